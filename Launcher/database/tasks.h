@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+// One download task: a row of TSK_DOWNLOAD plus the fields a running task keeps in memory.
+struct DOWNLOAD_TASK
+{
+    QString ID;
+    QString TENANTID;
+    QString USERID;
+    QString FOLDERRESID;
+    int TOTALCOUNT = 0;
+    QString TASKID;
+    int STATUS = 1;
+    int DOWNLOADSTATUS = 0;
+    qint64 FILESIZE = 1;
+    qint64 PROGRESS = 0;
+    QString RESOURCEID;
+    QString FAVID;
+    QString CREATED;
+    QString FINISHED;
+    QString ERRORINFO;
+    QString REQUESTID;
+    QString TASKFILEINFO;
+    QString NAME;
+    QString HI_PATH;
+    QString LOW_PATH;
+    QString FOLDERPATH;
+    int DOWNPART = 0;
+    QString DOWNLOADPATH;
+    // In memory only.
+    QString speed;
+    int fileInfoRetryCount = 0;
+    int copyBlockSize = 1024;
+    int errorKind = 0;
+    qint64 totalSize = 0;
+    QJsonArray fileList;
+};
+using DownLoadTask = DOWNLOAD_TASK;
+
+enum DownloadTaskStatus {
+    DownloadWaiting = 0,
+    DownloadPreparing = 1,
+    DownloadPaused = 2,
+    Downloading = 3,
+    DownloadFailed = 4,
+    DownloadFinished = 5,
+    DownloadDeleted = 6,
+};
+
+// One upload task: a row of TSK_UPLOAD plus the fields a running task keeps in memory.
+// The record does not own its children; the upload manager owns every task it holds.
+struct UPLOAD_TASK
+{
+    QString ID;
+    int STATUS = 0;
+    int DOMAINTYPE = 0;
+    int FILENAMERULE = 1;
+    bool ISVASEPARATE = false;
+    QString SOURCE;
+    QString PARENTID;
+    QString TARGETFOLDERID;
+    QString DOMAINID;
+    QString SCPINID;
+    QString ERRORDESC;
+    QString FILENAME;
+    QString FILEPATH;
+    QString RELATIVEFOLDER;
+    QString PATH;
+    int retryCount = 0;
+    int CONCURRENTUP = 0;
+    QStringList taskIds;
+    QString speed = QStringLiteral("0 B/s");
+    bool merging = false;
+    int chunkCount = 0;
+    qint64 TOTALUPLOADEDSIZE = 0;
+    qint64 TOTALFILESIZE = 0;
+    qint64 FILESIZE = 0;
+    qint64 UPLOADEDSIZE = 0;
+    QString CREATED;
+    QString FINISHED;
+    QString RESOURCEID;
+    QString RESOURCENAME;
+    int TYPE = 0;
+    QString CCID;
+    QString BATCHID;
+    QString DESTFILEPATH;
+    int ISOSS = 0;
+    int STORAGETYPE = 0;
+    QString DESTUNCPATH;
+    QString DESTRELATIVEPATH;
+    QString METADATAINFO;
+    QString TASKINFO;
+    QString EXTENSIONINFO;
+    QString TAGS;
+    QString CREATEUSERID;
+    QString TENANTID;
+    QString REALID;
+    QString SOURCENAME;
+    qint64 serverOffset = 0;
+    qint64 CHUNKSIZE = 0;
+    QString LASTMODIFIED;
+    QList<UPLOAD_TASK *> children;
+};
+
+enum UploadTaskStatus {
+    UploadDeleted = 0,
+    UploadFailed = 1,
+    UploadWaiting = 2,
+    UploadPaused = 3,
+    Uploading = 4,
+    UploadMerging = 5,
+    UploadFinished = 6,
+};
+
+Q_DECLARE_METATYPE(DOWNLOAD_TASK *)
+Q_DECLARE_METATYPE(UPLOAD_TASK *)

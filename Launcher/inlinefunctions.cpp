@@ -1,0 +1,75 @@
+#include "inlinefunctions.h"
+
+#include "global.h"
+#include "database/tasks.h"
+
+#include <QUuid>
+
+qint64 uploadChunkSizeForFile(qint64 fileSize)
+{
+    if (fileSize < Q_INT64_C(104857600))
+        return 5242880;
+    if (fileSize < Q_INT64_C(10737418240))
+        return 10485760;
+    return uploadChunkSize;
+}
+
+QString uuidString()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString sanitizePathName(QString text)
+{
+    for (const QChar c : {QLatin1Char(':'), QLatin1Char('"'), QLatin1Char('*'), QLatin1Char('<'),
+                          QLatin1Char('>'), QLatin1Char('?'), QLatin1Char('\\'), QLatin1Char('|')})
+        text.remove(c);
+    return text;
+}
+
+QString sanitizeFileName(QString text)
+{
+    text.replace(QLatin1Char(':'), QChar(0xFF1A));
+    for (const QChar c : {QLatin1Char('"'), QLatin1Char('*'), QLatin1Char('<'), QLatin1Char('>'),
+                          QLatin1Char('?'), QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char('|')})
+        text.remove(c);
+    return text;
+}
+
+QString twoDigits(qint64 n)
+{
+    return n <= 9 ? QLatin1Char('0') + QString::number(n) : QString::number(n);
+}
+
+QString framesToTimecode(qint64 frames, int rate, int scale)
+{
+    const qint64 r64 = rate == 0 ? 25 : rate;
+    const qint64 s64 = scale == 0 ? 1 : scale;
+    const qint64 t = frames * s64;
+    if (t <= 0)
+        return QStringLiteral("00:00:00:00");
+    if (t < r64)
+        return QStringLiteral("00:00:00:") + twoDigits(t / s64);
+    const qint64 rem = t % r64;
+    const qint64 b = t - rem;
+    const qint64 hours = b / (r64 * 3600);
+    const qint64 minutes = (b - hours * r64 * 3600) / (r64 * 60);
+    const qint64 seconds = (b - minutes * r64 * 60 - hours * r64 * 3600) / r64;
+    const qint64 frame = rem / s64;
+    return twoDigits(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':') + twoDigits(seconds)
+           + QLatin1Char(':') + twoDigits(frame);
+}
+
+bool stringListContains(const QString &id)
+{
+    for (const UPLOAD_TASK *task : qAsConst(uploadTaskWorkQueue)) {
+        if (task && task->ID == id)
+            return true;
+    }
+    return false;
+}
+
+qint64 roundDown1024Capped(qint64 v)
+{
+    return qMin<qint64>(v / 1024 * 1024, 30000);
+}

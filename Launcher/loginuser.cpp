@@ -1,0 +1,3 @@
+#include "loginuser.h"
+
+LoginUserInfo *loginUser = new LoginUserInfo;

@@ -1,0 +1,123 @@
+#include "singleinstance.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString currentUser()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    if (user.isEmpty())
+        user = QDir::homePath();
+    return user;
+}
+
+// Message frame: 32-bit length, UTF-8 text; the receiver answers one byte.
+constexpr char kAck = 'A';
+
+} // namespace
+
+QString SingleInstance::defaultKey()
+{
+    return QCoreApplication::applicationFilePath() + QLatin1Char('|') + currentUser();
+}
+
+SingleInstance::SingleInstance(const QString &key, QObject *parent)
+    : QObject(parent)
+{
+    const QString source = key.isEmpty() ? defaultKey() : key + QLatin1Char('|') + currentUser();
+    const QByteArray hash = QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
+    const QString base = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("app")
+                                                                       : QCoreApplication::applicationName();
+    m_serverName = base + QLatin1Char('-') + QString::fromLatin1(hash);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+bool SingleInstance::isRunning()
+{
+    if (m_server && m_server->isListening())
+        return false;
+
+    // Serialise the test-and-listen step between instances starting at the same moment.
+    QLockFile lock(QDir::tempPath() + QLatin1Char('/') + m_serverName + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    lock.tryLock(5000);
+
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName);
+    if (probe.waitForConnected(500)) {
+        probe.disconnectFromServer();
+        return true;
+    }
+    return !listen();
+}
+
+bool SingleInstance::listen()
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
+    if (m_server->listen(m_serverName))
+        return true;
+    // Nobody answered above, so a socket file left here belongs to a crashed instance.
+    QLocalServer::removeServer(m_serverName);
+    return m_server->listen(m_serverName);
+}
+
+bool SingleInstance::sendMessage(const QString &text, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto remaining = [&] { return qMax(1, timeoutMs - int(timer.elapsed())); };
+
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName);
+    if (!socket.waitForConnected(remaining()))
+        return false;
+
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << text.toUtf8();
+    socket.write(frame);
+    if (!socket.waitForBytesWritten(remaining()))
+        return false;
+    while (socket.bytesAvailable() < 1) {
+        if (timer.elapsed() >= timeoutMs || !socket.waitForReadyRead(remaining()))
+            return false;
+    }
+    char ack = 0;
+    return socket.getChar(&ack) && ack == kAck;
+}
+
+void SingleInstance::readConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            QDataStream in(socket);
+            in.startTransaction();
+            QByteArray payload;
+            in >> payload;
+            if (!in.commitTransaction())
+                return; // wait for the rest of the frame
+            socket->putChar(kAck);
+            socket->flush();
+            emit messageReceived(QString::fromUtf8(payload));
+        });
+    }
+}

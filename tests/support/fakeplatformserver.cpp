@@ -1,0 +1,380 @@
+#include "fakeplatformserver.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+struct FakePlatformServer::Connection
+{
+    QByteArray buffer;
+    bool busy = false; // a delayed reply is pending
+};
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QByteArray headerParam(const QByteArray &header, const QByteArray &key)
+{
+    const QRegularExpression re(QStringLiteral("%1=\"?([^\";]*)\"?").arg(QString::fromLatin1(key)),
+                                QRegularExpression::CaseInsensitiveOption);
+    const auto match = re.match(QString::fromUtf8(header));
+    return match.hasMatch() ? match.captured(1).toUtf8() : QByteArray();
+}
+
+} // namespace
+
+FakePlatformServer::FakePlatformServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &FakePlatformServer::onNewConnection);
+}
+
+FakePlatformServer::~FakePlatformServer()
+{
+    qDeleteAll(m_connections);
+}
+
+bool FakePlatformServer::start()
+{
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 FakePlatformServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QString FakePlatformServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void FakePlatformServer::route(const QByteArray &method, const QString &path, const Handler &handler)
+{
+    // Later routes win, so a test can override a default.
+    m_routes.prepend({method, path, handler});
+}
+
+void FakePlatformServer::routeJson(const QByteArray &method, const QString &path, const QByteArray &json, int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = json;
+    routeReply(method, path, reply);
+}
+
+void FakePlatformServer::routeReply(const QByteArray &method, const QString &path, const Reply &reply)
+{
+    route(method, path, [reply](const Request &) { return reply; });
+}
+
+void FakePlatformServer::routeFixture(const QByteArray &method, const QString &path, const QString &fixtureFile)
+{
+    route(method, path, [fixtureFile](const Request &) {
+        Reply reply;
+        QFile file(fixtureFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            reply.body = file.readAll();
+        } else {
+            reply.status = 500;
+            reply.body = "missing fixture " + fixtureFile.toUtf8();
+        }
+        return reply;
+    });
+}
+
+void FakePlatformServer::routeFile(const QString &path, const QByteArray &data)
+{
+    route("GET", path, [data](const Request &request) { return rangeReply(data, request); });
+}
+
+void FakePlatformServer::clearRoutes()
+{
+    m_routes.clear();
+}
+
+QList<FakePlatformServer::Request> FakePlatformServer::requests() const
+{
+    return m_requests;
+}
+
+QList<FakePlatformServer::Request> FakePlatformServer::requestsTo(const QString &path) const
+{
+    QList<Request> out;
+    for (const Request &r : m_requests) {
+        if (r.path == path)
+            out.append(r);
+    }
+    return out;
+}
+
+int FakePlatformServer::requestCount() const
+{
+    return m_requests.size();
+}
+
+void FakePlatformServer::clearRequests()
+{
+    m_requests.clear();
+}
+
+FakePlatformServer::Reply FakePlatformServer::rangeReply(const QByteArray &data, const Request &request)
+{
+    Reply reply;
+    reply.contentType = "application/octet-stream";
+    reply.headers.insert("Accept-Ranges", "bytes");
+    const QByteArray range = request.header("range");
+    if (range.isEmpty()) {
+        reply.body = data;
+        return reply;
+    }
+    const QRegularExpression re(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    const auto m = re.match(QString::fromLatin1(range.trimmed()));
+    const qint64 size = data.size();
+    qint64 first = -1;
+    qint64 last = size - 1;
+    if (m.hasMatch()) {
+        if (!m.captured(1).isEmpty()) {
+            first = m.captured(1).toLongLong();
+            if (!m.captured(2).isEmpty())
+                last = qMin(size - 1, m.captured(2).toLongLong());
+        } else if (!m.captured(2).isEmpty()) { // suffix range
+            first = qMax<qint64>(0, size - m.captured(2).toLongLong());
+        }
+    }
+    if (first < 0 || first >= size || last < first) {
+        reply.status = 416;
+        reply.headers.insert("Content-Range", "bytes */" + QByteArray::number(size));
+        return reply;
+    }
+    reply.status = 206;
+    reply.body = data.mid(int(first), int(last - first + 1));
+    reply.headers.insert("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                                              + QByteArray::number(size));
+    return reply;
+}
+
+QByteArray FakePlatformServer::Part::name() const
+{
+    return headerParam(headers.value("content-disposition"), "name");
+}
+
+QByteArray FakePlatformServer::Part::fileName() const
+{
+    return headerParam(headers.value("content-disposition"), "filename");
+}
+
+QList<FakePlatformServer::Part> FakePlatformServer::multipartParts(const Request &request)
+{
+    QList<Part> parts;
+    const QByteArray boundary = headerParam(request.header("content-type"), "boundary");
+    if (boundary.isEmpty())
+        return parts;
+    const QByteArray delimiter = "--" + boundary;
+    const QByteArray &body = request.body;
+    int pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            break;
+        if (body.mid(pos, 2) == "\r\n")
+            pos += 2;
+        const int headerEnd = body.indexOf("\r\n\r\n", pos);
+        if (headerEnd < 0)
+            break;
+        Part part;
+        for (const QByteArray &line : body.mid(pos, headerEnd - pos).split('\n')) {
+            const int colon = line.indexOf(':');
+            if (colon > 0)
+                part.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        const int dataStart = headerEnd + 4;
+        const int next = body.indexOf("\r\n" + delimiter, dataStart);
+        if (next < 0)
+            break;
+        part.data = body.mid(dataStart, next - dataStart);
+        parts.append(part);
+        pos = next + 2;
+    }
+    return parts;
+}
+
+void FakePlatformServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        m_connections.insert(socket, new Connection);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            delete m_connections.take(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void FakePlatformServer::onReadyRead(QTcpSocket *socket)
+{
+    Connection *conn = m_connections.value(socket);
+    if (!conn)
+        return;
+    conn->buffer.append(socket->readAll());
+    while (!conn->busy) {
+        Request request;
+        if (!parseRequest(*conn, request))
+            return;
+        m_requests.append(request);
+        emit requestReceived(request.path);
+        answer(socket, request);
+    }
+}
+
+bool FakePlatformServer::parseRequest(Connection &conn, Request &out)
+{
+    const int headerEnd = conn.buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return false;
+    const QList<QByteArray> lines = conn.buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() < 2)
+        return false;
+
+    Request request;
+    request.method = requestLine.at(0);
+    request.rawTarget = requestLine.at(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines.at(i).indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+    }
+    const QUrl url(QString::fromUtf8("http://host" + request.rawTarget));
+    request.path = url.path(QUrl::FullyDecoded);
+    request.query = QUrlQuery(url);
+
+    int consumed = headerEnd + 4;
+    if (request.header("transfer-encoding").toLower().contains("chunked")) {
+        QByteArray body;
+        int pos = consumed;
+        for (;;) {
+            const int lineEnd = conn.buffer.indexOf("\r\n", pos);
+            if (lineEnd < 0)
+                return false;
+            bool ok = false;
+            const int size = conn.buffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toInt(&ok, 16);
+            if (!ok)
+                return false;
+            pos = lineEnd + 2;
+            if (size == 0) {
+                const int trailerEnd = conn.buffer.indexOf("\r\n", pos);
+                if (trailerEnd < 0)
+                    return false;
+                pos = trailerEnd + 2;
+                break;
+            }
+            if (conn.buffer.size() < pos + size + 2)
+                return false;
+            body.append(conn.buffer.mid(pos, size));
+            pos += size + 2;
+        }
+        request.body = body;
+        consumed = pos;
+    } else {
+        const int length = request.header("content-length").toInt();
+        if (conn.buffer.size() < consumed + length)
+            return false;
+        request.body = conn.buffer.mid(consumed, length);
+        consumed += length;
+    }
+    conn.buffer.remove(0, consumed);
+    out = request;
+    return true;
+}
+
+const FakePlatformServer::Route *FakePlatformServer::findRoute(const Request &request) const
+{
+    for (const Route &route : m_routes) {
+        if (route.method != "*" && route.method != request.method)
+            continue;
+        if (route.path.endsWith(QLatin1Char('*')) ? request.path.startsWith(route.path.chopped(1))
+                                                  : request.path == route.path)
+            return &route;
+    }
+    return nullptr;
+}
+
+void FakePlatformServer::answer(QTcpSocket *socket, const Request &request)
+{
+    const Route *route = findRoute(request);
+    Reply reply;
+    if (route) {
+        reply = route->handler(request);
+    } else {
+        reply.status = 404;
+        reply.body = "{\"error\":\"no route\"}";
+    }
+    const bool keepAlive = request.header("connection").toLower() != "close";
+    if (reply.stall) {
+        m_connections.value(socket)->busy = true;
+        return;
+    }
+    if (reply.delayMs > 0) {
+        Connection *conn = m_connections.value(socket);
+        conn->busy = true;
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.delayMs, this, [this, guard, reply, keepAlive] {
+            if (!guard)
+                return;
+            writeReply(guard, reply, keepAlive);
+            if (Connection *c = m_connections.value(guard)) {
+                c->busy = false;
+                if (!c->buffer.isEmpty())
+                    onReadyRead(guard);
+            }
+        });
+        return;
+    }
+    writeReply(socket, reply, keepAlive);
+}
+
+void FakePlatformServer::writeReply(QTcpSocket *socket, const Reply &reply, bool keepAlive)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    if (!reply.contentType.isEmpty())
+        head += "Content-Type: " + reply.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (auto it = reply.headers.cbegin(); it != reply.headers.cend(); ++it)
+        head += it.key() + ": " + it.value() + "\r\n";
+    const bool close = !keepAlive || reply.cutAfter >= 0;
+    head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    socket->write(head);
+    if (reply.cutAfter >= 0) {
+        socket->write(reply.body.left(reply.cutAfter));
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(reply.body);
+    if (close)
+        socket->disconnectFromHost();
+}

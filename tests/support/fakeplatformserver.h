@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrlQuery>
+
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A small HTTP/1.1 server on 127.0.0.1 that stands in for the platform in tests. It routes by
+// method and path to canned replies, fixture files or handlers, records every request, and can
+// delay, stall, cut short or fail a reply. Byte ranges are served for registered files; bodies
+// may be plain, chunked or multipart (parse them with multipartParts()).
+class FakePlatformServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QByteArray method;
+        QString path;          // decoded path without the query
+        QUrlQuery query;
+        QByteArray rawTarget;  // request target as sent
+        QMap<QByteArray, QByteArray> headers; // names lower-cased
+        QByteArray body;
+        QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+        QMap<QByteArray, QByteArray> headers; // extra headers
+        QByteArray contentType = "application/json;charset=UTF-8";
+        int delayMs = 0;       // wait before answering
+        bool stall = false;    // never answer (the connection stays open)
+        int cutAfter = -1;     // close the connection after this many body bytes
+    };
+
+    using Handler = std::function<Reply(const Request &)>;
+
+    explicit FakePlatformServer(QObject *parent = nullptr);
+    ~FakePlatformServer() override;
+
+    // Listens on 127.0.0.1 with a free port.
+    bool start();
+    quint16 port() const;
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
+
+    // Routes. method "*" matches any method; a path ending in "*" matches by prefix.
+    void route(const QByteArray &method, const QString &path, const Handler &handler);
+    void routeJson(const QByteArray &method, const QString &path, const QByteArray &json, int status = 200);
+    void routeReply(const QByteArray &method, const QString &path, const Reply &reply);
+    // Serves the contents of a JSON fixture file.
+    void routeFixture(const QByteArray &method, const QString &path, const QString &fixtureFile);
+    // Serves data with byte-range support (206 with Content-Range for a "Range: bytes=a-b" request).
+    void routeFile(const QString &path, const QByteArray &data);
+    void clearRoutes();
+
+    // Requests received so far, in order of arrival.
+    QList<Request> requests() const;
+    QList<Request> requestsTo(const QString &path) const;
+    int requestCount() const;
+    void clearRequests();
+
+    // Multipart body parts: headers (lower-cased names) and data of each part.
+    struct Part
+    {
+        QMap<QByteArray, QByteArray> headers;
+        QByteArray data;
+        QByteArray name() const;     // from Content-Disposition
+        QByteArray fileName() const; // from Content-Disposition
+    };
+    static QList<Part> multipartParts(const Request &request);
+
+    static Reply rangeReply(const QByteArray &data, const Request &request);
+
+signals:
+    // Emitted on the server's thread after a request has been recorded.
+    void requestReceived(const QString &path);
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        QString path;
+        Handler handler;
+    };
+    struct Connection;
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    bool parseRequest(Connection &conn, Request &out);
+    void answer(QTcpSocket *socket, const Request &request);
+    void writeReply(QTcpSocket *socket, const Reply &reply, bool keepAlive);
+    const Route *findRoute(const Request &request) const;
+
+    QTcpServer *m_server = nullptr;
+    QList<Route> m_routes;
+    QList<Request> m_requests;
+    QHash<QTcpSocket *, Connection *> m_connections;
+};

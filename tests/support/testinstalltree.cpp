@@ -1,0 +1,58 @@
+#include "testinstalltree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifndef TEST_STAGE_DIR
+#error "TEST_STAGE_DIR must name the build's staged install tree"
+#endif
+
+TestInstallTree::TestInstallTree(const QString &iniText)
+{
+    if (!m_dir.isValid())
+        return;
+    QDir root(m_dir.path());
+    for (const char *folder : {"conf", "db", "log", "temp", "data", "logo", "bin", "bin/Clipdeck"})
+        root.mkpath(QString::fromLatin1(folder));
+    if (!iniText.isNull())
+        writeIni(iniText);
+}
+
+QString TestInstallTree::stageDir()
+{
+    return QStringLiteral(TEST_STAGE_DIR);
+}
+
+void TestInstallTree::writeIni(const QString &iniText) const
+{
+    QFile file(iniPath());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(iniText.toUtf8());
+}
+
+void TestInstallTree::removeIni() const
+{
+    QFile::remove(iniPath());
+}
+
+bool TestInstallTree::copyProgram(const QString &sourceFile, const QString &relativeTarget) const
+{
+    const QString target = programDir() + QLatin1Char('/') + relativeTarget;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    return QFile::copy(sourceFile, target)
+           && QFile::setPermissions(target, QFile::permissions(sourceFile) | QFile::ExeOwner);
+}
+
+bool TestInstallTree::copyStagedProgram(const QString &relativeProgram) const
+{
+    return copyProgram(stageDir() + QStringLiteral("/bin/") + relativeProgram, relativeProgram);
+}
+
+bool TestInstallTree::copyShippedDatabase() const
+{
+    QFile::remove(databasePath());
+    return QFile::copy(stageDir() + QStringLiteral("/db/ekolte.sqlitedb"), databasePath())
+           && QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+}

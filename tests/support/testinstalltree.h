@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh install tree in a temporary folder, laid out like the shipped one: the install root
+// holds conf/, db/, log/, temp/, data/ and logo/; the program folder "bin" holds the programs.
+class TestInstallTree
+{
+public:
+    // Writes conf/Launcher.ini with iniText unless it is null.
+    explicit TestInstallTree(const QString &iniText = QString());
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString root() const { return m_dir.path(); }
+    QString programDir() const { return root() + QStringLiteral("/bin"); }
+    QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
+    QString iniPath() const { return path(QStringLiteral("conf/Launcher.ini")); }
+    QString databasePath() const { return path(QStringLiteral("db/ekolte.sqlitedb")); }
+
+    void writeIni(const QString &iniText) const;
+    void removeIni() const;
+
+    // Copies a built program (with its executable bit) to programDir()/relativeTarget.
+    bool copyProgram(const QString &sourceFile, const QString &relativeTarget) const;
+    // Copies the program of the build's staged tree (e.g. "Launcher") into this tree.
+    bool copyStagedProgram(const QString &relativeProgram) const;
+    // Copies the shipped database of the build into db/.
+    bool copyShippedDatabase() const;
+
+    // The build's staged install tree.
+    static QString stageDir();
+
+private:
+    QTemporaryDir m_dir;
+};
