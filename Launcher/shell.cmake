@@ -1,0 +1,1 @@
+# launcher_shell: frameless window type, portal login window and the shell object.
