@@ -1,0 +1,254 @@
+#include "database.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "sqlhelpers.h"
+
+using namespace sqlhelpers;
+
+database *localDatabase = new database;
+
+database::database() = default;
+
+database::~database()
+{
+    opened = false;
+    delete query;
+    query = nullptr;
+    const QString name = connection.connectionName();
+    if (connection.isValid()) {
+        connection.close();
+        connection = QSqlDatabase();
+        // Drop the registration too, so that a later store can register the default connection again.
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (localDatabase == this)
+        localDatabase = nullptr;
+}
+
+bool database::open(const QString &path)
+{
+    if (opened)
+        return true;
+    // The file ships with the installation; opening must never create it.
+    if (!QFileInfo(path).isFile())
+        return false;
+    connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    connection.setDatabaseName(path);
+    if (!connection.open()) {
+        qDebug() << "database open error.";
+        lastError = connection.lastError();
+        return false;
+    }
+    opened = true;
+    query = new QSqlQuery(connection);
+    return true;
+}
+
+namespace {
+
+bool allIdentifiers(const QString &table, const QList<QString> &columns)
+{
+    if (!isIdentifier(table))
+        return false;
+    for (const QString &column : columns) {
+        if (!isIdentifier(column))
+            return false;
+    }
+    return true;
+}
+
+// "A=?<sep>B=?" over the map's keys in ascending order.
+QString assignments(const QMap<QString, QString> &map, const QString &separator)
+{
+    QStringList parts;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        parts << it.key() + QStringLiteral("=?");
+    return parts.join(separator);
+}
+
+void bindMap(QSqlQuery *query, const QMap<QString, QString> &map)
+{
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        query->addBindValue(text(it.value()));
+}
+
+} // namespace
+
+int database::add(const QString &table, const QMap<QString, QString> &values)
+{
+    if (!opened)
+        return -1;
+    if (values.isEmpty() || !allIdentifiers(table, values.keys()))
+        return 0;
+    const QString sql = QStringLiteral("insert into ") + table + QLatin1Char('(') + values.keys().join(QLatin1Char(','))
+                        + QStringLiteral(") values(") + placeholders(values.size()) + QLatin1Char(')');
+    qDebug().noquote() << sql;
+    if (!query->prepare(sql))
+        return 0;
+    bindMap(query, values);
+    return query->exec() ? 1 : 0;
+}
+
+int database::update(const QString &table, const QMap<QString, QString> &where, const QMap<QString, QString> &set)
+{
+    if (!opened)
+        return -1;
+    if (where.isEmpty() || set.isEmpty() || !allIdentifiers(table, where.keys() + set.keys()))
+        return 0;
+    const QString sql = QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments(set, QStringLiteral(","))
+                        + QStringLiteral(" where ") + assignments(where, QStringLiteral(" and "));
+    qDebug().noquote() << sql;
+    if (!query->prepare(sql))
+        return 0;
+    bindMap(query, set);
+    bindMap(query, where);
+    return query->exec() ? 1 : 0;
+}
+
+int database::del(const QString &table, const QMap<QString, QString> &where)
+{
+    if (!opened)
+        return -1;
+    if (!allIdentifiers(table, where.keys()))
+        return 0;
+    QString sql = QStringLiteral("delete from ") + table;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + assignments(where, QStringLiteral(" and "));
+    qDebug().noquote() << sql;
+    if (!query->prepare(sql))
+        return 0;
+    bindMap(query, where);
+    return query->exec() ? 1 : 0;
+}
+
+int database::select(const QString &table, const QList<QString> &columns, const QMap<QString, QString> &where,
+                     QSqlRecord *record)
+{
+    if (!opened)
+        return 1;
+    if (!record || columns.isEmpty() || where.isEmpty() || !allIdentifiers(table, columns + where.keys()))
+        return 1;
+    const QString sql = QStringLiteral("select ") + QStringList(columns).join(QLatin1Char(',')) + QStringLiteral(" from ")
+                        + table + QStringLiteral(" where ") + assignments(where, QStringLiteral(" and "));
+    qDebug().noquote() << sql;
+    if (!query->prepare(sql))
+        return 1;
+    bindMap(query, where);
+    if (!query->exec())
+        return 1;
+    if (query->next())
+        *record = query->record();
+    query->finish();
+    return 0;
+}
+
+int database::selectAll(const QString &table, const QList<QString> &columns, QList<QSqlRecord> &records)
+{
+    if (!opened)
+        return -1;
+    if (columns.isEmpty() || !allIdentifiers(table, columns))
+        return 1;
+    const QString sql = QStringLiteral("select ") + QStringList(columns).join(QLatin1Char(',')) + QStringLiteral(" from ") + table;
+    if (!query->prepare(sql) || !query->exec())
+        return 1;
+    while (query->next())
+        records.append(query->record());
+    query->finish();
+    return 0;
+}
+
+QString database::getStrValueByKey(const QString &table, const QString &tenantId, const QString &userId,
+                                   const QString &column)
+{
+    if (!opened || !allIdentifiers(table, {column}))
+        return QString();
+    const QString sql = QStringLiteral("select ") + column + QStringLiteral(" from ") + table
+                        + QStringLiteral(" where TENANTID=? and USERID=?");
+    qDebug().noquote() << "getStrValueByKey sql:" << sql;
+    if (!query->prepare(sql))
+        return QString();
+    query->addBindValue(text(tenantId));
+    query->addBindValue(text(userId));
+    if (!query->exec())
+        return QString();
+    QString value;
+    if (query->next())
+        value = query->value(0).toString();
+    query->finish();
+    return value;
+}
+
+bool database::transaction()
+{
+    return opened && connection.transaction();
+}
+
+bool database::commit()
+{
+    return opened && connection.commit();
+}
+
+bool database::execBatchAtomically(const QString &sql, const QList<QVariantList> &columns, const char *name)
+{
+    if (!opened)
+        return false;
+    const int rows = columns.isEmpty() ? 0 : columns.first().size();
+    bool ok = true;
+    for (const QVariantList &column : columns) {
+        if (column.size() != rows)
+            ok = false;
+    }
+    if (ok && rows > 0) {
+        qDebug().noquote() << sql;
+        // A savepoint nests inside the manager's open transaction and starts one when none is
+        // open, so a batch that fails part-way leaves none of its rows behind.
+        ok = query->exec(QStringLiteral("SAVEPOINT launcher_batch"));
+        if (ok) {
+            ok = query->prepare(sql);
+            if (ok) {
+                for (const QVariantList &column : columns)
+                    query->addBindValue(batchValues(column));
+                ok = query->execBatch();
+            }
+            if (!ok)
+                qDebug() << name << "error:" << query->lastError().text();
+            query->finish();
+            query->clear();
+            if (ok)
+                ok = query->exec(QStringLiteral("RELEASE launcher_batch"));
+            if (!ok) {
+                query->exec(QStringLiteral("ROLLBACK TO launcher_batch"));
+                query->exec(QStringLiteral("RELEASE launcher_batch"));
+            }
+            query->clear();
+        }
+    }
+    qDebug().noquote() << QString::fromLatin1(name) + QStringLiteral(" result:") << ok;
+    return ok;
+}
+
+QStringList database::loadIds(const QString &sql, const QVariantList &values, const QString &failLabel)
+{
+    QStringList ids;
+    if (!opened)
+        return ids;
+    qDebug().noquote() << sql;
+    bool ok = query->prepare(sql);
+    if (ok) {
+        for (const QVariant &value : values)
+            query->addBindValue(value);
+        ok = query->exec();
+    }
+    if (!ok) {
+        qDebug().noquote() << failLabel + QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
+        return ids;
+    }
+    while (query->next())
+        ids << query->value(0).toString();
+    query->finish();
+    return ids;
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "tasks.h"
+
+class QSqlQuery;
+
+// Names of the tables, of the settings and login columns the shell writes through the generic
+// statements, and the keys of the fixed settings rows. Callers pass these constants; the store
+// refuses any table or column name that is not a plain SQL identifier.
+namespace DbName {
+inline const QString TskDownload = QStringLiteral("TSK_DOWNLOAD");
+inline const QString TskUpload = QStringLiteral("TSK_UPLOAD");
+inline const QString ComSetting = QStringLiteral("COM_SETTING");
+inline const QString CamLogin = QStringLiteral("CAM_LOGIN");
+
+inline const QString Id = QStringLiteral("ID");
+inline const QString TenantId = QStringLiteral("TENANTID");
+inline const QString UserId = QStringLiteral("USERID");
+inline const QString Content = QStringLiteral("CONTENT");
+inline const QString UpdateTime = QStringLiteral("UPDATE_TIME");
+inline const QString UserName = QStringLiteral("USERNAME");
+inline const QString Password = QStringLiteral("PASSWORD");
+inline const QString LoginTime = QStringLiteral("LOGINTIME");
+inline const QString Type = QStringLiteral("TYPE");
+inline const QString Remember = QStringLiteral("REMEMBER");
+inline const QString AutoLogin = QStringLiteral("AUTOLOGIN");
+inline const QString TaskId = QStringLiteral("TASKID");
+inline const QString Status = QStringLiteral("STATUS");
+
+inline const QString ThemeTenant = QStringLiteral("DefaultTenant-Admin-Theme");
+inline const QString StartOnPowerTenant = QStringLiteral("DefaultTenant-Admin-StartOnPower");
+inline const QString AdminUser = QStringLiteral("admin");
+} // namespace DbName
+
+// The local SQLite store "ekolte.sqlitedb": download and upload tasks, settings rows and the
+// remembered login. The file ships with its tables; the store never creates a file or a table.
+//
+// GUI thread only. Every statement runs on one shared query, so no operation is re-entrant.
+// Every value reaches SQL as a bound parameter.
+//
+// Return codes: add/update/del 1 ran, 0 failed, -1 not open; select 0 ran, 1 failed or not
+// open; selectAll 0 ran, 1 failed, -1 not open.
+class database
+{
+public:
+    database();
+    ~database();
+    database(const database &) = delete;
+    database &operator=(const database &) = delete;
+
+    bool open(const QString &path);
+    bool isOpen() const { return opened; }
+    QSqlError error() const { return lastError; }
+
+    int add(const QString &table, const QMap<QString, QString> &values);
+    // An empty where map is a failed statement: nothing is changed.
+    int update(const QString &table, const QMap<QString, QString> &where, const QMap<QString, QString> &set);
+    // An empty where map deletes every row of the table.
+    int del(const QString &table, const QMap<QString, QString> &where);
+    // Reads the first matching row into record; a record passed empty stays empty when no row matches.
+    int select(const QString &table, const QList<QString> &columns, const QMap<QString, QString> &where,
+               QSqlRecord *record);
+    int selectAll(const QString &table, const QList<QString> &columns, QList<QSqlRecord> &records);
+    QString getStrValueByKey(const QString &table, const QString &tenantId, const QString &userId,
+                             const QString &column);
+
+    bool transaction();
+    bool commit();
+
+    // TSK_DOWNLOAD. A status list is a text of comma-separated codes such as "1,3"; an empty
+    // list matches no row. Writes give 1 ran, 0 failed, -1 not open unless noted.
+    int addDownloadTask(const DOWNLOAD_TASK &task);
+    // One row per list index; all lists of equal length. False when not open or on failure,
+    // in which case no row of the batch is kept.
+    bool addDownloadTaskBatch(const QVariantList &ids, const QVariantList &tenantIds, const QVariantList &userIds,
+                              const QVariantList &taskIds, const QVariantList &names,
+                              const QVariantList &folderResIds, const QVariantList &statuses,
+                              const QVariantList &createdTimes);
+    // For each index, sets STATUS, DOWNLOADSTATUS, ERRORINFO, PROGRESS, FINISHED of the rows with that TASKID.
+    bool updateDownloadTaskBatch(const QVariantList &taskIds, const QVariantList &statuses,
+                                 const QVariantList &downloadStatuses, const QVariantList &errorInfos,
+                                 const QVariantList &progresses, const QVariantList &finishedTimes);
+    int batchUpdateDownStaskToWaitByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
+    // Of every tenant and user.
+    int deleteDownloadTaskListByStatus(const QString &statusList);
+    int raiseDownloadTaskPriority(const QString &taskId);
+
+    // A new record owned by the caller, or null.
+    DOWNLOAD_TASK *createDownLoadTaskByTaskId(const QString &taskId);
+    QList<DOWNLOAD_TASK> loadDownloadTaskByStatus(const QString &tenantId, const QString &userId,
+                                                  const QString &statusList);
+    QList<DOWNLOAD_TASK> loadDownloadTaskForDragList(const QString &tenantId, const QString &userId,
+                                                     const QString &statusList);
+    QStringList loadDownloadTaskIdsByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
+    int loadDownloadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
+    QStringList loadAllErrorDownloadTskIds(const QString &tenantId, const QString &userId);
+    QStringList loadNeedDownFileInfoTaskIds(const QString &tenantId, const QString &userId);
+    // At most maxDownloadTaskCount ids.
+    QStringList loadWaitMaxDownloadTskIds(const QString &tenantId, const QString &userId);
+    QString loadUnfinishedDownloadTaskIdByResIdAndName(const QString &tenantId, const QString &userId,
+                                                       const QString &resourceId, const QString &name, bool hiFile);
+    int getFinishedDownLoadTaskCountByFolderId(const QString &folderResId);
+    int getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId);
+
+private:
+    // Runs a prepared batch on the shared query inside a savepoint: all rows or none.
+    bool execBatchAtomically(const QString &sql, const QList<QVariantList> &columns, const char *name);
+    QStringList loadIds(const QString &sql, const QVariantList &values, const QString &failLabel);
+
+    bool opened = false;
+    QSqlDatabase connection;
+    QSqlError lastError;
+    QSqlQuery *query = nullptr;
+};
+
+// The process-wide store: created before main runs, opened by main, freed by the shell at exit
+// and restart (the destructor sets this pointer to null).
+extern database *localDatabase;

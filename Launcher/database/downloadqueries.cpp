@@ -1,0 +1,399 @@
+// Statements on TSK_DOWNLOAD for the download manager and the library's duplicate check.
+
+#include "database.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "global.h"
+#include "sqlhelpers.h"
+
+using namespace sqlhelpers;
+
+namespace {
+
+const int downloadListLimit = 500;
+const QString finishedOnly = QStringLiteral("5");
+
+// Every stored column but PRIORITY.
+const QStringList allColumns = {
+    QStringLiteral("ID"), QStringLiteral("TENANTID"), QStringLiteral("USERID"), QStringLiteral("TASKID"),
+    QStringLiteral("STATUS"), QStringLiteral("DOWNLOADSTATUS"), QStringLiteral("FILESIZE"), QStringLiteral("PROGRESS"),
+    QStringLiteral("RESOURCEID"), QStringLiteral("FAVID"), QStringLiteral("CREATED"), QStringLiteral("FINISHED"),
+    QStringLiteral("ERRORINFO"), QStringLiteral("REQUESTID"), QStringLiteral("TASKFILEINFO"), QStringLiteral("NAME"),
+    QStringLiteral("FOLDERRESID"), QStringLiteral("DOWNPART"), QStringLiteral("DOWNLOADPATH"), QStringLiteral("LOW_PATH"),
+    QStringLiteral("HI_PATH"), QStringLiteral("FOLDERPATH"), QStringLiteral("TOTALCOUNT")};
+
+// The columns the download lists show.
+const QStringList listColumns = {
+    QStringLiteral("ID"), QStringLiteral("TENANTID"), QStringLiteral("USERID"), QStringLiteral("FOLDERRESID"),
+    QStringLiteral("FOLDERPATH"), QStringLiteral("TASKID"), QStringLiteral("STATUS"), QStringLiteral("DOWNLOADSTATUS"),
+    QStringLiteral("FILESIZE"), QStringLiteral("PROGRESS"), QStringLiteral("RESOURCEID"), QStringLiteral("FAVID"),
+    QStringLiteral("CREATED"), QStringLiteral("FINISHED"), QStringLiteral("ERRORINFO"), QStringLiteral("REQUESTID"),
+    QStringLiteral("TASKFILEINFO"), QStringLiteral("NAME")};
+
+const QStringList dragColumns = {QStringLiteral("ID"),     QStringLiteral("NAME"),     QStringLiteral("FILESIZE"),
+                                 QStringLiteral("STATUS"), QStringLiteral("PROGRESS"), QStringLiteral("ERRORINFO")};
+
+// A default record with the selected columns of the row; columns not selected keep their initial value.
+DOWNLOAD_TASK downloadTaskFrom(const QSqlRecord &row)
+{
+    DOWNLOAD_TASK task;
+    auto has = [&row](const char *column) { return row.indexOf(QLatin1String(column)) >= 0; };
+    auto str = [&row](const char *column) { return row.value(QLatin1String(column)).toString(); };
+    auto num = [&row](const char *column) { return row.value(QLatin1String(column)).toLongLong(); };
+    auto setText = [&](QString &field, const char *column) {
+        if (has(column))
+            field = str(column);
+    };
+    auto setInt = [&](int &field, const char *column) {
+        if (has(column))
+            field = int(num(column));
+    };
+    auto setInt64 = [&](qint64 &field, const char *column) {
+        if (has(column))
+            field = num(column);
+    };
+    setText(task.ID, "ID");
+    setText(task.TENANTID, "TENANTID");
+    setText(task.USERID, "USERID");
+    setText(task.FOLDERRESID, "FOLDERRESID");
+    setInt(task.TOTALCOUNT, "TOTALCOUNT");
+    setText(task.TASKID, "TASKID");
+    setInt(task.STATUS, "STATUS");
+    setInt(task.DOWNLOADSTATUS, "DOWNLOADSTATUS");
+    setInt64(task.FILESIZE, "FILESIZE");
+    setInt64(task.PROGRESS, "PROGRESS");
+    setText(task.RESOURCEID, "RESOURCEID");
+    setText(task.FAVID, "FAVID");
+    setText(task.CREATED, "CREATED");
+    setText(task.FINISHED, "FINISHED");
+    setText(task.ERRORINFO, "ERRORINFO");
+    setText(task.REQUESTID, "REQUESTID");
+    setText(task.TASKFILEINFO, "TASKFILEINFO");
+    setText(task.NAME, "NAME");
+    setText(task.HI_PATH, "HI_PATH");
+    setText(task.LOW_PATH, "LOW_PATH");
+    setText(task.FOLDERPATH, "FOLDERPATH");
+    setInt(task.DOWNPART, "DOWNPART");
+    setText(task.DOWNLOADPATH, "DOWNLOADPATH");
+    return task;
+}
+
+QVariantList statusValues(const QList<int> &codes)
+{
+    QVariantList values;
+    for (const int code : codes)
+        values << code;
+    return values;
+}
+
+} // namespace
+
+int database::addDownloadTask(const DOWNLOAD_TASK &task)
+{
+    if (!opened)
+        return -1;
+    const QString sql = QStringLiteral(
+        "insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,DOWNLOADSTATUS,FILESIZE,PROGRESS,RESOURCEID,FAVID,"
+        "CREATED,FINISHED,ERRORINFO,REQUESTID,TASKFILEINFO,NAME,FOLDERRESID,DOWNPART,DOWNLOADPATH,LOW_PATH,HI_PATH,"
+        "FOLDERPATH,TOTALCOUNT) values(:ID,:TENANTID,:USERID,:TASKID,:STATUS,:DOWNLOADSTATUS,:FILESIZE,:PROGRESS,"
+        ":RESOURCEID,:FAVID,:CREATED,:FINISHED,:ERRORINFO,:REQUESTID,:TASKFILEINFO,:NAME,:FOLDERRESID,:DOWNPART,"
+        ":DOWNLOADPATH,:LOW_PATH,:HI_PATH,:FOLDERPATH,:TOTALCOUNT)");
+    qDebug().noquote() << sql;
+    if (!query->prepare(sql))
+        return 0;
+    query->bindValue(QStringLiteral(":ID"), text(task.ID));
+    query->bindValue(QStringLiteral(":TENANTID"), text(task.TENANTID));
+    query->bindValue(QStringLiteral(":USERID"), text(task.USERID));
+    query->bindValue(QStringLiteral(":TASKID"), text(task.TASKID));
+    query->bindValue(QStringLiteral(":STATUS"), task.STATUS);
+    query->bindValue(QStringLiteral(":DOWNLOADSTATUS"), task.DOWNLOADSTATUS);
+    query->bindValue(QStringLiteral(":FILESIZE"), task.FILESIZE);
+    query->bindValue(QStringLiteral(":PROGRESS"), task.PROGRESS);
+    query->bindValue(QStringLiteral(":RESOURCEID"), text(task.RESOURCEID));
+    query->bindValue(QStringLiteral(":FAVID"), text(task.FAVID));
+    query->bindValue(QStringLiteral(":CREATED"), text(task.CREATED));
+    query->bindValue(QStringLiteral(":FINISHED"), text(task.FINISHED));
+    query->bindValue(QStringLiteral(":ERRORINFO"), text(task.ERRORINFO));
+    query->bindValue(QStringLiteral(":REQUESTID"), text(task.REQUESTID));
+    query->bindValue(QStringLiteral(":TASKFILEINFO"), text(task.TASKFILEINFO));
+    query->bindValue(QStringLiteral(":NAME"), text(task.NAME));
+    query->bindValue(QStringLiteral(":FOLDERRESID"), text(task.FOLDERRESID));
+    query->bindValue(QStringLiteral(":DOWNPART"), task.DOWNPART);
+    query->bindValue(QStringLiteral(":DOWNLOADPATH"), text(task.DOWNLOADPATH));
+    query->bindValue(QStringLiteral(":LOW_PATH"), text(task.LOW_PATH));
+    query->bindValue(QStringLiteral(":HI_PATH"), text(task.HI_PATH));
+    query->bindValue(QStringLiteral(":FOLDERPATH"), text(task.FOLDERPATH));
+    query->bindValue(QStringLiteral(":TOTALCOUNT"), task.TOTALCOUNT);
+    return query->exec() ? 1 : 0;
+}
+
+bool database::addDownloadTaskBatch(const QVariantList &ids, const QVariantList &tenantIds, const QVariantList &userIds,
+                                    const QVariantList &taskIds, const QVariantList &names,
+                                    const QVariantList &folderResIds, const QVariantList &statuses,
+                                    const QVariantList &createdTimes)
+{
+    return execBatchAtomically(
+        QStringLiteral("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,NAME,FOLDERRESID,STATUS,CREATED) "
+                       "values(?,?,?,?,?,?,?,?)"),
+        {ids, tenantIds, userIds, taskIds, names, folderResIds, statuses, createdTimes}, "addDownloadTaskBatch");
+}
+
+bool database::updateDownloadTaskBatch(const QVariantList &taskIds, const QVariantList &statuses,
+                                       const QVariantList &downloadStatuses, const QVariantList &errorInfos,
+                                       const QVariantList &progresses, const QVariantList &finishedTimes)
+{
+    return execBatchAtomically(
+        QStringLiteral("update TSK_DOWNLOAD set STATUS=?,DOWNLOADSTATUS=?,ERRORINFO=?,PROGRESS=?,FINISHED=? where TASKID=?"),
+        {statuses, downloadStatuses, errorInfos, progresses, finishedTimes, taskIds}, "updateDownloadTaskBatch");
+}
+
+int database::batchUpdateDownStaskToWaitByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
+{
+    if (!opened)
+        return -1;
+    const QList<int> codes = statusCodes(statusList);
+    const QString sql = QStringLiteral("update TSK_DOWNLOAD set STATUS=? where TENANTID=? and USERID=? and ")
+                        + inCondition(QStringLiteral("STATUS"), codes.size());
+    qDebug().noquote() << sql;
+    if (!query->prepare(sql))
+        return 0;
+    query->addBindValue(int(DownloadWaiting));
+    query->addBindValue(text(tenantId));
+    query->addBindValue(text(userId));
+    for (const int code : codes)
+        query->addBindValue(code);
+    return query->exec() ? 1 : 0;
+}
+
+int database::deleteDownloadTaskListByStatus(const QString &statusList)
+{
+    if (!opened)
+        return -1;
+    const QList<int> codes = statusCodes(statusList);
+    const QString sql = QStringLiteral("delete from TSK_DOWNLOAD where ") + inCondition(QStringLiteral("STATUS"), codes.size());
+    qDebug().noquote() << sql;
+    if (!query->prepare(sql))
+        return 0;
+    for (const int code : codes)
+        query->addBindValue(code);
+    return query->exec() ? 1 : 0;
+}
+
+int database::raiseDownloadTaskPriority(const QString &taskId)
+{
+    if (!opened)
+        return -1;
+    if (!query->prepare(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=PRIORITY+? where TASKID=?")))
+        return 0;
+    query->addBindValue(1);
+    query->addBindValue(text(taskId));
+    return query->exec() ? 1 : 0;
+}
+
+DOWNLOAD_TASK *database::createDownLoadTaskByTaskId(const QString &taskId)
+{
+    if (!opened)
+        return nullptr;
+    const QString sql = QStringLiteral("select ") + allColumns.join(QLatin1Char(','))
+                        + QStringLiteral(" from TSK_DOWNLOAD where TASKID=?");
+    qDebug().noquote() << sql;
+    if (!query->prepare(sql))
+        return nullptr;
+    query->addBindValue(text(taskId));
+    if (!query->exec())
+        return nullptr;
+    DOWNLOAD_TASK *task = nullptr;
+    if (query->next())
+        task = new DOWNLOAD_TASK(downloadTaskFrom(query->record()));
+    query->finish();
+    return task;
+}
+
+QList<DOWNLOAD_TASK> database::loadDownloadTaskByStatus(const QString &tenantId, const QString &userId,
+                                                        const QString &statusList)
+{
+    QList<DOWNLOAD_TASK> tasks;
+    if (!opened)
+        return tasks;
+    const QList<int> codes = statusCodes(statusList);
+    // The finished list shows every task, newest first; the other lists are capped.
+    const bool finishedList = statusList == finishedOnly;
+    QString sql = QStringLiteral("select ") + listColumns.join(QLatin1Char(','))
+                  + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
+                  + inCondition(QStringLiteral("STATUS"), codes.size());
+    sql += finishedList ? QStringLiteral(" order by FINISHED desc") : QStringLiteral(" order by STATUS desc,CREATED desc limit ?");
+    qDebug().noquote() << sql;
+    bool ok = query->prepare(sql);
+    if (ok) {
+        query->addBindValue(text(tenantId));
+        query->addBindValue(text(userId));
+        for (const int code : codes)
+            query->addBindValue(code);
+        if (!finishedList)
+            query->addBindValue(downloadListLimit);
+        ok = query->exec();
+    }
+    if (!ok) {
+        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
+        return tasks;
+    }
+    while (query->next())
+        tasks.append(downloadTaskFrom(query->record()));
+    query->finish();
+    return tasks;
+}
+
+QList<DOWNLOAD_TASK> database::loadDownloadTaskForDragList(const QString &tenantId, const QString &userId,
+                                                           const QString &statusList)
+{
+    QList<DOWNLOAD_TASK> tasks;
+    if (!opened)
+        return tasks;
+    const QList<int> codes = statusCodes(statusList);
+    const QString sql = QStringLiteral("select ") + dragColumns.join(QLatin1Char(','))
+                        + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and ID=TASKID and ")
+                        + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" order by CREATED desc");
+    qDebug().noquote() << sql;
+    bool ok = query->prepare(sql);
+    if (ok) {
+        query->addBindValue(text(tenantId));
+        query->addBindValue(text(userId));
+        for (const int code : codes)
+            query->addBindValue(code);
+        ok = query->exec();
+    }
+    if (!ok) {
+        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
+        return tasks;
+    }
+    while (query->next())
+        tasks.append(downloadTaskFrom(query->record()));
+    query->finish();
+    return tasks;
+}
+
+QStringList database::loadDownloadTaskIdsByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
+{
+    const QList<int> codes = statusCodes(statusList);
+    return loadIds(QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
+                       + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" order by CREATED desc"),
+                   QVariantList{text(tenantId), text(userId)} + statusValues(codes),
+                   QStringLiteral("loadDownloadTaskIdsByStatus "));
+}
+
+int database::loadDownloadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
+{
+    int count = 0;
+    bool found = false;
+    if (opened) {
+        const QList<int> codes = statusCodes(statusList);
+        const QString sql = QStringLiteral("select count(ID) from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
+                            + inCondition(QStringLiteral("STATUS"), codes.size());
+        qDebug().noquote() << "loadDownloadTaskTotalCountByStatus sql:" << sql;
+        if (query->prepare(sql)) {
+            query->addBindValue(text(tenantId));
+            query->addBindValue(text(userId));
+            for (const int code : codes)
+                query->addBindValue(code);
+            if (query->exec() && query->next()) {
+                count = query->value(0).toInt();
+                found = true;
+            }
+            query->finish();
+        }
+    }
+    if (!found)
+        qWarning() << "loadDownloadTaskTotalCountByStatus return 0";
+    return count;
+}
+
+QStringList database::loadAllErrorDownloadTskIds(const QString &tenantId, const QString &userId)
+{
+    return loadIds(QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS=? "
+                                  "order by CREATED asc"),
+                   {text(tenantId), text(userId), int(DownloadFailed)}, QStringLiteral("loadAllErrorDownloadTskIds "));
+}
+
+QStringList database::loadNeedDownFileInfoTaskIds(const QString &tenantId, const QString &userId)
+{
+    return loadIds(QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS in (?,?) "
+                                  "and (TASKFILEINFO is null or TASKFILEINFO=?) order by PRIORITY desc,CREATED desc"),
+                   {text(tenantId), text(userId), int(DownloadWaiting), int(DownloadPreparing), QStringLiteral("")},
+                   QStringLiteral("loadNeedDownFileInfoTaskIds "));
+}
+
+QStringList database::loadWaitMaxDownloadTskIds(const QString &tenantId, const QString &userId)
+{
+    // Tasks whose file list is known start first. A negative limit would mean "no limit" to SQLite.
+    return loadIds(QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS=? "
+                                  "order by TASKFILEINFO desc,PRIORITY desc,FILESIZE asc,CREATED asc limit ?"),
+                   {text(tenantId), text(userId), int(DownloadWaiting), qMax(0, maxDownloadTaskCount)},
+                   QStringLiteral("loadAllPauseAndStopDownloadTskIds "));
+}
+
+QString database::loadUnfinishedDownloadTaskIdByResIdAndName(const QString &tenantId, const QString &userId,
+                                                             const QString &resourceId, const QString &name, bool hiFile)
+{
+    if (!opened)
+        return QString();
+    const QString pathColumn = hiFile ? QStringLiteral("HI_PATH") : QStringLiteral("LOW_PATH");
+    const QString sql = QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and ID=TASKID "
+                                       "and STATUS<>? and RESOURCEID=? and NAME=? and ")
+                        + pathColumn + QStringLiteral("<>? order by CREATED desc limit 1");
+    bool ok = query->prepare(sql);
+    if (ok) {
+        query->addBindValue(text(tenantId));
+        query->addBindValue(text(userId));
+        query->addBindValue(int(DownloadFinished));
+        query->addBindValue(text(resourceId));
+        query->addBindValue(text(name));
+        query->addBindValue(QStringLiteral(""));
+        ok = query->exec();
+    }
+    if (!ok) {
+        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
+        return QString();
+    }
+    QString taskId;
+    if (query->next())
+        taskId = query->value(0).toString();
+    query->finish();
+    return taskId;
+}
+
+int database::getFinishedDownLoadTaskCountByFolderId(const QString &folderResId)
+{
+    if (!opened)
+        return 0;
+    const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where STATUS=? and FOLDERRESID=?");
+    qDebug().noquote() << "getFinishedDownLoadTaskCountByFolderId sql:" << sql;
+    int count = 0;
+    if (query->prepare(sql)) {
+        query->addBindValue(int(DownloadFinished));
+        query->addBindValue(text(folderResId));
+        if (query->exec() && query->next())
+            count = query->value(0).toInt();
+        query->finish();
+    }
+    return count;
+}
+
+int database::getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId)
+{
+    if (!opened)
+        return 0;
+    const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where TASKID=? and STATUS<>?");
+    qDebug().noquote() << "getDownLoadTaskCountByTaskId sql:" << sql;
+    int count = 0;
+    if (query->prepare(sql)) {
+        query->addBindValue(text(taskId));
+        query->addBindValue(int(DownloadFinished));
+        if (query->exec() && query->next())
+            count = query->value(0).toInt();
+        query->finish();
+    }
+    return count;
+}
