@@ -4,6 +4,7 @@
 #include "logmanager.h"
 #include "loginuser.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,8 @@ bool readLauncherSettings(const QString &iniPath)
         qWarning() << "mkpath mountPoint fail:" << mountPoint;
 
     useSoftwareOpenGL = ini.value(QStringLiteral("UseSoftwareOpenGL"), 0).toInt();
+    if (useSoftwareOpenGL != 0)
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     tabTo = ini.value(QStringLiteral("tabTo"), 0).toInt();
     needResetToResLibHome = ini.value(QStringLiteral("needResetToResLibHome"), 0).toInt();
 

@@ -64,7 +64,11 @@ void LogManager::init(const QString &logFolder)
     QMutexLocker locker(&m_lock);
     m_logFolder = logFolder;
     m_nextRollOver = m_clock().addDays(1).toMSecsSinceEpoch();
-    m_previousHandler = qInstallMessageHandler(logMessageHandler);
+    // A second call must not keep our own handler as the previous one: it would call itself
+    // under the (non-recursive) lock.
+    const QtMessageHandler previous = qInstallMessageHandler(logMessageHandler);
+    if (previous != logMessageHandler)
+        m_previousHandler = previous;
 }
 
 void LogManager::setLogFolder(const QString &logFolder)
