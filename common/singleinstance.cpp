@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -20,6 +21,19 @@ QString currentUser()
     if (user.isEmpty())
         user = QDir::homePath();
     return user;
+}
+
+// Folder of the socket and its lock file. On Unix the user's runtime folder (owned by the user,
+// mode 0700): in the shared temp folder another user could take the name first and receive
+// our messages or keep us from listening.
+QString socketFolder()
+{
+#ifdef Q_OS_UNIX
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime;
+#endif
+    return QDir::tempPath();
 }
 
 // Message frame: 32-bit length, UTF-8 text; the receiver answers one byte.
@@ -40,6 +54,9 @@ SingleInstance::SingleInstance(const QString &key, QObject *parent)
     const QString base = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("app")
                                                                        : QCoreApplication::applicationName();
     m_serverName = base + QLatin1Char('-') + QString::fromLatin1(hash);
+#ifdef Q_OS_UNIX
+    m_serverName = socketFolder() + QLatin1Char('/') + m_serverName;
+#endif
 }
 
 SingleInstance::~SingleInstance()
@@ -54,7 +71,7 @@ bool SingleInstance::isRunning()
         return false;
 
     // Serialise the test-and-listen step between instances starting at the same moment.
-    QLockFile lock(QDir::tempPath() + QLatin1Char('/') + m_serverName + QStringLiteral(".lock"));
+    QLockFile lock(socketFolder() + QLatin1Char('/') + QFileInfo(m_serverName).fileName() + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
     lock.tryLock(5000);
 

@@ -1,0 +1,227 @@
+#include "singleinstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QProcess>
+#include <QUuid>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QString newKey()
+{
+    return QStringLiteral("tst-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A listening probe process and the lines it has printed.
+class Listener
+{
+public:
+    explicit Listener(const QString &key)
+    {
+        m_process.setProgram(QStringLiteral(PROBE_PATH));
+        m_process.setArguments({QStringLiteral("listen"), key});
+        m_process.start();
+    }
+    ~Listener()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        // A killed listener leaves its socket file behind; don't litter the user's folder.
+        for (const QString &line : qAsConst(m_lines)) {
+            if (line.startsWith(QLatin1String("LISTENING ")))
+                QLocalServer::removeServer(line.mid(10));
+        }
+    }
+
+    // Waits for the next line that starts with prefix; returns it, or a null string.
+    QString waitForLine(const QString &prefix, int timeoutMs = 10000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
+                m_lines << line;
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return QString();
+            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        }
+    }
+
+    QStringList lines() const { return m_lines; }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+int sendWithProbe(const QString &key, const QString &text, int timeoutMs = 5000)
+{
+    QProcess process;
+    process.start(QStringLiteral(PROBE_PATH), {QStringLiteral("send"), key, text, QString::number(timeoutMs)});
+    if (!process.waitForFinished(timeoutMs + 10000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+QString fullSocketPath(const QString &serverName)
+{
+    return QDir::isAbsolutePath(serverName) ? serverName : QDir::tempPath() + QLatin1Char('/') + serverName;
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void handOver();
+    void socketOnlyForTheUser();
+    void staleSocketAfterKill();
+    void noListener();
+    void listenerThatNeverAnswers();
+    void differentKeysDoNotMeet();
+    void defaultKeyNamesProgramAndUser();
+};
+
+void TestSingleInstance::handOver()
+{
+    const QString key = newKey();
+    Listener first(key);
+    QVERIFY(!first.waitForLine(QStringLiteral("LISTENING ")).isNull());
+
+    const QString link = QStringLiteral("ekolt://downloadTask/cre?guid=g1&appId=a1&userName=张三&taskId=t,1");
+    QCOMPARE(sendWithProbe(key, link), 0);
+    QCOMPARE(first.waitForLine(QStringLiteral("MSG:")), QStringLiteral("MSG:") + link);
+
+    QCOMPARE(sendWithProbe(key, QStringLiteral("restartLauncher")), 0);
+    QCOMPARE(first.waitForLine(QStringLiteral("MSG:")), QStringLiteral("MSG:restartLauncher"));
+
+    // A second listener with the same key finds the first one running.
+    Listener second(key);
+    QCOMPARE(second.waitForLine(QString()), QStringLiteral("RUNNING"));
+    QVERIFY(second.process().waitForFinished(10000));
+    QCOMPARE(second.process().exitCode(), 3);
+    QCOMPARE(first.process().state(), QProcess::Running);
+}
+
+void TestSingleInstance::socketOnlyForTheUser()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("socket file permissions are a Unix matter");
+#else
+    const QString key = newKey();
+    Listener listener(key);
+    const QString line = listener.waitForLine(QStringLiteral("LISTENING "));
+    QVERIFY(!line.isNull());
+    const QString path = fullSocketPath(line.mid(int(qstrlen("LISTENING "))));
+
+    struct stat st {};
+    QVERIFY2(::stat(QFile::encodeName(path).constData(), &st) == 0, qPrintable(path));
+    QVERIFY(S_ISSOCK(st.st_mode));
+    QCOMPARE(st.st_uid, ::getuid());
+    QCOMPARE(int(st.st_mode & (S_IRWXG | S_IRWXO)), 0);
+
+    // The folder holding it is the user's own, so nobody else can put a socket of that name there.
+    struct stat folder {};
+    QVERIFY(::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0);
+    QCOMPARE(folder.st_uid, ::getuid());
+    QCOMPARE(int(folder.st_mode & (S_IWGRP | S_IWOTH)), 0);
+#endif
+}
+
+void TestSingleInstance::staleSocketAfterKill()
+{
+    const QString key = newKey();
+    Listener killed(key);
+    const QString line = killed.waitForLine(QStringLiteral("LISTENING "));
+    QVERIFY(!line.isNull());
+    const QString path = fullSocketPath(line.mid(int(qstrlen("LISTENING "))));
+    killed.process().kill(); // SIGKILL: the socket file stays behind
+    QVERIFY(killed.process().waitForFinished(5000));
+#ifdef Q_OS_UNIX
+    QVERIFY(QFileInfo::exists(path));
+#endif
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(sendWithProbe(key, QStringLiteral("to nobody"), 3000), 1);
+    QVERIFY(timer.elapsed() < 3000 + 2000);
+
+    Listener next(key);
+    QVERIFY(!next.waitForLine(QStringLiteral("LISTENING ")).isNull());
+    QCOMPARE(sendWithProbe(key, QStringLiteral("after the crash")), 0);
+    QCOMPARE(next.waitForLine(QStringLiteral("MSG:")), QStringLiteral("MSG:after the crash"));
+}
+
+void TestSingleInstance::noListener()
+{
+    SingleInstance instance(newKey());
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!instance.sendMessage(QStringLiteral("hello"), 2000));
+    QVERIFY(timer.elapsed() < 2000);
+}
+
+void TestSingleInstance::listenerThatNeverAnswers()
+{
+    SingleInstance instance(newKey());
+    QLocalServer mute;
+    QVERIFY(mute.listen(instance.serverName()));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!instance.sendMessage(QStringLiteral("hello"), 1000));
+    QVERIFY(timer.elapsed() >= 900);
+    QVERIFY(timer.elapsed() < 1000 + 2000);
+}
+
+void TestSingleInstance::differentKeysDoNotMeet()
+{
+    const QString keyA = newKey();
+    const QString keyB = newKey();
+    Listener a(keyA);
+    const QString lineA = a.waitForLine(QStringLiteral("LISTENING "));
+    QVERIFY(!lineA.isNull());
+
+    QCOMPARE(sendWithProbe(keyB, QStringLiteral("for B"), 2000), 1);
+
+    Listener b(keyB);
+    const QString lineB = b.waitForLine(QStringLiteral("LISTENING "));
+    QVERIFY(!lineB.isNull());
+    QVERIFY(lineA != lineB);
+
+    QCOMPARE(sendWithProbe(keyB, QStringLiteral("to B")), 0);
+    QCOMPARE(sendWithProbe(keyA, QStringLiteral("to A")), 0);
+    QCOMPARE(a.waitForLine(QStringLiteral("MSG:")), QStringLiteral("MSG:to A"));
+    QCOMPARE(b.waitForLine(QStringLiteral("MSG:")), QStringLiteral("MSG:to B"));
+    QVERIFY(!a.lines().contains(QStringLiteral("MSG:to B")));
+    QVERIFY(!a.lines().contains(QStringLiteral("MSG:for B")));
+}
+
+void TestSingleInstance::defaultKeyNamesProgramAndUser()
+{
+    QVERIFY(SingleInstance::defaultKey().startsWith(QCoreApplication::applicationFilePath() + QLatin1Char('|')));
+    SingleInstance a;
+    SingleInstance b;
+    SingleInstance other(QStringLiteral("other"));
+    QCOMPARE(a.serverName(), b.serverName());
+    QVERIFY(a.serverName() != other.serverName());
+}
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
