@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QtGlobal>
+
+// Records the log lines of the code under test while it is alive, so a test can wait for a
+// line or check that one was (not) written.
+class LogCapture
+{
+public:
+    struct Line
+    {
+        QtMsgType type;
+        QString file;
+        QString text;
+    };
+
+    LogCapture()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+
+    void clear() { m_lines.clear(); }
+    QList<Line> lines() const { return m_lines; }
+
+    int count(const QString &fragment) const
+    {
+        int n = 0;
+        for (const Line &line : m_lines) {
+            if (line.text.contains(fragment))
+                ++n;
+        }
+        return n;
+    }
+    bool contains(const QString &fragment) const { return count(fragment) > 0; }
+
+    // Lines written by one source file (its name, e.g. "networkhelper.cpp").
+    int countFrom(const QString &fileName) const
+    {
+        int n = 0;
+        for (const Line &line : m_lines) {
+            if (line.file.endsWith(fileName))
+                ++n;
+        }
+        return n;
+    }
+
+    bool waitFor(const QString &fragment, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return contains(fragment); }, timeoutMs);
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_current)
+            s_current->m_lines.append({type, QString::fromUtf8(context.file), text});
+    }
+
+    static inline LogCapture *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QList<Line> m_lines;
+};
