@@ -1,0 +1,8 @@
+#include "resourcerecords.h"
+
+void clearResInfoList(SResInfoAry &list)
+{
+    const SResInfoAry records = list;
+    list.clear();
+    qDeleteAll(records);
+}
