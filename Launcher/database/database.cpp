@@ -70,10 +70,13 @@ QString assignments(const QMap<QString, QString> &map, const QString &separator)
     return parts.join(separator);
 }
 
-void bindMap(QSqlQuery *query, const QMap<QString, QString> &map)
+// The map's values as texts, in ascending key order.
+QVariantList textValues(const QMap<QString, QString> &map)
 {
+    QVariantList values;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        query->addBindValue(text(it.value()));
+        values << text(it.value());
+    return values;
 }
 
 } // namespace
@@ -84,29 +87,21 @@ int database::add(const QString &table, const QMap<QString, QString> &values)
         return -1;
     if (values.isEmpty() || !allIdentifiers(table, values.keys()))
         return 0;
-    const QString sql = QStringLiteral("insert into ") + table + QLatin1Char('(') + values.keys().join(QLatin1Char(','))
-                        + QStringLiteral(") values(") + placeholders(values.size()) + QLatin1Char(')');
-    qDebug().noquote() << sql;
-    if (!query->prepare(sql))
-        return 0;
-    bindMap(query, values);
-    return query->exec() ? 1 : 0;
+    return write(QStringLiteral("insert into ") + table + QLatin1Char('(') + values.keys().join(QLatin1Char(','))
+                     + QStringLiteral(") values(") + placeholders(values.size()) + QLatin1Char(')'),
+                 textValues(values));
 }
 
 int database::update(const QString &table, const QMap<QString, QString> &where, const QMap<QString, QString> &set)
 {
     if (!opened)
         return -1;
+    // Without a condition this would rewrite every row.
     if (where.isEmpty() || set.isEmpty() || !allIdentifiers(table, where.keys() + set.keys()))
         return 0;
-    const QString sql = QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments(set, QStringLiteral(","))
-                        + QStringLiteral(" where ") + assignments(where, QStringLiteral(" and "));
-    qDebug().noquote() << sql;
-    if (!query->prepare(sql))
-        return 0;
-    bindMap(query, set);
-    bindMap(query, where);
-    return query->exec() ? 1 : 0;
+    return write(QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments(set, QStringLiteral(","))
+                     + QStringLiteral(" where ") + assignments(where, QStringLiteral(" and ")),
+                 textValues(set) + textValues(where));
 }
 
 int database::del(const QString &table, const QMap<QString, QString> &where)
@@ -118,31 +113,22 @@ int database::del(const QString &table, const QMap<QString, QString> &where)
     QString sql = QStringLiteral("delete from ") + table;
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + assignments(where, QStringLiteral(" and "));
-    qDebug().noquote() << sql;
-    if (!query->prepare(sql))
-        return 0;
-    bindMap(query, where);
-    return query->exec() ? 1 : 0;
+    return write(sql, textValues(where));
 }
 
 int database::select(const QString &table, const QList<QString> &columns, const QMap<QString, QString> &where,
                      QSqlRecord *record)
 {
-    if (!opened)
-        return 1;
-    if (!record || columns.isEmpty() || where.isEmpty() || !allIdentifiers(table, columns + where.keys()))
+    if (!opened || !record || columns.isEmpty() || where.isEmpty() || !allIdentifiers(table, columns + where.keys()))
         return 1;
     const QString sql = QStringLiteral("select ") + QStringList(columns).join(QLatin1Char(',')) + QStringLiteral(" from ")
                         + table + QStringLiteral(" where ") + assignments(where, QStringLiteral(" and "));
     qDebug().noquote() << sql;
-    if (!query->prepare(sql))
+    QList<QSqlRecord> rows;
+    if (!readRows(sql, textValues(where), rows))
         return 1;
-    bindMap(query, where);
-    if (!query->exec())
-        return 1;
-    if (query->next())
-        *record = query->record();
-    query->finish();
+    if (!rows.isEmpty())
+        *record = rows.first();
     return 0;
 }
 
@@ -153,12 +139,7 @@ int database::selectAll(const QString &table, const QList<QString> &columns, QLi
     if (columns.isEmpty() || !allIdentifiers(table, columns))
         return 1;
     const QString sql = QStringLiteral("select ") + QStringList(columns).join(QLatin1Char(',')) + QStringLiteral(" from ") + table;
-    if (!query->prepare(sql) || !query->exec())
-        return 1;
-    while (query->next())
-        records.append(query->record());
-    query->finish();
-    return 0;
+    return readRows(sql, {}, records) ? 0 : 1;
 }
 
 QString database::getStrValueByKey(const QString &table, const QString &tenantId, const QString &userId,
@@ -169,17 +150,10 @@ QString database::getStrValueByKey(const QString &table, const QString &tenantId
     const QString sql = QStringLiteral("select ") + column + QStringLiteral(" from ") + table
                         + QStringLiteral(" where TENANTID=? and USERID=?");
     qDebug().noquote() << "getStrValueByKey sql:" << sql;
-    if (!query->prepare(sql))
+    QList<QSqlRecord> rows;
+    if (!readRows(sql, {text(tenantId), text(userId)}, rows) || rows.isEmpty())
         return QString();
-    query->addBindValue(text(tenantId));
-    query->addBindValue(text(userId));
-    if (!query->exec())
-        return QString();
-    QString value;
-    if (query->next())
-        value = query->value(0).toString();
-    query->finish();
-    return value;
+    return rows.first().value(0).toString();
 }
 
 bool database::transaction()
@@ -231,24 +205,55 @@ bool database::execBatchAtomically(const QString &sql, const QList<QVariantList>
     return ok;
 }
 
+bool database::run(const QString &sql, const QVariantList &values)
+{
+    if (!query->prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        query->addBindValue(value);
+    return query->exec();
+}
+
+int database::write(const QString &sql, const QVariantList &values, bool logStatement)
+{
+    if (!opened)
+        return -1;
+    if (logStatement)
+        qDebug().noquote() << sql;
+    return run(sql, values) ? 1 : 0;
+}
+
+bool database::readRows(const QString &sql, const QVariantList &values, QList<QSqlRecord> &rows)
+{
+    if (!opened || !run(sql, values))
+        return false;
+    while (query->next())
+        rows.append(query->record());
+    query->finish();
+    return true;
+}
+
+bool database::countRows(const QString &sql, const QVariantList &values, int *count)
+{
+    QList<QSqlRecord> rows;
+    if (!readRows(sql, values, rows) || rows.isEmpty())
+        return false;
+    *count = rows.first().value(0).toInt();
+    return true;
+}
+
 QStringList database::loadIds(const QString &sql, const QVariantList &values, const QString &failLabel)
 {
     QStringList ids;
     if (!opened)
         return ids;
     qDebug().noquote() << sql;
-    bool ok = query->prepare(sql);
-    if (ok) {
-        for (const QVariant &value : values)
-            query->addBindValue(value);
-        ok = query->exec();
-    }
-    if (!ok) {
+    QList<QSqlRecord> rows;
+    if (!readRows(sql, values, rows)) {
         qDebug().noquote() << failLabel + QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
         return ids;
     }
-    while (query->next())
-        ids << query->value(0).toString();
-    query->finish();
+    for (const QSqlRecord &row : rows)
+        ids << row.value(0).toString();
     return ids;
 }

@@ -112,10 +112,58 @@ public:
     int getFinishedDownLoadTaskCountByFolderId(const QString &folderResId);
     int getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId);
 
+    // TSK_UPLOAD. The user of an upload task is CREATEUSERID; a top-level task has the empty
+    // text as PARENTID.
+    // One list per column of the batch insert, one value per row; false when not open or on
+    // failure, in which case no row of the batch is kept.
+    bool addUploadTaskBatch(const QVariantList &ids, const QVariantList &types, const QVariantList &scpInIds,
+                            const QVariantList &paths, const QVariantList &isVaSeparates, const QVariantList &parentIds,
+                            const QVariantList &resourceIds, const QVariantList &resourceNames,
+                            const QVariantList &ccids, const QVariantList &batchIds, const QVariantList &statuses,
+                            const QVariantList &fileNames, const QVariantList &filePaths, const QVariantList &fileSizes,
+                            const QVariantList &uploadedSizes, const QVariantList &tags,
+                            const QVariantList &metadataInfos, const QVariantList &taskInfos,
+                            const QVariantList &extensionInfos, const QVariantList &createdTimes,
+                            const QVariantList &domainTypes, const QVariantList &targetFolderIds,
+                            const QVariantList &tenantIds, const QVariantList &createUserIds,
+                            const QVariantList &chunkSizes, const QVariantList &lastModifieds,
+                            const QVariantList &relativeFolders, const QVariantList &sources,
+                            const QVariantList &domainIds, const QVariantList &fileNameRules);
+    int batchUpdateUploadStaskToStopByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
+    // STATUS 1 and the error text in the rows whose ID is listed.
+    int batchUpdateUploadTaskErrorDescToDb(const QStringList &ids, const QString &errorDesc);
+    // Of every tenant and user.
+    int deleteTaskListByStatus(const QString &statusList, const QString &source);
+    int raiseUploadTaskPriority(const QString &id);
+
+    // A new record owned by the caller, or null.
+    UPLOAD_TASK *createUploadTaskById(const QString &id);
+    QList<UPLOAD_TASK> loadUploadTaskByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
+                                              bool topLevelOnly, const QString &source);
+    int loadUploadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
+    // Of every user of the tenant.
+    QStringList loadAllErrorUploadTskIds(const QString &tenantId);
+    // At most maxUploadTaskCount ids, of every user of the tenant.
+    QStringList loadStopMaxUploadTskIds(const QString &tenantId);
+    QStringList loadUploadTskIdsByParentId(const QString &parentId);
+    // Of every tenant and user.
+    QStringList loadIdsByStatus(const QString &status, const QString &source);
+    // idList: ids each in single quotes, joined by commas. {"id", "fileName", "fileSize"} per row.
+    QList<QJsonObject> loadUploadTaskAppoinmentInfosByTaskIds(const QString &idList);
+
 private:
+    // Prepares sql on the shared query, binds values in placeholder order and runs it.
+    bool run(const QString &sql, const QVariantList &values);
+    // A write statement: 1 ran, 0 failed, -1 not open. Logs the statement when asked.
+    int write(const QString &sql, const QVariantList &values, bool logStatement = true);
+    // Runs a read and copies every row out of the shared query.
+    bool readRows(const QString &sql, const QVariantList &values, QList<QSqlRecord> &rows);
+    // The first column of the first row as a count; false when the read failed or gave no row.
+    bool countRows(const QString &sql, const QVariantList &values, int *count);
     // Runs a prepared batch on the shared query inside a savepoint: all rows or none.
     bool execBatchAtomically(const QString &sql, const QList<QVariantList> &columns, const char *name);
     QStringList loadIds(const QString &sql, const QVariantList &values, const QString &failLabel);
+    QList<DOWNLOAD_TASK> loadDownloadTasks(const QString &sql, const QVariantList &values);
 
     bool opened = false;
     QSqlDatabase connection;

@@ -81,14 +81,6 @@ DOWNLOAD_TASK downloadTaskFrom(const QSqlRecord &row)
     return task;
 }
 
-QVariantList statusValues(const QList<int> &codes)
-{
-    QVariantList values;
-    for (const int code : codes)
-        values << code;
-    return values;
-}
-
 } // namespace
 
 int database::addDownloadTask(const DOWNLOAD_TASK &task)
@@ -152,45 +144,22 @@ bool database::updateDownloadTaskBatch(const QVariantList &taskIds, const QVaria
 
 int database::batchUpdateDownStaskToWaitByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
 {
-    if (!opened)
-        return -1;
     const QList<int> codes = statusCodes(statusList);
-    const QString sql = QStringLiteral("update TSK_DOWNLOAD set STATUS=? where TENANTID=? and USERID=? and ")
-                        + inCondition(QStringLiteral("STATUS"), codes.size());
-    qDebug().noquote() << sql;
-    if (!query->prepare(sql))
-        return 0;
-    query->addBindValue(int(DownloadWaiting));
-    query->addBindValue(text(tenantId));
-    query->addBindValue(text(userId));
-    for (const int code : codes)
-        query->addBindValue(code);
-    return query->exec() ? 1 : 0;
+    return write(QStringLiteral("update TSK_DOWNLOAD set STATUS=? where TENANTID=? and USERID=? and ")
+                     + inCondition(QStringLiteral("STATUS"), codes.size()),
+                 QVariantList{int(DownloadWaiting), text(tenantId), text(userId)} + statusValues(codes));
 }
 
 int database::deleteDownloadTaskListByStatus(const QString &statusList)
 {
-    if (!opened)
-        return -1;
     const QList<int> codes = statusCodes(statusList);
-    const QString sql = QStringLiteral("delete from TSK_DOWNLOAD where ") + inCondition(QStringLiteral("STATUS"), codes.size());
-    qDebug().noquote() << sql;
-    if (!query->prepare(sql))
-        return 0;
-    for (const int code : codes)
-        query->addBindValue(code);
-    return query->exec() ? 1 : 0;
+    return write(QStringLiteral("delete from TSK_DOWNLOAD where ") + inCondition(QStringLiteral("STATUS"), codes.size()),
+                 statusValues(codes));
 }
 
 int database::raiseDownloadTaskPriority(const QString &taskId)
 {
-    if (!opened)
-        return -1;
-    if (!query->prepare(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=PRIORITY+? where TASKID=?")))
-        return 0;
-    query->addBindValue(1);
-    query->addBindValue(text(taskId));
-    return query->exec() ? 1 : 0;
+    return write(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=PRIORITY+? where TASKID=?"), {1, text(taskId)}, false);
 }
 
 DOWNLOAD_TASK *database::createDownLoadTaskByTaskId(const QString &taskId)
@@ -200,79 +169,55 @@ DOWNLOAD_TASK *database::createDownLoadTaskByTaskId(const QString &taskId)
     const QString sql = QStringLiteral("select ") + allColumns.join(QLatin1Char(','))
                         + QStringLiteral(" from TSK_DOWNLOAD where TASKID=?");
     qDebug().noquote() << sql;
-    if (!query->prepare(sql))
+    QList<QSqlRecord> rows;
+    if (!readRows(sql, {text(taskId)}, rows) || rows.isEmpty())
         return nullptr;
-    query->addBindValue(text(taskId));
-    if (!query->exec())
-        return nullptr;
-    DOWNLOAD_TASK *task = nullptr;
-    if (query->next())
-        task = new DOWNLOAD_TASK(downloadTaskFrom(query->record()));
-    query->finish();
-    return task;
+    return new DOWNLOAD_TASK(downloadTaskFrom(rows.first()));
+}
+
+QList<DOWNLOAD_TASK> database::loadDownloadTasks(const QString &sql, const QVariantList &values)
+{
+    QList<DOWNLOAD_TASK> tasks;
+    if (!opened)
+        return tasks;
+    qDebug().noquote() << sql;
+    QList<QSqlRecord> rows;
+    if (!readRows(sql, values, rows)) {
+        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
+        return tasks;
+    }
+    for (const QSqlRecord &row : rows)
+        tasks.append(downloadTaskFrom(row));
+    return tasks;
 }
 
 QList<DOWNLOAD_TASK> database::loadDownloadTaskByStatus(const QString &tenantId, const QString &userId,
                                                         const QString &statusList)
 {
-    QList<DOWNLOAD_TASK> tasks;
-    if (!opened)
-        return tasks;
     const QList<int> codes = statusCodes(statusList);
-    // The finished list shows every task, newest first; the other lists are capped.
-    const bool finishedList = statusList == finishedOnly;
     QString sql = QStringLiteral("select ") + listColumns.join(QLatin1Char(','))
                   + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
                   + inCondition(QStringLiteral("STATUS"), codes.size());
-    sql += finishedList ? QStringLiteral(" order by FINISHED desc") : QStringLiteral(" order by STATUS desc,CREATED desc limit ?");
-    qDebug().noquote() << sql;
-    bool ok = query->prepare(sql);
-    if (ok) {
-        query->addBindValue(text(tenantId));
-        query->addBindValue(text(userId));
-        for (const int code : codes)
-            query->addBindValue(code);
-        if (!finishedList)
-            query->addBindValue(downloadListLimit);
-        ok = query->exec();
+    QVariantList values = QVariantList{text(tenantId), text(userId)} + statusValues(codes);
+    // The finished list shows every task, the most recently finished first; the other lists are capped.
+    if (statusList == finishedOnly) {
+        sql += QStringLiteral(" order by FINISHED desc");
+    } else {
+        sql += QStringLiteral(" order by STATUS desc,CREATED desc limit ?");
+        values << downloadListLimit;
     }
-    if (!ok) {
-        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
-        return tasks;
-    }
-    while (query->next())
-        tasks.append(downloadTaskFrom(query->record()));
-    query->finish();
-    return tasks;
+    return loadDownloadTasks(sql, values);
 }
 
 QList<DOWNLOAD_TASK> database::loadDownloadTaskForDragList(const QString &tenantId, const QString &userId,
                                                            const QString &statusList)
 {
-    QList<DOWNLOAD_TASK> tasks;
-    if (!opened)
-        return tasks;
     const QList<int> codes = statusCodes(statusList);
-    const QString sql = QStringLiteral("select ") + dragColumns.join(QLatin1Char(','))
-                        + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and ID=TASKID and ")
-                        + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" order by CREATED desc");
-    qDebug().noquote() << sql;
-    bool ok = query->prepare(sql);
-    if (ok) {
-        query->addBindValue(text(tenantId));
-        query->addBindValue(text(userId));
-        for (const int code : codes)
-            query->addBindValue(code);
-        ok = query->exec();
-    }
-    if (!ok) {
-        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
-        return tasks;
-    }
-    while (query->next())
-        tasks.append(downloadTaskFrom(query->record()));
-    query->finish();
-    return tasks;
+    return loadDownloadTasks(QStringLiteral("select ") + dragColumns.join(QLatin1Char(','))
+                                 + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and ID=TASKID and ")
+                                 + inCondition(QStringLiteral("STATUS"), codes.size())
+                                 + QStringLiteral(" order by CREATED desc"),
+                             QVariantList{text(tenantId), text(userId)} + statusValues(codes));
 }
 
 QStringList database::loadDownloadTaskIdsByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
@@ -286,26 +231,13 @@ QStringList database::loadDownloadTaskIdsByStatus(const QString &tenantId, const
 
 int database::loadDownloadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
 {
-    int count = 0;
-    bool found = false;
-    if (opened) {
-        const QList<int> codes = statusCodes(statusList);
-        const QString sql = QStringLiteral("select count(ID) from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
-                            + inCondition(QStringLiteral("STATUS"), codes.size());
+    const QList<int> codes = statusCodes(statusList);
+    const QString sql = QStringLiteral("select count(ID) from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
+                        + inCondition(QStringLiteral("STATUS"), codes.size());
+    if (opened)
         qDebug().noquote() << "loadDownloadTaskTotalCountByStatus sql:" << sql;
-        if (query->prepare(sql)) {
-            query->addBindValue(text(tenantId));
-            query->addBindValue(text(userId));
-            for (const int code : codes)
-                query->addBindValue(code);
-            if (query->exec() && query->next()) {
-                count = query->value(0).toInt();
-                found = true;
-            }
-            query->finish();
-        }
-    }
-    if (!found)
+    int count = 0;
+    if (!countRows(sql, QVariantList{text(tenantId), text(userId)} + statusValues(codes), &count))
         qWarning() << "loadDownloadTaskTotalCountByStatus return 0";
     return count;
 }
@@ -343,57 +275,31 @@ QString database::loadUnfinishedDownloadTaskIdByResIdAndName(const QString &tena
     const QString sql = QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and ID=TASKID "
                                        "and STATUS<>? and RESOURCEID=? and NAME=? and ")
                         + pathColumn + QStringLiteral("<>? order by CREATED desc limit 1");
-    bool ok = query->prepare(sql);
-    if (ok) {
-        query->addBindValue(text(tenantId));
-        query->addBindValue(text(userId));
-        query->addBindValue(int(DownloadFinished));
-        query->addBindValue(text(resourceId));
-        query->addBindValue(text(name));
-        query->addBindValue(QStringLiteral(""));
-        ok = query->exec();
-    }
-    if (!ok) {
+    QList<QSqlRecord> rows;
+    if (!readRows(sql, {text(tenantId), text(userId), int(DownloadFinished), text(resourceId), text(name), QStringLiteral("")},
+                  rows)) {
         qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
         return QString();
     }
-    QString taskId;
-    if (query->next())
-        taskId = query->value(0).toString();
-    query->finish();
-    return taskId;
+    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
 }
 
 int database::getFinishedDownLoadTaskCountByFolderId(const QString &folderResId)
 {
-    if (!opened)
-        return 0;
     const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where STATUS=? and FOLDERRESID=?");
-    qDebug().noquote() << "getFinishedDownLoadTaskCountByFolderId sql:" << sql;
+    if (opened)
+        qDebug().noquote() << "getFinishedDownLoadTaskCountByFolderId sql:" << sql;
     int count = 0;
-    if (query->prepare(sql)) {
-        query->addBindValue(int(DownloadFinished));
-        query->addBindValue(text(folderResId));
-        if (query->exec() && query->next())
-            count = query->value(0).toInt();
-        query->finish();
-    }
+    countRows(sql, {int(DownloadFinished), text(folderResId)}, &count);
     return count;
 }
 
 int database::getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId)
 {
-    if (!opened)
-        return 0;
     const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where TASKID=? and STATUS<>?");
-    qDebug().noquote() << "getDownLoadTaskCountByTaskId sql:" << sql;
+    if (opened)
+        qDebug().noquote() << "getDownLoadTaskCountByTaskId sql:" << sql;
     int count = 0;
-    if (query->prepare(sql)) {
-        query->addBindValue(text(taskId));
-        query->addBindValue(int(DownloadFinished));
-        if (query->exec() && query->next())
-            count = query->value(0).toInt();
-        query->finish();
-    }
+    countRows(sql, {text(taskId), int(DownloadFinished)}, &count);
     return count;
 }

@@ -43,6 +43,14 @@ QList<int> statusCodes(const QString &statusList)
     return codes;
 }
 
+QVariantList statusValues(const QList<int> &codes)
+{
+    QVariantList values;
+    for (const int code : codes)
+        values << code;
+    return values;
+}
+
 QStringList quotedIds(const QString &idList)
 {
     QStringList ids;

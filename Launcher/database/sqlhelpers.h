@@ -22,6 +22,9 @@ QString inCondition(const QString &column, int count);
 // The codes of a status list text such as "1,3"; parts that are not integers are left out.
 QList<int> statusCodes(const QString &statusList);
 
+// The codes as values to bind.
+QVariantList statusValues(const QList<int> &codes);
+
 // The ids of an id list text such as 'a','b' (each id in single quotes, '' standing for a
 // quote inside an id); spaces outside quotes are skipped, empty ids are left out.
 QStringList quotedIds(const QString &idList);

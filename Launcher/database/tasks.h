@@ -7,6 +7,7 @@
 #include <QStringList>
 
 // One download task: a row of TSK_DOWNLOAD plus the fields a running task keeps in memory.
+// A plain value: copies copy every field, the file list included.
 struct DOWNLOAD_TASK
 {
     QString ID;
@@ -53,9 +54,17 @@ enum DownloadTaskStatus {
 };
 
 // One upload task: a row of TSK_UPLOAD plus the fields a running task keeps in memory.
-// The record does not own its children; the upload manager owns every task it holds.
+// The record does not own its children; the upload manager owns every task it holds. A copy
+// shares the child pointers of the original, and destroying a record only empties its list.
 struct UPLOAD_TASK
 {
+    UPLOAD_TASK() = default;
+    UPLOAD_TASK(const UPLOAD_TASK &) = default;
+    UPLOAD_TASK(UPLOAD_TASK &&) = default;
+    UPLOAD_TASK &operator=(const UPLOAD_TASK &) = default;
+    UPLOAD_TASK &operator=(UPLOAD_TASK &&) = default;
+    ~UPLOAD_TASK() { children.clear(); }
+
     QString ID;
     int STATUS = 0;
     int DOMAINTYPE = 0;

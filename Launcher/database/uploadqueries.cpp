@@ -1,0 +1,299 @@
+// Statements on TSK_UPLOAD for the upload manager.
+
+#include "database.h"
+
+#include <QDebug>
+#include <QJsonValue>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "global.h"
+#include "sqlhelpers.h"
+
+using namespace sqlhelpers;
+
+namespace {
+
+const int uploadListLimit = 500;
+const QString finishedOnly = QStringLiteral("6");
+// Ids per statement of the reservation lookup, well below SQLite's limit of bound parameters.
+const int idsPerStatement = 500;
+
+// Every column of TSK_UPLOAD but PRIORITY.
+const QStringList storedColumns = {
+    QStringLiteral("ID"), QStringLiteral("TYPE"), QStringLiteral("SCPINID"), QStringLiteral("PATH"),
+    QStringLiteral("ISVASEPARATE"), QStringLiteral("PARENTID"), QStringLiteral("RESOURCEID"),
+    QStringLiteral("RESOURCENAME"), QStringLiteral("CCID"), QStringLiteral("BATCHID"), QStringLiteral("STATUS"),
+    QStringLiteral("FILENAME"), QStringLiteral("FILEPATH"), QStringLiteral("FILESIZE"), QStringLiteral("UPLOADEDSIZE"),
+    QStringLiteral("TAGS"), QStringLiteral("METADATAINFO"), QStringLiteral("TASKINFO"), QStringLiteral("EXTENSIONINFO"),
+    QStringLiteral("CREATED"), QStringLiteral("DOMAINTYPE"), QStringLiteral("TARGETFOLDERID"), QStringLiteral("TENANTID"),
+    QStringLiteral("CREATEUSERID"), QStringLiteral("CHUNKSIZE"), QStringLiteral("LASTMODIFIED"),
+    QStringLiteral("RELATIVEFOLDER"), QStringLiteral("SOURCE"), QStringLiteral("DOMAINID"), QStringLiteral("FILENAMERULE"),
+    QStringLiteral("REALID"), QStringLiteral("SOURCENAME"), QStringLiteral("TOTALFILESIZE"),
+    QStringLiteral("TOTALUPLOADEDSIZE"), QStringLiteral("FINISHED"), QStringLiteral("DESTFILEPATH"),
+    QStringLiteral("ERRORDESC"), QStringLiteral("DESTRELATIVEPATH"), QStringLiteral("DESTUNCPATH"), QStringLiteral("ISOSS"),
+    QStringLiteral("STORAGETYPE"), QStringLiteral("CONCURRENTUP")};
+
+QStringList without(QStringList columns, const QStringList &left)
+{
+    for (const QString &column : left)
+        columns.removeAll(column);
+    return columns;
+}
+
+// The lookup by id reads every stored column but the uploaded total of the task with its children.
+const QStringList byIdColumns = without(storedColumns, {QStringLiteral("TOTALUPLOADEDSIZE")});
+// The upload lists leave out what they do not show.
+const QStringList listColumns =
+    without(storedColumns, {QStringLiteral("DOMAINTYPE"), QStringLiteral("LASTMODIFIED"), QStringLiteral("STORAGETYPE")});
+
+// A default record with the selected columns of the row; columns not selected keep their initial value.
+UPLOAD_TASK uploadTaskFrom(const QSqlRecord &row)
+{
+    UPLOAD_TASK task;
+    auto has = [&row](const char *column) { return row.indexOf(QLatin1String(column)) >= 0; };
+    auto value = [&row](const char *column) { return row.value(QLatin1String(column)); };
+    auto setText = [&](QString &field, const char *column) {
+        if (has(column))
+            field = value(column).toString();
+    };
+    auto setInt = [&](int &field, const char *column) {
+        if (has(column))
+            field = int(value(column).toLongLong());
+    };
+    auto setInt64 = [&](qint64 &field, const char *column) {
+        if (has(column))
+            field = value(column).toLongLong();
+    };
+    setText(task.ID, "ID");
+    setInt(task.STATUS, "STATUS");
+    setInt(task.DOMAINTYPE, "DOMAINTYPE");
+    setInt(task.FILENAMERULE, "FILENAMERULE");
+    if (has("ISVASEPARATE"))
+        task.ISVASEPARATE = value("ISVASEPARATE").toLongLong() == 1;
+    setText(task.SOURCE, "SOURCE");
+    setText(task.PARENTID, "PARENTID");
+    setText(task.TARGETFOLDERID, "TARGETFOLDERID");
+    setText(task.DOMAINID, "DOMAINID");
+    setText(task.SCPINID, "SCPINID");
+    setText(task.ERRORDESC, "ERRORDESC");
+    setText(task.FILENAME, "FILENAME");
+    setText(task.FILEPATH, "FILEPATH");
+    setText(task.RELATIVEFOLDER, "RELATIVEFOLDER");
+    setText(task.PATH, "PATH");
+    setInt(task.CONCURRENTUP, "CONCURRENTUP");
+    setInt64(task.TOTALUPLOADEDSIZE, "TOTALUPLOADEDSIZE");
+    setInt64(task.TOTALFILESIZE, "TOTALFILESIZE");
+    setInt64(task.FILESIZE, "FILESIZE");
+    setInt64(task.UPLOADEDSIZE, "UPLOADEDSIZE");
+    setText(task.CREATED, "CREATED");
+    setText(task.FINISHED, "FINISHED");
+    setText(task.RESOURCEID, "RESOURCEID");
+    setText(task.RESOURCENAME, "RESOURCENAME");
+    setInt(task.TYPE, "TYPE");
+    setText(task.CCID, "CCID");
+    setText(task.BATCHID, "BATCHID");
+    setText(task.DESTFILEPATH, "DESTFILEPATH");
+    setInt(task.ISOSS, "ISOSS");
+    setInt(task.STORAGETYPE, "STORAGETYPE");
+    setText(task.DESTUNCPATH, "DESTUNCPATH");
+    setText(task.DESTRELATIVEPATH, "DESTRELATIVEPATH");
+    setText(task.METADATAINFO, "METADATAINFO");
+    setText(task.TASKINFO, "TASKINFO");
+    setText(task.EXTENSIONINFO, "EXTENSIONINFO");
+    setText(task.TAGS, "TAGS");
+    setText(task.CREATEUSERID, "CREATEUSERID");
+    setText(task.TENANTID, "TENANTID");
+    setText(task.REALID, "REALID");
+    setText(task.SOURCENAME, "SOURCENAME");
+    // Older rows may hold the chunk size as a floating-point number.
+    if (has("CHUNKSIZE"))
+        task.CHUNKSIZE = qint64(value("CHUNKSIZE").toDouble());
+    setText(task.LASTMODIFIED, "LASTMODIFIED");
+    return task;
+}
+
+} // namespace
+
+bool database::addUploadTaskBatch(
+    const QVariantList &ids, const QVariantList &types, const QVariantList &scpInIds, const QVariantList &paths,
+    const QVariantList &isVaSeparates, const QVariantList &parentIds, const QVariantList &resourceIds,
+    const QVariantList &resourceNames, const QVariantList &ccids, const QVariantList &batchIds,
+    const QVariantList &statuses, const QVariantList &fileNames, const QVariantList &filePaths,
+    const QVariantList &fileSizes, const QVariantList &uploadedSizes, const QVariantList &tags,
+    const QVariantList &metadataInfos, const QVariantList &taskInfos, const QVariantList &extensionInfos,
+    const QVariantList &createdTimes, const QVariantList &domainTypes, const QVariantList &targetFolderIds,
+    const QVariantList &tenantIds, const QVariantList &createUserIds, const QVariantList &chunkSizes,
+    const QVariantList &lastModifieds, const QVariantList &relativeFolders, const QVariantList &sources,
+    const QVariantList &domainIds, const QVariantList &fileNameRules)
+{
+    return execBatchAtomically(
+        QStringLiteral("insert into TSK_UPLOAD(ID,TYPE,SCPINID,PATH,ISVASEPARATE,PARENTID,RESOURCEID,RESOURCENAME,CCID,"
+                       "BATCHID,STATUS,FILENAME,FILEPATH,FILESIZE,UPLOADEDSIZE,TAGS,METADATAINFO,TASKINFO,EXTENSIONINFO,"
+                       "CREATED,DOMAINTYPE,TARGETFOLDERID,TENANTID,CREATEUSERID,CHUNKSIZE,LASTMODIFIED,RELATIVEFOLDER,"
+                       "SOURCE,DOMAINID,FILENAMERULE)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        {ids,          types,         scpInIds,        paths,         isVaSeparates,  parentIds,
+         resourceIds,  resourceNames, ccids,           batchIds,      statuses,       fileNames,
+         filePaths,    fileSizes,     uploadedSizes,   tags,          metadataInfos,  taskInfos,
+         extensionInfos, createdTimes, domainTypes,    targetFolderIds, tenantIds,    createUserIds,
+         chunkSizes,   lastModifieds, relativeFolders, sources,       domainIds,      fileNameRules},
+        "addUploadTaskBatch");
+}
+
+int database::batchUpdateUploadStaskToStopByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
+{
+    const QList<int> codes = statusCodes(statusList);
+    return write(QStringLiteral("update TSK_UPLOAD set STATUS=? where TENANTID=? and CREATEUSERID=? and ")
+                     + inCondition(QStringLiteral("STATUS"), codes.size()),
+                 QVariantList{int(UploadWaiting), text(tenantId), text(userId)} + statusValues(codes));
+}
+
+int database::batchUpdateUploadTaskErrorDescToDb(const QStringList &ids, const QString &errorDesc)
+{
+    if (!opened)
+        return -1;
+    // One row per id, all or none, however many files the failed reservation covered.
+    QVariantList statuses, descs, idValues;
+    for (const QString &id : ids) {
+        statuses << int(UploadFailed);
+        descs << text(errorDesc);
+        idValues << text(id);
+    }
+    return execBatchAtomically(QStringLiteral("update TSK_UPLOAD set STATUS=?,ERRORDESC=? where ID=?"),
+                               {statuses, descs, idValues}, "batchUpdateUploadTaskErrorDescToDb")
+               ? 1
+               : 0;
+}
+
+int database::deleteTaskListByStatus(const QString &statusList, const QString &source)
+{
+    const QList<int> codes = statusCodes(statusList);
+    return write(QStringLiteral("delete from TSK_UPLOAD where ") + inCondition(QStringLiteral("STATUS"), codes.size())
+                     + QStringLiteral(" and SOURCE=?"),
+                 statusValues(codes) + QVariantList{text(source)});
+}
+
+int database::raiseUploadTaskPriority(const QString &id)
+{
+    return write(QStringLiteral("update TSK_UPLOAD set PRIORITY=PRIORITY+? where ID=?"), {1, text(id)}, false);
+}
+
+UPLOAD_TASK *database::createUploadTaskById(const QString &id)
+{
+    if (!opened)
+        return nullptr;
+    const QString sql = QStringLiteral("select ") + byIdColumns.join(QLatin1Char(','))
+                        + QStringLiteral(" from TSK_UPLOAD where ID=?");
+    qDebug().noquote() << sql;
+    QList<QSqlRecord> rows;
+    if (!readRows(sql, {text(id)}, rows) || rows.isEmpty())
+        return nullptr;
+    return new UPLOAD_TASK(uploadTaskFrom(rows.first()));
+}
+
+QList<UPLOAD_TASK> database::loadUploadTaskByStatus(const QString &tenantId, const QString &userId,
+                                                    const QString &statusList, bool topLevelOnly, const QString &source)
+{
+    QList<UPLOAD_TASK> tasks;
+    if (!opened)
+        return tasks;
+    const QList<int> codes = statusCodes(statusList);
+    QString sql = QStringLiteral("select ") + listColumns.join(QLatin1Char(','))
+                  + QStringLiteral(" from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and ")
+                  + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" and SOURCE=?");
+    QVariantList values = QVariantList{text(tenantId), text(userId)} + statusValues(codes) + QVariantList{text(source)};
+    if (topLevelOnly) {
+        sql += QStringLiteral(" and PARENTID=?");
+        values << QStringLiteral("");
+    }
+    // The finished list shows every task, the most recently finished first; the other lists are capped.
+    if (statusList == finishedOnly) {
+        sql += QStringLiteral(" order by FINISHED desc");
+    } else {
+        sql += QStringLiteral(" order by STATUS desc,FILESIZE asc,CREATED asc limit ?");
+        values << uploadListLimit;
+    }
+    qDebug().noquote() << "loadUploadTaskByStatus sql:" << sql;
+    QList<QSqlRecord> rows;
+    if (!readRows(sql, values, rows)) {
+        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
+        return tasks;
+    }
+    for (const QSqlRecord &row : rows)
+        tasks.append(uploadTaskFrom(row));
+    return tasks;
+}
+
+int database::loadUploadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
+{
+    const QList<int> codes = statusCodes(statusList);
+    const QString sql = QStringLiteral("select count(ID) from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and PARENTID=? and ")
+                        + inCondition(QStringLiteral("STATUS"), codes.size());
+    if (opened)
+        qDebug().noquote() << "loadUploadTaskTotalCountByStatus sql:" << sql;
+    int count = 0;
+    if (!countRows(sql, QVariantList{text(tenantId), text(userId), QStringLiteral("")} + statusValues(codes), &count))
+        qWarning() << "loadUploadTaskTotalCountByStatus return 0";
+    return count;
+}
+
+QStringList database::loadAllErrorUploadTskIds(const QString &tenantId)
+{
+    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where TENANTID=? and PARENTID=? and STATUS=? "
+                                  "order by PRIORITY desc,CREATED asc,FILESIZE asc"),
+                   {text(tenantId), QStringLiteral(""), int(UploadFailed)}, QStringLiteral("loadAllPauseUploadTskIds "));
+}
+
+QStringList database::loadStopMaxUploadTskIds(const QString &tenantId)
+{
+    // A negative limit would mean "no limit" to SQLite.
+    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where TENANTID=? and PARENTID=? and STATUS=? "
+                                  "order by PRIORITY desc,FILESIZE asc,CREATED asc limit ?"),
+                   {text(tenantId), QStringLiteral(""), int(UploadWaiting), qMax(0, maxUploadTaskCount)},
+                   QStringLiteral("loadStopMaxUploadTskIds "));
+}
+
+QStringList database::loadUploadTskIdsByParentId(const QString &parentId)
+{
+    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where PARENTID=?"), {text(parentId)},
+                   QStringLiteral("loadUploadTskIdsByParentId "));
+}
+
+QStringList database::loadIdsByStatus(const QString &status, const QString &source)
+{
+    const QList<int> codes = statusCodes(status);
+    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where ") + inCondition(QStringLiteral("STATUS"), codes.size())
+                       + QStringLiteral(" and SOURCE=?"),
+                   statusValues(codes) + QVariantList{text(source)}, QStringLiteral("loadIdsByStatus "));
+}
+
+QList<QJsonObject> database::loadUploadTaskAppoinmentInfosByTaskIds(const QString &idList)
+{
+    QList<QJsonObject> infos;
+    if (!opened)
+        return infos;
+    const QStringList ids = quotedIds(idList);
+    for (int first = 0; first < ids.size(); first += idsPerStatement) {
+        const QStringList part = ids.mid(first, idsPerStatement);
+        const QString sql = QStringLiteral("select ID,FILENAME,FILESIZE from TSK_UPLOAD where ")
+                            + inCondition(QStringLiteral("ID"), part.size());
+        qDebug().noquote() << sql;
+        QVariantList values;
+        for (const QString &id : part)
+            values << id;
+        QList<QSqlRecord> rows;
+        const bool ok = readRows(sql, values, rows);
+        query->finish();
+        query->clear();
+        if (!ok)
+            return QList<QJsonObject>();
+        for (const QSqlRecord &row : rows) {
+            QJsonObject info;
+            info.insert(QStringLiteral("id"), row.value(QStringLiteral("ID")).toString());
+            info.insert(QStringLiteral("fileName"), row.value(QStringLiteral("FILENAME")).toString());
+            info.insert(QStringLiteral("fileSize"), QJsonValue(row.value(QStringLiteral("FILESIZE")).toLongLong()));
+            infos.append(info);
+        }
+    }
+    return infos;
+}
