@@ -1,5 +1,30 @@
+# launcher_app: the objects the QML interface drives (shell object, task managers, library
+# models) and the start-up helpers of the entry; the Launcher program itself.
+add_library(launcher_app STATIC
+    baseslotsclass.cpp baseslotsclass.h
+    qresmodel.cpp qresmodel.h
+    launcherobjects.cpp launcherobjects.h
+    instancecontrol.cpp instancecontrol.h
+    desktopshortcut.cpp desktopshortcut.h
+    treeView/treeitem.h
+    treeView/foldertreemodel.cpp treeView/foldertreemodel.h
+    treeView/qtreemodel.cpp treeView/qtreemodel.h
+    treeView/assettreemodel.cpp treeView/assettreemodel.h
+    download/koltprotocolparam.cpp download/koltprotocolparam.h
+    download/downloadmanager.cpp download/downloadmanager.h
+    upload/uploadmanager.cpp upload/uploadmanager.h)
+target_include_directories(launcher_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(launcher_app PUBLIC launcher_base launcher_db singleinstance_qt5
+    Qt5::Widgets Qt5::Network Qt5::Qml Qt5::Quick)
+foreach(lib launcher_net launcher_shell)
+    if(TARGET ${lib})
+        target_link_libraries(launcher_app PUBLIC ${lib})
+    endif()
+endforeach()
+
 # The Launcher program.
 add_executable(Launcher main.cpp)
-target_link_libraries(Launcher PRIVATE launcher_base singleinstance_qt5 Qt5::Widgets)
+target_link_libraries(Launcher PRIVATE launcher_app launcher_db launcher_base singleinstance_qt5
+    Qt5::Widgets Qt5::Qml)
 set_target_properties(Launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${STAGE_PROGRAM_DIR})
 install(TARGETS Launcher RUNTIME DESTINATION ${PROGRAM_DIR_NAME})

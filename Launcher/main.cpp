@@ -1,32 +1,102 @@
+#include "database/database.h"
+#include "desktopshortcut.h"
 #include "global.h"
+#include "instancecontrol.h"
+#include "launcherobjects.h"
 #include "launchersettings.h"
 #include "singleinstance.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+#include <QQmlApplicationEngine>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
+    // The portal login window's web view shares the QML scene's GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Released early at a restart, so the new process can take over the hand-overs.
+    auto instance = std::make_unique<SingleInstance>();
+
+    createDesktopShortcut(QStringLiteral("协同客户端"), QCoreApplication::applicationFilePath());
+
     QStringList args = app.arguments();
     args.removeFirst();
     const QString argStrParam = args.join(QString());
     qDebug() << "window main argStrParam:" << argStrParam;
 
-    SingleInstance instance;
-    if (instance.isRunning()) {
-        if (!argStrParam.isEmpty())
-            return instance.sendMessage(argStrParam, 5000) ? 0 : 1;
+    const bool inRestart = argStrParam == kRestartArgument;
+    const bool inRestartAutoLogin = argStrParam == kRestartAutoLoginArgument;
+    if (inRestart || inRestartAutoLogin) {
+        qDebug() << "Launcher inRestart:" << inRestart << " inRestartAutoLogin:" << inRestartAutoLogin;
+        // The process that restarted us may not have let go of the listener yet.
+        takeOverListenerAfterRestart(instance.get());
+    } else if (instance->isRunning()) {
+        qDebug().noquote() << "---main msg---"
+                           << QStringLiteral("Launcher is in Running %1.").arg(QCoreApplication::applicationPid());
+        if (argStrParam.isEmpty()) {
+            qDebug() << "window main get ekolt from argv[1] is empty";
+            return 0;
+        }
+        if (!instance->sendMessage(argStrParam, 5000)) {
+            qWarning() << "window main hand-over to the running Launcher failed";
+            return 1;
+        }
         return 0;
     }
 
+    // FramelessWindow registration for "an.window" 1.0 goes here.
+
+    QQmlApplicationEngine engine;
+
     setProgramPaths(QCoreApplication::applicationDirPath());
+    qDebug() << "appPath:" << appPath;
+    qDebug() << "iniFilePath:" << iniFilePath;
     if (!QFileInfo::exists(iniFilePath)) {
         qWarning() << "Launcher.ini file is not exists";
         return -1;
     }
+    if (!localDatabase->open(QDir(installRoot).filePath(QStringLiteral("db/ekolte.sqlitedb")))) {
+        qWarning() << "数据库连接失败！";
+        return -1;
+    }
     if (!readLauncherSettings(iniFilePath))
         return -1;
-    return 0;
+
+    const QString installRootPath = QDir(installRoot).absolutePath() + QLatin1Char('/');
+    LauncherObjects objects(&app, &engine, instance.get(), installRootPath);
+
+    QString tenantId;
+    QString userId;
+    QString userName;
+    if (argStrParam.contains(kDownloadLinkCommand)) {
+        objects.downloadManager.parseEKOLTProtocolParam(argStrParam);
+        const KoltProtocolParam &param = objects.downloadManager.koltProtocolParam();
+        tenantId = param.tenantId;
+        userId = param.userId;
+        userName = param.userName;
+    } else if (argStrParam.contains(kIngestLinkCommand)) {
+        objects.uploadManager.parseEKOLTProtocolParam(argStrParam);
+        const KoltProtocolParam &param = objects.uploadManager.koltProtocolParam();
+        tenantId = param.tenantId;
+        userId = param.userId;
+        userName = param.userName;
+    }
+    qDebug() << "tenantId:" << tenantId << " userId:" << userId << " userName:" << userName;
+
+    // Login of the link's user, else the remembered or portal login, goes here.
+
+    if (!objects.downloadManager.koltProtocolParam().appId.isEmpty())
+        objects.downloadManager.handleProtocolDownloadTask();
+    if (!objects.uploadManager.koltProtocolParam().taskId.isEmpty())
+        objects.uploadManager.processEkoltProtocolParamToAddTsk();
+
+    const int loopResult = app.exec();
+    if (!restartArgumentForLoopResult(loopResult).isNull())
+        instance.reset();
+    return exitCodeAfterEventLoop(loopResult, QCoreApplication::applicationFilePath());
 }

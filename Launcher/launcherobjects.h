@@ -1,0 +1,28 @@
+#pragma once
+
+#include "baseslotsclass.h"
+#include "download/downloadmanager.h"
+#include "qresmodel.h"
+#include "treeView/assettreemodel.h"
+#include "treeView/qtreemodel.h"
+#include "upload/uploadmanager.h"
+
+class QApplication;
+class QQmlApplicationEngine;
+class SingleInstance;
+
+// The long-lived objects the QML interface drives, built in this order and destroyed in the
+// reverse order before the engine. Each is set as a context property of the engine's root
+// context; hand-over messages of the single instance reach both task managers, queued.
+struct LauncherObjects
+{
+    LauncherObjects(QApplication *application, QQmlApplicationEngine *engine, SingleInstance *instance,
+                    const QString &installRootPath);
+
+    BaseSlotsClass baseSlots;
+    UploadManager uploadManager;
+    DownloadManager downloadManager;
+    QTreeModel treeModel;
+    AssetTreeModel assetTreeModel;
+    QresModel resModel;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class AssetTreeModel;
+class BaseSlotsClass;
+class DownloadManager;
+class QTimer;
+class QTreeModel;
+
+// The resource list behind both library tabs. Exposed to QML as "QresModel".
+class QresModel : public QObject
+{
+    Q_OBJECT
+public:
+    // installRoot ends with a separator.
+    QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTreeModel *assetTreeModel,
+              const QString &installRoot, DownloadManager *downloadManager, QObject *parent = nullptr);
+    ~QresModel() override;
+
+    Q_INVOKABLE QObject *model() { return this; }
+    // Stops the periodic list refresh.
+    Q_INVOKABLE void logout();
+
+    QString installRoot() const { return m_installRoot; }
+
+public slots:
+    // Starts the library's start-up requests for the logged-in user.
+    void init();
+
+private:
+    BaseSlotsClass *m_baseSlots = nullptr;
+    QTreeModel *m_treeModel = nullptr;
+    AssetTreeModel *m_assetTreeModel = nullptr;
+    QString m_installRoot;
+    DownloadManager *m_downloadManager = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+    QTimer *m_submitTimer = nullptr;
+};

@@ -1,0 +1,14 @@
+#include "treeView/assettreemodel.h"
+
+#include "baseslotsclass.h"
+
+AssetTreeModel::AssetTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
+    : FolderTreeModel(baseSlots, parent)
+{
+    if (m_baseSlots)
+        connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &AssetTreeModel::loginFinish);
+}
+
+void AssetTreeModel::loginFinish()
+{
+}

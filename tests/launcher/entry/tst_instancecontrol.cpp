@@ -1,0 +1,154 @@
+#include "instancecontrol.h"
+#include "singleinstance.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifndef ARG_RECORDER
+#error "ARG_RECORDER must name the argument recorder program"
+#endif
+
+// What the entry does once the event loop has returned, and how a restarted process takes the
+// single-instance listener over from the one that restarted it.
+class TestInstanceControl : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exitCodeAfterEventLoop_data();
+    void exitCodeAfterEventLoop();
+    void restartThatCannotStartIsAFailure();
+    void restartedInstanceTakesOverListener();
+    void takeOverGivesUpWhileOldInstanceStays();
+
+private:
+    QString uniqueKey(const char *name) const
+    {
+        return QStringLiteral("entry-test-%1-%2").arg(QLatin1String(name)).arg(QCoreApplication::applicationPid());
+    }
+};
+
+void TestInstanceControl::exitCodeAfterEventLoop_data()
+{
+    QTest::addColumn<int>("loopResult");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("startedWith"); // null: nothing started
+
+    QTest::newRow("restart") << 773 << 0 << "restartLauncher\n";
+    QTest::newRow("restart with automatic login") << 774 << 0 << "restartLauncherAutoLogin\n";
+    QTest::newRow("ordinary exit") << 0 << 0 << QString();
+    QTest::newRow("other result") << 5 << 5 << QString();
+    QTest::newRow("just below") << 772 << 772 << QString();
+    QTest::newRow("just above") << 775 << 775 << QString();
+}
+
+void TestInstanceControl::exitCodeAfterEventLoop()
+{
+    QFETCH(int, loopResult);
+    QFETCH(int, exitCode);
+    QFETCH(QString, startedWith);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString record = dir.filePath(QStringLiteral("args.txt"));
+    qputenv("ENTRY_ARG_RECORD", record.toLocal8Bit());
+
+    QCOMPARE(::exitCodeAfterEventLoop(loopResult, QStringLiteral(ARG_RECORDER)), exitCode);
+    if (startedWith.isNull()) {
+        // A started recorder writes within milliseconds; give it time to show up if it was wrongly started.
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(record));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record) && QFileInfo(record).size() > 0, 10000);
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), startedWith);
+}
+
+void TestInstanceControl::restartThatCannotStartIsAFailure()
+{
+    QTemporaryDir dir;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Launcher restart could not start:")));
+    QVERIFY(::exitCodeAfterEventLoop(773, dir.filePath(QStringLiteral("missing"))) != 0);
+}
+
+namespace {
+
+// Collects the log lines of this process while it lives.
+class LogWatcher
+{
+public:
+    LogWatcher()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogWatcher::handle);
+        s_previous = m_previous;
+    }
+    ~LogWatcher() { qInstallMessageHandler(m_previous); }
+    bool seen(const QString &text) const { return s_lines.contains(text); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+    {
+        s_lines.append(msg);
+        if (s_previous)
+            s_previous(type, context, msg);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// True when some instance listens under the name; takes nothing over.
+bool someoneListens(const SingleInstance &instance)
+{
+    QLocalSocket probe;
+    probe.connectToServer(instance.serverName());
+    return probe.waitForConnected(200);
+}
+
+} // namespace
+
+void TestInstanceControl::restartedInstanceTakesOverListener()
+{
+    LogWatcher log;
+    const QString key = uniqueKey("takeover");
+    auto *old = new SingleInstance(key);
+    QVERIFY(!old->isRunning()); // the old process listens
+
+    SingleInstance restarted(key);
+    takeOverListenerAfterRestart(&restarted, 20, 500);
+    QTest::qWait(100);
+    QVERIFY(!log.seen(QStringLiteral("Launcher listens for hand-overs again after restart")));
+
+    delete old; // the old process ends
+    QTRY_VERIFY_WITH_TIMEOUT(log.seen(QStringLiteral("Launcher listens for hand-overs again after restart")), 10000);
+    QVERIFY(someoneListens(restarted));
+
+    // A later start finds the restarted process and hands over to it.
+    SingleInstance later(key);
+    QVERIFY(later.isRunning());
+}
+
+void TestInstanceControl::takeOverGivesUpWhileOldInstanceStays()
+{
+    LogWatcher log;
+    const QString key = uniqueKey("giveup");
+    auto *old = new SingleInstance(key);
+    QVERIFY(!old->isRunning());
+
+    SingleInstance restarted(key);
+    takeOverListenerAfterRestart(&restarted, 10, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.seen(QStringLiteral("Launcher could not take over the single-instance listener after restart")), 10000);
+
+    // It has stopped trying: once the old one is gone nobody listens.
+    delete old;
+    QTest::qWait(100);
+    QVERIFY(!someoneListens(restarted));
+}
+
+QTEST_GUILESS_MAIN(TestInstanceControl)
+#include "tst_instancecontrol.moc"

@@ -1,0 +1,435 @@
+#include "testinstalltree.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
+
+// The Launcher program run from a temporary install tree: start-up checks, the single-instance
+// hand-over and the instance started by a restart.
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+
+const QString kValidIni = QStringLiteral("URL=http://127.0.0.1:9\n"
+                                         "TWPXUrl=http://127.0.0.1:9/twpx\n"
+                                         "loginMode=1\n"
+                                         "OrgCode=org1\n");
+
+// Log line of the start link, the last one before the event loop runs.
+QString startLinkLine(const QString &tenantId, const QString &userId, const QString &userName)
+{
+    return QStringLiteral("tenantId: \"%1\"  userId: \"%2\"  userName: \"%3\"").arg(tenantId, userId, userName);
+}
+
+// An install tree with the staged Launcher, a private home, config and runtime folder (so
+// neither the developer's desktop nor a running Launcher is touched).
+class LauncherTree : public TestInstallTree
+{
+public:
+    explicit LauncherTree(const QString &ini = kValidIni, bool withDatabase = true)
+        : TestInstallTree(ini)
+    {
+        m_ok = isValid() && copyStagedProgram(QStringLiteral("Launcher"))
+               && (!withDatabase || copyShippedDatabase());
+        for (const char *folder : {"home/.config", "run"})
+            m_ok = m_ok && QDir().mkpath(path(QString::fromLatin1(folder)));
+        QFile::setPermissions(path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool ok() const { return m_ok; }
+    QString program() const { return programDir() + QStringLiteral("/Launcher"); }
+    QString home() const { return path(QStringLiteral("home")); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+private:
+    bool m_ok = false;
+};
+
+// One Launcher process; killed when it goes out of scope.
+class LauncherRun
+{
+public:
+    LauncherRun(const LauncherTree &tree, const QStringList &args = {})
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setProcessEnvironment(tree.environment());
+        m_process.setWorkingDirectory(tree.root());
+        QObject::connect(&m_process, &QProcess::readyRead,
+                         [this] { m_output += QString::fromUtf8(m_process.readAll()); });
+        m_process.start(tree.program(), args);
+        if (m_process.waitForStarted(kStartTimeoutMs))
+            m_pid = m_process.processId();
+    }
+    ~LauncherRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            resume();
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString output()
+    {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+    bool has(const QString &text) { return output().contains(text); }
+
+    // Waits, with the event loop running, until the text has been logged.
+    bool waitFor(const QString &text, int timeoutMs = kStartTimeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!has(text)) {
+            if (timer.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
+                return has(text);
+            QTest::qWait(20);
+        }
+        return true;
+    }
+    bool waitForExit(int timeoutMs = kStartTimeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_process.state() != QProcess::NotRunning) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(20);
+        }
+        output();
+        return true;
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    qint64 pid() const { return m_pid; }
+    void terminate()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+
+#ifdef Q_OS_UNIX
+    void pause() { ::kill(pid_t(pid()), SIGSTOP); m_paused = true; }
+    void resume()
+    {
+        if (m_paused)
+            ::kill(pid_t(pid()), SIGCONT);
+        m_paused = false;
+    }
+#else
+    void resume() {}
+#endif
+
+private:
+    QProcess m_process;
+    QString m_output;
+    qint64 m_pid = 0;
+    bool m_paused = false;
+};
+
+QString logFolderText(const LauncherTree &tree)
+{
+    QString text;
+    const QDir dir(tree.path(QStringLiteral("log")));
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+} // namespace
+
+class TestLauncherStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startupFailures_data();
+    void startupFailures();
+    void startsAndPreparesTree_data();
+    void startsAndPreparesTree();
+    void startLinkNamesTheUser_data();
+    void startLinkNamesTheUser();
+    void secondStartHandsOver_data();
+    void secondStartHandsOver();
+    void secondStartWithoutArgumentSendsNothing();
+    void handOverNotDeliveredFails();
+    void restartedInstanceTakesOverHandOvers_data();
+    void restartedInstanceTakesOverHandOvers();
+};
+
+void TestLauncherStartup::startupFailures_data()
+{
+    QTest::addColumn<QString>("ini");          // null: no settings file
+    QTest::addColumn<QString>("database");     // "file", "none" or "folder"
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("notExpected");
+    QTest::addColumn<bool>("inLogFile");
+
+    const QString noIni = QStringLiteral("Launcher.ini file is not exists");
+    const QString noDb = QStringLiteral("数据库连接失败！");
+    const QString noUrl = QStringLiteral("read hostAddress from Launcher.ini fail");
+    const QString noTwpx = QStringLiteral("read twpxUrl from Launcher.ini fail");
+    const QString noMode = QStringLiteral("read loginMode from Launcher.ini fail");
+    const QString noOrg = QStringLiteral("read orgCode from Launcher.ini fail");
+    const QStringList all = {noIni, noDb, noUrl, noTwpx, noMode, noOrg};
+    auto others = [&](const QString &t) { QStringList l = all; l.removeAll(t); return l; };
+
+    QTest::newRow("settings file missing, no database") << QString() << "none" << noIni << others(noIni) << false;
+    QTest::newRow("settings file missing") << QString() << "file" << noIni << others(noIni) << false;
+    QTest::newRow("database missing") << kValidIni << "none" << noDb << others(noDb) << false;
+    QTest::newRow("database missing is told before a missing key")
+        << "TWPXUrl=x\nloginMode=1\n" << "none" << noDb << others(noDb) << false;
+    QTest::newRow("database path is a folder") << kValidIni << "folder" << noDb << others(noDb) << false;
+    QTest::newRow("URL empty") << "URL=\nTWPXUrl=x\nloginMode=1\nOrgCode=o\n" << "file" << noUrl << others(noUrl)
+                               << false;
+    QTest::newRow("URL is told before TWPXUrl") << "loginMode=1\n" << "file" << noUrl << others(noUrl) << false;
+    QTest::newRow("TWPXUrl empty") << "URL=u\nTWPXUrl=\nloginMode=1\nOrgCode=o\n" << "file" << noTwpx
+                                   << others(noTwpx) << false;
+    QTest::newRow("loginMode absent") << "URL=u\nTWPXUrl=x\nOrgCode=o\n" << "file" << noMode << others(noMode)
+                                      << false;
+    QTest::newRow("loginMode 0") << "URL=u\nTWPXUrl=x\nloginMode=0\nOrgCode=o\n" << "file" << noMode
+                                 << others(noMode) << false;
+    QTest::newRow("loginMode not a number") << "URL=u\nTWPXUrl=x\nloginMode=abc\nOrgCode=o\n" << "file" << noMode
+                                            << others(noMode) << false;
+    QTest::newRow("OrgCode empty in login mode 2") << "URL=u\nTWPXUrl=x\nloginMode=2\nOrgCode=\n" << "file"
+                                                   << noOrg << others(noOrg) << false;
+    QTest::newRow("OrgCode absent") << "URL=u\nTWPXUrl=x\nloginMode=1\n" << "file" << noOrg << others(noOrg)
+                                    << false;
+    QTest::newRow("file log already holds the failure")
+        << "URL=u\nlogRecordToFile=1\nloginMode=1\nOrgCode=o\n" << "file" << noTwpx << others(noTwpx) << true;
+}
+
+void TestLauncherStartup::startupFailures()
+{
+    QFETCH(QString, ini);
+    QFETCH(QString, database);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, notExpected);
+    QFETCH(bool, inLogFile);
+
+    LauncherTree tree(ini, database == QLatin1String("file"));
+    QVERIFY(tree.ok());
+    if (database == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(tree.databasePath()));
+
+    LauncherRun run(tree);
+    QVERIFY(run.waitForExit());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 255); // -1
+    const QString output = run.output();
+    QVERIFY2(output.contains(expected), qPrintable(output));
+    for (const QString &text : notExpected)
+        QVERIFY2(!output.contains(text), qPrintable(text));
+    QVERIFY(!output.contains(QStringLiteral("tenantId:")));
+    if (inLogFile)
+        QVERIFY2(logFolderText(tree).contains(expected), qPrintable(logFolderText(tree)));
+    else
+        QVERIFY(logFolderText(tree).isEmpty());
+}
+
+void TestLauncherStartup::startsAndPreparesTree_data()
+{
+    QTest::addColumn<bool>("withDesktop");
+    QTest::addColumn<bool>("mountFolderHasFile");
+    QTest::newRow("desktop, empty mount folder") << true << false;
+    QTest::newRow("no desktop, mount folder in use") << false << true;
+}
+
+void TestLauncherStartup::startsAndPreparesTree()
+{
+    QFETCH(bool, withDesktop);
+    QFETCH(bool, mountFolderHasFile);
+
+    LauncherTree tree(kValidIni + QStringLiteral("mountDisk=z\n"));
+    QVERIFY(tree.ok());
+    const QString desktop = tree.home() + QStringLiteral("/Desktop");
+    if (withDesktop)
+        QVERIFY(QDir().mkpath(desktop));
+    QVERIFY(QDir().mkpath(tree.path(QStringLiteral("z"))));
+    if (mountFolderHasFile) {
+        QFile file(tree.path(QStringLiteral("z/left.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    LauncherRun run(tree);
+    QVERIFY2(run.waitFor(startLinkLine(QString(), QString(), QString())), qPrintable(run.output()));
+    QVERIFY(run.has(QStringLiteral("appPath: \"%1\"").arg(tree.programDir())));
+    QVERIFY(run.has(QStringLiteral("iniFilePath: \"%1\"").arg(tree.iniPath())));
+    QCOMPARE(QFileInfo::exists(tree.path(QStringLiteral("z"))), mountFolderHasFile);
+    QCOMPARE(run.has(QStringLiteral("mkpath mountPoint fail:")), mountFolderHasFile);
+    QVERIFY(!run.has(QStringLiteral("Launcher inRestart:")));
+
+#ifndef Q_OS_WIN
+    const QString shortcut = desktop + QStringLiteral("/协同客户端.desktop");
+    QCOMPARE(QFileInfo::exists(shortcut), withDesktop);
+    if (withDesktop) {
+        QFile file(shortcut);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).contains(QStringLiteral("Exec=\"%1\"").arg(tree.program())));
+    } else {
+        QVERIFY(!QFileInfo::exists(desktop));
+    }
+#endif
+    QTest::qWait(200);
+    QVERIFY(run.running()); // the event loop runs
+}
+
+void TestLauncherStartup::startLinkNamesTheUser_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("download link")
+        << QStringList{"ekolt://downloadTask/cre?appId=a1&userId=u1&tenantId=tn1&userName=%E5%BC%A0%E4%B8%89"}
+        << startLinkLine("tn1", "u1", "张三");
+    QTest::newRow("ingest link")
+        << QStringList{"ekolt://transfertask/ingest?taskID=t1&userID=u2&tenantID=tn2&userName=li"}
+        << startLinkLine("tn2", "u2", "li");
+    QTest::newRow("both commands: download wins, arguments joined")
+        << QStringList{"ekolt://transfertask/ingest?taskID=t9&userID=u9&tenantID=tn9",
+                       "ekolt://downloadTask/cre?userId=u1&tenantId=tn1&userName=bob"}
+        << startLinkLine("tn1", "u1", "bob");
+    QTest::newRow("no command") << QStringList{"hello"} << startLinkLine(QString(), QString(), QString());
+}
+
+void TestLauncherStartup::startLinkNamesTheUser()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, line);
+    LauncherTree tree;
+    QVERIFY(tree.ok());
+    LauncherRun run(tree, args);
+    QVERIFY2(run.waitFor(QStringLiteral("tenantId:")), qPrintable(run.output()));
+    QVERIFY2(run.has(line), qPrintable(run.output()));
+    QVERIFY(run.has(QStringLiteral("window main argStrParam: \"%1\"").arg(args.join(QString()))));
+}
+
+void TestLauncherStartup::secondStartHandsOver_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("download link") << "ekolt://downloadTask/cre?appId=a1&userId=u1&tenantId=tn1";
+    QTest::newRow("ingest link") << "ekolt://transfertask/ingest?taskID=t1&userID=u1&tenantID=tn1";
+}
+
+void TestLauncherStartup::secondStartHandsOver()
+{
+    QFETCH(QString, link);
+    LauncherTree tree;
+    QVERIFY(tree.ok());
+    LauncherRun first(tree);
+    QVERIFY2(first.waitFor(QStringLiteral("tenantId:")), qPrintable(first.output()));
+
+    LauncherRun second(tree, {link});
+    QVERIFY(second.waitForExit());
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(second.has(QStringLiteral("---main msg--- Launcher is in Running %1.").arg(second.pid())));
+    QVERIFY(!second.has(QStringLiteral("tenantId:")));
+
+    QVERIFY2(first.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)),
+             qPrintable(first.output()));
+    QVERIFY(first.waitFor(QStringLiteral("UploadManager messageReceived:  \"%1\"").arg(link)));
+    QVERIFY(first.running());
+}
+
+void TestLauncherStartup::secondStartWithoutArgumentSendsNothing()
+{
+    LauncherTree tree;
+    QVERIFY(tree.ok());
+    LauncherRun first(tree);
+    QVERIFY(first.waitFor(QStringLiteral("tenantId:")));
+
+    LauncherRun empty(tree);
+    QVERIFY(empty.waitForExit());
+    QCOMPARE(empty.exitCode(), 0);
+    QVERIFY(empty.has(QStringLiteral("window main get ekolt from argv[1] is empty")));
+
+    // A later hand-over is the first and only message the running instance sees.
+    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a2");
+    LauncherRun later(tree, {link});
+    QVERIFY(later.waitForExit());
+    QCOMPARE(later.exitCode(), 0);
+    QVERIFY(first.waitFor(QStringLiteral("UploadManager messageReceived:")));
+    QCOMPARE(first.output().count(QStringLiteral("DownloadManager messageReceived:")), 1);
+    QVERIFY(first.has(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)));
+}
+
+void TestLauncherStartup::handOverNotDeliveredFails()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a way to stall the running instance");
+#else
+    LauncherTree tree;
+    QVERIFY(tree.ok());
+    LauncherRun first(tree);
+    QVERIFY(first.waitFor(QStringLiteral("tenantId:")));
+    first.pause(); // still listening, never answers
+
+    QElapsedTimer timer;
+    timer.start();
+    LauncherRun second(tree, {QStringLiteral("ekolt://downloadTask/cre?appId=a1")});
+    QVERIFY(second.waitForExit(20000));
+    first.resume();
+    QVERIFY2(second.exitCode() != 0, qPrintable(second.output()));
+    QVERIFY(second.has(QStringLiteral("window main hand-over to the running Launcher failed")));
+    QVERIFY(timer.elapsed() >= 4500); // waited for the delivery
+    QVERIFY(!second.has(QStringLiteral("tenantId:")));
+#endif
+}
+
+void TestLauncherStartup::restartedInstanceTakesOverHandOvers_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("flags");
+    QTest::newRow("restart") << "restartLauncher" << "Launcher inRestart: true  inRestartAutoLogin: false";
+    QTest::newRow("restart with automatic login")
+        << "restartLauncherAutoLogin" << "Launcher inRestart: false  inRestartAutoLogin: true";
+}
+
+void TestLauncherStartup::restartedInstanceTakesOverHandOvers()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, flags);
+    LauncherTree tree;
+    QVERIFY(tree.ok());
+    LauncherRun old(tree);
+    QVERIFY(old.waitFor(QStringLiteral("tenantId:")));
+
+    // Started while the old process still holds the listener: no hand-over, a full start.
+    LauncherRun restarted(tree, {argument});
+    QVERIFY2(restarted.waitFor(QStringLiteral("tenantId:")), qPrintable(restarted.output()));
+    QVERIFY(restarted.has(flags));
+    QVERIFY(!restarted.has(QStringLiteral("Launcher is in Running")));
+    QVERIFY(!old.has(QStringLiteral("messageReceived")));
+
+    old.terminate();
+    QVERIFY2(restarted.waitFor(QStringLiteral("Launcher listens for hand-overs again after restart")),
+             qPrintable(restarted.output()));
+
+    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a3");
+    LauncherRun later(tree, {link});
+    QVERIFY(later.waitForExit());
+    QCOMPARE(later.exitCode(), 0);
+    QVERIFY(restarted.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)));
+}
+
+QTEST_GUILESS_MAIN(TestLauncherStartup)
+#include "tst_launcherstartup.moc"
