@@ -233,8 +233,22 @@ bool database::readRows(const QString &sql, const QVariantList &values, QList<QS
     return true;
 }
 
-bool database::countRows(const QString &sql, const QVariantList &values, int *count)
+bool database::readRowsOrLog(const QString &sql, const QVariantList &values, QList<QSqlRecord> &rows,
+                             const QString &failLabel)
 {
+    if (!opened)
+        return false;
+    if (readRows(sql, values, rows))
+        return true;
+    qDebug().noquote() << failLabel + QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
+    return false;
+}
+
+bool database::countRows(const QString &sql, const QVariantList &values, const char *logLabel, int *count)
+{
+    if (!opened)
+        return false;
+    qDebug().noquote() << logLabel << sql;
     QList<QSqlRecord> rows;
     if (!readRows(sql, values, rows) || rows.isEmpty())
         return false;
@@ -249,10 +263,7 @@ QStringList database::loadIds(const QString &sql, const QVariantList &values, co
         return ids;
     qDebug().noquote() << sql;
     QList<QSqlRecord> rows;
-    if (!readRows(sql, values, rows)) {
-        qDebug().noquote() << failLabel + QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
-        return ids;
-    }
+    readRowsOrLog(sql, values, rows, failLabel);
     for (const QSqlRecord &row : rows)
         ids << row.value(0).toString();
     return ids;

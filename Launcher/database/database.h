@@ -158,8 +158,12 @@ private:
     int write(const QString &sql, const QVariantList &values, bool logStatement = true);
     // Runs a read and copies every row out of the shared query.
     bool readRows(const QString &sql, const QVariantList &values, QList<QSqlRecord> &rows);
-    // The first column of the first row as a count; false when the read failed or gave no row.
-    bool countRows(const QString &sql, const QVariantList &values, int *count);
+    // The same, logging a failure as failLabel + "exec " + sql + " fail".
+    bool readRowsOrLog(const QString &sql, const QVariantList &values, QList<QSqlRecord> &rows,
+                       const QString &failLabel = QString());
+    // Logs logLabel and the statement, then reads the first column of the first row as a count;
+    // false when the read failed or gave no row.
+    bool countRows(const QString &sql, const QVariantList &values, const char *logLabel, int *count);
     // Runs a prepared batch on the shared query inside a savepoint: all rows or none.
     bool execBatchAtomically(const QString &sql, const QList<QVariantList> &columns, const char *name);
     QStringList loadIds(const QString &sql, const QVariantList &values, const QString &failLabel);

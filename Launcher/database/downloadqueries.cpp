@@ -182,10 +182,7 @@ QList<DOWNLOAD_TASK> database::loadDownloadTasks(const QString &sql, const QVari
         return tasks;
     qDebug().noquote() << sql;
     QList<QSqlRecord> rows;
-    if (!readRows(sql, values, rows)) {
-        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
-        return tasks;
-    }
+    readRowsOrLog(sql, values, rows);
     for (const QSqlRecord &row : rows)
         tasks.append(downloadTaskFrom(row));
     return tasks;
@@ -234,10 +231,9 @@ int database::loadDownloadTaskTotalCountByStatus(const QString &tenantId, const 
     const QList<int> codes = statusCodes(statusList);
     const QString sql = QStringLiteral("select count(ID) from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
                         + inCondition(QStringLiteral("STATUS"), codes.size());
-    if (opened)
-        qDebug().noquote() << "loadDownloadTaskTotalCountByStatus sql:" << sql;
     int count = 0;
-    if (!countRows(sql, QVariantList{text(tenantId), text(userId)} + statusValues(codes), &count))
+    if (!countRows(sql, QVariantList{text(tenantId), text(userId)} + statusValues(codes),
+                   "loadDownloadTaskTotalCountByStatus sql:", &count))
         qWarning() << "loadDownloadTaskTotalCountByStatus return 0";
     return count;
 }
@@ -276,30 +272,23 @@ QString database::loadUnfinishedDownloadTaskIdByResIdAndName(const QString &tena
                                        "and STATUS<>? and RESOURCEID=? and NAME=? and ")
                         + pathColumn + QStringLiteral("<>? order by CREATED desc limit 1");
     QList<QSqlRecord> rows;
-    if (!readRows(sql, {text(tenantId), text(userId), int(DownloadFinished), text(resourceId), text(name), QStringLiteral("")},
-                  rows)) {
-        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
-        return QString();
-    }
+    readRowsOrLog(sql, {text(tenantId), text(userId), int(DownloadFinished), text(resourceId), text(name), QStringLiteral("")},
+                  rows);
     return rows.isEmpty() ? QString() : rows.first().value(0).toString();
 }
 
 int database::getFinishedDownLoadTaskCountByFolderId(const QString &folderResId)
 {
     const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where STATUS=? and FOLDERRESID=?");
-    if (opened)
-        qDebug().noquote() << "getFinishedDownLoadTaskCountByFolderId sql:" << sql;
     int count = 0;
-    countRows(sql, {int(DownloadFinished), text(folderResId)}, &count);
+    countRows(sql, {int(DownloadFinished), text(folderResId)}, "getFinishedDownLoadTaskCountByFolderId sql:", &count);
     return count;
 }
 
 int database::getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId)
 {
     const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where TASKID=? and STATUS<>?");
-    if (opened)
-        qDebug().noquote() << "getDownLoadTaskCountByTaskId sql:" << sql;
     int count = 0;
-    countRows(sql, {text(taskId), int(DownloadFinished)}, &count);
+    countRows(sql, {text(taskId), int(DownloadFinished)}, "getDownLoadTaskCountByTaskId sql:", &count);
     return count;
 }

@@ -215,10 +215,7 @@ QList<UPLOAD_TASK> database::loadUploadTaskByStatus(const QString &tenantId, con
     }
     qDebug().noquote() << "loadUploadTaskByStatus sql:" << sql;
     QList<QSqlRecord> rows;
-    if (!readRows(sql, values, rows)) {
-        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << query->lastError().text();
-        return tasks;
-    }
+    readRowsOrLog(sql, values, rows);
     for (const QSqlRecord &row : rows)
         tasks.append(uploadTaskFrom(row));
     return tasks;
@@ -229,10 +226,9 @@ int database::loadUploadTaskTotalCountByStatus(const QString &tenantId, const QS
     const QList<int> codes = statusCodes(statusList);
     const QString sql = QStringLiteral("select count(ID) from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and PARENTID=? and ")
                         + inCondition(QStringLiteral("STATUS"), codes.size());
-    if (opened)
-        qDebug().noquote() << "loadUploadTaskTotalCountByStatus sql:" << sql;
     int count = 0;
-    if (!countRows(sql, QVariantList{text(tenantId), text(userId), QStringLiteral("")} + statusValues(codes), &count))
+    if (!countRows(sql, QVariantList{text(tenantId), text(userId), QStringLiteral("")} + statusValues(codes),
+                   "loadUploadTaskTotalCountByStatus sql:", &count))
         qWarning() << "loadUploadTaskTotalCountByStatus return 0";
     return count;
 }

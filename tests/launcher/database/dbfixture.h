@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "database.h"
@@ -48,6 +49,17 @@ public:
         if (!q.exec() || !q.next())
             return QVariant();
         return q.value(0);
+    }
+    // The first column of every row of a read.
+    QStringList column(const QString &sql)
+    {
+        QSqlQuery q(raw);
+        QStringList values;
+        if (q.exec(sql)) {
+            while (q.next())
+                values << q.value(0).toString();
+        }
+        return values;
     }
     int count(const QString &table) { return scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
 

@@ -98,11 +98,7 @@ void TestDbStore::shippedFileHasOnlyTheFourTables()
     QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
     DbFixture f;
     QVERIFY(f.ready);
-    QSqlQuery q(f.raw);
-    QVERIFY(q.exec(QStringLiteral("select name from sqlite_master where type='table' order by name")));
-    QStringList tables;
-    while (q.next())
-        tables << q.value(0).toString();
+    const QStringList tables = f.column(QStringLiteral("select name from sqlite_master where type='table' order by name"));
     QCOMPARE(tables, QStringList({"CAM_LOGIN", "COM_SETTING", "TSK_DOWNLOAD", "TSK_UPLOAD"}));
     for (const QString &table : tables)
         QCOMPARE(f.count(table), 0);

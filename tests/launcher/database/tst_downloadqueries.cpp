@@ -518,12 +518,7 @@ void TestDownloadQueries::resetsAndDeletions()
     const int result = op == "toWait" ? f.store->batchUpdateDownStaskToWaitByStatus("t", "u", statusList)
                                       : f.store->deleteDownloadTaskListByStatus(statusList);
     QCOMPARE(result, 1);
-    QSqlQuery q(f.raw);
-    QVERIFY(q.exec("select TASKID || ':' || STATUS from TSK_DOWNLOAD order by TASKID"));
-    QStringList rows;
-    while (q.next())
-        rows << q.value(0).toString();
-    QCOMPARE(rows.join(' '), expected);
+    QCOMPARE(f.column("select TASKID || ':' || STATUS from TSK_DOWNLOAD order by TASKID").join(' '), expected);
 }
 
 void TestDownloadQueries::folderAndTaskCountsSpanUsers()

@@ -425,12 +425,7 @@ void TestUploadQueries::resetsAndDeletions()
     const int result = op == "toWait" ? f.store->batchUpdateUploadStaskToStopByStatus("t", "u", statusList)
                                       : f.store->deleteTaskListByStatus(statusList, source);
     QCOMPARE(result, 1);
-    QSqlQuery q(f.raw);
-    QVERIFY(q.exec("select ID || ':' || STATUS from TSK_UPLOAD order by ID"));
-    QStringList rows;
-    while (q.next())
-        rows << q.value(0).toString();
-    QCOMPARE(rows.join(' '), expected);
+    QCOMPARE(f.column("select ID || ':' || STATUS from TSK_UPLOAD order by ID").join(' '), expected);
 }
 
 void TestUploadQueries::errorDescBatch()
