@@ -37,7 +37,8 @@ QByteArray reasonPhrase(int status)
 
 QByteArray headerParam(const QByteArray &header, const QByteArray &key)
 {
-    const QRegularExpression re(QStringLiteral("%1=\"?([^\";]*)\"?").arg(QString::fromLatin1(key)),
+    // The key must start a parameter, so "name" does not match inside "filename".
+    const QRegularExpression re(QStringLiteral("(?:^|[;\\s])%1=\"?([^\";]*)\"?").arg(QString::fromLatin1(key)),
                                 QRegularExpression::CaseInsensitiveOption);
     const auto match = re.match(QString::fromUtf8(header));
     return match.hasMatch() ? match.captured(1).toUtf8() : QByteArray();
@@ -236,11 +237,14 @@ void FakePlatformServer::onNewConnection()
 
 void FakePlatformServer::onReadyRead(QTcpSocket *socket)
 {
-    Connection *conn = m_connections.value(socket);
-    if (!conn)
-        return;
-    conn->buffer.append(socket->readAll());
-    while (!conn->busy) {
+    if (Connection *conn = m_connections.value(socket))
+        conn->buffer.append(socket->readAll());
+    // Look the connection up again each round: a reply that closes the socket can emit
+    // disconnected() at once, which frees the connection record.
+    for (;;) {
+        Connection *conn = m_connections.value(socket);
+        if (!conn || conn->busy)
+            return;
         Request request;
         if (!parseRequest(*conn, request))
             return;
@@ -286,10 +290,16 @@ bool FakePlatformServer::parseRequest(Connection &conn, Request &out)
                 return false;
             pos = lineEnd + 2;
             if (size == 0) {
-                const int trailerEnd = conn.buffer.indexOf("\r\n", pos);
-                if (trailerEnd < 0)
-                    return false;
-                pos = trailerEnd + 2;
+                // Optional trailer fields, then an empty line.
+                for (;;) {
+                    const int end = conn.buffer.indexOf("\r\n", pos);
+                    if (end < 0)
+                        return false;
+                    const bool emptyLine = end == pos;
+                    pos = end + 2;
+                    if (emptyLine)
+                        break;
+                }
                 break;
             }
             if (conn.buffer.size() < pos + size + 2)
