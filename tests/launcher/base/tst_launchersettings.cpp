@@ -523,7 +523,7 @@ void TestLauncherSettings::fileLog()
     QVERIFY(text.contains(QLatin1String("launchersettings.cpp:")));
     QVERIFY(text.contains(QLatin1String("read twpxUrl from Launcher.ini twpxUrl: \"http://t\"")));
     QVERIFY(text.contains(QLatin1String("]child after reading")));
-    QCOMPARE(text.contains(QLatin1String("[Warning]")), true);
+    QVERIFY(text.contains(QLatin1String("[Warning]")));
     QCOMPARE(text.contains(QLatin1String("read loginMode from Launcher.ini fail")), !succeeds);
 }
 
