@@ -1,0 +1,500 @@
+#include "fakeplatformserver.h"
+#include "global.h"
+#include "loginwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QNetworkCookie>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QScopedPointer>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+const QString kUserQueryPath = QStringLiteral("/wcm/mlfcenter.do");
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(TEST_FIXTURES_DIR "/shell/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+QWebEngineCookieStore *cookieStore()
+{
+    return QWebEngineProfile::defaultProfile()->cookieStore();
+}
+
+QWebEngineView *viewOf(LoginWindow *window)
+{
+    return window->findChild<QWebEngineView *>();
+}
+
+// Runs a script in the page and waits for its result.
+QVariant runScript(QWebEngineView *view, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning() << "script did not finish:" << script;
+    return result;
+}
+
+QStringList cookieNames(const QSignalSpy &spy)
+{
+    QStringList names;
+    for (const QList<QVariant> &args : spy)
+        names.append(QString::fromUtf8(args.at(0).value<QNetworkCookie>().name()));
+    return names;
+}
+
+} // namespace
+
+class TestLoginWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cookieBelongsToHost_data();
+    void cookieBelongsToHost();
+    void titleFollowsProgress_data();
+    void titleFollowsProgress();
+    void pageScripts();
+    void landingSuccess_data();
+    void landingSuccess();
+    void landingFailure_data();
+    void landingFailure();
+    void failedLandingThenSuccess();
+    void landingIsCaseSensitive();
+    void closeDuringQuery();
+    // These two run the application's event loop and must come last.
+    void closeAfterLoginKeepsProgramRunning();
+    void closeByHandEndsProgram();
+
+private:
+    // A shown login window on the fake portal's login page, with the page's cookies and two
+    // cookies of other sites reported.
+    LoginWindow *openWindow();
+    void land(const QString &pathAndQuery);
+    // Waits until the cookie store has reported cookies of these names.
+    bool reported(const QStringList &names) const;
+    QString expectedCookieHeader() const;
+
+    QScopedPointer<FakePlatformServer> m_server;
+    QPointer<LoginWindow> m_window;
+    QScopedPointer<QSignalSpy> m_cookieSpy;
+    FakePlatformServer::Reply m_userReply;
+    QByteArray m_sessionValue;
+    int m_round = 0;
+};
+
+void TestLoginWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+}
+
+void TestLoginWindow::init()
+{
+    // Start each case from an empty cookie store. The store works in order, so once the
+    // marker cookie is reported everything asked for earlier has been done.
+    QSignalSpy added(cookieStore(), &QWebEngineCookieStore::cookieAdded);
+    cookieStore()->deleteAllCookies();
+    QNetworkCookie marker("marker", "1");
+    marker.setDomain(QStringLiteral("marker.invalid"));
+    cookieStore()->setCookie(marker, QUrl(QStringLiteral("http://marker.invalid/")));
+    QTRY_VERIFY_WITH_TIMEOUT(cookieNames(added).contains(QStringLiteral("marker")), 10000);
+    cookieStore()->deleteCookie(marker, QUrl(QStringLiteral("http://marker.invalid/")));
+
+    m_sessionValue = "s" + QByteArray::number(++m_round);
+    m_userReply = FakePlatformServer::Reply();
+    m_userReply.body = fixture(QStringLiteral("currentuser.json"));
+
+    m_server.reset(new FakePlatformServer);
+    QVERIFY(m_server->start());
+    portalUrl = m_server->baseUrl();
+
+    FakePlatformServer::Reply login;
+    login.contentType = "text/html;charset=UTF-8";
+    login.body = fixture(QStringLiteral("login.html"));
+    login.headers.insert("Set-Cookie", "JSESSIONID=" + m_sessionValue + "; Path=/; HttpOnly");
+    m_server->routeReply("GET", QStringLiteral("/wcm/verifyids.jsp"), login);
+
+    FakePlatformServer::Reply landing;
+    landing.contentType = "text/html;charset=UTF-8";
+    landing.body = fixture(QStringLiteral("landing.html"));
+    m_server->routeReply("GET", QStringLiteral("/dist/*"), landing);
+    m_server->routeReply("GET", QStringLiteral("/DIST/*"), landing);
+    m_server->route("GET", kUserQueryPath, [this](const FakePlatformServer::Request &) { return m_userReply; });
+}
+
+void TestLoginWindow::cleanup()
+{
+    delete m_window.data();
+    m_cookieSpy.reset();
+    m_server.reset();
+    portalUrl.clear();
+}
+
+bool TestLoginWindow::reported(const QStringList &names) const
+{
+    return QTest::qWaitFor([&] {
+        const QStringList seen = cookieNames(*m_cookieSpy);
+        return std::all_of(names.begin(), names.end(), [&](const QString &n) { return seen.contains(n); });
+    }, 10000);
+}
+
+LoginWindow *TestLoginWindow::openWindow()
+{
+    m_cookieSpy.reset(new QSignalSpy(cookieStore(), &QWebEngineCookieStore::cookieAdded));
+    m_window = new LoginWindow(QUrl(portalUrl + QStringLiteral("/wcm/verifyids.jsp")));
+    QSignalSpy loaded(viewOf(m_window), &QWebEngineView::loadFinished);
+    m_window->resize(1200, 796);
+    m_window->show();
+    if (!loaded.wait(20000))
+        return nullptr;
+
+    if (!reported({QStringLiteral("JSESSIONID"), QStringLiteral("b")}))
+        return nullptr;
+
+    QNetworkCookie other("foreign", "other-site-secret");
+    other.setDomain(QStringLiteral("other.example"));
+    cookieStore()->setCookie(other, QUrl(QStringLiteral("http://other.example/")));
+    QNetworkCookie parent("sso", "parent-domain-secret");
+    parent.setDomain(QStringLiteral(".sso.example"));
+    cookieStore()->setCookie(parent, QUrl(QStringLiteral("http://www.sso.example/")));
+    if (!reported({QStringLiteral("foreign"), QStringLiteral("sso")}))
+        return nullptr;
+    return m_window;
+}
+
+void TestLoginWindow::land(const QString &pathAndQuery)
+{
+    viewOf(m_window)->load(QUrl(portalUrl + pathAndQuery));
+}
+
+// The portal's cookies in the order the store reported them.
+QString TestLoginWindow::expectedCookieHeader() const
+{
+    QStringList pairs;
+    for (const QList<QVariant> &args : *m_cookieSpy) {
+        const QNetworkCookie cookie = args.at(0).value<QNetworkCookie>();
+        if (cookie.domain() == QLatin1String("127.0.0.1"))
+            pairs.append(QString::fromUtf8(cookie.name() + '=' + cookie.value()));
+    }
+    return pairs.join(QLatin1Char(';'));
+}
+
+void TestLoginWindow::cookieBelongsToHost_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("belongs");
+
+    QTest::newRow("same address") << "127.0.0.1" << "127.0.0.1" << true;
+    QTest::newRow("other address") << "127.0.0.2" << "127.0.0.1" << false;
+    QTest::newRow("same host") << "portal.example.com" << "portal.example.com" << true;
+    QTest::newRow("letter case") << "Portal.Example.com" << "portal.example.COM" << true;
+    QTest::newRow("host cookie of a sub-host") << "sso.portal.example.com" << "portal.example.com" << false;
+    QTest::newRow("host cookie of the parent") << "example.com" << "portal.example.com" << false;
+    QTest::newRow("domain cookie, same host") << ".portal.example.com" << "portal.example.com" << true;
+    QTest::newRow("domain cookie of the parent") << ".example.com" << "portal.example.com" << true;
+    QTest::newRow("domain cookie of a sub-host") << ".sso.portal.example.com" << "portal.example.com" << false;
+    QTest::newRow("suffix without dot") << ".ample.com" << "portal.example.com" << false;
+    QTest::newRow("look-alike host") << "evilportal.example.com" << "portal.example.com" << false;
+    QTest::newRow("empty domain") << "" << "portal.example.com" << false;
+    QTest::newRow("bare dot") << "." << "portal.example.com" << false;
+    QTest::newRow("no portal") << "portal.example.com" << "" << false;
+}
+
+void TestLoginWindow::cookieBelongsToHost()
+{
+    QFETCH(QString, domain);
+    QFETCH(QString, host);
+    QFETCH(bool, belongs);
+
+    QNetworkCookie cookie("n", "v");
+    cookie.setDomain(domain);
+    QCOMPARE(LoginWindow::cookieBelongsToHost(cookie, host), belongs);
+}
+
+void TestLoginWindow::titleFollowsProgress_data()
+{
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("0") << 0 << QStringLiteral("澄帆");
+    QTest::newRow("1") << 1 << QStringLiteral("澄帆 (1%)");
+    QTest::newRow("42") << 42 << QStringLiteral("澄帆 (42%)");
+    QTest::newRow("99") << 99 << QStringLiteral("澄帆 (99%)");
+    QTest::newRow("100") << 100 << QStringLiteral("澄帆");
+    QTest::newRow("below 0") << -3 << QStringLiteral("澄帆");
+    QTest::newRow("above 100") << 150 << QStringLiteral("澄帆");
+}
+
+void TestLoginWindow::titleFollowsProgress()
+{
+    QFETCH(int, progress);
+    QFETCH(QString, title);
+
+    QVERIFY(openWindow());
+    QVERIFY(QMetaObject::invokeMethod(m_window, "setProgress", Q_ARG(int, progress)));
+    QCOMPARE(m_window->windowTitle(), title);
+}
+
+void TestLoginWindow::pageScripts()
+{
+    QVERIFY(openWindow());
+    QWebEngineView *view = viewOf(m_window);
+    // The page's own title is never shown.
+    QCOMPARE(view->title(), QStringLiteral("Portal sign-in"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("澄帆"));
+
+    QCOMPARE(runScript(view, QStringLiteral("document.getElementById('forget') === null")).toBool(), true);
+    QCOMPARE(runScript(view, QStringLiteral("document.getElementById('help') !== null")).toBool(), true);
+    QCOMPARE(runScript(view, QStringLiteral("document.getElementById('submitLoginBtn').value")).toString(),
+             QStringLiteral("登录"));
+    QCOMPARE(runScript(view, QStringLiteral("document.getElementById('rememberUserAndPwd').checked")).toBool(),
+             false);
+    // jQuery lives in qt.jQuery; the page's own $ stays untouched.
+    QCOMPARE(runScript(view, QStringLiteral("typeof qt.jQuery")).toString(), QStringLiteral("function"));
+    QCOMPARE(runScript(view, QStringLiteral("window.$")).toString(), QStringLiteral("page-dollar"));
+    QCOMPARE(runScript(view, QStringLiteral("typeof window.jQuery")).toString(), QStringLiteral("undefined"));
+    QCOMPARE(m_server->requestsTo(kUserQueryPath).count(), 0);
+}
+
+void TestLoginWindow::landingSuccess_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("showUserName");
+
+    QTest::newRow("full record") << fixture(QStringLiteral("currentuser.json")) << "u1" << "a" << "b";
+    QTest::newRow("id only") << QByteArray(R"({"ID":"u1"})") << "u1" << "" << "";
+    QTest::newRow("names not strings") << QByteArray(R"({"ID":"u2","USERNAME":7,"TRUENAME":null})") << "u2" << ""
+                                       << "";
+    QTest::newRow("line breaks and blanks") << QByteArray("\r\n  {\n\t\"ID\" : \"u3\",\r\n \"TRUENAME\":\"张 三\"}  \n")
+                                            << "u3" << "" << QStringLiteral("张 三");
+}
+
+void TestLoginWindow::landingSuccess()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, userId);
+    QFETCH(QString, userName);
+    QFETCH(QString, showUserName);
+
+    m_userReply.body = body;
+    QVERIFY(openWindow());
+    QSignalSpy success(m_window.data(), &LoginWindow::loginSuccess);
+    QSignalSpy fail(m_window.data(), &LoginWindow::loginFail);
+    const QString expectedHeader = expectedCookieHeader();
+
+    land(QStringLiteral("/dist/#/home"));
+    QVERIFY(success.wait(10000));
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(fail.count(), 0);
+
+    const QJsonObject user = success.first().at(0).toJsonObject();
+    QCOMPARE(user.keys(), QStringList({"showUserName", "userId", "userName"}));
+    QCOMPARE(user.value("userId").toString(), userId);
+    QCOMPARE(user.value("userName").toString(), userName);
+    QCOMPARE(user.value("showUserName").toString(), showUserName);
+
+    // The window closes and deletes itself.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), 10000);
+
+    const QList<FakePlatformServer::Request> queries = m_server->requestsTo(kUserQueryPath);
+    QCOMPARE(queries.count(), 1);
+    QCOMPARE(queries.first().query.queryItemValue("methodname"), QStringLiteral("getCurrUserInfo"));
+    QCOMPARE(queries.first().query.queryItemValue("serviceid"), QStringLiteral("mlf_extuser"));
+    // Only the portal's cookies, in order of arrival; other sites' cookies stay behind.
+    const QByteArray header = queries.first().header("Cookie");
+    QCOMPARE(QString::fromUtf8(header), expectedHeader);
+    QVERIFY(header.contains("JSESSIONID=" + m_sessionValue));
+    QVERIFY(header.contains("b=2"));
+    QVERIFY(!header.contains("secret"));
+}
+
+void TestLoginWindow::landingFailure_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("delayMs");
+
+    QTest::newRow("no ID") << QByteArray(R"({"USERNAME":"a","TRUENAME":"b"})") << 0;
+    QTest::newRow("empty ID") << QByteArray(R"({"ID":"","USERNAME":"a"})") << 0;
+    QTest::newRow("numeric ID") << QByteArray(R"({"ID":42,"USERNAME":"a"})") << 0;
+    QTest::newRow("not JSON") << QByteArray("<html>session expired</html>") << 0;
+    QTest::newRow("empty reply") << QByteArray() << 0;
+    QTest::newRow("JSON array") << QByteArray(R"([{"ID":"u1"}])") << 0;
+    QTest::newRow("reply after 1000 ms") << fixture(QStringLiteral("currentuser.json")) << 1600;
+}
+
+void TestLoginWindow::landingFailure()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, delayMs);
+
+    m_userReply.body = body;
+    m_userReply.delayMs = delayMs;
+    QVERIFY(openWindow());
+    QSignalSpy success(m_window.data(), &LoginWindow::loginSuccess);
+    QSignalSpy fail(m_window.data(), &LoginWindow::loginFail);
+    QElapsedTimer sinceQuery;
+    connect(m_server.data(), &FakePlatformServer::requestReceived, this, [&](const QString &path) {
+        if (path == kUserQueryPath)
+            sinceQuery.start();
+    });
+
+    land(QStringLiteral("/dist/"));
+    QVERIFY(fail.wait(10000));
+    if (delayMs > 0)
+        QVERIFY2(sinceQuery.elapsed() < delayMs - 200, qPrintable(QString::number(sinceQuery.elapsed())));
+    QCOMPARE(fail.count(), 1);
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(m_server->requestsTo(kUserQueryPath).count(), 1);
+
+    // The landing page is loaded again and the window stays open for another try.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(QStringLiteral("/dist/")).count(), 2, 10000);
+    QVERIFY(!m_window.isNull());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(success.count(), 0);
+}
+
+void TestLoginWindow::failedLandingThenSuccess()
+{
+    m_userReply.body = R"({"ID":""})";
+    QVERIFY(openWindow());
+    QSignalSpy success(m_window.data(), &LoginWindow::loginSuccess);
+    QSignalSpy fail(m_window.data(), &LoginWindow::loginFail);
+    const QString firstHeader = expectedCookieHeader();
+
+    land(QStringLiteral("/dist/"));
+    QVERIFY(fail.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(QStringLiteral("/dist/")).count(), 2, 10000);
+
+    // The portal sets one of its cookies again: the repeat is reported and sent as well.
+    const int before = m_cookieSpy->count();
+    cookieStore()->setCookie(QNetworkCookie("b", "2"), QUrl(portalUrl + QStringLiteral("/")));
+    QVERIFY(QTest::qWaitFor([&] { return m_cookieSpy->count() > before; }, 10000));
+
+    // The next landing asks again.
+    m_userReply.body = fixture(QStringLiteral("currentuser.json"));
+    land(QStringLiteral("/dist/index.html"));
+    QVERIFY(success.wait(10000));
+    QCOMPARE(success.first().at(0).toJsonObject().value("userId").toString(), QStringLiteral("u1"));
+
+    const QList<FakePlatformServer::Request> queries = m_server->requestsTo(kUserQueryPath);
+    QCOMPARE(queries.count(), 2);
+    QCOMPARE(QString::fromUtf8(queries.at(0).header("Cookie")), firstHeader);
+    const QString second = QString::fromUtf8(queries.at(1).header("Cookie"));
+    QCOMPARE(second, expectedCookieHeader());
+    QVERIFY2(second.startsWith(firstHeader + QLatin1Char(';')), qPrintable(second));
+    QCOMPARE(second.split(QLatin1Char(';')).count(QStringLiteral("b=2")), 2);
+    QVERIFY(!second.contains(QLatin1String("secret")));
+}
+
+void TestLoginWindow::landingIsCaseSensitive()
+{
+    QVERIFY(openWindow());
+    QSignalSpy success(m_window.data(), &LoginWindow::loginSuccess);
+    QSignalSpy fail(m_window.data(), &LoginWindow::loginFail);
+    QSignalSpy loaded(viewOf(m_window), &QWebEngineView::loadFinished);
+
+    land(QStringLiteral("/DIST/"));
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(m_server->requestsTo(QStringLiteral("/DIST/")).count(), 1);
+    QCOMPARE(m_server->requestsTo(kUserQueryPath).count(), 0);
+    QCOMPARE(success.count() + fail.count(), 0);
+}
+
+void TestLoginWindow::closeDuringQuery()
+{
+    m_userReply.delayMs = 600;
+    QVERIFY(openWindow());
+    QSignalSpy success(m_window.data(), &LoginWindow::loginSuccess);
+    QSignalSpy fail(m_window.data(), &LoginWindow::loginFail);
+    QSignalSpy destroyed(m_window.data(), &QObject::destroyed);
+    connect(m_server.data(), &FakePlatformServer::requestReceived, m_window.data(), [this](const QString &path) {
+        if (path == kUserQueryPath)
+            m_window->close();
+    });
+
+    land(QStringLiteral("/dist/"));
+    QVERIFY(destroyed.wait(10000));
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(fail.count(), 0);
+}
+
+void TestLoginWindow::closeAfterLoginKeepsProgramRunning()
+{
+    QVERIFY(openWindow());
+    QQuickWindow mainWindow; // hidden until the login completes, as the main window is
+    bool mainShown = false;
+    connect(m_window.data(), &LoginWindow::loginSuccess, &mainWindow, [&] {
+        mainWindow.show();
+        mainShown = true;
+        QTimer::singleShot(200, qApp, [] { qApp->exit(42); });
+    }, Qt::QueuedConnection);
+
+    QTimer::singleShot(0, this, [this] { land(QStringLiteral("/dist/")); });
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, qApp, [] { qApp->exit(99); });
+    safety.start(20000);
+
+    const int code = qApp->exec();
+    QVERIFY(mainShown);
+    QCOMPARE(code, 42);
+    QVERIFY(m_window.isNull());
+}
+
+void TestLoginWindow::closeByHandEndsProgram()
+{
+    QVERIFY(openWindow());
+    QQuickWindow mainWindow; // hidden: no login happened
+    QTimer::singleShot(0, m_window.data(), &QWidget::close);
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, qApp, [] { qApp->exit(99); });
+    safety.start(20000);
+
+    QCOMPARE(qApp->exec(), 0);
+    QTRY_VERIFY(m_window.isNull());
+    QCOMPARE(m_server->requestsTo(kUserQueryPath).count(), 0);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestLoginWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_loginwindow.moc"
