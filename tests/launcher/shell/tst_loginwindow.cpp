@@ -490,7 +490,6 @@ void TestLoginWindow::closeByHandEndsProgram()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestLoginWindow test;
     QTEST_SET_MAIN_SOURCE_PATH
