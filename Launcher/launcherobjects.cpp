@@ -1,8 +1,10 @@
 #include "launcherobjects.h"
 
+#include "framelesswindow.h"
 #include "singleinstance.h"
 
 #include <QQmlApplicationEngine>
+#include <QtQml>
 #include <QQmlContext>
 
 namespace {
@@ -16,6 +18,11 @@ void setContextProperty(QQmlApplicationEngine *engine, const QString &name, QObj
 }
 
 } // namespace
+
+void registerLauncherQmlTypes()
+{
+    qmlRegisterType<FramelessWindow>("an.window", 1, 0, "FramelessWindow");
+}
 
 LauncherObjects::LauncherObjects(QApplication *application, QQmlApplicationEngine *engine,
                                  SingleInstance *instance, const QString &installRootPath)

@@ -11,6 +11,9 @@ class QApplication;
 class QQmlApplicationEngine;
 class SingleInstance;
 
+// Registers the window type of the main window document: FramelessWindow in "an.window" 1.0.
+void registerLauncherQmlTypes();
+
 // The long-lived objects the QML interface drives, built in this order and destroyed in the
 // reverse order before the engine. Each is set as a context property of the engine's root
 // context; hand-over messages of the single instance reach both task managers, queued.

@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // FramelessWindow registration for "an.window" 1.0 goes here.
+    registerLauncherQmlTypes();
 
     QQmlApplicationEngine engine;
 
@@ -69,6 +69,8 @@ int main(int argc, char *argv[])
 
     const QString installRootPath = QDir(installRoot).absolutePath() + QLatin1Char('/');
     LauncherObjects objects(&app, &engine, instance.get(), installRootPath);
+
+    // Start-up requests and the main window (prepareStartup, then initUI) go here.
 
     QString tenantId;
     QString userId;

@@ -14,6 +14,7 @@ class TestLauncherObjects : public QObject
 {
     Q_OBJECT
 private slots:
+    void framelessWindowType();
     void contextProperties();
     void modelsSurviveQmlGarbageCollection();
     void handOverReachesManagersQueued_data();
@@ -21,6 +22,17 @@ private slots:
     void linkUserFillsOnlyEmptyLoginFields_data();
     void linkUserFillsOnlyEmptyLoginFields();
 };
+
+void TestLauncherObjects::framelessWindowType()
+{
+    registerLauncherQmlTypes();
+    QQmlApplicationEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import an.window 1.0\nFramelessWindow { visible: false }", QUrl());
+    QScopedPointer<QObject> window(component.create());
+    QVERIFY2(window, qPrintable(component.errorString()));
+    QCOMPARE(window->metaObject()->className(), "FramelessWindow");
+}
 
 void TestLauncherObjects::contextProperties()
 {
