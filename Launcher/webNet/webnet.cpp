@@ -1,0 +1,360 @@
+#include "webnet.h"
+
+#include "global.h"
+#include "networkhelper.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// Context of a blocking request: the nested loop that waits for this request alone.
+struct BlockingWait
+{
+    QPointer<QEventLoop> loop;
+};
+
+int s_timeoutCapMs = 0;
+
+// What a request kind's completion callback does besides handing a reply to the dispatch.
+enum class Failure {
+    None,
+    SaveFolder,     // createFolderRetSig with the time-out object
+    UpdateResource, // updateResourceSig with the time-out object
+    SearchStep,     // imageSearchFailSig with an empty id list and the context's library flag
+    Move,           // moveResResultSig with the time-out object
+};
+
+enum class LogSuffix { None, ContextText, ContextFlag };
+
+struct CompletionRule
+{
+    int action;
+    const char *timeoutLine; // logged on a time-out
+    const char *errorLine;   // logged on an error reply; null: nothing (NetworkHelper has logged it)
+    Failure failure = Failure::None; // on a time-out and on an error reply
+    LogSuffix suffix = LogSuffix::None;
+    bool dispatchFirst = false; // every completion goes to the dispatch first
+    bool blocking = false;      // Loopfinished on every completion
+    const char *okLine = nullptr;
+};
+
+const CompletionRule kRules[] = {
+    {GET_USER_SECURITY, "getUserSecurity timeout!", nullptr},
+    {GET_CENSOR_RULE, "getCensorRule timeout!", nullptr},
+    {SUBMIT_CENSOR, "submitCensor timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
+    {UPDATE_DOWNLOAD_STATUS, "WebNet updateStatusToServer timeout!", nullptr},
+    {LOAD_DOWNLOAD_FILES_BY_TASK_ID, "loadDownloadFilesByTskId timeout!", nullptr},
+    {LOAD_SCP_IN_LIST, "WebNet loadScpIn http fail", "WebNet loadScpIn http fail"},
+    {LOAD_LIMITED_WORD, "loadLimitedWord timeout!", nullptr},
+    {SAVE_FOLDER, nullptr, nullptr, Failure::SaveFolder},
+    {UPDATE_RESOURCE, nullptr, nullptr, Failure::UpdateResource},
+    {READ_APPLICATION, "ReadApplicaton timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
+    {LOAD_DOWNLOAD_TARGET, "loadDownLoadTargetId timeout!", nullptr},
+    {ADD_DOWNLOAD_APPLICATION, "addDownloadApplication timeout!", nullptr},
+    {LOAD_CHILD_FOLDER_BY_PARENT_ID, "LoadChildFolderByParentID timeout!", nullptr},
+    {LOAD_CHILD_FOLDER_BY_FOLDER_ID, "LoadChildFolderByFolderID timeout!", nullptr},
+    {VUN_RES_LINK_LOAD_API, "LoadResInfo timeout!", nullptr},
+    {RES_SEARCH, "LoadResInfo timeout!", nullptr},
+    {GET_FOLDER_SPACE, "GetFolderSpace timeout!", nullptr},
+    {SEARCH_FOLDER_RES_FOR_DOWN, "doSearchFolderRes timeout!", nullptr},
+    {GET_UPLOAD_TOKEN, "GetUploadToken timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
+    {READ_UPLOAD_PATH, "ReadUploadPath timeout!", nullptr, Failure::None, LogSuffix::None, true, false,
+     "ReadUploadPath NetOK!"},
+    {GET_RESOURCE_CLASSIFY, "GetResourceClassify timeout!", nullptr},
+    {GET_OPERATION_GROUP, "GetOperationGroup timeout!", nullptr},
+    {GET_USER_PRIVILEGE_LIST, "WebNet getUserPrivilegeList http fail! callbackInfo:",
+     "WebNet getUserPrivilegeList http fail! callbackInfo:", Failure::None, LogSuffix::ContextText},
+    {GET_ORGANIZATION_TREE, "WebNet tryGetOrganizationTree http fail!", "WebNet tryGetOrganizationTree http fail!"},
+    {LOAD_DOMAIN_BY_PID, "WebNet loadDomainByPid timeout!", nullptr},
+    {LOAD_DEFAULT_ENVIRONMENT, "WebNet loadDefaultEnvironment timeout!", nullptr, Failure::None, LogSuffix::None,
+     false, true},
+    {LOAD_ENVIRONMENT, "WebNet loadEnvironment timeout!", nullptr},
+    {IMAGE_SEARCH_RESOURCE, "WebNet searchResource fail! isAssetLib: ", "WebNet searchResource fail! isAssetLib: ",
+     Failure::SearchStep, LogSuffix::ContextFlag},
+    {IMAGE_SEARCH_KEY_FRAME, "WebNet imageSearchKeyFrame timeout!", "WebNet imageSearchKeyFrame error!"},
+    {FACE_SEARCH_RESOURCE, "WebNet faceSearchResource fail! isAssetLib: ",
+     "WebNet faceSearchResource fail! isAssetLib: ", Failure::SearchStep, LogSuffix::ContextFlag},
+    {FACE_FIRST_POINT, "WebNet faceFirstPoint fail! isAssetLib: ", "WebNet faceFirstPoint fail! isAssetLib: ",
+     Failure::SearchStep, LogSuffix::ContextFlag},
+    {FACE_SEARCH_KEY_FRAME, "WebNet faceSearchKeyFrame timeout!", "WebNet faceSearchKeyFrame error!"},
+    {LOAD_DOWNLOAD_TASK_ID_LIST, "loadDownloadTaskIdListByApplicationId timeout!", nullptr},
+    {LOAD_SYSTEM_TYPE, "WebNet loadSystemType http fail", "WebNet loadSystemType http fail", Failure::None,
+     LogSuffix::None, false, true},
+    {LOAD_DOWNLOAD_FILES_BY_RES_IDS, "loadDownloadFilesByResourceId timeout!", nullptr},
+    {MOVE_RESOURCE, "moveResource timeout!", "moveResource timeout!", Failure::Move, LogSuffix::None, true, false,
+     "moveResource NetOK!"},
+    {COPY_RESOURCE, "copyResource timeout!", nullptr, Failure::None, LogSuffix::None, true, false,
+     "copyResource NetOK!"},
+};
+
+const CompletionRule &ruleFor(HttpAction action)
+{
+    static const CompletionRule fallback{0, "request timeout!", nullptr};
+    for (const CompletionRule &rule : kRules) {
+        if (rule.action == action)
+            return rule;
+    }
+    return fallback;
+}
+
+QJsonObject timeoutObject()
+{
+    return QJsonObject{{QStringLiteral("success"), false},
+                       {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), QStringLiteral("网络超时")}}}};
+}
+
+// The library flag of a search step's context: a plain boolean, or "isAssetLib" of a JSON
+// object.
+bool contextFlag(const QVariant &ctx)
+{
+    if (ctx.userType() == QMetaType::QJsonObject)
+        return ctx.toJsonObject().value(QStringLiteral("isAssetLib")).toBool();
+    return ctx.userType() == QMetaType::Bool && ctx.toBool();
+}
+
+QString contextText(const QVariant &ctx)
+{
+    return ctx.userType() == QMetaType::QString ? ctx.toString() : QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BlockingWait)
+
+namespace {
+
+// The completion callback of every asynchronous request; what it does besides the dispatch
+// depends on the request kind (kRules).
+void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *context, void *owner)
+{
+    QVariant *ctx = static_cast<QVariant *>(context);
+    const CompletionRule &rule = ruleFor(action);
+
+    QPointer<QEventLoop> waiter;
+    if (ctx && ctx->userType() == qMetaTypeId<BlockingWait>())
+        waiter = ctx->value<BlockingWait>().loop;
+
+    QPointer<WebNet> web = qobject_cast<WebNet *>(static_cast<QObject *>(owner));
+    if (!web) {
+        // The instance went away (logout, restart): drop the reply, free what the request held.
+        qDebug() << "request dropped, its WebNet is gone. action:" << int(action);
+        delete ctx;
+        if (waiter)
+            waiter->quit();
+        return;
+    }
+
+    // Read what the failure handling needs before the dispatch releases the context.
+    const QString ctxText = ctx ? contextText(*ctx) : QString();
+    const bool ctxFlag = ctx ? contextFlag(*ctx) : false;
+
+    bool contextReleased = false;
+    if (status == HttpReplyFinished || rule.dispatchFirst) {
+        web->httpFinished(action, reply, ctx);
+        contextReleased = reply != nullptr; // with a reply the dispatch frees the context
+    }
+    if (!contextReleased)
+        delete ctx;
+
+    if (web) {
+        if (status == HttpReplyFinished) {
+            if (rule.okLine)
+                qDebug() << rule.okLine;
+        } else {
+            const char *line = status == HttpTimedOut ? rule.timeoutLine : rule.errorLine;
+            if (line) {
+                switch (rule.suffix) {
+                case LogSuffix::None: qDebug() << line; break;
+                case LogSuffix::ContextText: qDebug() << line << ctxText; break;
+                case LogSuffix::ContextFlag: qDebug() << line << ctxFlag; break;
+                }
+            }
+            switch (rule.failure) {
+            case Failure::None: break;
+            case Failure::SaveFolder: emit web->createFolderRetSig(timeoutObject()); break;
+            case Failure::UpdateResource: emit web->updateResourceSig(timeoutObject()); break;
+            case Failure::SearchStep: emit web->imageSearchFailSig(QString(), ctxFlag); break;
+            case Failure::Move:
+                emit web->moveResResultSig(QJsonObject{{QStringLiteral("success"), false},
+                                                       {QStringLiteral("description"), QStringLiteral("net timeout")}});
+                break;
+            }
+        }
+        if (web && rule.blocking)
+            emit web->Loopfinished();
+    }
+    if (waiter)
+        waiter->quit();
+}
+
+} // namespace
+
+WebNet::WebNet(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<QVariant>("QVariant");
+    qRegisterMetaType<HttpAction>("HttpAction");
+}
+
+WebNet::~WebNet()
+{
+    qDebug() << "WebNet ~WebNet() be invoked";
+}
+
+QString WebNet::platformUrl(const QString &pathTemplate)
+{
+    return pathTemplate.arg(hostAddress);
+}
+
+QNetworkRequest WebNet::platformRequest(const QString &url, bool jsonContentType)
+{
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    setPlatformHeaders(request, jsonContentType ? QByteArray("application/json; charset=utf-8") : QByteArray());
+    return request;
+}
+
+QString WebNet::jsonText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+void WebNet::setTimeoutCapForTesting(int ms)
+{
+    s_timeoutCapMs = qMax(0, ms);
+}
+
+int WebNet::effectiveTimeout(int timeoutMs)
+{
+    if (s_timeoutCapMs > 0 && (timeoutMs <= 0 || timeoutMs > s_timeoutCapMs))
+        return s_timeoutCapMs;
+    return timeoutMs;
+}
+
+void WebNet::startRequest(HttpAction action, Verb verb, const QString &url, const QString &body, QVariant *context,
+                          int timeoutMs)
+{
+    const int timeout = effectiveTimeout(timeoutMs);
+    switch (verb) {
+    case Verb::Get:
+        NetworkHelper::requestGet(action, url, &completeRequest, context, this, timeout);
+        break;
+    case Verb::PostJson:
+        NetworkHelper::requestPostJson(action, url, body, &completeRequest, context, this, timeout);
+        break;
+    case Verb::PutJson:
+        NetworkHelper::requestPutJson(action, url, body, &completeRequest, context, this, timeout);
+        break;
+    }
+}
+
+void WebNet::runBlockingRequest(HttpAction action, Verb verb, const QString &url, const QString &body, int timeoutMs)
+{
+    // A loop of our own: the completion of another request, blocking or not, cannot end it.
+    // The request always completes (reply, error, time-out or the instance's end), and each
+    // of these quits this loop.
+    QEventLoop loop;
+    startRequest(action, verb, url, body, new QVariant(QVariant::fromValue(BlockingWait{&loop})), timeoutMs);
+    loop.exec();
+}
+
+QNetworkAccessManager *WebNet::accessManager()
+{
+    if (!m_manager)
+        m_manager = new QNetworkAccessManager(this);
+    return m_manager;
+}
+
+QNetworkReply *WebNet::sendOnMember(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body)
+{
+    QNetworkAccessManager *manager = accessManager();
+    if (verb == "GET")
+        return manager->get(request);
+    if (verb == "POST")
+        return manager->post(request, body);
+    if (verb == "PUT")
+        return manager->put(request, body);
+    if (verb == "DELETE" && body.isEmpty())
+        return manager->deleteResource(request);
+    return manager->sendCustomRequest(request, verb, body);
+}
+
+bool WebNet::waitForReply(QNetworkReply *reply, int timeoutMs, bool throughInnerSlot)
+{
+    QPointer<QNetworkReply> guard(reply);
+    QPointer<WebNet> self(this);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (throughInnerSlot) {
+        m_replyWaits.insert(reply, &loop);
+        connect(reply, &QNetworkReply::finished, this, &WebNet::innerHttpFinished);
+    } else {
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    }
+    if (timeoutMs > 0) {
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(effectiveTimeout(timeoutMs));
+    }
+    if (!reply->isFinished())
+        loop.exec();
+    if (self)
+        m_replyWaits.remove(reply);
+    return guard && guard->isFinished();
+}
+
+QString WebNet::runSyncRequest(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
+                               int timeoutMs, const QString &replyLogLabel)
+{
+    QPointer<QNetworkReply> reply = sendOnMember(verb, request, body);
+    const bool finished = waitForReply(reply, timeoutMs, false);
+    if (!reply) // the instance went away while waiting
+        return QString();
+    QByteArray bytes;
+    if (finished)
+        bytes = reply->readAll();
+    else
+        reply->abort();
+    reply->deleteLater();
+    const QString text = QString::fromUtf8(bytes);
+    if (!replyLogLabel.isEmpty())
+        qDebug() << replyLogLabel << text;
+    return text;
+}
+
+int WebNet::runUntilFinished(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
+                             QString *replyText, int timeoutMs)
+{
+    QPointer<QNetworkReply> reply = sendOnMember(verb, request, body);
+    const bool finished = waitForReply(reply, timeoutMs, true);
+    if (replyText)
+        replyText->clear();
+    if (!reply)
+        return 0;
+    if (!finished) {
+        reply->abort();
+        reply->deleteLater();
+        return 0;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (replyText)
+        *replyText = QString::fromUtf8(reply->readAll());
+    reply->deleteLater();
+    return status;
+}
+
+void WebNet::innerHttpFinished()
+{
+    qDebug() << "webnet innerHttpFinished";
+    // Only the loop that waits for this very reply ends.
+    if (QEventLoop *loop = m_replyWaits.value(qobject_cast<QNetworkReply *>(sender())))
+        loop->quit();
+}

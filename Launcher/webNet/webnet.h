@@ -1,0 +1,148 @@
+#pragma once
+
+#include "folderrecords.h"
+#include "httpaction.h"
+#include "resourcerecords.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class QEventLoop;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// The gateway of Launcher to the platform's services. Every request is a method; results come
+// back as signals (asynchronous and blocking requests), as return values (synchronous
+// requests) or as process-wide values set by the reply dispatch httpFinished. Each instance
+// emits its own signals, so an owner of a private instance hears only its own replies.
+// Everything runs on the GUI thread.
+class WebNet : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Verb { Get, PostJson, PutJson };
+
+    explicit WebNet(QObject *parent = nullptr);
+    ~WebNet() override;
+
+    // "%1" of the path template replaced by the platform base address.
+    static QString platformUrl(const QString &pathTemplate);
+    // A request for the member access manager with ZEBINGORE, SOURCE and, when asked for, the
+    // JSON content type.
+    static QNetworkRequest platformRequest(const QString &url, bool jsonContentType);
+    // Request bodies: the indented document layout, keys sorted.
+    static QString jsonText(const QJsonObject &object);
+
+    // Request styles the request methods are built on.
+    // Asynchronous: returns at once; the kind's completion callback hands the reply to
+    // httpFinished. The context (may be null) is owned by the request from here on.
+    void startRequest(HttpAction action, Verb verb, const QString &url, const QString &body, QVariant *context,
+                      int timeoutMs);
+    // Blocking: as asynchronous, then waits for this request's own completion (reply, error or
+    // time-out) in a nested event loop. Other replies that complete meanwhile do not end the
+    // wait. Results are in the signals and process-wide values the dispatch produced.
+    void runBlockingRequest(HttpAction action, Verb verb, const QString &url, const QString &body, int timeoutMs);
+    // Synchronous: sends on the member access manager and waits for the reply or the time-out.
+    // Returns the reply text (empty after a time-out). The text is logged after replyLogLabel
+    // unless the label is empty.
+    QString runSyncRequest(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
+                           int timeoutMs, const QString &replyLogLabel);
+    // Waits for the reply's own finished() through innerHttpFinished, without a time-out unless
+    // one is given. Returns the HTTP status code (0 when there is none) and the reply text.
+    int runUntilFinished(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
+                         QString *replyText, int timeoutMs = 0);
+
+    // Tests shorten every request's time-out to at most this many milliseconds (0: off).
+    static void setTimeoutCapForTesting(int ms);
+    static int effectiveTimeout(int timeoutMs);
+
+    // Next steps of the folder enumeration and of the picture and face searches, started by
+    // the reply dispatch.
+    void doSearchFolderResForDown(bool isAssetLib, QString folderId, QString folderName, QString fullPathId,
+                                  QString path, int start, int pageSize);
+    void imageSearchKeyFrame(QString resIdList, QJsonObject imgSearchRetObj, bool isAssetLib);
+    void faceFirstPoint(QString faceSearchResIds, QJsonObject faceSearchRetObj, bool isAssetLib);
+    void faceSearchKeyFrame(QJsonObject faceFirstPointObj, QJsonObject faceFirstPointCtx, QString resIdList);
+
+public slots:
+    // The reply dispatch: screens the reply, handles it by kind and releases the context.
+    void httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant *ctx);
+    void innerHttpFinished();
+
+signals:
+    void loadDownTaskByAppIdSig(QJsonObject jsonResult);
+    void addDownloadApplicationSig(QString taskId, bool success);
+    void loadApplicationInfoFinished();
+    void loadEnviromentSig(QJsonArray enviroment);
+    void loadDomainByPidListSig(QJsonArray domainList);
+    void getUserPrivilegeListSig(QString callInfo, QJsonArray jsonArray);
+    void loadDownloadFileInfoByResIdRetSig(QString taskId, QJsonObject jsonResult);
+    void loadDownloadFileInfoRetSig(QString taskId, QJsonObject jsonResult);
+    void copyResResultSig(QJsonObject jsonObjRet);
+    void moveResResultSig(QJsonObject jsonObjRet);
+    void organizationTreeSig(QJsonObject jsonResult);
+    void loadLimitedWordSig(QString limitedWord);
+    void loadScpInListSig(QString scpinListRes);
+    void getUserSecuritySig(QString securityName);
+    void getCensorRuleRetSig(QJsonObject jsonResult);
+    void submitCensorRetSig(bool success);
+    void updateResourceSig(QJsonObject jsonResult);
+    void createFolderRetSig(QJsonObject jsonResult);
+    void GetOperationGroupSig(QJsonObject jsonResult);
+    void GetResourceClassifySig(QJsonObject jsonResult);
+    // Receivers read the nodes during the call; they are destroyed when it returns.
+    void LoadChildFolderFinished(SResFolderListAry &aryResFolderList, QString strParentId, bool shouldOpen);
+    // Receivers read the records during the call; they belong to the list's owner.
+    void LoadResFinished(bool isQueryVectorTextSearch, bool isPicSearch, bool isAssetLib, SResInfoAry *aryResInfo,
+                         int nPage, int nPageCount, int nTotalCount);
+    void GetFolderSpaceFinished(double nUsed, double nTol);
+    // Emitted at every completion of a blocking request.
+    void Loopfinished();
+    void ReadFolderPathFinished(QJsonObject jsonResult);
+    void faceResourceKeyFrameSig(QJsonArray resList, QJsonObject faceSearchDataJson);
+    void imageResourceKeyFrameSig(QJsonArray resList, QJsonObject imageSearchDataJson);
+    void imageSearchFailSig(QString ids, bool isAssetLib);
+    void searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, QString folderId, QString folderName,
+                                   QString fullPathId, QString path, int totalCount);
+
+private:
+    QNetworkAccessManager *accessManager();
+    QNetworkReply *sendOnMember(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body);
+    bool waitForReply(QNetworkReply *reply, int timeoutMs, bool throughInnerSlot);
+
+    // Reply handling by kind.
+    void handleApplicationInfo(const QJsonObject &object);
+    void handleDownloadTargets(const QByteArray &replyBytes);
+    void handleFolderSpace(const QJsonObject &object);
+    void handleFolderEnumeration(const QByteArray &replyBytes, const QVariant &ctx);
+    void handlePictureOrFaceSearch(HttpAction action, const QString &replyText, const QVariant &ctx);
+    void handleFaceFirstPoint(const QByteArray &replyBytes, const QVariant &ctx);
+    void handleMoveOrCopy(HttpAction action, const QByteArray &replyBytes);
+    void handleFolderListing(HttpAction action, const QByteArray &replyBytes, const QVariant &ctx);
+    void handleResourceListing(HttpAction action, const QString &replyText, const QVariant &ctx);
+
+    void ParseDomainFolderList(const QJsonArray &jsonArray, const QString &parentId, const QString &parentName,
+                               SResFolderListAry &target);
+    void ParseFolderTree(const QJsonArray &jsonArray, const QString &parentId, const QString &parentName,
+                         SResFolderListAry &target, int domainType);
+    void ParseResInfo(const QJsonArray &items, SResInfoAry *target, QString folderId, int domainType,
+                      bool isResourceLink);
+    bool ParseFileInfo(const QJsonObject &file, RESOURCE_INFO *record);
+
+    QMutex m_mutex; // held by the listing parser while it fills a result list
+    QNetworkAccessManager *m_manager = nullptr; // made on first use, after the application exists
+    QHash<QNetworkReply *, QEventLoop *> m_replyWaits; // replies waited for through innerHttpFinished
+};
+
+// Process-wide objects, created before main runs. The shell frees the shared instance and the
+// result list at exit and restart and sets the pointers to null; the start-up instance lives
+// until the process ends.
+extern SResInfoAry *resInfoResultList; // the listing pages of both library tabs
+extern WebNet *startupWebNet;          // only the upload-token request at start-up
+extern WebNet *sharedWebNet;           // login, shell, resource library and download manager

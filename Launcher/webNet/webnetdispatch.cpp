@@ -1,0 +1,487 @@
+#include "webnet.h"
+
+#include "global.h"
+#include "loginuser.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QMap>
+#include <QNetworkReply>
+
+#include <rapidjson/document.h>
+
+#include <memory>
+
+namespace {
+
+// The platform writes the Base64 text of "appZeb" with three characters swapped for others;
+// undone in this order before decoding.
+const QPair<QChar, QChar> kAppZebUndo[] = {
+    {QLatin1Char('-'), QLatin1Char('+')},
+    {QLatin1Char('_'), QLatin1Char('/')},
+    {QLatin1Char('.'), QLatin1Char('=')},
+};
+
+bool isRejectedReply(const QString &text)
+{
+    return text.isEmpty() || text.contains(QLatin1String("Error report</title>"))
+        || text.contains(QLatin1String("400 Bad Request")) || text == QLatin1String("400 null");
+}
+
+// A reply that is a JSON string literal: drop the first and last character, then undo the
+// escaped quotes and backslashes.
+QString unquoteReply(const QString &text)
+{
+    QString inner = text.mid(1, text.size() - 2);
+    inner.replace(QLatin1String("\\\""), QLatin1String("\""));
+    inner.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    return inner;
+}
+
+// Member names of the reply object in the order of the text, joined by ",". The Qt reader
+// sorts them, so RapidJSON reads this list.
+QString memberNamesInTextOrder(const QByteArray &json)
+{
+    rapidjson::Document document;
+    document.Parse(json.constData(), size_t(json.size()));
+    if (document.HasParseError() || !document.IsObject())
+        return QString();
+    QStringList names;
+    for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it)
+        names.append(QString::fromUtf8(it->name.GetString(), int(it->name.GetStringLength())));
+    return names.join(QLatin1Char(','));
+}
+
+// Chooses a download target from id -> name (ids in ascending text order): the first id whose
+// name matches, else the smallest id while none is set yet.
+void chooseTarget(const QMap<QString, QString> &targets, const QString &wantedName, QString &targetId,
+                  const char *emptyWarning)
+{
+    if (targets.isEmpty()) {
+        qWarning() << emptyWarning;
+        return;
+    }
+    for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
+        if (it.value() == wantedName) {
+            targetId = it.key();
+            break;
+        }
+    }
+    if (targetId.isEmpty())
+        targetId = targets.firstKey();
+}
+
+} // namespace
+
+void WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant *ctx)
+{
+    if (!reply) {
+        // The completion callback keeps the context in this case.
+        qCritical() << "httpFinished reply is null";
+        return;
+    }
+    std::unique_ptr<QVariant> context(ctx); // released on every path from here on
+    const QVariant ctxValue = context ? *context : QVariant();
+
+    QString text = QString::fromUtf8(reply->readAll());
+    reply->deleteLater();
+    if (isRejectedReply(text))
+        return;
+    if (text.startsWith(QLatin1Char('"')))
+        text = unquoteReply(text);
+
+    const QByteArray utf8 = text.toUtf8();
+    const QJsonDocument document = QJsonDocument::fromJson(utf8);
+    const bool isObject = document.isObject();
+    const QJsonObject object = document.object();
+
+    switch (httpAction) {
+    case GET_USER_SECURITY: {
+        const QJsonArray itemList = object.value(QStringLiteral("itemList")).toArray();
+        if (!isObject || itemList.isEmpty())
+            break;
+        const QString name = itemList.first().toObject().value(QStringLiteral("name")).toString();
+        qDebug() << "userSecurityName:" << name;
+        emit getUserSecuritySig(name);
+        break;
+    }
+    case GET_CENSOR_RULE:
+        if (isObject)
+            emit getCensorRuleRetSig(object);
+        break;
+    case SUBMIT_CENSOR:
+        if (isObject)
+            emit submitCensorRetSig(object.value(QStringLiteral("success")).toBool());
+        break;
+    case UPDATE_DOWNLOAD_STATUS:
+        qInfo() << "updateDownloadStatusResult:" << text;
+        break;
+    case LOAD_DOWNLOAD_FILES_BY_TASK_ID:
+        if (isObject)
+            emit loadDownloadFileInfoRetSig(ctxValue.toString(), object);
+        break;
+    case LOAD_SCP_IN_LIST:
+        emit loadScpInListSig(text);
+        break;
+    case LOAD_LIMITED_WORD:
+        emit loadLimitedWordSig(text);
+        break;
+    case SAVE_FOLDER:
+    case UPDATE_RESOURCE: {
+        const QJsonArray results = object.value(QStringLiteral("results")).toArray();
+        if (!isObject || results.isEmpty())
+            break;
+        const QJsonObject first = results.first().toObject();
+        if (httpAction == SAVE_FOLDER)
+            emit createFolderRetSig(first);
+        else
+            emit updateResourceSig(first);
+        break;
+    }
+    case READ_APPLICATION:
+        if (isObject)
+            handleApplicationInfo(object);
+        break;
+    case LOAD_DOWNLOAD_TARGET:
+        handleDownloadTargets(utf8);
+        break;
+    case ADD_DOWNLOAD_APPLICATION: {
+        const QJsonObject item = object.value(QStringLiteral("item")).toObject();
+        const QJsonArray taskList = item.value(QStringLiteral("taskList")).toArray();
+        if (isObject && !taskList.isEmpty())
+            emit addDownloadApplicationSig(taskList.first().toString(), item.value(QStringLiteral("success")).toBool());
+        break;
+    }
+    case LOAD_CHILD_FOLDER_BY_PARENT_ID:
+    case LOAD_CHILD_FOLDER_BY_FOLDER_ID:
+        handleFolderListing(httpAction, utf8, ctxValue);
+        break;
+    case VUN_RES_LINK_LOAD_API:
+    case RES_SEARCH:
+        handleResourceListing(httpAction, text, ctxValue);
+        break;
+    case GET_FOLDER_SPACE:
+        if (isObject)
+            handleFolderSpace(object);
+        break;
+    case SEARCH_FOLDER_RES_FOR_DOWN:
+        handleFolderEnumeration(utf8, ctxValue);
+        break;
+    case GET_UPLOAD_TOKEN:
+        if (isObject) {
+            strUploadToken = object.value(QStringLiteral("token")).toString();
+            if (strUploadToken.isEmpty())
+                qWarning() << "get UploadToken fail";
+        }
+        break;
+    case READ_UPLOAD_PATH: {
+        QJsonObject result = object; // empty when the reply is not an object
+        result.insert(QStringLiteral("taskId"), ctxValue.toString());
+        emit ReadFolderPathFinished(result);
+        break;
+    }
+    case GET_RESOURCE_CLASSIFY:
+        if (isObject)
+            emit GetResourceClassifySig(object);
+        break;
+    case GET_OPERATION_GROUP:
+        if (isObject)
+            emit GetOperationGroupSig(object);
+        break;
+    case GET_USER_PRIVILEGE_LIST:
+        if (isObject)
+            emit getUserPrivilegeListSig(ctxValue.toString(), object.value(QStringLiteral("itemList")).toArray());
+        break;
+    case GET_ORGANIZATION_TREE:
+        if (isObject)
+            emit organizationTreeSig(object.value(QStringLiteral("item")).toObject());
+        break;
+    case LOAD_DOMAIN_BY_PID:
+        if (isObject)
+            emit loadDomainByPidListSig(
+                object.value(QStringLiteral("item")).toObject().value(QStringLiteral("domainByPidList")).toArray());
+        break;
+    case LOAD_DEFAULT_ENVIRONMENT: {
+        if (!isObject)
+            break;
+        const QJsonArray items = object.value(QStringLiteral("item")).toObject().value(QStringLiteral("items")).toArray();
+        for (const QJsonValue &value : items) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value(QStringLiteral("key")).toString() == QLatin1String("IMAGESEARCH")
+                && entry.value(QStringLiteral("value")).toString() == QLatin1String("KNN"))
+                useKnn = true;
+        }
+        break;
+    }
+    case LOAD_ENVIRONMENT:
+        if (isObject)
+            emit loadEnviromentSig(
+                object.value(QStringLiteral("item")).toObject().value(QStringLiteral("items")).toArray());
+        break;
+    case IMAGE_SEARCH_RESOURCE:
+    case FACE_SEARCH_RESOURCE:
+        handlePictureOrFaceSearch(httpAction, text, ctxValue);
+        break;
+    case IMAGE_SEARCH_KEY_FRAME:
+        if (isObject)
+            emit imageResourceKeyFrameSig(object.value(QStringLiteral("itemList")).toArray(), ctxValue.toJsonObject());
+        break;
+    case FACE_FIRST_POINT:
+        handleFaceFirstPoint(utf8, ctxValue);
+        break;
+    case FACE_SEARCH_KEY_FRAME:
+        if (isObject) {
+            const QJsonObject c = ctxValue.toJsonObject();
+            emit faceResourceKeyFrameSig(
+                object.value(QStringLiteral("itemList")).toArray(),
+                QJsonObject{{QStringLiteral("resIdList"), c.value(QStringLiteral("resIdList")).toString()},
+                            {QStringLiteral("isAssetLib"), c.value(QStringLiteral("isAssetLib")).toBool()}});
+        }
+        break;
+    case LOAD_DOWNLOAD_TASK_ID_LIST:
+        if (isObject)
+            emit loadDownTaskByAppIdSig(object);
+        break;
+    case LOAD_SYSTEM_TYPE:
+        if (!text.isEmpty()) {
+            systemType = text.toInt(nullptr, 10);
+            qDebug() << "systemtype:" << systemType;
+        }
+        break;
+    case LOAD_DOWNLOAD_FILES_BY_RES_IDS:
+        if (isObject)
+            emit loadDownloadFileInfoByResIdRetSig(ctxValue.toString(), object);
+        break;
+    case MOVE_RESOURCE:
+    case COPY_RESOURCE:
+        handleMoveOrCopy(httpAction, utf8);
+        break;
+    default:
+        break;
+    }
+}
+
+void WebNet::handleApplicationInfo(const QJsonObject &object)
+{
+    securityMode = object.value(QStringLiteral("securityMode")).toString().toInt(nullptr, 10);
+    const QJsonArray applications = object.value(QStringLiteral("applicationList")).toArray();
+    for (const QJsonValue &value : applications) {
+        const QJsonObject application = value.toObject();
+        const QString id = application.value(QStringLiteral("id")).toString();
+        const QString url = application.value(QStringLiteral("url")).toString();
+        if (id == QLatin1String("CAS")) {
+            if (loginUser)
+                loginUser->casUrl = url;
+        } else if (id == QLatin1String("OAUTH")) {
+            if (loginUser)
+                loginUser->oauthUrl = url;
+            QString appZeb = application.value(QStringLiteral("appZeb")).toString();
+            if (appZeb.isEmpty()) {
+                qWarning() << "appload appZeb isEmpty";
+                continue;
+            }
+            for (const auto &undo : kAppZebUndo)
+                appZeb.replace(undo.first, undo.second);
+            const QStringList parts =
+                QString::fromUtf8(QByteArray::fromBase64(appZeb.toLatin1())).split(QLatin1Char('|'));
+            if (parts.size() == 2) {
+                appKey = parts.at(0);
+                appSecret = parts.at(1);
+            } else {
+                qWarning() << "appload appKey appSecret fail";
+            }
+        }
+    }
+    projectId = object.value(QStringLiteral("projectId")).toString();
+    emit loadApplicationInfoFinished();
+}
+
+void WebNet::handleDownloadTargets(const QByteArray &replyBytes)
+{
+    QMap<QString, QString> downloadTargets;
+    QMap<QString, QString> assetLibTargets;
+    const QJsonDocument document = QJsonDocument::fromJson(replyBytes);
+    const QJsonArray targets = document.array(); // empty when the reply is not an array
+    for (const QJsonValue &value : targets) {
+        const QJsonObject target = value.toObject();
+        const int type = target.value(QStringLiteral("type")).toInt();
+        const QString name = target.value(QStringLiteral("name")).toString();
+        const QString id = target.value(QStringLiteral("id")).toString();
+        if (type == 11)
+            downloadTargets.insert(id, name);
+        else if (type == 1)
+            assetLibTargets.insert(id, name);
+    }
+    chooseTarget(downloadTargets, downloadTargetName, downloadTargetId, "get downTarget fail");
+    chooseTarget(assetLibTargets, downloadAssetLibTargetName, downloadAssetLibTargetId,
+                 "get downAssetLibTargetMap fail");
+    qDebug() << "downloadTargetId:" << downloadTargetId;
+    qDebug() << "downloadAssetLibTargetId:" << downloadAssetLibTargetId;
+}
+
+void WebNet::handleFolderSpace(const QJsonObject &object)
+{
+    // No storage entry gives 0 of 0.
+    double used = 0;
+    double total = 0;
+    const QJsonArray storageList = object.value(QStringLiteral("storageList")).toArray();
+    for (const QJsonValue &value : storageList) {
+        const QJsonObject storage = value.toObject();
+        total = storage.value(QStringLiteral("totalSpace")).toDouble();
+        used = storage.value(QStringLiteral("usedSpace")).toDouble();
+    }
+    emit GetFolderSpaceFinished(used, total);
+}
+
+void WebNet::handleFolderEnumeration(const QByteArray &replyBytes, const QVariant &ctx)
+{
+    if (hasClearDownTask) {
+        // The user cleared the download submissions since this page was asked for.
+        qDebug() << "doSearchFolderResForDown hasClearDownTask";
+        hasClearDownTask = false;
+        return;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(replyBytes);
+    if (!document.isObject())
+        return;
+    const QJsonObject object = document.object();
+    const QJsonObject c = ctx.toJsonObject();
+    const QString folderId = c.value(QStringLiteral("folderId")).toString();
+    const QString folderName = c.value(QStringLiteral("folderName")).toString();
+    const QString fullPathId = c.value(QStringLiteral("fullPathId")).toString();
+    const QString path = c.value(QStringLiteral("path")).toString();
+    const bool isAssetLib = c.value(QStringLiteral("isAssetLib")).toBool();
+    const int start = c.value(QStringLiteral("start")).toInt();
+    const int totalCount = object.value(QStringLiteral("totalCount")).toInt();
+
+    // Pages are blocks of 1000 whatever page size was asked for.
+    if ((qint64(start) + 1) * 1000 < totalCount && sharedWebNet)
+        sharedWebNet->doSearchFolderResForDown(isAssetLib, folderId, folderName, fullPathId, path, start + 1, 1000);
+    emit searchFolderResForDownRet(object.value(QStringLiteral("itemList")).toArray(), isAssetLib, folderId,
+                                   folderName, fullPathId, path, totalCount);
+}
+
+void WebNet::handlePictureOrFaceSearch(HttpAction action, const QString &replyText, const QVariant &ctx)
+{
+    const QByteArray utf8 = replyText.toUtf8();
+    const QString resIds = memberNamesInTextOrder(utf8);
+    if (action == IMAGE_SEARCH_RESOURCE)
+        qDebug() << "IMAGE_SEARCH_RESOURCE imageSearchResIds:" << resIds;
+
+    const QJsonDocument document = QJsonDocument::fromJson(utf8);
+    if (!document.isObject())
+        return;
+    const QJsonObject object = document.object();
+    if (action == IMAGE_SEARCH_RESOURCE)
+        qDebug() << "IMAGE_SEARCH_RESOURCE resId count:" << object.size();
+    const bool isAssetLib = ctx.toBool();
+    if (object.isEmpty())
+        emit imageSearchFailSig(QString(), isAssetLib);
+    else if (action == IMAGE_SEARCH_RESOURCE)
+        imageSearchKeyFrame(resIds, object, isAssetLib);
+    else
+        faceFirstPoint(resIds, object, isAssetLib);
+}
+
+void WebNet::handleFaceFirstPoint(const QByteArray &replyBytes, const QVariant &ctx)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(replyBytes);
+    if (!document.isObject())
+        return;
+    const QJsonObject object = document.object();
+    const QJsonObject c = ctx.toJsonObject();
+    const QString resIds = c.value(QStringLiteral("faceSearchResIds")).toString();
+    if (object.isEmpty()) {
+        emit faceResourceKeyFrameSig(QJsonArray(),
+                                     QJsonObject{{QStringLiteral("resIdList"), resIds},
+                                                 {QStringLiteral("isAssetLib"),
+                                                  c.value(QStringLiteral("isAssetLib")).toBool()}});
+        return;
+    }
+    faceSearchKeyFrame(object, c, resIds);
+}
+
+void WebNet::handleMoveOrCopy(HttpAction action, const QByteArray &replyBytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(replyBytes);
+    QJsonObject result = document.object(); // empty when the reply is not an object
+    const QJsonArray results = result.value(QStringLiteral("results")).toArray();
+    if (!results.isEmpty()) {
+        // The first failed item decides; all succeeded gives success and no description.
+        bool success = true;
+        QString description;
+        for (const QJsonValue &value : results) {
+            const QJsonObject item = value.toObject();
+            success = item.value(QStringLiteral("success")).toBool();
+            if (!success) {
+                description = item.value(QStringLiteral("description")).toObject().value(QStringLiteral("zh")).toString();
+                break;
+            }
+        }
+        result.insert(QStringLiteral("success"), success);
+        result.insert(QStringLiteral("description"), description);
+    }
+    if (action == MOVE_RESOURCE)
+        emit moveResResultSig(result);
+    else
+        emit copyResResultSig(result);
+}
+
+void WebNet::handleFolderListing(HttpAction action, const QByteArray &replyBytes, const QVariant &ctx)
+{
+    SResFolderData data = ctx.value<SResFolderData>();
+    const QJsonDocument document = QJsonDocument::fromJson(replyBytes);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        if (action == LOAD_CHILD_FOLDER_BY_PARENT_ID) {
+            // Only the first container is read.
+            const QJsonArray containers = object.value(QStringLiteral("containerList")).toArray();
+            if (!containers.isEmpty())
+                ParseDomainFolderList(containers.first().toObject().value(QStringLiteral("children")).toArray(),
+                                      data.parentId, data.parentName, data.list);
+            emit LoadChildFolderFinished(data.list, data.parentId, data.shouldOpen);
+        } else {
+            const QJsonArray folders = object.value(QStringLiteral("userFolderList")).toArray();
+            if (!folders.isEmpty())
+                ParseFolderTree(folders, data.parentId, data.parentName, data.list, data.domainType);
+            emit LoadChildFolderFinished(data.list, data.parentId, true);
+        }
+    }
+    // The receivers have copied what they need.
+    clearFolderList(data.list);
+}
+
+void WebNet::handleResourceListing(HttpAction action, const QString &replyText, const QVariant &ctx)
+{
+    const SResData data = ctx.value<SResData>();
+    if (!data.list)
+        return;
+    if (action == VUN_RES_LINK_LOAD_API) {
+        if (latestListFolderId != data.folderId) // the user has opened another folder since
+            return;
+        qDebug() << "---VUN_RES_LINK_LOAD_API Result---" << replyText;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(replyText.toUtf8());
+    if (!document.isObject())
+        return;
+    const QJsonObject object = document.object();
+
+    // Every delivered page replaces the list's contents, also when it has no items: a reply
+    // that lands after another one for the same list must not show the other one's records.
+    QJsonArray items;
+    if (action == VUN_RES_LINK_LOAD_API) {
+        items = object.value(QStringLiteral("resourceLinkList")).toArray();
+    } else if (object.value(QStringLiteral("commonResponse")).toObject().value(QStringLiteral("success")).toBool()) {
+        items = object.value(QStringLiteral("itemList")).toArray();
+    }
+    ParseResInfo(items, data.list, data.folderId, data.domainType, action == VUN_RES_LINK_LOAD_API);
+
+    const int currentPage = object.value(QStringLiteral("currentPage")).toInt();
+    const int totalCount = object.value(QStringLiteral("totalCount")).toInt();
+    const int totalPage = object.value(QStringLiteral("totalPage")).toInt();
+    if (action == VUN_RES_LINK_LOAD_API)
+        emit LoadResFinished(false, false, false, data.list, currentPage, totalPage, totalCount);
+    else
+        emit LoadResFinished(data.isQueryVectorTextSearch, data.isPicSearch, data.isAssetLib, data.list, currentPage,
+                             totalPage, totalCount);
+}
