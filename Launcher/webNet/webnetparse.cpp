@@ -85,27 +85,20 @@ void WebNet::ParseResInfo(const QJsonArray &items, SResInfoAry *target, QString 
         const QJsonObject item = value.toObject();
         auto *record = new RESOURCE_INFO;
         record->id = text(item, "id");
+        // A resource-link listing describes the linked resource in "resourceInfo".
+        const QJsonObject origin =
+            isResourceLink ? item.value(QLatin1String("resourceInfo")).toObject() : item;
+        record->rootId = text(origin, "rootId");
+        record->created = text(origin, "created");
+        record->postfix = text(origin, "postfix");
+        record->ccid = text(origin, "ccid");
+        record->creatorName = text(origin, "creatorName");
+        record->source = text(origin, "source");
+        record->standardRate = origin.value(QLatin1String("standardRate")).toInt();
+        record->standardScale = origin.value(QLatin1String("standardScale")).toInt();
         if (isResourceLink) {
-            const QJsonObject resource = item.value(QLatin1String("resourceInfo")).toObject();
-            record->rootId = text(resource, "rootId");
-            record->linkResId = text(resource, "id");
-            record->created = text(resource, "created");
-            record->postfix = text(resource, "postfix");
-            record->ccid = text(resource, "ccid");
-            record->creatorName = text(resource, "creatorName");
-            record->source = text(resource, "source");
-            record->fullPathName = text(resource.value(QLatin1String("fullPath")).toObject(), "name");
-            record->standardRate = resource.value(QLatin1String("standardRate")).toInt();
-            record->standardScale = resource.value(QLatin1String("standardScale")).toInt();
-        } else {
-            record->rootId = text(item, "rootId");
-            record->created = text(item, "created");
-            record->postfix = text(item, "postfix");
-            record->ccid = text(item, "ccid");
-            record->creatorName = text(item, "creatorName");
-            record->source = text(item, "source");
-            record->standardRate = item.value(QLatin1String("standardRate")).toInt();
-            record->standardScale = item.value(QLatin1String("standardScale")).toInt();
+            record->linkResId = text(origin, "id");
+            record->fullPathName = text(origin.value(QLatin1String("fullPath")).toObject(), "name");
         }
 
         // The first item with an id wins.
