@@ -14,11 +14,8 @@ add_library(launcher_app STATIC
     download/downloadmanager.cpp download/downloadmanager.h
     upload/uploadmanager.cpp upload/uploadmanager.h)
 target_include_directories(launcher_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(launcher_app PUBLIC launcher_base launcher_db launcher_shell singleinstance_qt5
-    Qt5::Widgets Qt5::Network Qt5::Qml Qt5::Quick)
-if(TARGET launcher_net)
-    target_link_libraries(launcher_app PUBLIC launcher_net)
-endif()
+target_link_libraries(launcher_app PUBLIC launcher_base launcher_db launcher_net launcher_shell
+    singleinstance_qt5 Qt5::Widgets Qt5::Network Qt5::Qml Qt5::Quick)
 
 # The Launcher program.
 add_executable(Launcher main.cpp)

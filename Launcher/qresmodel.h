@@ -1,5 +1,9 @@
 #pragma once
 
+#include "webnet.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +32,25 @@ public:
 public slots:
     // Starts the library's start-up requests for the logged-in user.
     void init();
+
+    // Replies of the shared request object.
+    void copyResResultSlot(QJsonObject jsonObjRet);
+    void moveResResultSlot(QJsonObject jsonObjRet);
+    void updateResourceSlot(QJsonObject jsonResult);
+    void createFolderRetSlot(QJsonObject jsonResult);
+    void GetFolderSpaceFinished(double nUsed, double nTol);
+    void faceResourceKeyFrameSlot(QJsonArray resList, QJsonObject faceSearchDataJson);
+    void imageResourceKeyFrameSlot(QJsonArray resList, QJsonObject imageSearchDataJson);
+    void loadEnviromentSlot(QJsonArray enviroment);
+    void loadDomainByPidListSlot(QJsonArray domainList);
+    void getUserPrivilegeListSlot(QString callInfo, QJsonArray jsonArray);
+    void GetOperationGroupSlot(QJsonObject jsonResult);
+    void GetResourceClassifySlot(QJsonObject jsonResult);
+    void LoadResFinished(bool isQueryVectorTextSearch, bool isPicSearch, bool isAssetLib, SResInfoAry *aryResInfo,
+                         int nPage, int nPageCount, int nTotalCount);
+    void organizationTreeSlot(QJsonObject jsonResult);
+    void searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, QString folderId, QString folderName,
+                                   QString fullPathId, QString path, int totalCount);
 
 private:
     BaseSlotsClass *m_baseSlots = nullptr;

@@ -29,6 +29,14 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
         connect(m_baseSlots, &BaseSlotsClass::mainWindowInForeground, this,
                 &DownloadManager::mainWindowInForeground, Qt::QueuedConnection);
     }
+    if (sharedWebNet) {
+        connect(sharedWebNet, &WebNet::loadDownTaskByAppIdSig, this, &DownloadManager::loadDownTaskByAppIdSlot);
+        connect(sharedWebNet, &WebNet::addDownloadApplicationSig, this, &DownloadManager::addDownloadApplicationSlot);
+        connect(sharedWebNet, &WebNet::loadDownloadFileInfoRetSig, this,
+                &DownloadManager::loadDownloadFileInfoRetSlot);
+        connect(sharedWebNet, &WebNet::loadDownloadFileInfoByResIdRetSig, this,
+                &DownloadManager::loadDownloadFileInfoByResIdRetSlot);
+    }
 }
 
 DownloadManager::~DownloadManager()
@@ -113,5 +121,21 @@ void DownloadManager::mainWindowInForeground()
 }
 
 void DownloadManager::receiveUpdateMaxDownloadCountNotify()
+{
+}
+
+void DownloadManager::loadDownTaskByAppIdSlot(QJsonObject)
+{
+}
+
+void DownloadManager::addDownloadApplicationSlot(QString, bool)
+{
+}
+
+void DownloadManager::loadDownloadFileInfoRetSlot(QString, QJsonObject)
+{
+}
+
+void DownloadManager::loadDownloadFileInfoByResIdRetSlot(QString, QJsonObject)
 {
 }

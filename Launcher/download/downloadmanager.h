@@ -2,6 +2,7 @@
 
 #include "database/tasks.h"
 #include "download/koltprotocolparam.h"
+#include "webnet.h"
 
 #include <QList>
 #include <QObject>
@@ -37,6 +38,12 @@ public slots:
     void mainWindowInForeground();
     void receiveUpdateMaxDownloadCountNotify();
 
+    // Replies of the shared request object.
+    void loadDownTaskByAppIdSlot(QJsonObject jsonResult);
+    void addDownloadApplicationSlot(QString taskId, bool success);
+    void loadDownloadFileInfoRetSlot(QString taskId, QJsonObject jsonResult);
+    void loadDownloadFileInfoByResIdRetSlot(QString taskId, QJsonObject jsonResult);
+
 signals:
     void percentSign(QString tskId, QString resId, QString percent, QString speed);
     void statusChanged(QString tskId, int status);
@@ -51,4 +58,5 @@ private:
     QTimer *m_submitTimer = nullptr;
     QTimer *m_updateTimer = nullptr;
     QTimer *m_fileInfoTimer = nullptr;
+    WebNet m_statusNet; // finished-task reports only
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "treeView/foldertreemodel.h"
+#include "webnet.h"
 
 // Folder tree of the asset library. Exposed to QML as "AssetTreeModel".
 class AssetTreeModel : public FolderTreeModel
@@ -12,4 +13,8 @@ public:
 public slots:
     // Builds the domain roots and loads the first folder levels for the logged-in user.
     void loginFinish();
+    void LoadChildFolderFinished(SResFolderListAry &aryResFolderList, QString strParentId, bool shouldOpen);
+
+private:
+    WebNet m_folderLoadNet; // folder loads of this tree only
 };

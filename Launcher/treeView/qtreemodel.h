@@ -1,6 +1,7 @@
 #pragma once
 
 #include "treeView/foldertreemodel.h"
+#include "webnet.h"
 
 // Folder tree of the production library. Exposed to QML as "QTreeModel".
 class QTreeModel : public FolderTreeModel
@@ -16,4 +17,12 @@ public:
 public slots:
     // Builds the domain roots and loads the first folder levels for the logged-in user.
     void loginFinish();
+    void LoadChildFolderFinished(SResFolderListAry &aryResFolderList, QString strParentId, bool shouldOpen);
+    void GetFolderSpaceFinished(double nUsed, double nTol);
+    void getCensorRuleRetSig(QJsonObject jsonResult);
+    void submitCensorRetSig(bool success);
+
+private:
+    WebNet m_folderLoadNet;  // folder loads of this tree only
+    WebNet m_folderSpaceNet; // folder space of this tree only
 };

@@ -28,6 +28,7 @@ UploadManager::UploadManager(BaseSlotsClass *baseSlots, QObject *parent)
     , m_submitTimer(new QTimer(this))
     , m_reportSocket(new QTcpSocket(this))
 {
+    connect(&m_reservationNet, &WebNet::ReadFolderPathFinished, this, &UploadManager::ReadFolderPathFinished);
     if (m_baseSlots) {
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &UploadManager::init, Qt::QueuedConnection);
         connect(m_baseSlots, &BaseSlotsClass::mainWindowFocused, this, &UploadManager::mainWindowFocused,
@@ -112,5 +113,9 @@ void UploadManager::mainWindowFocused()
 }
 
 void UploadManager::mainWindowInForeground()
+{
+}
+
+void UploadManager::ReadFolderPathFinished(QJsonObject)
 {
 }

@@ -2,6 +2,7 @@
 
 #include "database/tasks.h"
 #include "download/koltprotocolparam.h"
+#include "webnet.h"
 
 #include <QList>
 #include <QMutex>
@@ -37,6 +38,8 @@ public slots:
     void init();
     void mainWindowFocused();
     void mainWindowInForeground();
+    // Reply of a storage reservation; "taskId" holds the file ids it covers.
+    void ReadFolderPathFinished(QJsonObject jsonResult);
 
 signals:
     void percentSign(QString tskId, QString percent, QString speed);
@@ -52,4 +55,5 @@ private:
     QList<UPLOAD_TASK *> m_taskList;
     QList<QThread *> m_workerThreads;
     bool m_inRunningUi = false;
+    WebNet m_reservationNet; // storage reservations only
 };
