@@ -170,6 +170,9 @@ void TestNetworkHelper::completion_data()
     QTest::newRow("reply") << 200 << QByteArray("{\"ok\":true}") << false << int(HttpReplyFinished);
     QTest::newRow("404 with a JSON body") << 404 << QByteArray("{\"error\":\"gone\"}") << false << int(HttpReplyError);
     QTest::newRow("500 with a JSON body") << 500 << QByteArray("{\"error\":\"boom\"}") << false << int(HttpReplyError);
+    QTest::newRow("servlet error page") << 500
+                                        << QByteArray("<html><head><title>Error report</title></head></html>")
+                                        << false << int(HttpReplyError);
     QTest::newRow("no answer") << 200 << QByteArray() << true << int(HttpTimedOut);
 }
 

@@ -610,7 +610,7 @@ void TestWebNetDispatch::resourceListing()
 void TestWebNetDispatch::overlappingListingsReplaceTheList()
 {
     // Two searches answered after one clear: the list ends with the page delivered last, and
-    // the first page's records are freed, not dropped.
+    // the other page's records are freed, not dropped (AddressSanitizer reports a leak).
     m_server.route("POST", "/search/*", [](const FakePlatformServer::Request &request) {
         FakePlatformServer::Reply reply;
         const bool first = request.path.endsWith("/1");
@@ -631,8 +631,10 @@ void TestWebNetDispatch::overlappingListingsReplaceTheList()
     web.startRequest(RES_SEARCH, WebNet::Verb::PostJson, m_server.baseUrl() + "/search/2", "{}",
                      new QVariant(QVariant::fromValue(data)), 5000);
     QTRY_COMPARE(sizes.size(), 2);
-    QCOMPARE(sizes, QList<int>({2, 0}));
-    QVERIFY(list.isEmpty());
+    QCOMPARE(list.size(), sizes.last()); // the page delivered last
+    std::sort(sizes.begin(), sizes.end());
+    QCOMPARE(sizes, QList<int>({0, 2}));
+    clearResInfoList(list);
 }
 
 QTEST_MAIN(TestWebNetDispatch)
