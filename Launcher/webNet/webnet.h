@@ -138,6 +138,28 @@ private:
     QMutex m_mutex; // held by the listing parser while it fills a result list
     QNetworkAccessManager *m_manager = nullptr; // made on first use, after the application exists
     QHash<QNetworkReply *, QEventLoop *> m_replyWaits; // replies waited for through innerHttpFinished
+
+    // Application, environment and account requests, and the heart-beat (webnetaccount.cpp).
+public:
+    // Blocking start-up requests; their replies set process-wide values.
+    void loadSystemType();
+    void loadDefaultEnvironment();
+    bool GetUploadToken();
+    bool ReadApplicaton();
+    // Asynchronous requests of a logged-in user; each ends in its signal.
+    void getUserSecurity();
+    void loadEnvironment();
+    void loadDomainByPid();
+    // Only a domainType of 3 carries call information: the second argument, "|" and the group id.
+    void getUserPrivilegeList(int domainType, int callType, QString groupId);
+    void tryGetOrganizationTree();
+    void loadScpInList(bool applicationSystem);
+    // One GET without a time-out; the answer is only logged.
+    void sendHeart();
+public slots:
+    void sendHeartHttpFinished();
+private:
+    QNetworkReply *m_heartReply = nullptr; // the latest heart-beat still in flight
 };
 
 // Process-wide objects, created before main runs. The shell frees the shared instance and the

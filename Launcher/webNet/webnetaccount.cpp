@@ -1,0 +1,155 @@
+#include "webnet.h"
+
+#include "global.h"
+#include "loginuser.h"
+#include "networkhelper.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace {
+
+QString tenantId()
+{
+    return loginUser ? loginUser->tenantId : QString();
+}
+
+QString userId()
+{
+    return loginUser ? loginUser->userId : QString();
+}
+
+// Ids reach the address percent-encoded, so an id from a link cannot add query keys or path
+// segments of its own. Ordinary ids are unchanged by this.
+QString urlPart(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace
+
+void WebNet::loadSystemType()
+{
+    const QString url = platformUrl(QStringLiteral("%1/resourceconfigservice/api/system/1"));
+    qDebug() << "loadSystemType url:" << url;
+    runBlockingRequest(LOAD_SYSTEM_TYPE, Verb::Get, url, QString(), 10000);
+}
+
+void WebNet::loadDefaultEnvironment()
+{
+    const QString url = platformUrl(QStringLiteral("%1/resourceconfigservice/api/environment/value"));
+    const QJsonObject body{{QStringLiteral("idList"), QJsonArray{QStringLiteral("IMAGESEARCH")}},
+                           {QStringLiteral("tenantId"), QStringLiteral("DefaultTenant")}};
+    runBlockingRequest(LOAD_DEFAULT_ENVIRONMENT, Verb::PostJson, url, jsonText(body), 30000);
+}
+
+bool WebNet::GetUploadToken()
+{
+    const QString url = platformUrl(QStringLiteral("%1/resourceconfigservice/api/resource/file/getSuperUploadToken"));
+    qDebug() << "getSuperUploadTokenUrl:" << url;
+    runBlockingRequest(GET_UPLOAD_TOKEN, Verb::Get, url, QString(), 10000);
+    return true;
+}
+
+bool WebNet::ReadApplicaton()
+{
+    const QString url = platformUrl(QStringLiteral("%1/vun/api/app/load"));
+    // The platform expects exactly this text.
+    const QString body = QStringLiteral("{\"applicationParas\":{\"id\":\"\",\"status\":1}}");
+    runBlockingRequest(READ_APPLICATION, Verb::PostJson, url, body, 30000);
+    return true;
+}
+
+void WebNet::getUserSecurity()
+{
+    const QString url = platformUrl(QStringLiteral("%1/authorizeservice/api/security/getUserSecurity"));
+    const QString body = jsonText(QJsonObject{{QStringLiteral("contentList"), QJsonArray{userId()}},
+                                              {QStringLiteral("tenantId"), tenantId()}});
+    qDebug() << "getUserSecurity param:" << body;
+    startRequest(GET_USER_SECURITY, Verb::PostJson, url, body, nullptr, 30000);
+}
+
+void WebNet::loadEnvironment()
+{
+    const QString url = platformUrl(QStringLiteral("%1/resourceconfigservice/api/environment/value"));
+    const QJsonArray ids{QStringLiteral("LauncherMountConfig"), QStringLiteral("USE_VECTOR_SEARCH"),
+                         QStringLiteral("FULLTEXT_SEARCH_MODE"), QStringLiteral("KNNDEBUG")};
+    const QString body =
+        jsonText(QJsonObject{{QStringLiteral("idList"), ids}, {QStringLiteral("tenantId"), tenantId()}});
+    startRequest(LOAD_ENVIRONMENT, Verb::PostJson, url, body, nullptr, 30000);
+}
+
+void WebNet::loadDomainByPid()
+{
+    const QString url = platformUrl(QStringLiteral("%1/authorizeservice/api/loadDomainByPid"));
+    const QString body = jsonText(QJsonObject{
+        {QStringLiteral("pid"), QStringLiteral("PID_RESOURCE_VIEW,PID_RESOURCE_ADMIN,PID_RESOURCE_OPERATER,"
+                                               "PID_RESOURCE_OPERATERNORPLUS,PID_RESOURCE_OPERATERNOR")},
+        {QStringLiteral("tenantId"), tenantId()},
+        {QStringLiteral("userid"), userId()}});
+    startRequest(LOAD_DOMAIN_BY_PID, Verb::PostJson, url, body, nullptr, 30000);
+}
+
+void WebNet::getUserPrivilegeList(int domainType, int callType, QString groupId)
+{
+    QString url = platformUrl(QStringLiteral("%1/authorizeservice/api/userPrivilegeList?domainType=%2"
+                                             "&notNeedGroupPrivilege=true&tenantId=%3&userIds=%4"))
+                      .arg(domainType)
+                      .arg(urlPart(tenantId()), urlPart(userId()));
+    if (domainType == 1 && !groupId.isEmpty())
+        url += QStringLiteral("&groupId=") + urlPart(groupId);
+    qDebug() << "getUserPrivilegeUrl:" << url;
+    // The group privileges of a group-share listing come back tagged with their caller.
+    QVariant *context = domainType == 3
+                            ? new QVariant(QString::number(callType) + QLatin1Char('|') + groupId)
+                            : new QVariant();
+    startRequest(GET_USER_PRIVILEGE_LIST, Verb::Get, url, QString(), context, 30000);
+}
+
+void WebNet::tryGetOrganizationTree()
+{
+    const QString url =
+        platformUrl(QStringLiteral("%1/authorizeservice/api/organizationTree/%2")).arg(urlPart(tenantId()));
+    qDebug() << "tryGetOrganizationTree Url:" << url;
+    startRequest(GET_ORGANIZATION_TREE, Verb::Get, url, QString(), nullptr, 30000);
+}
+
+void WebNet::loadScpInList(bool applicationSystem)
+{
+    QString url = platformUrl(QStringLiteral("%1/resourcemanagerservice/resource/config/in?type=6"
+                                             "&sourceSystem=Launcher&tenantId=%2"))
+                      .arg(urlPart(tenantId()));
+    if (applicationSystem)
+        url += QStringLiteral("&applicationSystem=1");
+    qDebug() << "webnet loadScpInList url:" << url;
+    startRequest(LOAD_SCP_IN_LIST, Verb::Get, url, QString(), nullptr, 60000);
+}
+
+void WebNet::sendHeart()
+{
+    const QString url = platformUrl(QStringLiteral("%1/api/survivalNotice"));
+    qDebug() << "webnet sendHeart url:" << url;
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    setPlatformHeaders(request, QByteArrayLiteral("text/html;charset=UTF-8"));
+    m_heartReply = sendOnMember(QByteArrayLiteral("GET"), request, QByteArray());
+    connect(m_heartReply, &QNetworkReply::finished, this, &WebNet::sendHeartHttpFinished);
+}
+
+void WebNet::sendHeartHttpFinished()
+{
+    // An earlier beat may finish after a later one was sent: handle the one that finished.
+    QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    qDebug() << "sendHeartHttpFinished httpStatus:"
+             << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    if (reply == m_heartReply)
+        m_heartReply = nullptr;
+    qDebug() << "sendHeartHttpFinished replystr:" << QString::fromUtf8(body);
+}
