@@ -11,13 +11,35 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QSettings>
 
 #include <memory>
+
+namespace {
+
+// Qt takes AA_UseSoftwareOpenGL only before the application object exists, so this one key is
+// read ahead of the full settings read, from the file beside the program folder.
+void applySoftwareOpenGLSetting(const char *programFile)
+{
+    if (!programFile)
+        return;
+    QDir root = QFileInfo(QString::fromLocal8Bit(programFile)).absoluteDir();
+    root.cdUp();
+    const QString ini = root.filePath(QStringLiteral("conf/Launcher.ini"));
+    if (!QFileInfo::exists(ini))
+        return;
+    const QSettings settings(ini, QSettings::IniFormat);
+    if (settings.value(QStringLiteral("UseSoftwareOpenGL"), 0).toInt() != 0)
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     // The portal login window's web view shares the QML scene's GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    applySoftwareOpenGLSetting(argc > 0 ? argv[0] : nullptr);
     QApplication app(argc, argv);
     // Released early at a restart, so the new process can take over the hand-overs.
     auto instance = std::make_unique<SingleInstance>();
@@ -70,7 +92,8 @@ int main(int argc, char *argv[])
     const QString installRootPath = QDir(installRoot).absolutePath() + QLatin1Char('/');
     LauncherObjects objects(&app, &engine, instance.get(), installRootPath);
 
-    // Start-up requests and the main window (prepareStartup, then initUI) go here.
+    objects.baseSlots.prepareStartup();
+    objects.baseSlots.initUI();
 
     QString tenantId;
     QString userId;

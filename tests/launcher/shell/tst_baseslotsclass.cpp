@@ -1,0 +1,615 @@
+#include "baseslotsclass.h"
+#include "fakeplatformserver.h"
+#include "framelesswindow.h"
+#include "global.h"
+#include "launcherobjects.h"
+#include "loginuser.h"
+#include "startupplatform.h"
+#include "testinstalltree.h"
+#include "webnet.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QQmlAbstractUrlInterceptor>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+// The shell object started against the fake platform: start-up requests, the main window made
+// from the real document, its wiring, and the invokables the views call.
+
+namespace {
+
+const QUrl kMainDocument(QStringLiteral("qrc:/qml/main.qml"));
+
+// Every warning and critical line while alive; QML reports its problems this way.
+class WarningCapture
+{
+public:
+    WarningCapture()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&WarningCapture::handler);
+    }
+    ~WarningCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList warnings() const { return m_warnings; }
+    QStringList lines() const { return m_lines; }
+    bool logged(const QString &text) const { return m_lines.contains(text); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (!s_current)
+            return;
+        s_current->m_lines.append(text);
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            s_current->m_warnings.append(QStringLiteral("[%1] %2").arg(QString::fromLatin1(context.category), text));
+    }
+
+    static inline WarningCapture *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_warnings;
+    QStringList m_lines;
+};
+
+// Sends the engine's request for the main document to another file.
+class MainDocumentRedirect : public QQmlAbstractUrlInterceptor
+{
+public:
+    explicit MainDocumentRedirect(const QUrl &target)
+        : m_target(target)
+    {
+    }
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        return type == QmlFile && url == kMainDocument ? m_target : url;
+    }
+
+private:
+    QUrl m_target;
+};
+
+// The shell object with its own engine; the window goes before the engine.
+struct Shell
+{
+    explicit Shell(QQmlAbstractUrlInterceptor *redirect = nullptr)
+    {
+        if (redirect)
+            engine.setUrlInterceptor(redirect);
+    }
+    QQmlApplicationEngine engine;
+    BaseSlotsClass shell{qobject_cast<QApplication *>(QCoreApplication::instance()), &engine};
+};
+
+QList<FramelessWindow *> framelessWindows()
+{
+    QList<FramelessWindow *> windows;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (auto *frameless = qobject_cast<FramelessWindow *>(window))
+            windows.append(frameless);
+    }
+    return windows;
+}
+
+FramelessWindow *mainWindow()
+{
+    const QList<FramelessWindow *> windows = framelessWindows();
+    return windows.size() == 1 ? windows.first() : nullptr;
+}
+
+QByteArray readResource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestBaseSlotsClass : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void startupRunsItsRequestsInOrder();
+    void failedStartupRequestKeepsTheDefault_data();
+    void failedStartupRequestKeepsTheDefault();
+    void windowFromTheRealDocument_data();
+    void windowFromTheRealDocument();
+    void documentThatCannotBeCreated();
+    void windowEventsReachTheShell();
+    void activeWindow();
+    void titleLogos_data();
+    void titleLogos();
+    void base64UrlDecode_data();
+    void base64UrlDecode();
+    void isDirectoryWritable_data();
+    void isDirectoryWritable();
+    void widgetLogoUrl();
+    void filePathToBase64_data();
+    void filePathToBase64();
+    void ingestConfigurationRequest_data();
+    void ingestConfigurationRequest();
+    void settingsAndRecords();
+
+private:
+    FakePlatformServer m_server;
+    std::unique_ptr<TestInstallTree> m_tree;
+};
+
+void TestBaseSlotsClass::initTestCase()
+{
+    QVERIFY(m_server.start());
+    registerLauncherQmlTypes();
+    WebNet::setTimeoutCapForTesting(300);
+    Q_INIT_RESOURCE(launcher_qml);
+}
+
+void TestBaseSlotsClass::init()
+{
+    m_server.clearRoutes();
+    m_server.clearRequests();
+    StartupPlatform::routeStartupRequests(m_server);
+    m_tree = std::make_unique<TestInstallTree>();
+    QVERIFY(m_tree->isValid());
+    installRoot = m_tree->root();
+    hostAddress = m_server.baseUrl();
+    loginMode = 1;
+    twpxUrl = QStringLiteral("http://127.0.0.1:9/twpx");
+    loginUser->orgCode = QStringLiteral("org1");
+    loginUser->tenantId = QStringLiteral("T1");
+    systemType = 0;
+    useKnn = false;
+    strUploadToken.clear();
+    projectId.clear();
+    appKey.clear();
+    appSecret.clear();
+}
+
+void TestBaseSlotsClass::cleanup()
+{
+    QVERIFY(framelessWindows().isEmpty()); // the shell object took its window with it
+    m_tree.reset();
+}
+
+void TestBaseSlotsClass::cleanupTestCase()
+{
+    WebNet::setTimeoutCapForTesting(0);
+}
+
+void TestBaseSlotsClass::startupRunsItsRequestsInOrder()
+{
+    WarningCapture capture;
+    QSignalSpy sharedLoops(sharedWebNet, &WebNet::Loopfinished);
+    QSignalSpy startupLoops(startupWebNet, &WebNet::Loopfinished);
+    Shell s;
+    s.shell.prepareStartup();
+    QCOMPARE(systemType, 2);
+    QVERIFY(useKnn);
+    QCOMPARE(strUploadToken, StartupPlatform::kUploadToken);
+    QCOMPARE(m_server.requestCount(), 3);
+
+    s.shell.initUI();
+    QStringList paths;
+    for (const FakePlatformServer::Request &request : m_server.requests())
+        paths << request.path;
+    QCOMPARE(paths, StartupPlatform::startupPaths());
+    // The upload token alone runs on the start-up instance.
+    QCOMPARE(sharedLoops.count(), 3);
+    QCOMPARE(startupLoops.count(), 1);
+    QCOMPARE(projectId, StartupPlatform::kProjectId);
+
+    FramelessWindow *window = mainWindow();
+    QVERIFY(window);
+    QCOMPARE(window->property("useKnn").toBool(), true);
+    QCOMPARE(window->property("projectId").toString(), QString()); // handed over queued
+    QTRY_COMPARE(window->property("projectId").toString(), StartupPlatform::kProjectId);
+    QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
+}
+
+void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault_data()
+{
+    QTest::addColumn<QString>("failingPath");
+    QTest::addColumn<bool>("stall");
+    QTest::newRow("system type times out") << StartupPlatform::kSystemTypePath << true;
+    QTest::newRow("system type error") << StartupPlatform::kSystemTypePath << false;
+    QTest::newRow("default environment times out") << StartupPlatform::kEnvironmentPath << true;
+    QTest::newRow("upload token error") << StartupPlatform::kUploadTokenPath << false;
+    QTest::newRow("upload token times out") << StartupPlatform::kUploadTokenPath << true;
+    QTest::newRow("application information error") << StartupPlatform::kAppLoadPath << false;
+    QTest::newRow("application information times out") << StartupPlatform::kAppLoadPath << true;
+}
+
+void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault()
+{
+    QFETCH(QString, failingPath);
+    QFETCH(bool, stall);
+
+    FakePlatformServer::Reply failure;
+    failure.status = stall ? 200 : 500;
+    failure.stall = stall;
+    failure.body = "2";
+    m_server.routeReply("*", failingPath, failure);
+
+    Shell s;
+    s.shell.prepareStartup();
+    s.shell.initUI();
+    QStringList paths;
+    for (const FakePlatformServer::Request &request : m_server.requests())
+        paths << request.path;
+    QCOMPARE(paths, StartupPlatform::startupPaths()); // start-up goes on after the failure
+
+    QCOMPARE(systemType, failingPath == StartupPlatform::kSystemTypePath ? 0 : 2);
+    QCOMPARE(useKnn, failingPath != StartupPlatform::kEnvironmentPath);
+    QCOMPARE(strUploadToken,
+             failingPath == StartupPlatform::kUploadTokenPath ? QString() : StartupPlatform::kUploadToken);
+    const bool appFails = failingPath == StartupPlatform::kAppLoadPath;
+    QCOMPARE(projectId, appFails ? QString() : StartupPlatform::kProjectId);
+    QCOMPARE(appSecret, appFails ? QString() : StartupPlatform::kAppSecret);
+
+    FramelessWindow *window = mainWindow();
+    QVERIFY(window);
+    QCOMPARE(window->property("useKnn").toBool(), useKnn);
+    QTest::qWait(20);
+    QCOMPARE(window->property("projectId").toString(), projectId);
+}
+
+void TestBaseSlotsClass::windowFromTheRealDocument_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("tenantListUrl");
+    QTest::addColumn<QString>("tenantOrgCode");
+    QTest::newRow("login mode 1 asks for the tenant list") << 1 << "http://127.0.0.1:9/twpx" << "org1";
+    QTest::newRow("login mode 2 does not") << 2 << QString() << QString();
+}
+
+// The real document, with none of the named objects of the later views: the window is made
+// hidden, nothing warns, and the calls on the missing objects do nothing.
+void TestBaseSlotsClass::windowFromTheRealDocument()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, tenantListUrl);
+    QFETCH(QString, tenantOrgCode);
+
+    loginMode = mode;
+    // Both title logos present: the header they are for is missing.
+    QVERIFY(writeFile(m_tree->path("logo/TiTlelogo.png"), pngBytes(QImage(4, 4, QImage::Format_RGB32))));
+    QVERIFY(writeFile(m_tree->path("logo/TiTlelogo-black.png"), pngBytes(QImage(4, 4, QImage::Format_RGB32))));
+
+    WarningCapture capture;
+    Shell s;
+    s.shell.initUI();
+    FramelessWindow *window = mainWindow();
+    QVERIFY(window);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->geometry(), QRect(30, 60, 1100, 730));
+    QCOMPARE(window->minimumSize(), QSize(900, 600));
+    QCOMPARE(window->property("tenantListUrl").toString(), tenantListUrl);
+    QCOMPARE(window->property("tenantOrgCode").toString(), tenantOrgCode);
+    QVERIFY(capture.logged(" logoExist: true"));
+    QVERIFY(!capture.logged("main.qml component create error info:"));
+
+    projectId = StartupPlatform::kProjectId;
+    s.shell.loadApplicationInfoFinished();
+    QTRY_COMPARE(window->property("projectId").toString(), StartupPlatform::kProjectId);
+
+    // Any QML problem, a missing root function or a signal the connections do not find shows
+    // up here.
+    QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
+}
+
+void TestBaseSlotsClass::documentThatCannotBeCreated()
+{
+    MainDocumentRedirect redirect(QUrl::fromLocalFile(m_tree->path("missing/main.qml")));
+    WarningCapture capture;
+    QSignalSpy sharedLoops(sharedWebNet, &WebNet::Loopfinished);
+    Shell s(&redirect);
+    s.shell.initUI();
+    QVERIFY(framelessWindows().isEmpty());
+    QVERIFY(std::any_of(capture.lines().cbegin(), capture.lines().cend(), [](const QString &line) {
+        return line.startsWith("main.qml component create error info:");
+    }));
+    // No window: no application information, no logos, nothing to call.
+    QCOMPARE(m_server.requestCount(), 0);
+    QCOMPARE(sharedLoops.count(), 0);
+    QVERIFY(!capture.logged(" logoExist: false"));
+    QVERIFY(!s.shell.isActiveWindow());
+    s.shell.loadApplicationInfoFinished();
+    s.shell.powerReboot();
+}
+
+void TestBaseSlotsClass::windowEventsReachTheShell()
+{
+    Shell s;
+    s.shell.initUI();
+    FramelessWindow *window = mainWindow();
+    QVERIFY(window);
+    QSignalSpy foreground(&s.shell, &BaseSlotsClass::mainWindowInForeground);
+    QSignalSpy focused(&s.shell, &BaseSlotsClass::mainWindowFocused);
+    WarningCapture capture;
+
+    window->show();
+    QCOMPARE(foreground.count(), 1); // direct
+    QVERIFY(capture.logged("Window is now in the foreground."));
+    window->showMinimized();
+    QVERIFY(capture.logged("Window is no longer in the foreground."));
+    QCOMPARE(foreground.count(), 1);
+    window->showMaximized();
+    QCOMPARE(foreground.count(), 2);
+    window->hide();
+    QCOMPARE(capture.lines().count("Window is no longer in the foreground."), 2);
+
+    emit window->focused();
+    QCOMPARE(focused.count(), 1);
+}
+
+void TestBaseSlotsClass::activeWindow()
+{
+    Shell s;
+    QVERIFY(!s.shell.isActiveWindow()); // before the window exists
+    s.shell.initUI();
+    FramelessWindow *window = mainWindow();
+    QVERIFY(window);
+    QVERIFY(!s.shell.isActiveWindow()); // hidden
+    window->show();
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(s.shell.isActiveWindow());
+}
+
+void TestBaseSlotsClass::titleLogos_data()
+{
+    QTest::addColumn<bool>("light");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("both logos") << true << true;
+    QTest::newRow("light logo only") << true << false;
+    QTest::newRow("dark logo only") << false << true;
+    QTest::newRow("no logo") << false << false;
+}
+
+// The real document with a header child added for the test.
+void TestBaseSlotsClass::titleLogos()
+{
+    QFETCH(bool, light);
+    QFETCH(bool, dark);
+
+    QByteArray document = readResource(":/qml/main.qml");
+    QVERIFY(!document.isEmpty());
+    const int end = document.lastIndexOf('}');
+    QVERIFY(end > 0);
+    document.insert(end, R"(
+    Item {
+        objectName: "launcherHeaderObjName"
+        property var titleLogos: []
+        function setTitleLogo(logo0, logo1) { titleLogos = [String(logo0), String(logo1)] }
+    }
+)");
+    document.prepend("import QtQuick 2.15\n");
+    QVERIFY(writeFile(m_tree->path("temp/main.qml"), document));
+    const QImage logo(4, 4, QImage::Format_RGB32);
+    if (light)
+        QVERIFY(writeFile(m_tree->path("logo/TiTlelogo.png"), pngBytes(logo)));
+    if (dark)
+        QVERIFY(writeFile(m_tree->path("logo/TiTlelogo-black.png"), pngBytes(logo)));
+
+    MainDocumentRedirect redirect(QUrl::fromLocalFile(m_tree->path("temp/main.qml")));
+    WarningCapture capture;
+    Shell s(&redirect);
+    s.shell.initUI();
+    FramelessWindow *window = mainWindow();
+    QVERIFY(window);
+    QObject *header = window->findChild<QObject *>("launcherHeaderObjName");
+    QVERIFY(header);
+    const QStringList expected =
+        light && dark ? QStringList{QUrl::fromLocalFile(m_tree->path("logo/TiTlelogo.png")).toString(),
+                                    QUrl::fromLocalFile(m_tree->path("logo/TiTlelogo-black.png")).toString()}
+                      : QStringList();
+    QCOMPARE(header->property("titleLogos").toStringList(), expected);
+    QVERIFY(capture.logged(light && dark ? " logoExist: true" : " logoExist: false"));
+    QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
+}
+
+void TestBaseSlotsClass::base64UrlDecode_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("length mod 4 is 3: one pad") << "aGVsbG8" << "hello";
+    QTest::newRow("length mod 4 is 2: two pads") << "aA" << "h";
+    QTest::newRow("length mod 4 is 0") << "6LWE5Lqn5bqT" << "资产库";
+    QTest::newRow("already padded") << "aGk=" << "hi";
+    QTest::newRow("url alphabet") << "Pj4-Pz8_" << ">>>???";
+    QTest::newRow("url alphabet and a pad") << "Pj4-Pz8" << ">>>??";
+    QTest::newRow("length mod 4 is 1: nothing appended") << "aGVsbG8hY" << "hello!";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestBaseSlotsClass::base64UrlDecode()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    BaseSlotsClass shell(nullptr, nullptr);
+    QCOMPARE(shell.base64UrlDecode(input), expected);
+}
+
+void TestBaseSlotsClass::isDirectoryWritable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("writable folder") << "folder" << true;
+    QTest::newRow("folder with a trailing slash") << "folder/" << true;
+    QTest::newRow("file") << "file" << false;
+    QTest::newRow("missing folder") << "missing" << false;
+    QTest::newRow("empty path") << "" << false;
+    QTest::newRow("read-only folder") << "read-only" << false;
+#ifdef Q_OS_LINUX
+    QTest::newRow("folder where no file can be made") << "/proc" << false;
+#endif
+}
+
+void TestBaseSlotsClass::isDirectoryWritable()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path;
+    if (kind.startsWith("folder")) {
+        path = dir.path() + kind.mid(6);
+    } else if (kind == "file") {
+        path = dir.filePath("plain.txt");
+        QVERIFY(writeFile(path, "x"));
+    } else if (kind == "missing") {
+        path = dir.filePath("nothing");
+    } else if (kind == "read-only") {
+#ifdef Q_OS_UNIX
+        if (::geteuid() == 0)
+            QSKIP("the super-user writes into read-only folders");
+#endif
+        path = dir.filePath("ro");
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+        path = kind;
+    }
+
+    BaseSlotsClass shell(nullptr, nullptr);
+    QCOMPARE(shell.isDirectoryWritable(path), expected);
+    if (kind.startsWith("folder"))
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    if (kind == "read-only")
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestBaseSlotsClass::widgetLogoUrl()
+{
+    BaseSlotsClass shell(nullptr, nullptr);
+    QCOMPARE(shell.getWidgetLogoUrl(), QString());
+    QVERIFY(writeFile(m_tree->path("logo/widget_bc.png"), pngBytes(QImage(2, 2, QImage::Format_RGB32))));
+    QCOMPARE(shell.getWidgetLogoUrl(), QUrl::fromLocalFile(m_tree->path("logo/widget_bc.png")).toString());
+    QVERIFY(shell.getWidgetLogoUrl().startsWith("file:///"));
+}
+
+void TestBaseSlotsClass::filePathToBase64_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("png") << "png";
+    QTest::newRow("jpeg comes back as png") << "jpg";
+    QTest::newRow("not a picture") << "text";
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("empty path") << "";
+}
+
+void TestBaseSlotsClass::filePathToBase64()
+{
+    QFETCH(QString, kind);
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    QString path;
+    if (kind == "png" || kind == "jpg") {
+        path = m_tree->path("temp/capture." + kind);
+        QVERIFY(picture.save(path));
+    } else if (kind == "text") {
+        path = m_tree->path("temp/capture.png");
+        QVERIFY(writeFile(path, "not a picture"));
+    } else if (kind == "missing") {
+        path = m_tree->path("temp/none.png");
+    }
+
+    BaseSlotsClass shell(nullptr, nullptr);
+    const QString text = shell.filePathToBase64(path);
+    if (kind != "png" && kind != "jpg") {
+        QCOMPARE(text, QString());
+        return;
+    }
+    QVERIFY(!text.contains('\n'));
+    QVERIFY(!text.startsWith("data:"));
+    const QByteArray bytes = QByteArray::fromBase64(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    QVERIFY(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+    const QImage decoded = QImage::fromData(bytes, "PNG");
+    QCOMPARE(decoded.size(), picture.size());
+    if (kind == "png")
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), picture);
+}
+
+void TestBaseSlotsClass::ingestConfigurationRequest_data()
+{
+    QTest::addColumn<int>("argument"); // -1: the form without argument
+    QTest::addColumn<bool>("applicationSystem");
+    QTest::newRow("no argument") << -1 << false;
+    QTest::newRow("production library") << 0 << false;
+    QTest::newRow("asset library") << 1 << true;
+}
+
+void TestBaseSlotsClass::ingestConfigurationRequest()
+{
+    QFETCH(int, argument);
+    QFETCH(bool, applicationSystem);
+    m_server.routeJson("GET", "/resourcemanagerservice/resource/config/in", R"({"scpInList":[]})");
+    QSignalSpy reply(sharedWebNet, &WebNet::loadScpInListSig);
+    BaseSlotsClass shell(nullptr, nullptr);
+    // Called by the views, through the meta-object.
+    if (argument < 0)
+        QVERIFY(QMetaObject::invokeMethod(&shell, "loadScpInList"));
+    else
+        QVERIFY(QMetaObject::invokeMethod(&shell, "loadScpInList", Q_ARG(bool, argument == 1)));
+    QVERIFY(reply.wait());
+    QCOMPARE(m_server.requests().first().query.queryItemValue("applicationSystem"),
+             applicationSystem ? QStringLiteral("1") : QString());
+    QCOMPARE(m_server.requests().first().query.hasQueryItem("applicationSystem"), applicationSystem);
+}
+
+void TestBaseSlotsClass::settingsAndRecords()
+{
+    BaseSlotsClass shell(nullptr, nullptr);
+    WarningCapture capture;
+
+    showDownPathDialog = 1;
+    QCOMPARE(shell.showDownPathDialog(), 1);
+    showDownPathDialog = 0;
+    QCOMPARE(shell.showDownPathDialog(), 0);
+
+    rcloneCanMount = true;
+    QVERIFY(shell.canMountRclone());
+    rcloneCanMount = false;
+    QVERIFY(!shell.canMountRclone());
+
+    shell.recordCurrentNavPath(QStringLiteral("abc\\A"));
+    QVERIFY(capture.logged(R"(recordCurrentNavPath navPath: "abc\\A")"));
+    shell.authFailSlot(QStringLiteral("denied"));
+    QVERIFY(capture.logged(R"(Call the c++ authFailSlot with message: "denied")"));
+}
+
+QTEST_MAIN(TestBaseSlotsClass)
+#include "tst_baseslotsclass.moc"
