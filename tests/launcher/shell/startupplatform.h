@@ -1,6 +1,8 @@
 #pragma once
 
 #include "fakeplatformserver.h"
+#include "global.h"
+#include "loginuser.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,15 @@ inline const QString kAppLoadPath = QStringLiteral("/vun/api/app/load");
 inline QStringList startupPaths()
 {
     return {kSystemTypePath, kEnvironmentPath, kUploadTokenPath, kAppLoadPath};
+}
+
+// The paths the server was asked for, in order of arrival.
+inline QStringList requestPaths(const FakePlatformServer &server)
+{
+    QStringList paths;
+    for (const FakePlatformServer::Request &request : server.requests())
+        paths << request.path;
+    return paths;
 }
 
 // What the served replies hold.
@@ -41,6 +52,28 @@ inline void routeStartupRequests(FakePlatformServer &server)
     server.routeFixture("POST", kEnvironmentPath, fixture(QStringLiteral("defaultenvironment.json")));
     server.routeFixture("GET", kUploadTokenPath, fixture(QStringLiteral("uploadtoken.json")));
     server.routeFixture("POST", kAppLoadPath, fixture(QStringLiteral("appload.json")));
+}
+
+// The process-wide values of the start-up replies back at their initial state.
+inline void resetStartupValues()
+{
+    systemType = 0;
+    useKnn = false;
+    strUploadToken.clear();
+    securityMode = 0;
+    appKey.clear();
+    appSecret.clear();
+    projectId.clear();
+    loginUser->casUrl.clear();
+    loginUser->oauthUrl.clear();
+}
+
+// The headers of every platform request, with the content type of its request style (none: no
+// content type is checked).
+inline bool hasPlatformHeaders(const FakePlatformServer::Request &request, const QByteArray &contentType = {})
+{
+    return request.header("zebingore") == "ZEB" && request.header("source") == "Launcher"
+           && (contentType.isNull() || request.header("content-type") == contentType);
 }
 
 } // namespace StartupPlatform

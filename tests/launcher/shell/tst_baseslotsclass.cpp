@@ -1,3 +1,4 @@
+#include "../webNet/logcapture.h"
 #include "baseslotsclass.h"
 #include "fakeplatformserver.h"
 #include "framelesswindow.h"
@@ -30,39 +31,16 @@ namespace {
 
 const QUrl kMainDocument(QStringLiteral("qrc:/qml/main.qml"));
 
-// Every warning and critical line while alive; QML reports its problems this way.
-class WarningCapture
+// The warning and critical lines a capture holds; QML reports its problems this way.
+QStringList warningsOf(const LogCapture &capture)
 {
-public:
-    WarningCapture()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&WarningCapture::handler);
+    QStringList warnings;
+    for (const LogCapture::Line &line : capture.lines()) {
+        if (line.type != QtDebugMsg && line.type != QtInfoMsg)
+            warnings.append(line.text);
     }
-    ~WarningCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList warnings() const { return m_warnings; }
-    QStringList lines() const { return m_lines; }
-    bool logged(const QString &text) const { return m_lines.contains(text); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (!s_current)
-            return;
-        s_current->m_lines.append(text);
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            s_current->m_warnings.append(QStringLiteral("[%1] %2").arg(QString::fromLatin1(context.category), text));
-    }
-
-    static inline WarningCapture *s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    QStringList m_warnings;
-    QStringList m_lines;
-};
+    return warnings;
+}
 
 // Sends the engine's request for the main document to another file.
 class MainDocumentRedirect : public QQmlAbstractUrlInterceptor
@@ -189,12 +167,7 @@ void TestBaseSlotsClass::init()
     twpxUrl = QStringLiteral("http://127.0.0.1:9/twpx");
     loginUser->orgCode = QStringLiteral("org1");
     loginUser->tenantId = QStringLiteral("T1");
-    systemType = 0;
-    useKnn = false;
-    strUploadToken.clear();
-    projectId.clear();
-    appKey.clear();
-    appSecret.clear();
+    StartupPlatform::resetStartupValues();
 }
 
 void TestBaseSlotsClass::cleanup()
@@ -210,7 +183,7 @@ void TestBaseSlotsClass::cleanupTestCase()
 
 void TestBaseSlotsClass::startupRunsItsRequestsInOrder()
 {
-    WarningCapture capture;
+    LogCapture capture;
     QSignalSpy sharedLoops(sharedWebNet, &WebNet::Loopfinished);
     QSignalSpy startupLoops(startupWebNet, &WebNet::Loopfinished);
     Shell s;
@@ -221,10 +194,9 @@ void TestBaseSlotsClass::startupRunsItsRequestsInOrder()
     QCOMPARE(m_server.requestCount(), 3);
 
     s.shell.initUI();
-    QStringList paths;
+    QCOMPARE(StartupPlatform::requestPaths(m_server), StartupPlatform::startupPaths());
     for (const FakePlatformServer::Request &request : m_server.requests())
-        paths << request.path;
-    QCOMPARE(paths, StartupPlatform::startupPaths());
+        QVERIFY(StartupPlatform::hasPlatformHeaders(request));
     // The upload token alone runs on the start-up instance.
     QCOMPARE(sharedLoops.count(), 3);
     QCOMPARE(startupLoops.count(), 1);
@@ -235,7 +207,7 @@ void TestBaseSlotsClass::startupRunsItsRequestsInOrder()
     QCOMPARE(window->property("useKnn").toBool(), true);
     QCOMPARE(window->property("projectId").toString(), QString()); // handed over queued
     QTRY_COMPARE(window->property("projectId").toString(), StartupPlatform::kProjectId);
-    QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
+    QVERIFY2(warningsOf(capture).isEmpty(), qPrintable(warningsOf(capture).join('\n')));
 }
 
 void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault_data()
@@ -265,10 +237,7 @@ void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault()
     Shell s;
     s.shell.prepareStartup();
     s.shell.initUI();
-    QStringList paths;
-    for (const FakePlatformServer::Request &request : m_server.requests())
-        paths << request.path;
-    QCOMPARE(paths, StartupPlatform::startupPaths()); // start-up goes on after the failure
+    QCOMPARE(StartupPlatform::requestPaths(m_server), StartupPlatform::startupPaths()); // start-up goes on after the failure
 
     QCOMPARE(systemType, failingPath == StartupPlatform::kSystemTypePath ? 0 : 2);
     QCOMPARE(useKnn, failingPath != StartupPlatform::kEnvironmentPath);
@@ -307,7 +276,7 @@ void TestBaseSlotsClass::windowFromTheRealDocument()
     QVERIFY(writeFile(m_tree->path("logo/TiTlelogo.png"), pngBytes(QImage(4, 4, QImage::Format_RGB32))));
     QVERIFY(writeFile(m_tree->path("logo/TiTlelogo-black.png"), pngBytes(QImage(4, 4, QImage::Format_RGB32))));
 
-    WarningCapture capture;
+    LogCapture capture;
     Shell s;
     s.shell.initUI();
     FramelessWindow *window = mainWindow();
@@ -317,8 +286,8 @@ void TestBaseSlotsClass::windowFromTheRealDocument()
     QCOMPARE(window->minimumSize(), QSize(900, 600));
     QCOMPARE(window->property("tenantListUrl").toString(), tenantListUrl);
     QCOMPARE(window->property("tenantOrgCode").toString(), tenantOrgCode);
-    QVERIFY(capture.logged(" logoExist: true"));
-    QVERIFY(!capture.logged("main.qml component create error info:"));
+    QVERIFY(capture.contains(" logoExist: true"));
+    QVERIFY(!capture.contains("main.qml component create error info:"));
 
     projectId = StartupPlatform::kProjectId;
     s.shell.loadApplicationInfoFinished();
@@ -326,24 +295,22 @@ void TestBaseSlotsClass::windowFromTheRealDocument()
 
     // Any QML problem, a missing root function or a signal the connections do not find shows
     // up here.
-    QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
+    QVERIFY2(warningsOf(capture).isEmpty(), qPrintable(warningsOf(capture).join('\n')));
 }
 
 void TestBaseSlotsClass::documentThatCannotBeCreated()
 {
     MainDocumentRedirect redirect(QUrl::fromLocalFile(m_tree->path("missing/main.qml")));
-    WarningCapture capture;
+    LogCapture capture;
     QSignalSpy sharedLoops(sharedWebNet, &WebNet::Loopfinished);
     Shell s(&redirect);
     s.shell.initUI();
     QVERIFY(framelessWindows().isEmpty());
-    QVERIFY(std::any_of(capture.lines().cbegin(), capture.lines().cend(), [](const QString &line) {
-        return line.startsWith("main.qml component create error info:");
-    }));
+    QVERIFY(capture.contains("main.qml component create error info:"));
     // No window: no application information, no logos, nothing to call.
     QCOMPARE(m_server.requestCount(), 0);
     QCOMPARE(sharedLoops.count(), 0);
-    QVERIFY(!capture.logged(" logoExist: false"));
+    QVERIFY(!capture.contains(" logoExist: false"));
     QVERIFY(!s.shell.isActiveWindow());
     s.shell.loadApplicationInfoFinished();
     s.shell.powerReboot();
@@ -357,18 +324,18 @@ void TestBaseSlotsClass::windowEventsReachTheShell()
     QVERIFY(window);
     QSignalSpy foreground(&s.shell, &BaseSlotsClass::mainWindowInForeground);
     QSignalSpy focused(&s.shell, &BaseSlotsClass::mainWindowFocused);
-    WarningCapture capture;
+    LogCapture capture;
 
     window->show();
     QCOMPARE(foreground.count(), 1); // direct
-    QVERIFY(capture.logged("Window is now in the foreground."));
+    QVERIFY(capture.contains("Window is now in the foreground."));
     window->showMinimized();
-    QVERIFY(capture.logged("Window is no longer in the foreground."));
+    QVERIFY(capture.contains("Window is no longer in the foreground."));
     QCOMPARE(foreground.count(), 1);
     window->showMaximized();
     QCOMPARE(foreground.count(), 2);
     window->hide();
-    QCOMPARE(capture.lines().count("Window is no longer in the foreground."), 2);
+    QCOMPARE(capture.count("Window is no longer in the foreground."), 2);
 
     emit window->focused();
     QCOMPARE(focused.count(), 1);
@@ -424,7 +391,7 @@ void TestBaseSlotsClass::titleLogos()
         QVERIFY(writeFile(m_tree->path("logo/TiTlelogo-black.png"), pngBytes(logo)));
 
     MainDocumentRedirect redirect(QUrl::fromLocalFile(m_tree->path("temp/main.qml")));
-    WarningCapture capture;
+    LogCapture capture;
     Shell s(&redirect);
     s.shell.initUI();
     FramelessWindow *window = mainWindow();
@@ -436,8 +403,8 @@ void TestBaseSlotsClass::titleLogos()
                                     QUrl::fromLocalFile(m_tree->path("logo/TiTlelogo-black.png")).toString()}
                       : QStringList();
     QCOMPARE(header->property("titleLogos").toStringList(), expected);
-    QVERIFY(capture.logged(light && dark ? " logoExist: true" : " logoExist: false"));
-    QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
+    QVERIFY(capture.contains(light && dark ? " logoExist: true" : " logoExist: false"));
+    QVERIFY2(warningsOf(capture).isEmpty(), qPrintable(warningsOf(capture).join('\n')));
 }
 
 void TestBaseSlotsClass::base64UrlDecode_data()
@@ -593,7 +560,7 @@ void TestBaseSlotsClass::ingestConfigurationRequest()
 void TestBaseSlotsClass::settingsAndRecords()
 {
     BaseSlotsClass shell(nullptr, nullptr);
-    WarningCapture capture;
+    LogCapture capture;
 
     showDownPathDialog = 1;
     QCOMPARE(shell.showDownPathDialog(), 1);
@@ -606,9 +573,9 @@ void TestBaseSlotsClass::settingsAndRecords()
     QVERIFY(!shell.canMountRclone());
 
     shell.recordCurrentNavPath(QStringLiteral("abc\\A"));
-    QVERIFY(capture.logged(R"(recordCurrentNavPath navPath: "abc\\A")"));
+    QVERIFY(capture.contains(R"(recordCurrentNavPath navPath: "abc\\A")"));
     shell.authFailSlot(QStringLiteral("denied"));
-    QVERIFY(capture.logged(R"(Call the c++ authFailSlot with message: "denied")"));
+    QVERIFY(capture.contains(R"(Call the c++ authFailSlot with message: "denied")"));
 }
 
 QTEST_MAIN(TestBaseSlotsClass)

@@ -60,14 +60,9 @@ void TestLauncherShell::startsAgainstThePlatform()
     output += QString::fromUtf8(launcher.readAll());
     QVERIFY2(reached && running, qPrintable(output));
 
-    QStringList paths;
+    QCOMPARE(StartupPlatform::requestPaths(server), StartupPlatform::startupPaths());
     for (const FakePlatformServer::Request &request : server.requests())
-        paths << request.path;
-    QCOMPARE(paths, StartupPlatform::startupPaths());
-    for (const FakePlatformServer::Request &request : server.requests()) {
-        QCOMPARE(request.header("zebingore"), QByteArray("ZEB"));
-        QCOMPARE(request.header("source"), QByteArray("Launcher"));
-    }
+        QVERIFY(StartupPlatform::hasPlatformHeaders(request));
 
     // The window exists (the title logos are looked for only then) and its document loaded
     // without a complaint.

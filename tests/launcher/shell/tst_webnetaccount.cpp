@@ -40,19 +40,6 @@ QJsonObject withValues(QJsonObject values, const QJsonObject &changes)
     return values;
 }
 
-void resetStartupValues()
-{
-    systemType = 0;
-    useKnn = false;
-    strUploadToken.clear();
-    securityMode = 0;
-    appKey.clear();
-    appSecret.clear();
-    projectId.clear();
-    loginUser->casUrl.clear();
-    loginUser->oauthUrl.clear();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(StartupCall)
@@ -100,7 +87,7 @@ void TestWebNetAccount::init()
     zebIgnoreHeader = QStringLiteral("ZEB");
     loginUser->tenantId = QStringLiteral("T1");
     loginUser->userId = QStringLiteral("U1");
-    resetStartupValues();
+    StartupPlatform::resetStartupValues();
     m_log = std::make_unique<LogCapture>();
 }
 
@@ -219,9 +206,7 @@ void TestWebNetAccount::startupRequest()
     const FakePlatformServer::Request request = m_server.requests().first();
     QCOMPARE(request.method, method);
     QCOMPARE(request.path, path);
-    QCOMPARE(request.header("zebingore"), QByteArray("ZEB"));
-    QCOMPARE(request.header("source"), QByteArray("Launcher"));
-    QCOMPARE(request.header("content-type"), contentType);
+    QVERIFY(StartupPlatform::hasPlatformHeaders(request, contentType));
     QCOMPARE(request.body, body);
     if (!logLine.isEmpty())
         QVERIFY2(m_log->count(logLine) == 1, qPrintable(logLine));
@@ -367,13 +352,11 @@ void TestWebNetAccount::accountRequest()
     const FakePlatformServer::Request sent = m_server.requests().first();
     QCOMPARE(sent.method, method);
     QCOMPARE(sent.rawTarget, target);
-    QCOMPARE(sent.header("zebingore"), QByteArray("ZEB"));
-    QCOMPARE(sent.header("source"), QByteArray("Launcher"));
     if (method == "POST") {
-        QCOMPARE(sent.header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QVERIFY(StartupPlatform::hasPlatformHeaders(sent, "application/json; charset=utf-8"));
         QCOMPARE(sent.body, WebNet::jsonText(body).toUtf8());
     } else {
-        QCOMPARE(sent.header("content-type"), QByteArray("text/html;charset=UTF-8"));
+        QVERIFY(StartupPlatform::hasPlatformHeaders(sent, "text/html;charset=UTF-8"));
         QVERIFY(sent.body.isEmpty());
     }
     if (!logLine.isEmpty())
@@ -432,9 +415,7 @@ void TestWebNetAccount::heartBeat()
     const FakePlatformServer::Request sent = m_server.requests().first();
     QCOMPARE(sent.method, QByteArray("GET"));
     QCOMPARE(sent.rawTarget, QByteArray("/api/survivalNotice"));
-    QCOMPARE(sent.header("zebingore"), QByteArray("ZEB"));
-    QCOMPARE(sent.header("source"), QByteArray("Launcher"));
-    QCOMPARE(sent.header("content-type"), QByteArray("text/html;charset=UTF-8"));
+    QVERIFY(StartupPlatform::hasPlatformHeaders(sent, "text/html;charset=UTF-8"));
     QCOMPARE(m_log->count("webnet sendHeart url: \"" + m_server.baseUrl() + "/api/survivalNotice\""), 1);
     QCOMPARE(m_log->count("sendHeartHttpFinished httpStatus: 200"), 1);
     QCOMPARE(m_log->count("sendHeartHttpFinished replystr: \"alive\""), 1);
