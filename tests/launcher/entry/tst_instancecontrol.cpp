@@ -1,4 +1,5 @@
 #include "instancecontrol.h"
+#include "logcapture.h"
 #include "singleinstance.h"
 
 #include <QFile>
@@ -76,31 +77,6 @@ void TestInstanceControl::restartThatCannotStartIsAFailure()
 
 namespace {
 
-// Collects the log lines of this process while it lives.
-class LogWatcher
-{
-public:
-    LogWatcher()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogWatcher::handle);
-        s_previous = m_previous;
-    }
-    ~LogWatcher() { qInstallMessageHandler(m_previous); }
-    bool seen(const QString &text) const { return s_lines.contains(text); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &msg)
-    {
-        s_lines.append(msg);
-        if (s_previous)
-            s_previous(type, context, msg);
-    }
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
-
 // True when some instance listens under the name; takes nothing over.
 bool someoneListens(const SingleInstance &instance)
 {
@@ -113,7 +89,7 @@ bool someoneListens(const SingleInstance &instance)
 
 void TestInstanceControl::restartedInstanceTakesOverListener()
 {
-    LogWatcher log;
+    LogCapture log;
     const QString key = uniqueKey("takeover");
     auto *old = new SingleInstance(key);
     QVERIFY(!old->isRunning()); // the old process listens
@@ -121,10 +97,10 @@ void TestInstanceControl::restartedInstanceTakesOverListener()
     SingleInstance restarted(key);
     takeOverListenerAfterRestart(&restarted, 20, 500);
     QTest::qWait(100);
-    QVERIFY(!log.seen(QStringLiteral("Launcher listens for hand-overs again after restart")));
+    QVERIFY(!log.contains(QStringLiteral("Launcher listens for hand-overs again after restart")));
 
     delete old; // the old process ends
-    QTRY_VERIFY_WITH_TIMEOUT(log.seen(QStringLiteral("Launcher listens for hand-overs again after restart")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Launcher listens for hand-overs again after restart")), 10000);
     QVERIFY(someoneListens(restarted));
 
     // A later start finds the restarted process and hands over to it.
@@ -134,7 +110,7 @@ void TestInstanceControl::restartedInstanceTakesOverListener()
 
 void TestInstanceControl::takeOverGivesUpWhileOldInstanceStays()
 {
-    LogWatcher log;
+    LogCapture log;
     const QString key = uniqueKey("giveup");
     auto *old = new SingleInstance(key);
     QVERIFY(!old->isRunning());
@@ -142,7 +118,7 @@ void TestInstanceControl::takeOverGivesUpWhileOldInstanceStays()
     SingleInstance restarted(key);
     takeOverListenerAfterRestart(&restarted, 10, 3);
     QTRY_VERIFY_WITH_TIMEOUT(
-        log.seen(QStringLiteral("Launcher could not take over the single-instance listener after restart")), 10000);
+        log.contains(QStringLiteral("Launcher could not take over the single-instance listener after restart")), 10000);
 
     // It has stopped trying: once the old one is gone nobody listens.
     delete old;

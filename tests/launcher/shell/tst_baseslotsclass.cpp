@@ -1,4 +1,4 @@
-#include "../webNet/logcapture.h"
+#include "logcapture.h"
 #include "baseslotsclass.h"
 #include "fakeplatformserver.h"
 #include "framelesswindow.h"

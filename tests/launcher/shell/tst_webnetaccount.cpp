@@ -1,5 +1,5 @@
-#include "../webNet/logcapture.h"
-#include "../webNet/signalrecorder.h"
+#include "logcapture.h"
+#include "signalrecorder.h"
 #include "fakeplatformserver.h"
 #include "global.h"
 #include "loginuser.h"
