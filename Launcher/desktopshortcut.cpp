@@ -12,7 +12,7 @@
 namespace {
 
 #ifndef Q_OS_WIN
-// Exec= value: the path in double quotes with the characters the launcher spec reserves
+// Exec= value: the path in double quotes with the characters desktop entries reserve
 // inside quotes escaped, then the string-level escapes of the key file itself.
 QString desktopExecValue(const QString &path)
 {
