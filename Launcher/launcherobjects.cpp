@@ -4,8 +4,8 @@
 #include "singleinstance.h"
 
 #include <QQmlApplicationEngine>
-#include <QtQml>
 #include <QQmlContext>
+#include <QQmlEngine>
 
 namespace {
 
@@ -21,7 +21,7 @@ void setContextProperty(QQmlApplicationEngine *engine, const QString &name, QObj
 
 void registerLauncherQmlTypes()
 {
-    qmlRegisterType<FramelessWindow>("an.window", 1, 0, "FramelessWindow");
+    registerFramelessWindowType();
 }
 
 LauncherObjects::LauncherObjects(QApplication *application, QQmlApplicationEngine *engine,
