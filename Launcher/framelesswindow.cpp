@@ -21,10 +21,6 @@ FramelessWindow::FramelessWindow(QWindow *parent)
     }
     setFlags(flags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
              | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-
-    m_titleStrip = QRect(kBorder, kBorder, width() - 2 * kBorder, kTitleHeight);
-    connect(this, &QWindow::widthChanged, this,
-            [this](int w) { m_titleStrip.setWidth(w - 2 * kBorder); });
 }
 
 void FramelessWindow::setMovable(bool on)
@@ -83,7 +79,7 @@ int FramelessWindow::regionAt(const QPoint &pos) const
         return Bottom;
     if (right && bottom)
         return BottomRight;
-    if (m_titleStrip.contains(pos))
+    if (QRect(kBorder, kBorder, w - 2 * kBorder, kTitleHeight).contains(pos))
         return Title;
     return Elsewhere;
 }

@@ -2,7 +2,6 @@
 
 #include <QPoint>
 #include <QQuickWindow>
-#include <QRect>
 #include <QSize>
 
 // The main window without the system frame. The QML draws the title area; this class does
@@ -87,7 +86,6 @@ private:
     QPoint m_pressPoint;
     QPoint m_startPos;
     QSize m_startSize;
-    QRect m_titleStrip;
 };
 
 // Registers FramelessWindow for QML as "FramelessWindow" in module "an.window" 1.0.
