@@ -9,30 +9,19 @@
 #include <QTimer>
 #include <QUrl>
 
-void setPlatformHeaders(QNetworkRequest &request, const QByteArray &contentType)
+const QByteArray kPlatformGetContentType = "text/html;charset=UTF-8";
+const QByteArray kPlatformJsonContentType = "application/json; charset=utf-8";
+
+QNetworkRequest platformNetworkRequest(const QString &url, const QByteArray &contentType)
 {
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setRawHeader("ZEBINGORE", zebIgnoreHeader.toUtf8());
     const QString sourceName = source.isEmpty() ? QStringLiteral("Launcher") : source;
     request.setRawHeader("SOURCE", sourceName.toUtf8());
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-}
-
-namespace {
-
-const QByteArray kGetContentType = "text/html;charset=UTF-8";
-const QByteArray kJsonContentType = "application/json; charset=utf-8";
-
-QNetworkRequest buildRequest(const QString &url, const QByteArray &contentType)
-{
-    // The requester hands over a finished address: existing escapes stay, only characters
-    // that cannot stand in a URL get encoded.
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    setPlatformHeaders(request, contentType);
     return request;
 }
-
-} // namespace
 
 NetworkHelper::NetworkHelper(HttpAction action, const QString &url, const QString &body, HttpCallback callback,
                              void *context, QObject *owner, int timeoutMs)
@@ -81,21 +70,21 @@ void NetworkHelper::requestPutJson(HttpAction action, const QString &url, const 
 
 void NetworkHelper::excuteGet()
 {
-    m_reply = m_manager->get(buildRequest(m_url, kGetContentType));
+    m_reply = m_manager->get(platformNetworkRequest(m_url, kPlatformGetContentType));
     startTimer();
 }
 
 void NetworkHelper::excutePostJson()
 {
     qDebug() << "excutePostJson() url:" << m_url << " content:" << m_body;
-    m_reply = m_manager->post(buildRequest(m_url, kJsonContentType), m_body.toUtf8());
+    m_reply = m_manager->post(platformNetworkRequest(m_url, kPlatformJsonContentType), m_body.toUtf8());
     startTimer();
 }
 
 void NetworkHelper::excutePutJson()
 {
     qDebug() << "excutePutJson() url:" << m_url << " content:" << m_body;
-    m_reply = m_manager->put(buildRequest(m_url, kJsonContentType), m_body.toUtf8());
+    m_reply = m_manager->put(platformNetworkRequest(m_url, kPlatformJsonContentType), m_body.toUtf8());
     startTimer();
 }
 

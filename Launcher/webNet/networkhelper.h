@@ -11,9 +11,14 @@ class QNetworkReply;
 class QNetworkRequest;
 class QTimer;
 
-// Sets the headers every platform request carries: ZEBINGORE, SOURCE and, when not empty,
-// the content type.
-void setPlatformHeaders(QNetworkRequest &request, const QByteArray &contentType);
+// Content types of the GET and the JSON request styles.
+extern const QByteArray kPlatformGetContentType;  // "text/html;charset=UTF-8"
+extern const QByteArray kPlatformJsonContentType; // "application/json; charset=utf-8"
+
+// A request to a finished address with the headers every platform request carries: ZEBINGORE,
+// SOURCE and, when not empty, the content type. Existing escapes in the address stay; only
+// characters that cannot stand in a URL get encoded.
+QNetworkRequest platformNetworkRequest(const QString &url, const QByteArray &contentType);
 
 // One asynchronous platform request from issue to completion. It sends the request with the
 // platform headers, guards it with a time-out, calls the completion callback exactly once and

@@ -11,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -216,9 +215,7 @@ QString WebNet::platformUrl(const QString &pathTemplate)
 
 QNetworkRequest WebNet::platformRequest(const QString &url, bool jsonContentType)
 {
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    setPlatformHeaders(request, jsonContentType ? QByteArray("application/json; charset=utf-8") : QByteArray());
-    return request;
+    return platformNetworkRequest(url, jsonContentType ? kPlatformJsonContentType : QByteArray());
 }
 
 QString WebNet::jsonText(const QJsonObject &object)

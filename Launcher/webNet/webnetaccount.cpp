@@ -133,9 +133,8 @@ void WebNet::sendHeart()
 {
     const QString url = platformUrl(QStringLiteral("%1/api/survivalNotice"));
     qDebug() << "webnet sendHeart url:" << url;
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    setPlatformHeaders(request, QByteArrayLiteral("text/html;charset=UTF-8"));
-    m_heartReply = sendOnMember(QByteArrayLiteral("GET"), request, QByteArray());
+    m_heartReply = sendOnMember(QByteArrayLiteral("GET"), platformNetworkRequest(url, kPlatformGetContentType),
+                                QByteArray());
     connect(m_heartReply, &QNetworkReply::finished, this, &WebNet::sendHeartHttpFinished);
 }
 
