@@ -13,6 +13,7 @@
 #include <QVariant>
 
 class QEventLoop;
+class QJsonDocument;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -116,16 +117,18 @@ private:
     QNetworkReply *sendOnMember(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body);
     bool waitForReply(QNetworkReply *reply, int timeoutMs, bool throughInnerSlot);
 
-    // Reply handling by kind.
+    // Reply handling by kind, on the reply document httpFinished has read.
     void handleApplicationInfo(const QJsonObject &object);
-    void handleDownloadTargets(const QByteArray &replyBytes);
+    void handleDownloadTargets(const QJsonDocument &document);
     void handleFolderSpace(const QJsonObject &object);
-    void handleFolderEnumeration(const QByteArray &replyBytes, const QVariant &ctx);
-    void handlePictureOrFaceSearch(HttpAction action, const QString &replyText, const QVariant &ctx);
-    void handleFaceFirstPoint(const QByteArray &replyBytes, const QVariant &ctx);
-    void handleMoveOrCopy(HttpAction action, const QByteArray &replyBytes);
-    void handleFolderListing(HttpAction action, const QByteArray &replyBytes, const QVariant &ctx);
-    void handleResourceListing(HttpAction action, const QString &replyText, const QVariant &ctx);
+    void handleFolderEnumeration(const QJsonDocument &document, const QVariant &ctx);
+    void handlePictureOrFaceSearch(HttpAction action, const QByteArray &replyBytes, const QJsonDocument &document,
+                                   const QVariant &ctx);
+    void handleFaceFirstPoint(const QJsonDocument &document, const QVariant &ctx);
+    void handleMoveOrCopy(HttpAction action, const QJsonDocument &document);
+    void handleFolderListing(HttpAction action, const QJsonDocument &document, const QVariant &ctx);
+    void handleResourceListing(HttpAction action, const QString &replyText, const QJsonDocument &document,
+                               const QVariant &ctx);
 
     void ParseDomainFolderList(const QJsonArray &jsonArray, const QString &parentId, const QString &parentName,
                                SResFolderListAry &target);

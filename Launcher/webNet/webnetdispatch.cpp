@@ -143,7 +143,7 @@ void WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
             handleApplicationInfo(object);
         break;
     case LOAD_DOWNLOAD_TARGET:
-        handleDownloadTargets(utf8);
+        handleDownloadTargets(document);
         break;
     case ADD_DOWNLOAD_APPLICATION: {
         const QJsonObject item = object.value(QStringLiteral("item")).toObject();
@@ -154,18 +154,18 @@ void WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
     }
     case LOAD_CHILD_FOLDER_BY_PARENT_ID:
     case LOAD_CHILD_FOLDER_BY_FOLDER_ID:
-        handleFolderListing(httpAction, utf8, ctxValue);
+        handleFolderListing(httpAction, document, ctxValue);
         break;
     case VUN_RES_LINK_LOAD_API:
     case RES_SEARCH:
-        handleResourceListing(httpAction, text, ctxValue);
+        handleResourceListing(httpAction, text, document, ctxValue);
         break;
     case GET_FOLDER_SPACE:
         if (isObject)
             handleFolderSpace(object);
         break;
     case SEARCH_FOLDER_RES_FOR_DOWN:
-        handleFolderEnumeration(utf8, ctxValue);
+        handleFolderEnumeration(document, ctxValue);
         break;
     case GET_UPLOAD_TOKEN:
         if (isObject) {
@@ -220,14 +220,14 @@ void WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         break;
     case IMAGE_SEARCH_RESOURCE:
     case FACE_SEARCH_RESOURCE:
-        handlePictureOrFaceSearch(httpAction, text, ctxValue);
+        handlePictureOrFaceSearch(httpAction, utf8, document, ctxValue);
         break;
     case IMAGE_SEARCH_KEY_FRAME:
         if (isObject)
             emit imageResourceKeyFrameSig(object.value(QStringLiteral("itemList")).toArray(), ctxValue.toJsonObject());
         break;
     case FACE_FIRST_POINT:
-        handleFaceFirstPoint(utf8, ctxValue);
+        handleFaceFirstPoint(document, ctxValue);
         break;
     case FACE_SEARCH_KEY_FRAME:
         if (isObject) {
@@ -254,7 +254,7 @@ void WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         break;
     case MOVE_RESOURCE:
     case COPY_RESOURCE:
-        handleMoveOrCopy(httpAction, utf8);
+        handleMoveOrCopy(httpAction, document);
         break;
     default:
         break;
@@ -296,11 +296,10 @@ void WebNet::handleApplicationInfo(const QJsonObject &object)
     emit loadApplicationInfoFinished();
 }
 
-void WebNet::handleDownloadTargets(const QByteArray &replyBytes)
+void WebNet::handleDownloadTargets(const QJsonDocument &document)
 {
     QMap<QString, QString> downloadTargets;
     QMap<QString, QString> assetLibTargets;
-    const QJsonDocument document = QJsonDocument::fromJson(replyBytes);
     const QJsonArray targets = document.array(); // empty when the reply is not an array
     for (const QJsonValue &value : targets) {
         const QJsonObject target = value.toObject();
@@ -333,7 +332,7 @@ void WebNet::handleFolderSpace(const QJsonObject &object)
     emit GetFolderSpaceFinished(used, total);
 }
 
-void WebNet::handleFolderEnumeration(const QByteArray &replyBytes, const QVariant &ctx)
+void WebNet::handleFolderEnumeration(const QJsonDocument &document, const QVariant &ctx)
 {
     if (hasClearDownTask) {
         // The user cleared the download submissions since this page was asked for.
@@ -341,7 +340,6 @@ void WebNet::handleFolderEnumeration(const QByteArray &replyBytes, const QVarian
         hasClearDownTask = false;
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(replyBytes);
     if (!document.isObject())
         return;
     const QJsonObject object = document.object();
@@ -361,14 +359,13 @@ void WebNet::handleFolderEnumeration(const QByteArray &replyBytes, const QVarian
                                    folderName, fullPathId, path, totalCount);
 }
 
-void WebNet::handlePictureOrFaceSearch(HttpAction action, const QString &replyText, const QVariant &ctx)
+void WebNet::handlePictureOrFaceSearch(HttpAction action, const QByteArray &replyBytes, const QJsonDocument &document,
+                                       const QVariant &ctx)
 {
-    const QByteArray utf8 = replyText.toUtf8();
-    const QString resIds = memberNamesInTextOrder(utf8);
+    const QString resIds = memberNamesInTextOrder(replyBytes);
     if (action == IMAGE_SEARCH_RESOURCE)
         qDebug() << "IMAGE_SEARCH_RESOURCE imageSearchResIds:" << resIds;
 
-    const QJsonDocument document = QJsonDocument::fromJson(utf8);
     if (!document.isObject())
         return;
     const QJsonObject object = document.object();
@@ -383,9 +380,8 @@ void WebNet::handlePictureOrFaceSearch(HttpAction action, const QString &replyTe
         faceFirstPoint(resIds, object, isAssetLib);
 }
 
-void WebNet::handleFaceFirstPoint(const QByteArray &replyBytes, const QVariant &ctx)
+void WebNet::handleFaceFirstPoint(const QJsonDocument &document, const QVariant &ctx)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(replyBytes);
     if (!document.isObject())
         return;
     const QJsonObject object = document.object();
@@ -401,9 +397,8 @@ void WebNet::handleFaceFirstPoint(const QByteArray &replyBytes, const QVariant &
     faceSearchKeyFrame(object, c, resIds);
 }
 
-void WebNet::handleMoveOrCopy(HttpAction action, const QByteArray &replyBytes)
+void WebNet::handleMoveOrCopy(HttpAction action, const QJsonDocument &document)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(replyBytes);
     QJsonObject result = document.object(); // empty when the reply is not an object
     const QJsonArray results = result.value(QStringLiteral("results")).toArray();
     if (!results.isEmpty()) {
@@ -427,10 +422,9 @@ void WebNet::handleMoveOrCopy(HttpAction action, const QByteArray &replyBytes)
         emit copyResResultSig(result);
 }
 
-void WebNet::handleFolderListing(HttpAction action, const QByteArray &replyBytes, const QVariant &ctx)
+void WebNet::handleFolderListing(HttpAction action, const QJsonDocument &document, const QVariant &ctx)
 {
     SResFolderData data = ctx.value<SResFolderData>();
-    const QJsonDocument document = QJsonDocument::fromJson(replyBytes);
     if (document.isObject()) {
         const QJsonObject object = document.object();
         if (action == LOAD_CHILD_FOLDER_BY_PARENT_ID) {
@@ -451,7 +445,8 @@ void WebNet::handleFolderListing(HttpAction action, const QByteArray &replyBytes
     clearFolderList(data.list);
 }
 
-void WebNet::handleResourceListing(HttpAction action, const QString &replyText, const QVariant &ctx)
+void WebNet::handleResourceListing(HttpAction action, const QString &replyText, const QJsonDocument &document,
+                                   const QVariant &ctx)
 {
     const SResData data = ctx.value<SResData>();
     if (!data.list)
@@ -461,7 +456,6 @@ void WebNet::handleResourceListing(HttpAction action, const QString &replyText, 
             return;
         qDebug() << "---VUN_RES_LINK_LOAD_API Result---" << replyText;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(replyText.toUtf8());
     if (!document.isObject())
         return;
     const QJsonObject object = document.object();
