@@ -43,6 +43,17 @@ public:
     }
     bool contains(const QString &fragment) const { return count(fragment) > 0; }
 
+    // The warning, critical and fatal lines; QML reports its problems this way.
+    QStringList warnings() const
+    {
+        QStringList texts;
+        for (const Line &line : m_lines) {
+            if (line.type != QtDebugMsg && line.type != QtInfoMsg)
+                texts.append(line.text);
+        }
+        return texts;
+    }
+
     // Lines written by one source file (its name, e.g. "networkhelper.cpp").
     int countFrom(const QString &fileName) const
     {

@@ -31,17 +31,6 @@ namespace {
 
 const QUrl kMainDocument(QStringLiteral("qrc:/qml/main.qml"));
 
-// The warning and critical lines a capture holds; QML reports its problems this way.
-QStringList warningsOf(const LogCapture &capture)
-{
-    QStringList warnings;
-    for (const LogCapture::Line &line : capture.lines()) {
-        if (line.type != QtDebugMsg && line.type != QtInfoMsg)
-            warnings.append(line.text);
-    }
-    return warnings;
-}
-
 // Sends the engine's request for the main document to another file.
 class MainDocumentRedirect : public QQmlAbstractUrlInterceptor
 {
@@ -207,7 +196,7 @@ void TestBaseSlotsClass::startupRunsItsRequestsInOrder()
     QCOMPARE(window->property("useKnn").toBool(), true);
     QCOMPARE(window->property("projectId").toString(), QString()); // handed over queued
     QTRY_COMPARE(window->property("projectId").toString(), StartupPlatform::kProjectId);
-    QVERIFY2(warningsOf(capture).isEmpty(), qPrintable(warningsOf(capture).join('\n')));
+    QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
 }
 
 void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault_data()
@@ -295,7 +284,7 @@ void TestBaseSlotsClass::windowFromTheRealDocument()
 
     // Any QML problem, a missing root function or a signal the connections do not find shows
     // up here.
-    QVERIFY2(warningsOf(capture).isEmpty(), qPrintable(warningsOf(capture).join('\n')));
+    QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
 }
 
 void TestBaseSlotsClass::documentThatCannotBeCreated()
@@ -404,7 +393,7 @@ void TestBaseSlotsClass::titleLogos()
                       : QStringList();
     QCOMPARE(header->property("titleLogos").toStringList(), expected);
     QVERIFY(capture.contains(light && dark ? " logoExist: true" : " logoExist: false"));
-    QVERIFY2(warningsOf(capture).isEmpty(), qPrintable(warningsOf(capture).join('\n')));
+    QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
 }
 
 void TestBaseSlotsClass::base64UrlDecode_data()

@@ -1,4 +1,5 @@
 #include "framelesswindow.h"
+#include "logcapture.h"
 #include "loginuser.h"
 
 #include <QGuiApplication>
@@ -11,15 +12,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
-
-QStringList capturedWarnings;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        capturedWarnings.append(message);
-}
 
 QSize screenSize()
 {
@@ -471,8 +466,7 @@ void TestFramelessWindow::focusInEmitsFocused()
 
 void TestFramelessWindow::qmlDocument()
 {
-    capturedWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+    auto capture = std::make_unique<LogCapture>();
     QQmlEngine engine;
     QScopedPointer<QObject> root(loadDocument(engine));
     auto *window = qobject_cast<FramelessWindow *>(root.data());
@@ -481,10 +475,11 @@ void TestFramelessWindow::qmlDocument()
         window->setProperty("movable", true);
         window->setProperty("inloading", true);
     }
-    qInstallMessageHandler(previous);
+    const QStringList warnings = capture->warnings();
+    capture.reset();
 
     QVERIFY(window);
-    QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(QLatin1Char('\n'))));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     QCOMPARE(window->geometry(), QRect(30, 60, 1100, 730));
     QCOMPARE(window->minimumSize(), QSize(900, 600));
     QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
