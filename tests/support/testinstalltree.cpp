@@ -24,6 +24,11 @@ QString TestInstallTree::stageDir()
     return QStringLiteral(TEST_STAGE_DIR);
 }
 
+QString TestInstallTree::shippedDatabasePath()
+{
+    return stageDir() + QStringLiteral("/db/ekolte.sqlitedb");
+}
+
 void TestInstallTree::writeIni(const QString &iniText) const
 {
     QFile file(iniPath());
@@ -53,6 +58,23 @@ bool TestInstallTree::copyStagedProgram(const QString &relativeProgram) const
 bool TestInstallTree::copyShippedDatabase() const
 {
     QFile::remove(databasePath());
-    return QFile::copy(stageDir() + QStringLiteral("/db/ekolte.sqlitedb"), databasePath())
+    return QFile::copy(shippedDatabasePath(), databasePath())
            && QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool TestInstallTree::makePrivateHome() const
+{
+    const QString run = path(QStringLiteral("run"));
+    return QDir().mkpath(path(QStringLiteral("home/.config"))) && QDir().mkpath(run)
+           && QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QProcessEnvironment TestInstallTree::privateEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), homeDir());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -28,8 +29,17 @@ public:
     // Copies the shipped database of the build into db/.
     bool copyShippedDatabase() const;
 
+    // A home (home/, home/.config) and a runtime folder (run/, owner only) inside the tree for
+    // the programs a test starts from it, so neither the real desktop nor a running Launcher is
+    // touched. privateEnvironment() points a process at them, on the offscreen platform.
+    bool makePrivateHome() const;
+    QString homeDir() const { return path(QStringLiteral("home")); }
+    QProcessEnvironment privateEnvironment() const;
+
     // The build's staged install tree.
     static QString stageDir();
+    // The shipped database file in the staged tree.
+    static QString shippedDatabasePath();
 
 private:
     QTemporaryDir m_dir;

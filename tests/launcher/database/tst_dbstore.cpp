@@ -94,7 +94,7 @@ void TestDbStore::shippedSchema()
 
 void TestDbStore::shippedFileHasOnlyTheFourTables()
 {
-    const QString shipped = TestInstallTree::stageDir() + QStringLiteral("/db/ekolte.sqlitedb");
+    const QString shipped = TestInstallTree::shippedDatabasePath();
     QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
     DbFixture f;
     QVERIFY(f.ready);

@@ -37,24 +37,10 @@ public:
         : TestInstallTree(ini)
     {
         m_ok = isValid() && copyStagedProgram(QStringLiteral("Launcher"))
-               && (!withDatabase || copyShippedDatabase());
-        for (const char *folder : {"home/.config", "run"})
-            m_ok = m_ok && QDir().mkpath(path(QString::fromLatin1(folder)));
-        QFile::setPermissions(path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+               && (!withDatabase || copyShippedDatabase()) && makePrivateHome();
     }
     bool ok() const { return m_ok; }
     QString program() const { return programDir() + QStringLiteral("/Launcher"); }
-    QString home() const { return path(QStringLiteral("home")); }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return env;
-    }
 
 private:
     bool m_ok = false;
@@ -67,7 +53,7 @@ public:
     LauncherRun(const LauncherTree &tree, const QStringList &args = {})
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.setProcessEnvironment(tree.environment());
+        m_process.setProcessEnvironment(tree.privateEnvironment());
         m_process.setWorkingDirectory(tree.root());
         QObject::connect(&m_process, &QProcess::readyRead,
                          [this] { m_output += QString::fromUtf8(m_process.readAll()); });
@@ -261,7 +247,7 @@ void TestLauncherStartup::startsAndPreparesTree()
 
     LauncherTree tree(kValidIni + QStringLiteral("mountDisk=z\n"));
     QVERIFY(tree.ok());
-    const QString desktop = tree.home() + QStringLiteral("/Desktop");
+    const QString desktop = tree.homeDir() + QStringLiteral("/Desktop");
     if (withDesktop)
         QVERIFY(QDir().mkpath(desktop));
     QVERIFY(QDir().mkpath(tree.path(QStringLiteral("z"))));

@@ -2,8 +2,6 @@
 #include "startupplatform.h"
 #include "testinstalltree.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QtTest>
 
@@ -27,16 +25,9 @@ void TestLauncherShell::startsAgainstThePlatform()
     QVERIFY(tree.isValid());
     QVERIFY(tree.copyStagedProgram(QStringLiteral("Launcher")));
     QVERIFY(tree.copyShippedDatabase());
-    // A home and a runtime folder of its own: no real desktop, no running Launcher is touched.
-    QVERIFY(QDir().mkpath(tree.path(QStringLiteral("home/.config"))));
-    QVERIFY(QDir().mkpath(tree.path(QStringLiteral("run"))));
-    QFile::setPermissions(tree.path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(tree.makePrivateHome());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), tree.path(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.path(QStringLiteral("home/.config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tree.path(QStringLiteral("run")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = tree.privateEnvironment();
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
 
     QProcess launcher;
