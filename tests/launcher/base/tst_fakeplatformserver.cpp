@@ -33,7 +33,7 @@ public:
 protected:
     qint64 readData(char *out, qint64 max) override
     {
-        // Hand out small pieces, so the body is sent in several chunks.
+        // Hand out at most 700 bytes a read, so the body is sent in several chunks.
         const qint64 n = qMin<qint64>(qMin<qint64>(max, 700), m_data.size() - m_pos);
         if (n <= 0)
             return m_pos >= m_data.size() ? -1 : 0;
@@ -294,7 +294,7 @@ void TestFakePlatformServer::chunkedRequestBody()
     m_server->routeJson("GET", QStringLiteral("/after"), "after");
 
     // A chunked body with a chunk extension and a trailer field, then a second request on the
-    // same connection, sent in small pieces.
+    // same connection, sent in small parts.
     const QByteArray raw = "POST /upload/chunk?part=1 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
                            "5\r\nhello\r\n"
                            "A;name=value\r\n0123456789\r\n"
