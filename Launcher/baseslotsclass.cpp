@@ -25,11 +25,11 @@ bool rcloneCanMount = false;
 // something refers to them.
 static void initQmlResources()
 {
-    static bool done = false;
-    if (!done) {
+    static const bool done = [] {
         Q_INIT_RESOURCE(launcher_qml);
-        done = true;
-    }
+        return true;
+    }();
+    Q_UNUSED(done)
 }
 
 namespace {
