@@ -89,8 +89,8 @@ int main(int argc, char *argv[])
     if (!readLauncherSettings(iniFilePath))
         return -1;
 
-    const QString installRootPath = QDir(installRoot).absolutePath() + QLatin1Char('/');
-    LauncherObjects objects(&app, &engine, instance.get(), installRootPath);
+    // setProgramPaths has made installRoot absolute.
+    LauncherObjects objects(&app, &engine, instance.get(), installRoot + QLatin1Char('/'));
 
     objects.baseSlots.prepareStartup();
     objects.baseSlots.initUI();
