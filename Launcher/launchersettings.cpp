@@ -4,7 +4,6 @@
 #include "logmanager.h"
 #include "loginuser.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -139,9 +138,8 @@ bool readLauncherSettings(const QString &iniPath)
     if (QFileInfo(mountPoint).isDir() && !QDir().rmdir(mountPoint))
         qWarning() << "mkpath mountPoint fail:" << mountPoint;
 
+    // main applies it before the application object exists, when Qt still takes it.
     useSoftwareOpenGL = ini.value(QStringLiteral("UseSoftwareOpenGL"), 0).toInt();
-    if (useSoftwareOpenGL != 0)
-        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     tabTo = ini.value(QStringLiteral("tabTo"), 0).toInt();
     needResetToResLibHome = ini.value(QStringLiteral("needResetToResLibHome"), 0).toInt();
 

@@ -438,8 +438,8 @@ void TestLauncherSettings::softwareOpenGL()
     setProgramPaths(on.programDir());
     QVERIFY(readLauncherSettings(on.iniPath()));
     QCOMPARE(useSoftwareOpenGL, 2);
-    QVERIFY(QCoreApplication::testAttribute(Qt::AA_UseSoftwareOpenGL));
-    QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, false);
+    // Too late for Qt once the application exists; main sets it before that.
+    QVERIFY(!QCoreApplication::testAttribute(Qt::AA_UseSoftwareOpenGL));
 }
 
 void TestLauncherSettings::noFileLog()
