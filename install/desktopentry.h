@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// Reading and writing the freedesktop desktop entries that stand in for the registry entries:
+// the ekolt scheme handler and the log-on start entry.
+namespace DesktopEntry {
+
+// The Exec= value that starts program with the given trailing field codes (e.g. "%u"): the path
+// in double quotes with the characters reserved inside quotes escaped, then the string-level
+// escapes of the key file.
+QString execValue(const QString &program, const QString &fieldCodes = QString());
+
+// The arguments of an Exec= value as read from the file: string escapes undone, quoting
+// resolved, "%%" turned into "%"; other field codes are kept as they are. Empty when the value
+// is malformed (an unclosed quote).
+QStringList splitExec(const QString &value);
+
+// The keys of the [Desktop Entry] group of a file with their raw values; empty when the file
+// cannot be read or has no such group.
+QMap<QString, QString> readGroup(const QString &filePath);
+
+// Writes text to filePath through a temporary file, unless the file already holds exactly that
+// text. False when it cannot be written; *written tells whether the file was (re)written.
+bool writeIfChanged(const QString &filePath, const QString &text, bool *written = nullptr);
+
+} // namespace DesktopEntry

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class InstallPlatform;
+
+// One run of the install program over the program folder that holds it. The install root is
+// the program folder's parent.
+namespace Installer {
+
+// The argument an install-mode start hands to Launcher.
+inline const QString kStartArgument = QStringLiteral("install exe start Launcher arguments");
+
+// Update mode when the program folder holds the update folder, install mode otherwise.
+void run(const QString &programFolder, InstallPlatform &platform);
+
+// Applies the update folder's regular files to the program folder, then starts Launcher with no
+// arguments.
+void runUpdateMode(const QString &programFolder);
+
+// Registers the URL protocol and the log-on start entry, and starts Launcher when the
+// start-on-power setting is "1".
+void runInstallMode(const QString &programFolder, InstallPlatform &platform);
+
+// True when the ekolt scheme already names this program folder's Launcher, or the
+// registration script ran to a clean end within its time limits.
+bool execKOLTProtocolBat(const QString &programFolder, InstallPlatform &platform);
+
+// Copies each regular file of the update folder over the file of that name in the program
+// folder; the update folder is removed only when every copy succeeded. False when one failed.
+bool applyUpdate(const QString &programFolder);
+
+} // namespace Installer
