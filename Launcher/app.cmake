@@ -19,7 +19,7 @@ add_library(launcher_app STATIC
     upload/uploadmanager.cpp upload/uploadmanager.h)
 target_include_directories(launcher_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(launcher_app PUBLIC launcher_base launcher_db launcher_net launcher_shell
-    singleinstance_qt5 Qt5::Widgets Qt5::Network Qt5::Qml Qt5::Quick)
+    singleinstance_qt5 desktopentry_qt5 Qt5::Widgets Qt5::Network Qt5::Qml Qt5::Quick)
 
 # The Launcher program.
 add_executable(Launcher main.cpp)

@@ -6,37 +6,10 @@
 #include <QStandardPaths>
 
 #ifndef Q_OS_WIN
+#include "desktopentry.h"
+
 #include <QSaveFile>
 #endif
-
-namespace {
-
-#ifndef Q_OS_WIN
-// Exec= value: the path in double quotes with the characters desktop entries reserve
-// inside quotes escaped, then the string-level escapes of the key file itself.
-QString desktopExecValue(const QString &path)
-{
-    QString quoted;
-    for (const QChar c : path) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-}
-
-// A string value of the key file: no line breaks, backslashes escaped.
-QString desktopStringValue(QString text)
-{
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    return text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-}
-#endif
-
-} // namespace
 
 QString shortcutFileName(const QString &name)
 {
@@ -65,7 +38,7 @@ bool createShortcutIn(const QString &desktopFolder, const QString &name, const Q
                                         "Name=%1\n"
                                         "Exec=%2\n"
                                         "Terminal=false\n")
-                             .arg(desktopStringValue(name), desktopExecValue(target));
+                             .arg(DesktopEntry::stringValue(name), DesktopEntry::execValue(target));
     file.write(text.toUtf8());
     if (!file.commit())
         return false;

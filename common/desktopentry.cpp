@@ -41,15 +41,16 @@ QString unescapeString(const QString &value)
     return out;
 }
 
-QString escapeString(QString text)
+} // namespace
+
+QString stringValue(const QString &value)
 {
+    QString text = value;
     text.replace(kBackslash, QStringLiteral("\\\\"));
     text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
     return text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
 }
-
-} // namespace
 
 QString execValue(const QString &program, const QString &fieldCodes)
 {
@@ -64,7 +65,7 @@ QString execValue(const QString &program, const QString &fieldCodes)
     quoted += kQuote;
     if (!fieldCodes.isEmpty())
         quoted += QLatin1Char(' ') + fieldCodes;
-    return escapeString(quoted);
+    return stringValue(quoted);
 }
 
 QStringList splitExec(const QString &value)

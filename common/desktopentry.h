@@ -5,8 +5,11 @@
 #include <QStringList>
 
 // Reading and writing the freedesktop desktop entries that stand in for the registry entries:
-// the ekolt scheme handler and the log-on start entry.
+// the desktop shortcut, the ekolt scheme handler and the log-on start entry.
 namespace DesktopEntry {
+
+// A string value of the key file: backslashes and line breaks escaped.
+QString stringValue(const QString &text);
 
 // The Exec= value that starts program with the given trailing field codes (e.g. "%u"): the path
 // in double quotes with the characters reserved inside quotes escaped, then the string-level
