@@ -85,17 +85,20 @@ void WebNet::imageSearchKeyFrame(QString resIdList, QJsonObject imgSearchRetObj,
             continue;
         groups.append(keyFrameGroup(it.key(), keyFrame));
     }
-    if (groups.isEmpty()) {
-        qWarning() << "imageSearchKeyFrame conditionGroupsList isEmpty";
-        return;
-    }
-    const QString body = keyFrameSearchBody(groups, imgSearchRetObj.size());
-    qDebug() << "imageSearchKeyFrame param:" << body;
     const QJsonObject context{
         {QStringLiteral("isAssetLib"), isAssetLib},
         {QStringLiteral("resIdList"), resIdList},
         {QStringLiteral("imgSearchRetObj"), imgSearchRetObj},
     };
+    if (groups.isEmpty()) {
+        // Resources were found, only without key frames: end as a key-frame search that found
+        // no shots, so the search box still lists the resources instead of waiting.
+        qWarning() << "imageSearchKeyFrame conditionGroupsList isEmpty";
+        emit imageResourceKeyFrameSig(QJsonArray(), context);
+        return;
+    }
+    const QString body = keyFrameSearchBody(groups, imgSearchRetObj.size());
+    qDebug() << "imageSearchKeyFrame param:" << body;
     startRequest(IMAGE_SEARCH_KEY_FRAME, Verb::PostJson,
                  platformUrl(QStringLiteral("%1/resourcemanagerservice/api/search")), body, new QVariant(context),
                  60000);
@@ -126,13 +129,15 @@ void WebNet::faceSearchKeyFrame(QJsonObject faceFirstPointObj, QJsonObject faceF
             continue;
         groups.append(keyFrameGroup(it.key(), firstPoint));
     }
+    const QJsonObject context{{QStringLiteral("isAssetLib"), isAssetLib}, {QStringLiteral("resIdList"), resIdList}};
     if (groups.isEmpty()) {
+        // As when no first point was found at all: the search box lists the faces' resources.
         qWarning() << "faceSearchKeyFrame conditionGroupsList isEmpty";
+        emit faceResourceKeyFrameSig(QJsonArray(), context);
         return;
     }
     const QString body = keyFrameSearchBody(groups, faceFirstPointObj.size());
     qDebug() << "faceSearchKeyFrame param:" << body;
-    const QJsonObject context{{QStringLiteral("isAssetLib"), isAssetLib}, {QStringLiteral("resIdList"), resIdList}};
     startRequest(FACE_SEARCH_KEY_FRAME, Verb::PostJson,
                  platformUrl(QStringLiteral("%1/resourcemanagerservice/api/search")), body, new QVariant(context),
                  60000);

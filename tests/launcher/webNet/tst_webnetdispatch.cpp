@@ -208,7 +208,9 @@ void TestWebNetDispatch::kinds_data()
     QTest::newRow("30") << 30 << QByteArray(R"({"item":{"items":[{"key":"k"}]}})") << QVariant()
                         << QByteArray(R"({"loadEnviromentSig":[[[{"key":"k"}]]]})") << QStringList();
     QTest::newRow("31 ids in text order") << 31 << QByteArray(R"({"b":{"score":1},"a":{"score":2}})") << QVariant(true)
-                                          << none
+                                          << QByteArray(R"({"imageResourceKeyFrameSig":[[[],{"isAssetLib":true,)"
+                                                        R"("resIdList":"b,a","imgSearchRetObj":{"a":{"score":2},)"
+                                                        R"("b":{"score":1}}}]]})")
                                           << QStringList{"IMAGE_SEARCH_RESOURCE imageSearchResIds: \"b,a\"",
                                                          "IMAGE_SEARCH_RESOURCE resId count: 2",
                                                          "imageSearchKeyFrame conditionGroupsList isEmpty"};

@@ -105,6 +105,7 @@ void TestWebNetImageSearch::keyFrameBody()
     const bool picture = row.value("chain").toString() == QLatin1String("picture");
     const QJsonObject reply = row.value("reply").toObject();
     WebNet web;
+    SignalRecorder recorder(&web);
     if (picture)
         web.imageSearchKeyFrame(QStringLiteral("ids"), reply, true);
     else
@@ -112,13 +113,24 @@ void TestWebNetImageSearch::keyFrameBody()
                                QStringLiteral("ids"));
 
     if (row.value("body").isNull()) {
+        // Nothing to search for: the chain ends at once as if no shot had been found.
         QTest::qWait(50);
         QCOMPARE(m_server.requestCount(), 0);
         QCOMPARE(m_log->count(picture ? "imageSearchKeyFrame conditionGroupsList isEmpty"
                                       : "faceSearchKeyFrame conditionGroupsList isEmpty"),
                  1);
+        const QJsonObject ending =
+            picture ? QJsonObject{{"imageResourceKeyFrameSig",
+                                   QJsonArray{QJsonArray{QJsonArray(), QJsonObject{{"isAssetLib", true},
+                                                                                   {"resIdList", "ids"},
+                                                                                   {"imgSearchRetObj", reply}}}}}}
+                    : QJsonObject{{"faceResourceKeyFrameSig",
+                                   QJsonArray{QJsonArray{QJsonArray(),
+                                                         QJsonObject{{"isAssetLib", true}, {"resIdList", "ids"}}}}}};
+        QCOMPARE(recorder.emissions(), ending);
         return;
     }
+    QCOMPARE(recorder.count(), 0);
     QTRY_COMPARE(m_server.requestCount(), 1);
     const FakePlatformServer::Request request = m_server.requests().first();
     QCOMPARE(request.path, kSearchPath);
