@@ -6,6 +6,13 @@
 #include "signalrecorder.h"
 #include "webnet.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -37,7 +44,9 @@ private slots:
     void linkListingEncodesValues();
     void staleListingIsDropped_data();
     void staleListingIsDropped();
+    void listingTimesOut_data();
     void listingTimesOut();
+    void tlsKeepsDefaultVerification();
 
 private:
     FakePlatformServer m_server;
@@ -78,6 +87,25 @@ FakePlatformServer::Reply pageReply(const QByteArray &json, int delayMs = 0)
 const QByteArray kSearchPage =
     R"({"commonResponse":{"success":true},"itemList":[{"id":"r1","domainType":5}],"currentPage":0,"totalPage":1,"totalCount":1})";
 const QByteArray kLinkPage = R"({"resourceLinkList":[{"id":"l1"}],"currentPage":0,"totalPage":1,"totalCount":1})";
+
+// An HTTPS server on loopback with a certificate nobody trusts; it records what it could
+// decrypt.
+class UntrustedTlsServer : public QTcpServer
+{
+public:
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    QByteArray received;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setSslConfiguration(configuration);
+        connect(socket, &QSslSocket::readyRead, this, [this, socket] { received += socket->readAll(); });
+        socket->startServerEncryption();
+    }
+};
 
 } // namespace
 
@@ -538,17 +566,27 @@ void TestWebNetListing::staleListingIsDropped()
         QCOMPARE(m_log->count("stale listing reply dropped"), 1);
 }
 
+void TestWebNetListing::listingTimesOut_data()
+{
+    QTest::addColumn<int>("domainType");
+    QTest::newRow("search") << 0;
+    QTest::newRow("link listing") << 16;
+}
+
 void TestWebNetListing::listingTimesOut()
 {
+    QFETCH(int, domainType);
     FakePlatformServer::Reply never;
     never.stall = true;
-    m_server.routeReply("POST", kSearchPath, never);
+    m_server.routeReply("*", "/*", never);
     auto *kept = new RESOURCE_INFO;
     kept->id = QStringLiteral("kept");
     resInfoResultList->append(kept);
 
     auto *record = new SResFolderList;
     record->id = QStringLiteral("F1");
+    record->domainType = domainType;
+    latestListFolderId = record->id;
     WebNet web;
     SignalRecorder recorder(&web);
     WebNet::setTimeoutCapForTesting(150);
@@ -558,9 +596,64 @@ void TestWebNetListing::listingTimesOut()
     WebNet::setTimeoutCapForTesting(3000);
     QVERIFY(timedOut);
     QTest::qWait(50);
+    QCOMPARE(m_server.requestCount(), 1);
     QCOMPARE(recorder.count(), 0);
     QCOMPARE(resInfoResultList->size(), 1);
     QCOMPARE(resInfoResultList->first()->id, QStringLiteral("kept"));
+}
+
+void TestWebNetListing::tlsKeepsDefaultVerification()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt build has no TLS backend");
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("key.pem"), "-out",
+                              dir.filePath("cert.pem")});
+    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
+        QSKIP("openssl cannot make a test certificate here");
+    QFile certFile(dir.filePath("cert.pem"));
+    QFile keyFile(dir.filePath("key.pem"));
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&certFile, QSsl::Pem);
+    UntrustedTlsServer server;
+    server.configuration.setLocalCertificate(certificate);
+    server.configuration.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort());
+
+    // The server works for a client that trusts its certificate.
+    {
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(base + "/probe"));
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        trusting.setCaCertificates({certificate});
+        request.setSslConfiguration(trusting);
+        QNetworkReply *reply = manager.get(request);
+        QTRY_VERIFY(server.received.contains("GET /probe"));
+        reply->abort();
+        reply->deleteLater();
+    }
+    server.received.clear();
+
+    // Neither the asynchronous listing nor the synchronous lookup talks to it.
+    hostAddress = base;
+    auto *record = new SResFolderList;
+    record->id = QStringLiteral("F1");
+    WebNet web;
+    SignalRecorder recorder(&web);
+    QVERIFY(web.LoadResInfo(QString(), false, QString(), record, resInfoResultList, QString(), "全部", QString(), 0,
+                            42));
+    delete record;
+    const bool failed = m_log->waitFor("found error", 5000);
+    const QJsonObject shares = web.getUserShareFolderIds(1);
+    hostAddress = m_server.baseUrl();
+    QVERIFY(failed);
+    QVERIFY(m_log->contains("SSL handshake failed"));
+    QCOMPARE(recorder.count(), 0);
+    QVERIFY(shares.isEmpty());
+    QVERIFY2(server.received.isEmpty(), server.received.constData());
 }
 
 QTEST_MAIN(TestWebNetListing)
