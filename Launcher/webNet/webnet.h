@@ -184,8 +184,8 @@ private:
     void CreateResLinkRequest(QString folderId, int domainType, QString resTypeName, QString userId, QString tenantId,
                               QString &path, int page, int pageSize);
     void CreateFolderSpaceUrl(QString folderId, QString spaceKind, QString tenantId, QString &path);
-    // A listing reply is shown only while no later listing into the same list has been sent.
-    static quint64 noteListingSent(const SResInfoAry *list);
+    // A listing reply is shown only while no later listing into the same list has been asked for.
+    static quint64 noteNewListing(const SResInfoAry *list);
     static bool isNewestListing(const SResData &data);
 
     // Application, environment and account requests, and the heart-beat (webnetaccount.cpp).

@@ -40,7 +40,7 @@ QJsonObject keywordGroups(const QString &keyword)
     return QJsonObject{{QStringLiteral("conditionGroups"), groups}};
 }
 
-// Order in which listings were sent, per result list (GUI thread only).
+// The newest listing asked for, per result list (GUI thread only).
 quint64 s_listingCounter = 0;
 QHash<const SResInfoAry *, quint64> &newestListingSent()
 {
@@ -50,7 +50,7 @@ QHash<const SResInfoAry *, quint64> &newestListingSent()
 
 } // namespace
 
-quint64 WebNet::noteListingSent(const SResInfoAry *list)
+quint64 WebNet::noteNewListing(const SResInfoAry *list)
 {
     const quint64 serial = ++s_listingCounter;
     newestListingSent().insert(list, serial);
@@ -70,6 +70,9 @@ bool WebNet::LoadResInfo(QString picBase64, bool useKeywordsSearch, QString sear
         qWarning() << "LoadResInfo without a folder record or a result list";
         return false;
     }
+    // Numbered when asked for, not when sent: the share lookups below wait in a nested loop,
+    // during which the user may already have asked for another page.
+    const quint64 serial = noteNewListing(resultList);
 
     // Link folders (and the favourites root) are listed through their resource links.
     if (folder->domainType == 16 || (folder->domainType == 17 && folder->linkFolderId.isEmpty())) {
@@ -83,7 +86,7 @@ bool WebNet::LoadResInfo(QString picBase64, bool useKeywordsSearch, QString sear
         data.list = resultList;
         data.folderId = folder->id;
         data.domainType = folder->domainType;
-        data.listingSerial = noteListingSent(resultList);
+        data.listingSerial = serial;
         startRequest(VUN_RES_LINK_LOAD_API, Verb::Get, hostAddress + QLatin1Char('/') + path, QString(),
                      new QVariant(QVariant::fromValue(data)), 30000);
         return true;
@@ -126,7 +129,7 @@ bool WebNet::LoadResInfo(QString picBase64, bool useKeywordsSearch, QString sear
     data.isAssetLib = folder->isAssetLib;
     data.isPicSearch = !picBase64.isEmpty();
     data.isQueryVectorTextSearch = picBase64.isEmpty() && !useKeywordsSearch;
-    data.listingSerial = noteListingSent(resultList);
+    data.listingSerial = serial;
     startRequest(RES_SEARCH, Verb::PostJson, platformUrl(QStringLiteral("%1/resourcemanagerservice/api/search")), body,
                  new QVariant(QVariant::fromValue(data)), 90000);
     return true;

@@ -44,6 +44,7 @@ private slots:
     void linkListingEncodesValues();
     void staleListingIsDropped_data();
     void staleListingIsDropped();
+    void pageAskedForDuringAShareLookupWins();
     void listingTimesOut_data();
     void listingTimesOut();
     void tlsKeepsDefaultVerification();
@@ -564,6 +565,41 @@ void TestWebNetListing::staleListingIsDropped()
     QCOMPARE(resInfoResultList->first()->id, QStringLiteral("item-B"));
     if (delivered.size() == 1)
         QCOMPARE(m_log->count("stale listing reply dropped"), 1);
+}
+
+void TestWebNetListing::pageAskedForDuringAShareLookupWins()
+{
+    // The user opens "my shares", whose lookup is slow, and then folder B before the lookup
+    // has answered. The share search goes out last but was asked for first.
+    FakePlatformServer::Reply slowLookup;
+    slowLookup.body = R"({"myShareResourceId":"m1"})";
+    slowLookup.delayMs = 300;
+    m_server.routeReply("POST", "/resourcemanagerservice/api/resource/getAllShareByUser", slowLookup);
+    m_server.route("POST", kSearchPath, [](const FakePlatformServer::Request &request) {
+        const QString first = QJsonDocument::fromJson(request.body)["conditions"][0]["value"].toString();
+        return pageReply(R"({"commonResponse":{"success":true},"itemList":[{"id":")" + first.toUtf8() + R"("}]})");
+    });
+
+    WebNet web;
+    QStringList pages;
+    connect(&web, &WebNet::LoadResFinished, this, [&](bool, bool, bool, SResInfoAry *list, int, int, int) {
+        pages.append(list->isEmpty() ? QString() : list->first()->id);
+    });
+    const auto list = [&](const QString &id, int domainType) {
+        auto *record = new SResFolderList;
+        record->id = id;
+        record->domainType = domainType;
+        clearResInfoList(*resInfoResultList);
+        QVERIFY(web.LoadResInfo(QString(), false, QString(), record, resInfoResultList, QString(), "全部", QString(),
+                                0, 42));
+        delete record;
+    };
+    QTimer::singleShot(50, this, [&] { list(QStringLiteral("B"), 0); });
+    list(QStringLiteral("u1_share"), 14);
+    QTRY_COMPARE(m_server.requestsTo(kSearchPath).size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(pages, QStringList{"B"});
+    QCOMPARE(m_log->count("stale listing reply dropped"), 1);
 }
 
 void TestWebNetListing::listingTimesOut_data()
