@@ -42,7 +42,7 @@ QJsonObject keywordGroups(const QString &keyword)
 
 // The newest listing asked for, per result list (GUI thread only).
 quint64 s_listingCounter = 0;
-QHash<const SResInfoAry *, quint64> &newestListingSent()
+QHash<const SResInfoAry *, quint64> &newestListing()
 {
     static QHash<const SResInfoAry *, quint64> newest;
     return newest;
@@ -53,13 +53,13 @@ QHash<const SResInfoAry *, quint64> &newestListingSent()
 quint64 WebNet::noteNewListing(const SResInfoAry *list)
 {
     const quint64 serial = ++s_listingCounter;
-    newestListingSent().insert(list, serial);
+    newestListing().insert(list, serial);
     return serial;
 }
 
 bool WebNet::isNewestListing(const SResData &data)
 {
-    return data.listingSerial == 0 || newestListingSent().value(data.list) == data.listingSerial;
+    return data.listingSerial == 0 || newestListing().value(data.list) == data.listingSerial;
 }
 
 bool WebNet::LoadResInfo(QString picBase64, bool useKeywordsSearch, QString searchResourceIds, SResFolderList *folder,
