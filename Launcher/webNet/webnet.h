@@ -186,6 +186,22 @@ public:
     // A reservation body built by the caller; contextIds (the file ids it covers, joined by ",")
     // come back as "taskId".
     void requestUploadPath(QString contextIds, QString body);
+
+    // Remote-control client of the mount program on the local host (webnetmount.cpp). Short
+    // synchronous calls; every one carries this run's credentials when there are any.
+public:
+    // The reply text; empty when the program did not answer in time.
+    QString listRcloneMounts();
+    bool rCloneConfigCreate(QJsonObject config);
+    // Mounts mountRemote at mountPoint, read-only.
+    bool rMount();
+    bool rUnMount();
+    // The user name and password the mount program was started with; kept in memory only.
+    static void setMountControlCredentials(const QString &user, const QString &password);
+    static QString mountControlUser();
+    static QString mountControlPassword();
+    // Where the remote-control server listens: 127.0.0.1:5572 unless a test says otherwise.
+    static void setMountControlAddress(const QString &host, quint16 port);
 };
 
 // Process-wide objects, created before main runs. The shell frees the shared instance and the
