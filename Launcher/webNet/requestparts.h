@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces shared by the request methods of WebNet.
+// Small helpers shared by the request methods of WebNet.
 
 #include "loginuser.h"
 

@@ -219,6 +219,44 @@ public:
 private:
     QString signedDirectoryRequest(const QString &pathTemplate, const QString &name, int page, int pageSize,
                                    const QString &urlLogLabel, const QString &replyLogLabel, bool logSigningInput);
+
+    // Resource and folder operations, access rights, groups, catalogue data and the review
+    // submission of the resource library (webnetoperations.cpp).
+public:
+    // Asynchronous; the results arrive as copyResResultSig, moveResResultSig,
+    // createFolderRetSig and updateResourceSig, failure objects included.
+    void copyResource(QString body);
+    void moveResource(QString body);
+    void createFolder(QString body);
+    void editFolder(QString body);
+    void updateResource(QString body);
+    // Deletes the resources of an id query of the form "id=<id>&id=<id>&" and returns the HTTP
+    // status, 0 when there is none (no connection, no answer within the time-out) or when the
+    // query names no id, in which case nothing is sent.
+    int deleteResource(QString idsQuery);
+    static constexpr int kDeleteResourceTimeoutMs = 60000;
+    // Whether an HTTP status of deleteResource means the resources are gone.
+    static bool isSuccessStatus(int httpStatus);
+    // Synchronous requests; each returns the reply text, empty after a time-out.
+    QString addSameResourceToNewName(QString body);
+    QString createShareResLink(QString resourceId, QString body);
+    QString deleteResLink(QString body);
+    QString resourceLink(QString body);
+    // "{}" without a request while nobody is logged in.
+    QString userCanOpearte(QString body);
+    // Whether the platform stores files of this extension (".mp4"); true when it cannot tell.
+    bool checkFileTypeCanSupport(QString extension);
+
+    // The access-rights text of a resource, entries separated by ";".
+    QString getAclContentList(QString resourceId, bool needParent);
+    QString updateAclContent(QString body);
+    QString getGroupList(QString name, int currentPage, int pageSize);
+    void GetOperationGroup();
+    void GetResourceClassify();
+    // The tag fields of the catalogue classes; the four default fields when there are none.
+    QJsonArray loadClassTagCategory(QString ccids);
+    // Waits for the outcome, which arrives as submitCensorRetSig.
+    void submitCensor(QString body);
 };
 
 // Process-wide objects, created before main runs. The shell frees the shared instance and the

@@ -318,12 +318,14 @@ void TestWebNet::failedCompletion_data()
         << QStringList{"moveResource timeout!"}
         << QByteArray(R"({"moveResResultSig":[[{"results":[{"success":false,"description":{"zh":"A"}}],)"
                       R"("success":false,"description":"A"}],)" + moveTimeout + "]}");
-    QTest::newRow("41 time-out") << 41 << true << none << QVariant()
-                                 << QStringList{"httpFinished reply is null", "copyResource timeout!"} << none;
-    QTest::newRow("41 error: body only") << 41 << false << QByteArray(R"({"results":[{"success":true}]})")
-                                         << QVariant() << QStringList()
-                                         << QByteArray(R"({"copyResResultSig":[[{"results":[{"success":true}],)"
-                                                       R"("success":true,"description":""}]]})");
+    QTest::newRow("41 time-out: like a move") << 41 << true << none << QVariant()
+                                              << QStringList{"httpFinished reply is null", "copyResource timeout!"}
+                                              << QByteArray(R"({"copyResResultSig":[)" + moveTimeout + "]}");
+    QTest::newRow("41 error: body first, then the failure")
+        << 41 << false << QByteArray(R"({"results":[{"success":true}]})") << QVariant()
+        << QStringList{"copyResource timeout!"}
+        << QByteArray(R"({"copyResResultSig":[[{"results":[{"success":true}],"success":true,"description":""}],)"
+                      + moveTimeout + "]}");
 }
 
 void TestWebNet::failedCompletion()

@@ -104,7 +104,7 @@ void TestWebNetPortal::loginForm_data()
 
     QTest::newRow("admin logs in by user name") << "admin" << "pw" << "userName" << QByteArray("pw");
     QTest::newRow("Admin is an e-mail login") << "Admin" << "pw" << "email" << QByteArray("pw");
-    QTest::newRow("specials in the password")
+    QTest::newRow("special characters in the password")
         << "a+b@example.com" << "a&b+c%d e" << "email" << QByteArray("a%26b%2Bc%25d%20e");
     QTest::newRow(":/?= are left as they are") << "u" << "x:/?=y" << "email" << QByteArray("x:/?=y");
     QTest::newRow("non-ASCII password") << "u" << "密码1" << "email" << QByteArray("%E5%AF%86%E7%A0%811");
