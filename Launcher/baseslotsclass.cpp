@@ -274,6 +274,11 @@ QString BaseSlotsClass::base64UrlDecode(QString base64Str)
     return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
 }
 
+QJsonArray BaseSlotsClass::loadClassTagCategory(QString ccids)
+{
+    return sharedWebNet ? sharedWebNet->loadClassTagCategory(ccids) : QJsonArray();
+}
+
 bool BaseSlotsClass::canMountRclone()
 {
     return rcloneCanMount;

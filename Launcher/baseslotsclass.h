@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -64,6 +65,8 @@ public:
     Q_INVOKABLE QString base64UrlDecode(QString base64Str);
     Q_INVOKABLE bool canMountRclone();
     Q_INVOKABLE bool isDirectoryWritable(QString path);
+    // The tag fields of the catalogue classes for the import dialog; waits for the platform.
+    Q_INVOKABLE QJsonArray loadClassTagCategory(QString ccids);
 
 private:
     void findNamedObjects();

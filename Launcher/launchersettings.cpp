@@ -176,6 +176,10 @@ bool readLauncherSettings(const QString &iniPath)
     if (zebIgnoreHeader.isEmpty())
         zebIgnoreHeader = QStringLiteral("ZEB");
 
+    portalFAValue = readString(ini, QStringLiteral("portalFAValue"));
+    if (portalFAValue.isEmpty())
+        portalFAValue = QStringLiteral("000000");
+
     QThreadPool::globalInstance()->setMaxThreadCount(currentUploadNum);
     return true;
 }

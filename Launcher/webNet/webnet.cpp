@@ -29,6 +29,8 @@ enum class Failure {
     UpdateResource, // updateResourceSig with the time-out object
     SearchStep,     // imageSearchFailSig with an empty id list and the context's library flag
     Move,           // moveResResultSig with the time-out object
+    Copy,           // copyResResultSig with the same object: a failed copy is reported like a failed move
+    Reservation,    // on a time-out: ReadFolderPathFinished with the context's ids and no destination
 };
 
 enum class LogSuffix { None, ContextText, ContextFlag };
@@ -65,7 +67,7 @@ const CompletionRule kRules[] = {
     {GET_FOLDER_SPACE, "GetFolderSpace timeout!", nullptr},
     {SEARCH_FOLDER_RES_FOR_DOWN, "doSearchFolderRes timeout!", nullptr},
     {GET_UPLOAD_TOKEN, "GetUploadToken timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
-    {READ_UPLOAD_PATH, "ReadUploadPath timeout!", nullptr, Failure::None, LogSuffix::None, true, false,
+    {READ_UPLOAD_PATH, "ReadUploadPath timeout!", nullptr, Failure::Reservation, LogSuffix::None, true, false,
      "ReadUploadPath NetOK!"},
     {GET_RESOURCE_CLASSIFY, "GetResourceClassify timeout!", nullptr},
     {GET_OPERATION_GROUP, "GetOperationGroup timeout!", nullptr},
@@ -90,7 +92,7 @@ const CompletionRule kRules[] = {
     {LOAD_DOWNLOAD_FILES_BY_RES_IDS, "loadDownloadFilesByResourceId timeout!", nullptr},
     {MOVE_RESOURCE, "moveResource timeout!", "moveResource timeout!", Failure::Move, LogSuffix::None, true, false,
      "moveResource NetOK!"},
-    {COPY_RESOURCE, "copyResource timeout!", nullptr, Failure::None, LogSuffix::None, true, false,
+    {COPY_RESOURCE, "copyResource timeout!", "copyResource timeout!", Failure::Copy, LogSuffix::None, true, false,
      "copyResource NetOK!"},
 };
 
@@ -108,6 +110,12 @@ QJsonObject timeoutObject()
 {
     return QJsonObject{{QStringLiteral("success"), false},
                        {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), QStringLiteral("网络超时")}}}};
+}
+
+// The failure object of a move or copy that got no answer.
+QJsonObject netTimeoutObject()
+{
+    return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("description"), QStringLiteral("net timeout")}};
 }
 
 // The library flag of a search step's context: a plain boolean, or "isAssetLib" of a JSON
@@ -181,9 +189,17 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
             case Failure::SaveFolder: emit web->createFolderRetSig(timeoutObject()); break;
             case Failure::UpdateResource: emit web->updateResourceSig(timeoutObject()); break;
             case Failure::SearchStep: emit web->imageSearchFailSig(QString(), ctxFlag); break;
+            case Failure::Reservation:
+                // An error reply has been answered by the dispatch; a time-out has not, and the
+                // upload side would wait for these files forever.
+                if (status == HttpTimedOut)
+                    emit web->ReadFolderPathFinished(QJsonObject{{QStringLiteral("taskId"), ctxText}});
+                break;
             case Failure::Move:
-                emit web->moveResResultSig(QJsonObject{{QStringLiteral("success"), false},
-                                                       {QStringLiteral("description"), QStringLiteral("net timeout")}});
+                emit web->moveResResultSig(netTimeoutObject());
+                break;
+            case Failure::Copy:
+                emit web->copyResResultSig(netTimeoutObject());
                 break;
             }
         }

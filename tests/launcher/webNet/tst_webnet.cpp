@@ -281,9 +281,9 @@ void TestWebNet::failedCompletion_data()
                                  << QStringList{"LoadResInfo timeout!"} << none;
     QTest::newRow("21 time-out") << 21 << true << none << QVariant(QJsonObject{{"start", 0}})
                                  << QStringList{"doSearchFolderRes timeout!"} << none;
-    QTest::newRow("23 time-out: dispatch first") << 23 << true << none << QVariant("f1")
-                                                 << QStringList{"httpFinished reply is null", "ReadUploadPath timeout!"}
-                                                 << none;
+    QTest::newRow("23 time-out: dispatch first, then the answer without a destination")
+        << 23 << true << none << QVariant("f1") << QStringList{"httpFinished reply is null", "ReadUploadPath timeout!"}
+        << QByteArray(R"({"ReadFolderPathFinished":[[{"taskId":"f1"}]]})");
     QTest::newRow("23 error: the body still goes out") << 23 << false << QByteArray("not json") << QVariant("f1,f2")
                                                        << QStringList()
                                                        << QByteArray(R"({"ReadFolderPathFinished":[[{"taskId":"f1,f2"}]]})");
@@ -318,12 +318,14 @@ void TestWebNet::failedCompletion_data()
         << QStringList{"moveResource timeout!"}
         << QByteArray(R"({"moveResResultSig":[[{"results":[{"success":false,"description":{"zh":"A"}}],)"
                       R"("success":false,"description":"A"}],)" + moveTimeout + "]}");
-    QTest::newRow("41 time-out") << 41 << true << none << QVariant()
-                                 << QStringList{"httpFinished reply is null", "copyResource timeout!"} << none;
-    QTest::newRow("41 error: body only") << 41 << false << QByteArray(R"({"results":[{"success":true}]})")
-                                         << QVariant() << QStringList()
-                                         << QByteArray(R"({"copyResResultSig":[[{"results":[{"success":true}],)"
-                                                       R"("success":true,"description":""}]]})");
+    QTest::newRow("41 time-out: like a move") << 41 << true << none << QVariant()
+                                              << QStringList{"httpFinished reply is null", "copyResource timeout!"}
+                                              << QByteArray(R"({"copyResResultSig":[)" + moveTimeout + "]}");
+    QTest::newRow("41 error: body first, then the failure")
+        << 41 << false << QByteArray(R"({"results":[{"success":true}]})") << QVariant()
+        << QStringList{"copyResource timeout!"}
+        << QByteArray(R"({"copyResResultSig":[[{"results":[{"success":true}],"success":true,"description":""}],)"
+                      + moveTimeout + "]}");
 }
 
 void TestWebNet::failedCompletion()
