@@ -110,6 +110,7 @@ void FakePlatformServer::routeFixture(const QByteArray &method, const QString &p
 void FakePlatformServer::routeFile(const QString &path, const QByteArray &data)
 {
     route("GET", path, [data](const Request &request) { return rangeReply(data, request); });
+    route("HEAD", path, [data](const Request &request) { return rangeReply(data, request); });
 }
 
 void FakePlatformServer::clearRoutes()
@@ -343,6 +344,8 @@ void FakePlatformServer::answer(QTcpSocket *socket, const Request &request)
         reply.status = 404;
         reply.body = "{\"error\":\"no route\"}";
     }
+    if (request.method == "HEAD")
+        reply.omitBody = true;
     const bool keepAlive = request.header("connection").toLower() != "close";
     if (reply.stall) {
         m_connections.value(socket)->busy = true;
@@ -378,6 +381,11 @@ void FakePlatformServer::writeReply(QTcpSocket *socket, const Reply &reply, bool
     const bool close = !keepAlive || reply.cutAfter >= 0;
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     socket->write(head);
+    if (reply.omitBody) {
+        if (close)
+            socket->disconnectFromHost();
+        return;
+    }
     if (reply.cutAfter >= 0) {
         socket->write(reply.body.left(reply.cutAfter));
         socket->flush();
