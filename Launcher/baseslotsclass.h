@@ -64,6 +64,12 @@ public:
     Q_INVOKABLE QString base64UrlDecode(QString base64Str);
     Q_INVOKABLE bool canMountRclone();
     Q_INVOKABLE bool isDirectoryWritable(QString path);
+    // The user's download folder, with native separators; the desktop's "DownloadPath" folder
+    // until the user chooses one.
+    Q_INVOKABLE QString getDownloadPath();
+
+    // Calls the main window's function name with one text argument (used for "showToast").
+    void callQmlFunc(const char *name, QString param);
 
 private:
     void findNamedObjects();
