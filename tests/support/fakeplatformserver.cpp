@@ -351,6 +351,14 @@ void FakePlatformServer::answer(QTcpSocket *socket, const Request &request)
         m_connections.value(socket)->busy = true;
         return;
     }
+    if (reply.stallAfter >= 0) {
+        m_connections.value(socket)->busy = true;
+        FakePlatformServer::Reply head = reply;
+        head.body = reply.body.left(reply.stallAfter);
+        head.headers.insert("Content-Length", QByteArray::number(reply.body.size()));
+        writeReply(socket, head, true);
+        return;
+    }
     if (reply.delayMs > 0) {
         Connection *conn = m_connections.value(socket);
         conn->busy = true;
@@ -375,7 +383,8 @@ void FakePlatformServer::writeReply(QTcpSocket *socket, const Reply &reply, bool
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty())
         head += "Content-Type: " + reply.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.headers.contains("Content-Length"))
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     for (auto it = reply.headers.cbegin(); it != reply.headers.cend(); ++it)
         head += it.key() + ": " + it.value() + "\r\n";
     const bool close = !keepAlive || reply.cutAfter >= 0;

@@ -43,6 +43,7 @@ public:
         bool stall = false;    // never answer (the connection stays open)
         int cutAfter = -1;     // close the connection after this many body bytes
         bool omitBody = false; // headers only, Content-Length still that of body (HEAD)
+        int stallAfter = -1;   // send this many body bytes, then nothing more (the connection stays open)
     };
 
     using Handler = std::function<Reply(const Request &)>;
