@@ -62,5 +62,6 @@ struct SResData
     bool isAssetLib = false;
     bool isPicSearch = false;
     bool isQueryVectorTextSearch = false;
+    quint64 listingSerial = 0; // order of sending among the listings into the list; 0: not tracked
 };
 Q_DECLARE_METATYPE(SResData)

@@ -142,6 +142,52 @@ private:
     QNetworkAccessManager *m_manager = nullptr; // made on first use, after the application exists
     QHash<QNetworkReply *, QEventLoop *> m_replyWaits; // replies waited for through innerHttpFinished
 
+    // Resource listings and searches (webnetlisting.cpp), folder trees, folder space and the
+    // folder enumeration for download (webnetfolders.cpp), picture and face searches
+    // (webnetimagesearch.cpp).
+public:
+    // One page of a library list: chooses the resource-link listing, the search, or nothing.
+    // False when the folder cannot be listed this way (nothing is sent). May change the id and
+    // domain type of the record (favourites links).
+    bool LoadResInfo(QString picBase64, bool useKeywordsSearch, QString searchResourceIds, SResFolderList *folder,
+                     SResInfoAry *resultList, QString keyword, QString resTypeName, QString orderBy, int page,
+                     int pageSize);
+    // Search bodies.
+    void CreateResInfoRequest(QString picBase64, bool useKeywordsSearch, QString searchResourceIds, QString idList,
+                              QString folderId, int domainType, QString keyword, QString resTypeName, QString userId,
+                              QString tenantId, QString orderBy, QString &body, int page, int pageSize,
+                              bool isAssetLib);
+    void createSearchResRequest(QString folderId, QString picBase64, bool useKeywordsSearch, QString searchResourceIds,
+                                QString &body, QString keyword, QString resTypeName, QString orderBy, int page,
+                                int pageSize);
+    void createResShareSearchRequest(int domainType, QJsonObject shareObject, int page, int pageSize, QString &body);
+    // start is the page index; the body asks for the items from start × pageSize on.
+    void createSearchFolderResRequest(QString folderId, QString &body, int start, int pageSize);
+    // Synchronous share lookups (up to 60 s): empty results after a time-out or a foreign answer.
+    QJsonObject getUserShareFolderIds(int shareType);
+    QString getGroupShareResourceIds(QString groupFolderId);
+
+    // Folder trees and folder space; the asynchronous ones always return true.
+    bool LoadChildFolderByParentID(SResFolderListAry &list, int domainType, QString parentId, QString parentName,
+                                   QString userId, QString tenantId, bool shouldOpen);
+    bool LoadChildFolderByFolderID(SResFolderListAry &list, QString parentId, QString parentName, QString userId,
+                                   int domainType);
+    QString loadResTreeByParentId(int domainType, QString parentId);
+    QString loadUserFolderList();
+    bool GetFolderSpace(QString folderId, QString spaceKind, QString tenantId);
+
+    // First steps of the picture and face searches; picture data is bare Base64.
+    void imageSearchResource(QString picData, bool isAssetLib);
+    void faceSearchResource(QString picData, bool isAssetLib);
+
+private:
+    void CreateResLinkRequest(QString folderId, int domainType, QString resTypeName, QString userId, QString tenantId,
+                              QString &path, int page, int pageSize);
+    void CreateFolderSpaceUrl(QString folderId, QString spaceKind, QString tenantId, QString &path);
+    // A listing reply is shown only while no later listing into the same list has been sent.
+    static quint64 noteListingSent(const SResInfoAry *list);
+    static bool isNewestListing(const SResData &data);
+
     // Application, environment and account requests, and the heart-beat (webnetaccount.cpp).
 public:
     // Blocking start-up requests; their replies set process-wide values.

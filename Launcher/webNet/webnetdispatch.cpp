@@ -456,6 +456,11 @@ void WebNet::handleResourceListing(HttpAction action, const QString &replyText, 
     const SResData data = ctx.value<SResData>();
     if (!data.list)
         return;
+    if (!isNewestListing(data)) {
+        // A later listing into the same list has been sent; this older page must not replace it.
+        qDebug() << "stale listing reply dropped, folder:" << data.folderId;
+        return;
+    }
     if (action == VUN_RES_LINK_LOAD_API) {
         if (latestListFolderId != data.folderId) // the user has opened another folder since
             return;

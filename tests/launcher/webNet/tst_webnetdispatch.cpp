@@ -211,8 +211,7 @@ void TestWebNetDispatch::kinds_data()
                                           << none
                                           << QStringList{"IMAGE_SEARCH_RESOURCE imageSearchResIds: \"b,a\"",
                                                          "IMAGE_SEARCH_RESOURCE resId count: 2",
-                                                         "imageSearchKeyFrame not available, nothing sent. "
-                                                         "resIdList: \"b,a\" isAssetLib: true"};
+                                                         "imageSearchKeyFrame conditionGroupsList isEmpty"};
     QTest::newRow("31 nothing found") << 31 << QByteArray("{}") << QVariant(true)
                                       << QByteArray(R"({"imageSearchFailSig":[["",true]]})") << QStringList();
     QTest::newRow("31 not an object") << 31 << QByteArray("[1]") << QVariant(true) << none
@@ -222,16 +221,14 @@ void TestWebNetDispatch::kinds_data()
                                       R"({"isAssetLib":true,"resIdList":"A","imgSearchRetObj":{"A":1}}]]})")
                         << QStringList();
     QTest::newRow("33") << 33 << QByteArray(R"({"y":1,"x":2})") << QVariant(false) << none
-                        << QStringList{"faceFirstPoint not available, nothing sent. faceSearchResIds: \"y,x\" "
-                                       "isAssetLib: false"};
+                        << QStringList{"faceFirstPoint param:"};
     QTest::newRow("33 nothing found") << 33 << QByteArray("{}") << QVariant(false)
                                       << QByteArray(R"({"imageSearchFailSig":[["",false]]})") << QStringList();
     QTest::newRow("34 no first point") << 34 << QByteArray("{}") << QVariant(faceCtx)
                                        << QByteArray(R"({"faceResourceKeyFrameSig":[[[],{"resIdList":"A,B","isAssetLib":true}]]})")
                                        << QStringList();
     QTest::newRow("34") << 34 << QByteArray(R"({"A":250,"B":-1})") << QVariant(faceCtx) << none
-                        << QStringList{"faceSearchKeyFrame not available, nothing sent. resIdList: \"A,B\" "
-                                       "isAssetLib: true"};
+                        << QStringList{"faceSearchKeyFrame param:"};
     QTest::newRow("35") << 35 << QByteArray(R"({"itemList":[{"id":"r"}]})")
                         << QVariant(QJsonObject{{"isAssetLib", false}, {"resIdList", "A"}})
                         << QByteArray(R"({"faceResourceKeyFrameSig":[[[{"id":"r"}],{"resIdList":"A","isAssetLib":false}]]})")
@@ -270,6 +267,10 @@ void TestWebNetDispatch::kinds()
     QFETCH(QByteArray, expectedSignals);
     QFETCH(QStringList, expectedLines);
 
+    // The next step of a search chain goes out but is not answered while the row runs.
+    FakePlatformServer::Reply never;
+    never.stall = true;
+    m_server.routeReply("POST", "/resourcemanagerservice/*", never);
     WebNet web;
     SignalRecorder recorder(&web);
     deliver(web, kind, reply, context);
@@ -463,6 +464,8 @@ void TestWebNetDispatch::folderEnumeration()
                           {"fullPathId", "/root/F"}, {"path", "a/素材"}, {"start", start}};
     const QByteArray reply =
         QStringLiteral(R"({"totalCount":%1,"itemList":[{"id":"r1"},{"id":"r2"}]})").arg(totalCount).toUtf8();
+    m_server.routeJson("POST", "/resourcemanagerservice/api/search", R"({"totalCount":0,"itemList":[]})");
+    QSignalSpy nextPageDone(sharedWebNet, &WebNet::searchFolderResForDownRet);
     WebNet web;
     SignalRecorder recorder(&web);
     deliver(web, SEARCH_FOLDER_RES_FOR_DOWN, reply, ctx);
@@ -478,12 +481,21 @@ void TestWebNetDispatch::folderEnumeration()
         QCOMPARE(recorder.count(), 0);
         QCOMPARE(m_logCapture->count("doSearchFolderResForDown hasClearDownTask"), 1);
     }
-    const QString nextLine = QStringLiteral("doSearchFolderResForDown not available, nothing sent. folderId: \"F\" "
-                                            "start: %1 pageSize: 1000")
-                                 .arg(nextPage);
-    QCOMPARE(m_logCapture->count("doSearchFolderResForDown not available"), nextPage >= 0 ? 1 : 0);
-    if (nextPage >= 0)
-        QCOMPARE(m_logCapture->count(nextLine), 1);
+    // The next page is asked for on the shared instance, by item offset.
+    if (nextPage < 0) {
+        QTest::qWait(50);
+        QCOMPARE(m_server.requestsTo("/resourcemanagerservice/api/search").size(), 0);
+        return;
+    }
+    QVERIFY(nextPageDone.wait());
+    QCOMPARE(m_server.requestsTo("/resourcemanagerservice/api/search").size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(m_server.requestsTo("/resourcemanagerservice/api/search")
+                                                         .first()
+                                                         .body)
+                                 .object();
+    QCOMPARE(body.value("start").toInt(), nextPage * 1000);
+    QCOMPARE(body.value("limit").toInt(), 1000);
+    QCOMPARE(nextPageDone.first().at(2).toString(), QStringLiteral("F"));
 }
 
 void TestWebNetDispatch::folderListing_data()

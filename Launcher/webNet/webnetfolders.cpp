@@ -1,0 +1,138 @@
+#include "webnet.h"
+
+#include "global.h"
+#include "listingutil.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QNetworkRequest>
+
+using namespace listingutil;
+
+void WebNet::doSearchFolderResForDown(bool isAssetLib, QString folderId, QString folderName, QString fullPathId,
+                                      QString path, int start, int pageSize)
+{
+    QString body;
+    createSearchFolderResRequest(folderId, body, start, pageSize);
+    const QJsonObject context{
+        {QStringLiteral("isAssetLib"), isAssetLib}, {QStringLiteral("folderId"), folderId},
+        {QStringLiteral("folderName"), folderName}, {QStringLiteral("fullPathId"), fullPathId},
+        {QStringLiteral("path"), path},             {QStringLiteral("start"), start},
+    };
+    startRequest(SEARCH_FOLDER_RES_FOR_DOWN, Verb::PostJson,
+                 platformUrl(QStringLiteral("%1/resourcemanagerservice/api/search")), body, new QVariant(context),
+                 90000);
+}
+
+void WebNet::createSearchFolderResRequest(QString folderId, QString &body, int start, int pageSize)
+{
+    QJsonArray conditions{
+        condition(QStringLiteral("FULLPATH"), QJsonValue(), folderId),
+        condition(QStringLiteral("type"), QStringLiteral("1"), QStringLiteral("7")), // no folders themselves
+    };
+    appendFixedExclusions(conditions);
+
+    // The search pages by item offset: page start begins at item start × pageSize.
+    const QJsonObject request{
+        {QStringLiteral("conditions"), conditions},
+        {QStringLiteral("getSubResource"), false},
+        {QStringLiteral("limit"), pageSize},
+        {QStringLiteral("needAllBasicInfo"), true},
+        {QStringLiteral("needFileInfo"), true},
+        {QStringLiteral("needFileStreamMediaInfo"), false},
+        {QStringLiteral("onlySearchPublishObject"), false},
+        {QStringLiteral("orderBy"), QStringLiteral("created desc")},
+        {QStringLiteral("searchAclType"), QStringLiteral("download")},
+        {QStringLiteral("start"), qint64(start) * pageSize},
+        {QStringLiteral("tenantId"), loginTenantId()},
+        {QStringLiteral("userId"), loginUserId()},
+    };
+    body = jsonText(request);
+    qDebug() << "doSearchFolderResForDown req:" << body;
+}
+
+bool WebNet::LoadChildFolderByParentID(SResFolderListAry &list, int domainType, QString parentId, QString parentName,
+                                       QString userId, QString tenantId, bool shouldOpen)
+{
+    Q_UNUSED(domainType)
+    Q_UNUSED(list) // the reply's folders go into a list of the request's own; see below
+    const QString url = platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/container/get"));
+    const QString body = jsonText(QJsonObject{
+        {QStringLiteral("parentId"), parentId},
+        {QStringLiteral("recursively"), false},
+        {QStringLiteral("tenantId"), tenantId},
+        {QStringLiteral("userId"), userId},
+    });
+    qDebug() << "LoadChildFolderByParentID url:" << url;
+    qDebug() << "LoadChildFolderByParentID strRequest:" << body;
+    // The dispatch frees the context's nodes after the signal, so the context never takes over
+    // nodes of the caller's list.
+    SResFolderData data;
+    data.parentId = parentId;
+    data.parentName = parentName;
+    data.domainType = -1;
+    data.shouldOpen = shouldOpen;
+    startRequest(LOAD_CHILD_FOLDER_BY_PARENT_ID, Verb::PostJson, url, body, new QVariant(QVariant::fromValue(data)),
+                 30000);
+    return true;
+}
+
+bool WebNet::LoadChildFolderByFolderID(SResFolderListAry &list, QString parentId, QString parentName, QString userId,
+                                       int domainType)
+{
+    Q_UNUSED(list) // as in LoadChildFolderByParentID
+    const QString url = hostAddress
+        + QStringLiteral("/vun/api/user/folder?userId=%1&parentId=%2&tenantId=%3")
+              .arg(urlValue(userId), urlValue(parentId), urlValue(loginTenantId()));
+    qDebug() << "LoadChildFolderByFolderID url:" << url;
+    SResFolderData data;
+    data.parentId = parentId;
+    data.parentName = parentName;
+    data.domainType = domainType;
+    data.shouldOpen = false;
+    startRequest(LOAD_CHILD_FOLDER_BY_FOLDER_ID, Verb::Get, url, QString(), new QVariant(QVariant::fromValue(data)),
+                 30000);
+    return true;
+}
+
+QString WebNet::loadResTreeByParentId(int domainType, QString parentId)
+{
+    Q_UNUSED(domainType)
+    const QString url = platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/container/get"));
+    const QString body = jsonText(QJsonObject{
+        {QStringLiteral("operation"), QStringLiteral("new")},
+        {QStringLiteral("parentId"), parentId},
+        {QStringLiteral("recursively"), false},
+        {QStringLiteral("tenantId"), loginTenantId()},
+        {QStringLiteral("userId"), loginUserId()},
+    });
+    qDebug() << "loadResTreeByParentId param:" << body;
+    return runSyncRequest(QByteArrayLiteral("POST"), platformRequest(url, true), body.toUtf8(), 30000, QString());
+}
+
+QString WebNet::loadUserFolderList()
+{
+    const QString url = hostAddress
+        + QStringLiteral("/resourcemanagerservice/api/user/folder?type=1&recursively=true&tenantId=%1&userId=%2")
+              .arg(urlValue(loginTenantId()), urlValue(loginUserId()));
+    qDebug() << "webnet loadUserFolderList url:" << url;
+    return runSyncRequest(QByteArrayLiteral("GET"), platformRequest(url, true), QByteArray(), 60000,
+                          QStringLiteral("loadUserFolderList replystr:"));
+}
+
+bool WebNet::GetFolderSpace(QString folderId, QString spaceKind, QString tenantId)
+{
+    QString path;
+    CreateFolderSpaceUrl(folderId, spaceKind, tenantId, path);
+    qDebug() << "GetFolderSpace" << path;
+    startRequest(GET_FOLDER_SPACE, Verb::Get, hostAddress + QLatin1Char('/') + path, QString(), nullptr, 10000);
+    return true;
+}
+
+void WebNet::CreateFolderSpaceUrl(QString folderId, QString spaceKind, QString tenantId, QString &path)
+{
+    path = QStringLiteral("storagemanagerservice/api/storage/space/") + urlValue(spaceKind) + QLatin1Char('/')
+        + urlValue(folderId);
+    if (!tenantId.isEmpty())
+        path += QLatin1Char('/') + urlValue(tenantId);
+}
