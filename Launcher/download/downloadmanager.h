@@ -51,6 +51,10 @@ public:
     // by the submit loop.
     void addDownloadTask(QStringList subTaskIdList, QString folderResId);
     void addTaskToDb(QStringList taskIdList, QString folderResId);
+    // Starts a listed or loaded task (status 1); isAuto never restarts a task already preparing.
+    void tryToDownload(DOWNLOAD_TASK *task, bool isAuto);
+    // The library counts each task it stored among the unfinished ones.
+    void raiseRunningCount(int by = 1) { m_runningCount += by; }
 
     // Lookups. A record of the task list whose TASKID is empty is dropped when met.
     DOWNLOAD_TASK *getDownLoadTaskFromTaskAryByTaskId(QString taskId);
@@ -134,7 +138,6 @@ private:
         qint64 progress = 0;
     };
 
-    void tryToDownload(DOWNLOAD_TASK *task, bool isAuto);
     void startDownLoadThread(DOWNLOAD_TASK *task);
     bool canSubmitDownloadTask(int count);
     int toRequestDeleteTask(QString taskId);

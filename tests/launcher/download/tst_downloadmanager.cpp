@@ -39,6 +39,8 @@ private slots:
     void downloadedStateNames_data();
     void downloadedStateNames();
     void folderOfALibraryDownloadIsRenamed();
+    void clipNeedsAnApplication_data();
+    void clipNeedsAnApplication();
 
 private:
     void servePlatform();
@@ -515,19 +517,102 @@ void TestDownloadManager::downloadedStateNames()
 
 void TestDownloadManager::folderOfALibraryDownloadIsRenamed()
 {
-    // The last resource of a library folder download names the folder by id and name.
-    m_files.insert(QStringLiteral("v.mp4"), downloadTestData(1500));
-    m_byResId.insert(QStringLiteral("res-v"), QJsonArray{serviceFileEntry(QStringLiteral("v.mp4"), 1500)});
+    // A library folder download: the folder's resources come from the folder enumeration, the
+    // library hands each to the manager, and the last one names the folder by id and name.
+    const QJsonArray items{
+        QJsonObject{{"id", "res-a"}, {"name", "a.mp4"}, {"fullPathName", "/Root/Trip/day1/a.mp4"}},
+        QJsonObject{{"id", "res-b"}, {"name", "b.mp4"}, {"fullPathName", "/Root/Trip/b.mp4"}}};
+    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/search"),
+                       QJsonDocument(QJsonObject{{"totalCount", 2}, {"itemList", items}}).toJson());
+    for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}) {
+        m_files.insert(name, downloadTestData(1500 + name.at(0).unicode(), name.at(0).unicode()));
+        m_byResId.insert(QStringLiteral("res-") + name.at(0), QJsonArray{serviceFileEntry(name, 0)});
+    }
     DownloadManager manager(nullptr);
     manager.init();
-    QVERIFY(manager.addDownloadTask(QString(), QStringLiteral("low"), 1, QStringLiteral("/Trip/day1"),
-                                    QStringLiteral("fold-1"), QStringLiteral("res-v"), QString(),
-                                    QStringLiteral("v.mp4"), QString(), false, 0, 0, false, false));
+    QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    connect(sharedWebNet, &WebNet::searchFolderResForDownRet, &manager,
+            [&manager](QJsonArray list, bool isAssetLib, QString folderId, QString, QString, QString, int total) {
+                for (const QJsonValue &value : list) {
+                    const QJsonObject item = value.toObject();
+                    QStringList names = item.value("fullPathName").toString().split(QLatin1Char('/'));
+                    const QString folderPath = QLatin1Char('\\') + names.mid(2, names.size() - 3).join(QLatin1Char('\\'));
+                    if (manager.addDownloadTask(QString(), QStringLiteral("low"), total, folderPath, folderId,
+                                                item.value("id").toString(), QString(), item.value("name").toString(),
+                                                QString(), false, 0, 0, false, isAssetLib))
+                        manager.raiseRunningCount();
+                }
+            });
+    sharedWebNet->doSearchFolderResForDown(false, QStringLiteral("fold-1"), QStringLiteral("Trip"),
+                                           QStringLiteral("root/fold-1"), QStringLiteral("/Root/Trip"), 0, 1000);
+    QTRY_COMPARE(m_db.count(QStringLiteral("FOLDERRESID='fold-1' and TOTALCOUNT=2")), 2);
+    disconnect(sharedWebNet, &WebNet::searchFolderResForDownRet, &manager, nullptr);
+    QCOMPARE(manager.runningCount(), 2);
+
     manager.loopLoadFileInfoTask();
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 1, 10000);
-    QCOMPARE(QJsonDocument::fromJson(m_server.requestsTo(FilesByRes)[0].body)[QStringLiteral("isLow")].toBool(), true);
-    QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/fold-1_Trip/Trip/day1/v.mp4")),
-             m_files.value("v.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, 10000);
+    QCOMPARE(manager.runningCount(), 0);
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished[0].at(1).toString(), QStringLiteral("fold-1"));
+    QCOMPARE(finished[0].last().toBool(), true);
+    const QString folder = m_db.downloadFolder() + QStringLiteral("/fold-1_Trip");
+    QCOMPARE(readWholeFile(folder + QStringLiteral("/Trip/day1/a.mp4")), m_files.value("a.mp4"));
+    QCOMPARE(readWholeFile(folder + QStringLiteral("/Trip/b.mp4")), m_files.value("b.mp4"));
+    QCOMPARE(manager.downloadedState(true, false, false, "fold-1", "Trip", "", "", true, "", 25, 1, 0, 0), 2);
+}
+
+void TestDownloadManager::clipNeedsAnApplication_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("status");
+    QTest::newRow("accepted") << "accepted" << 5;
+    QTest::newRow("refused") << "refused" << 4;
+    QTest::newRow("no download target") << "notarget" << 4;
+}
+
+void TestDownloadManager::clipNeedsAnApplication()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, status);
+    downloadTargetId.clear();
+    m_server.route("POST", Application, [this, answer](const FakePlatformServer::Request &request) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QString taskId = body.value("resourceList").toArray().first().toObject().value("taskId").toString();
+        m_files.insert(QStringLiteral("clip.mp4"), downloadTestData(2222));
+        serveFilesById(taskId, {serviceFileEntry(QStringLiteral("clip.mp4"), 0)});
+        FakePlatformServer::Reply reply;
+        reply.body = QJsonDocument(QJsonObject{{"item", QJsonObject{{"taskList", QJsonArray{taskId}},
+                                                                    {"success", answer == "accepted"}}}})
+                         .toJson();
+        return reply;
+    });
+    if (answer == QLatin1String("notarget"))
+        m_server.routeJson("GET", Targets, "[]");
+    DownloadManager manager(nullptr);
+    manager.init();
+    if (answer != QLatin1String("notarget"))
+        QTRY_COMPARE(downloadTargetId, QStringLiteral("tgt-1"));
+    QTest::qWait(50);
+    QVERIFY(manager.addDownloadTask(QStringLiteral("hi.mxf"), QString(), 1, QString(), QString(), QStringLiteral("res-c"),
+                                    QString(), QStringLiteral("News-00:00:01:00-00:00:02:00.mp4"), QString(), true,
+                                    25, 50, true, false));
+    const QString taskId = m_db.rows("select TASKID from TSK_DOWNLOAD").value(0).value(0).toString();
+    QCOMPARE(m_db.row(taskId).value("DOWNPART").toInt(), 1);
+    if (answer == QLatin1String("accepted")) {
+        QTRY_COMPARE(m_server.requestsTo(Application).size(), 1);
+        // The clip is asked for by task id until it is ready.
+        QTRY_VERIFY(manager.getDownLoadTaskFromTaskAryByTaskId(taskId));
+        manager.loopLoadFileInfoTask();
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(taskId), status, 10000);
+        QCOMPARE(m_server.requestsTo(FilesByRes).size(), 0);
+        QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/News-00：00：01：00-00：00：02：00.mp4")),
+                 m_files.value("clip.mp4"));
+    } else {
+        QTRY_COMPARE(rowStatus(taskId), status);
+        QCOMPARE(m_db.row(taskId).value("ERRORINFO").toString(), QStringLiteral("添加下载任务申请失败"));
+        QCOMPARE(m_server.requestsTo(Application).size(), answer == QLatin1String("refused") ? 1 : 0);
+    }
+    m_server.routeJson("GET", Targets, R"([{"type": 11, "name": "down", "id": "tgt-1"}])");
 }
 
 QTEST_MAIN(TestDownloadManager)
