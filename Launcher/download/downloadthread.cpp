@@ -30,6 +30,8 @@ std::atomic_int s_idlePollMs{10000};
 constexpr int kWatchIntervalMs = 200;
 // One read of a reply: large enough to keep system calls few, small enough to stay out of the way.
 constexpr int kReadBufferSize = 1 << 20;
+// Bytes a reply may hold before it stops reading from the network.
+constexpr qint64 kReplyBufferSize = 8 << 20;
 
 QString networkMessage(const QString &detail)
 {
@@ -541,6 +543,9 @@ bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
     }
     if (mBuffer.size() != kReadBufferSize)
         mBuffer.resize(kReadBufferSize);
+    // Data waits in the reply only until the file takes it; a slow disk holds the network back
+    // instead of filling memory.
+    reply->setReadBufferSize(kReplyBufferSize);
     mReply = reply;
     QEventLoop loop;
     connect(reply, &QNetworkReply::readyRead, this, &DownloadThread::httpReadyRead, Qt::DirectConnection);

@@ -463,7 +463,9 @@ void TestDownloadManager::listsCapThePercent()
     QVERIFY(m_db.insertTask(QStringLiteral("l1"), 2));
     QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set FILESIZE=100, PROGRESS=250 where TASKID='l1'")));
     QVERIFY(m_db.insertTask(QStringLiteral("l2"), 4));
-    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set FILESIZE=0, PROGRESS=0 where TASKID='l2'")));
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set FILESIZE=0, PROGRESS=0, ERRORINFO=?, NAME=? "
+                                     "where TASKID='l2'"),
+                      {QStringLiteral("下载发生网络错误:\n\"quoted\" \\ path\t,请稍后重试"), QStringLiteral("名字\u0001.mp4")}));
     QVERIFY(m_db.insertTask(QStringLiteral("l3"), 5));
     DownloadManager manager(nullptr);
     manager.init();
@@ -474,6 +476,11 @@ void TestDownloadManager::listsCapThePercent()
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0][QStringLiteral("taskId")].toString(), QStringLiteral("l2"));
     QCOMPARE(list[0][QStringLiteral("percent")].toString(), QStringLiteral("0"));
+    QCOMPARE(list[0][QStringLiteral("errorInfo")].toString(),
+             QStringLiteral("下载发生网络错误:\n\"quoted\" \\ path\t,请稍后重试"));
+    QCOMPARE(list[0][QStringLiteral("name")].toString(), QStringLiteral("名字\u0001.mp4"));
+    QCOMPARE(list[1][QStringLiteral("fileSize")].toDouble(), 100.0);
+    QCOMPARE(list[1][QStringLiteral("downloadedSize")].toDouble(), 250.0);
     QCOMPARE(list[1][QStringLiteral("percent")].toString(), QStringLiteral("100"));
     const QJsonArray done = manager.getDownloadedList();
     QCOMPARE(done.size(), 1);
