@@ -258,12 +258,13 @@ bool DownloadThread::init()
             file->source = source;
             file->fileSize = info.size();
         } else if (useStreamToDown == 1 && !s3Path.isEmpty()) {
+            // The file's folder and name are path segments of the address, never its query or fragment.
             QString text = s3Path;
             if (!text.endsWith(QLatin1Char('/')))
                 text += QLatin1Char('/');
             if (!relativePath.trimmed().isEmpty())
-                text += relativePath + QLatin1Char('/');
-            text += fileName;
+                text += QString::fromLatin1(QUrl::toPercentEncoding(relativePath, "/")) + QLatin1Char('/');
+            text += encoded(fileName);
             const QUrl url(text, QUrl::TolerantMode);
             if (!isHttpUrl(url)) {
                 delete file;

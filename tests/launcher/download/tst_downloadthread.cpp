@@ -344,17 +344,17 @@ void TestDownloadThread::completeTargetNeedsNoRequest()
 void TestDownloadThread::directUrlWithHead()
 {
     const QByteArray data = testData(5000);
-    m_server.routeFile(QStringLiteral("/s3/bucket/dir/f 1.bin"), data);
+    m_server.routeFile(QStringLiteral("/s3/bucket/dir/f #1?.bin"), data);
     QJsonObject entry{{QStringLiteral("s3Path"), m_server.baseUrl() + QStringLiteral("/s3/bucket")},
                       {QStringLiteral("relativePath"), QStringLiteral("dir")},
-                      {QStringLiteral("fileName"), QStringLiteral("f 1.bin")},
+                      {QStringLiteral("fileName"), QStringLiteral("f #1?.bin")},
                       {QStringLiteral("fileSize"), 1},
                       {QStringLiteral("targetFileName"), QStringLiteral("f.bin")}};
     DOWNLOAD_TASK *task = makeTask({entry});
     task->ID = QStringLiteral("row-1"); // a sub-task keeps the platform's file name
     task->FOLDERPATH = QStringLiteral("/Folder/sub");
     runTask(task);
-    const auto requests = m_server.requestsTo(QStringLiteral("/s3/bucket/dir/f 1.bin"));
+    const auto requests = m_server.requestsTo(QStringLiteral("/s3/bucket/dir/f #1?.bin"));
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests[0].method, QByteArray("HEAD"));
     QCOMPARE(requests[1].header("Range"), QByteArray("bytes=0-4999"));
