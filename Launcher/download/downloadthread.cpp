@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <exception>
 
 namespace {
 
@@ -112,6 +113,34 @@ QNetworkAccessManager *DownloadThread::netManager()
 
 void DownloadThread::run()
 {
+    try {
+        serve();
+    } catch (const std::exception &e) {
+        qCritical() << mTaskId << " exception: " << e.what();
+        endTaskAfterException();
+    } catch (...) {
+        qCritical() << mTaskId << " not caught exception ";
+        endTaskAfterException();
+    }
+    recycleDownloadFile();
+    delete mNetManager;
+    mNetManager = nullptr;
+    emit downThreadFinished(this);
+}
+
+void DownloadThread::endTaskAfterException()
+{
+    // The task in hand is given back failed, so the manager neither waits for it forever nor
+    // keeps this worker among the live ones.
+    if (mDownLoadTask) {
+        failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("exception")));
+        mDownLoadTask = nullptr;
+        emit downloadFinishedSign(mTaskId);
+    }
+}
+
+void DownloadThread::serve()
+{
     while (!mCanceled) {
         recycleDownloadFile();
         mDownLoadTask = nullptr;
@@ -166,10 +195,6 @@ void DownloadThread::run()
         if (++mIdleCount > kMaxIdlePolls)
             mCanceled = true;
     }
-    recycleDownloadFile();
-    delete mNetManager;
-    mNetManager = nullptr;
-    emit downThreadFinished(this);
 }
 
 void DownloadThread::recycleDownloadFile()

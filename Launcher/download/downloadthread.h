@@ -80,6 +80,9 @@ private slots:
 private:
     enum class ReplyCheck { Pending, Accepted, Rejected };
 
+    // The run loop: serves tasks until stopped or idle too long.
+    void serve();
+    void endTaskAfterException();
     bool init();
     bool downloadFile(DownloadFileInfo *file);
     bool copyFile(DownloadFileInfo *file);
