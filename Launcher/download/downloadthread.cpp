@@ -148,7 +148,7 @@ void DownloadThread::serve()
             QMutexLocker locker(&downTaskWorkQueueMutex);
             while (!downTaskWorkQueue.isEmpty() && !mDownLoadTask) {
                 DOWNLOAD_TASK *task = downTaskWorkQueue.takeFirst();
-                if (!task)
+                if (!task || task->TASKID.isEmpty())
                     continue;
                 // A task paused while it waited in the queue stays with the manager.
                 if (taskStatus(task) != DownloadPreparing) {
@@ -170,7 +170,7 @@ void DownloadThread::serve()
             }
         }
 
-        if (mDownLoadTask && !mTaskId.isEmpty()) {
+        if (mDownLoadTask) {
             mIdleCount = 0;
             if (init()) {
                 const int count = mFileList.size();
@@ -185,9 +185,7 @@ void DownloadThread::serve()
                 updateTaskProgress();
             }
             // From here on the record is the manager's again.
-            DOWNLOAD_TASK *task = mDownLoadTask;
             mDownLoadTask = nullptr;
-            Q_UNUSED(task)
             emit downloadFinishedSign(mTaskId);
             continue;
         }
