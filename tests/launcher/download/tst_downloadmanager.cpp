@@ -35,6 +35,7 @@ private slots:
     void fileInformationFailures();
     void workerFailureIsWritten();
     void batchInsertPagesCommitEachBatch();
+    void logoutWritesWhatIsPending();
     void listsCapThePercent();
     void downloadedStateNames_data();
     void downloadedStateNames();
@@ -456,6 +457,29 @@ void TestDownloadManager::batchInsertPagesCommitEachBatch()
     QCOMPARE(m_db.count(QStringLiteral("FOLDERRESID like 'F9(%)' and STATUS=0 and NAME=TASKID")), 249);
     QCOMPARE(m_db.scalar(QStringLiteral("select count(distinct ID) from TSK_DOWNLOAD")).toInt(), 249);
     QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=0 where 1=0")));
+}
+
+void TestDownloadManager::logoutWritesWhatIsPending()
+{
+    m_files.insert(QStringLiteral("s.bin"), downloadTestData(4000));
+    QVERIFY(m_db.insertTask(QStringLiteral("run1"), 0, fileInfo({serviceFileEntry(QStringLiteral("s.bin"), 4000)})));
+    m_dataDelayMs = 3000;
+    QStringList ids;
+    for (int i = 0; i < 150; ++i)
+        ids << QStringLiteral("p%1").arg(i);
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE(rowStatus(QStringLiteral("run1")), 3);
+    manager.addDownloadTask(ids, QString());
+    QCOMPARE(m_db.count(QStringLiteral("TASKID like 'p%'")), 100);
+    manager.logout();
+    QCOMPARE(m_db.count(QStringLiteral("TASKID like 'p%'")), 150);
+    QCOMPARE(manager.runningCount(), 0);
+    // The stopped worker gives its task back unfinished; the next login puts it back to waiting.
+    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
+    QTest::qWait(50);
+    QCOMPARE(rowStatus(QStringLiteral("run1")), 3);
+    QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QStringLiteral("/run1")));
 }
 
 void TestDownloadManager::listsCapThePercent()

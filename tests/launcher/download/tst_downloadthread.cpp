@@ -100,6 +100,7 @@ private slots:
     void copySourceMissing();
     void emptyFileListEndsAtOnce();
     void idleWorkerEnds();
+    void pausedQueuedTaskIsNotTaken();
 
 private:
     // Queues the task, runs a worker until it reports the task's end, then stops the worker.
@@ -596,6 +597,33 @@ void TestDownloadThread::idleWorkerEnds()
     QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
     QVERIFY(worker.wait(5000));
     DownloadThread::setIdlePollMsForTesting(0);
+}
+
+void TestDownloadThread::pausedQueuedTaskIsNotTaken()
+{
+    DownloadThread::setIdlePollMsForTesting(5);
+    DOWNLOAD_TASK *task = makeTask({serviceEntry(QStringLiteral("f.bin"), 1000)});
+    task->STATUS = DownloadPaused;
+    {
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        downTaskWorkQueue.append(task);
+    }
+    DownloadThread worker;
+    QObject context;
+    bool ended = false;
+    int taken = 0;
+    connect(&worker, &DownloadThread::downThreadFinished, &context, [&ended] { ended = true; },
+            Qt::QueuedConnection);
+    connect(&worker, &DownloadThread::noticeStatusChange, &context, [&taken] { ++taken; }, Qt::QueuedConnection);
+    worker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+    QVERIFY(worker.wait(5000));
+    DownloadThread::setIdlePollMsForTesting(0);
+    QCOMPARE(taken, 0);
+    QCOMPARE(task->STATUS, int(DownloadPaused));
+    QMutexLocker locker(&downTaskWorkQueueMutex);
+    QVERIFY(downTaskHeldRecords.isEmpty());
+    QVERIFY(downTaskWorkQueue.isEmpty());
 }
 
 QTEST_MAIN(TestDownloadThread)
