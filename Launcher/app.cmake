@@ -16,6 +16,9 @@ add_library(launcher_app STATIC
     treeView/assettreemodel.cpp treeView/assettreemodel.h
     download/koltprotocolparam.cpp download/koltprotocolparam.h
     download/downloadmanager.cpp download/downloadmanager.h
+    download/downloadnaming.cpp download/downloadnaming.h
+    download/downloadtasksync.cpp download/downloadtasksync.h
+    download/downloadthread.cpp download/downloadthread.h
     upload/uploadmanager.cpp upload/uploadmanager.h)
 target_include_directories(launcher_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(launcher_app PUBLIC launcher_base launcher_db launcher_net launcher_shell

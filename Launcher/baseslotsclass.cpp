@@ -16,6 +16,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -310,3 +311,18 @@ void BaseSlotsClass::windowStateChanged(Qt::WindowState) {}
 void BaseSlotsClass::positionChanged(int, int) {}
 void BaseSlotsClass::widthChanged(int) {}
 void BaseSlotsClass::heightChanged(int) {}
+
+QString BaseSlotsClass::getDownloadPath()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QDir::toNativeSeparators(desktop + QStringLiteral("/DownloadPath"));
+}
+
+void BaseSlotsClass::callQmlFunc(const char *name, QString param)
+{
+    QVariant returnedValue;
+    if (m_mainWindow)
+        QMetaObject::invokeMethod(m_mainWindow, name, Qt::DirectConnection, Q_RETURN_ARG(QVariant, returnedValue),
+                                  Q_ARG(QVariant, param));
+    qDebug() << "callQmlFunc param:" << param << " returnedValue:" << returnedValue.toString();
+}

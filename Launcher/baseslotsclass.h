@@ -67,6 +67,12 @@ public:
     Q_INVOKABLE bool isDirectoryWritable(QString path);
     // The tag fields of the catalogue classes for the import dialog; waits for the platform.
     Q_INVOKABLE QJsonArray loadClassTagCategory(QString ccids);
+    // The user's download folder, with native separators; the desktop's "DownloadPath" folder
+    // until the user chooses one.
+    Q_INVOKABLE QString getDownloadPath();
+
+    // Calls the main window's function name with one text argument (used for "showToast").
+    void callQmlFunc(const char *name, QString param);
 
 private:
     void findNamedObjects();

@@ -181,10 +181,70 @@ QList<DOWNLOAD_TASK> database::loadDownloadTasks(const QString &sql, const QVari
     if (!opened)
         return tasks;
     qDebug().noquote() << sql;
-    QList<QSqlRecord> rows;
-    readRowsOrLog(sql, values, rows);
-    for (const QSqlRecord &row : rows)
-        tasks.append(downloadTaskFrom(row));
+    // The lists read thousands of rows: one forward pass, each column found by its position once.
+    QSqlQuery rows(connection);
+    rows.setForwardOnly(true);
+    if (!rows.prepare(sql)) {
+        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << rows.lastError().text();
+        return tasks;
+    }
+    for (const QVariant &value : values)
+        rows.addBindValue(value);
+    if (!rows.exec()) {
+        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << rows.lastError().text();
+        return tasks;
+    }
+    const QSqlRecord shape = rows.record();
+    auto at = [&shape](const char *column) { return shape.indexOf(QLatin1String(column)); };
+    struct TextColumn
+    {
+        int index;
+        QString DOWNLOAD_TASK::*field;
+    };
+    struct NumberColumn
+    {
+        int index;
+        qint64 DOWNLOAD_TASK::*field64;
+        int DOWNLOAD_TASK::*field32;
+    };
+    QList<TextColumn> texts;
+    for (const auto &c : std::initializer_list<std::pair<const char *, QString DOWNLOAD_TASK::*>>{
+             {"ID", &DOWNLOAD_TASK::ID}, {"TENANTID", &DOWNLOAD_TASK::TENANTID}, {"USERID", &DOWNLOAD_TASK::USERID},
+             {"FOLDERRESID", &DOWNLOAD_TASK::FOLDERRESID}, {"TASKID", &DOWNLOAD_TASK::TASKID},
+             {"RESOURCEID", &DOWNLOAD_TASK::RESOURCEID}, {"FAVID", &DOWNLOAD_TASK::FAVID},
+             {"CREATED", &DOWNLOAD_TASK::CREATED}, {"FINISHED", &DOWNLOAD_TASK::FINISHED},
+             {"ERRORINFO", &DOWNLOAD_TASK::ERRORINFO}, {"REQUESTID", &DOWNLOAD_TASK::REQUESTID},
+             {"TASKFILEINFO", &DOWNLOAD_TASK::TASKFILEINFO}, {"NAME", &DOWNLOAD_TASK::NAME},
+             {"HI_PATH", &DOWNLOAD_TASK::HI_PATH}, {"LOW_PATH", &DOWNLOAD_TASK::LOW_PATH},
+             {"FOLDERPATH", &DOWNLOAD_TASK::FOLDERPATH}, {"DOWNLOADPATH", &DOWNLOAD_TASK::DOWNLOADPATH}}) {
+        if (at(c.first) >= 0)
+            texts.append({at(c.first), c.second});
+    }
+    QList<NumberColumn> numbers;
+    for (const auto &c : std::initializer_list<std::pair<const char *, int DOWNLOAD_TASK::*>>{
+             {"TOTALCOUNT", &DOWNLOAD_TASK::TOTALCOUNT}, {"STATUS", &DOWNLOAD_TASK::STATUS},
+             {"DOWNLOADSTATUS", &DOWNLOAD_TASK::DOWNLOADSTATUS}, {"DOWNPART", &DOWNLOAD_TASK::DOWNPART}}) {
+        if (at(c.first) >= 0)
+            numbers.append({at(c.first), nullptr, c.second});
+    }
+    for (const auto &c : std::initializer_list<std::pair<const char *, qint64 DOWNLOAD_TASK::*>>{
+             {"FILESIZE", &DOWNLOAD_TASK::FILESIZE}, {"PROGRESS", &DOWNLOAD_TASK::PROGRESS}}) {
+        if (at(c.first) >= 0)
+            numbers.append({at(c.first), c.second, nullptr});
+    }
+    while (rows.next()) {
+        DOWNLOAD_TASK task;
+        for (const TextColumn &c : qAsConst(texts))
+            task.*c.field = rows.value(c.index).toString();
+        for (const NumberColumn &c : qAsConst(numbers)) {
+            const qint64 v = rows.value(c.index).toLongLong();
+            if (c.field64)
+                task.*c.field64 = v;
+            else
+                task.*c.field32 = int(v);
+        }
+        tasks.append(task);
+    }
     return tasks;
 }
 

@@ -1,25 +1,93 @@
 #include "download/downloadmanager.h"
 
 #include "baseslotsclass.h"
+#include "database/database.h"
+#include "download/downloadnaming.h"
+#include "download/downloadtasksync.h"
+#include "download/downloadthread.h"
 #include "global.h"
+#include "inlinefunctions.h"
 #include "loginuser.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
 #include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QUuid>
+
+#include <cmath>
 
 namespace {
+
 constexpr int kFileInfoLoopMs = 30000;
+constexpr int kUpdateLoopMs = 10000;
+// Tasks above this size record their progress after each file.
+constexpr qint64 kLargeTaskBytes = 10485760;
+const QString kActTotalSizeNotice = QStringLiteral("actTotalFileSizeModifiedFinished");
+const QString kRunningStatuses = QStringLiteral("0,1,2,3,4");
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
+
+bool isTopLevel(const DOWNLOAD_TASK *task)
+{
+    return task->ID == task->TASKID;
+}
+
+QMap<QString, QString> whereTaskId(const QString &taskId)
+{
+    return {{DbName::TaskId, taskId}};
+}
+
+// Appends the text as a JSON string literal.
+void appendJsonString(QByteArray &out, const QString &value)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    const QByteArray utf8 = value.toUtf8();
+    for (const char ch : utf8) {
+        const uchar c = uchar(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+QString percentText(qint64 downloaded, qint64 size)
+{
+    double percent = size == 0 ? 0.0 : double(downloaded) / double(size) * 100.0;
+    percent = qBound(0.0, percent, 100.0);
+    return QString::number(percent, 'f', 0);
+}
+
+} // namespace
 
 DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
     : QObject(parent)
     , m_baseSlots(baseSlots)
-    , m_submitTimer(new QTimer(this))
     , m_updateTimer(new QTimer(this))
     , m_fileInfoTimer(new QTimer(this))
+    , m_submitTimer(new QTimer(this))
 {
-    m_fileInfoTimer->setInterval(kFileInfoLoopMs);
+    qRegisterMetaType<DownLoadTask *>("DownLoadTask*");
+    qRegisterMetaType<DownloadThread *>("DownloadThread*");
     if (m_baseSlots) {
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &DownloadManager::init, Qt::QueuedConnection);
         connect(m_baseSlots, &BaseSlotsClass::notifySettingDataSetChanged, this,
@@ -29,6 +97,9 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
         connect(m_baseSlots, &BaseSlotsClass::mainWindowInForeground, this,
                 &DownloadManager::mainWindowInForeground, Qt::QueuedConnection);
     }
+    connect(m_fileInfoTimer, &QTimer::timeout, this, &DownloadManager::loopLoadFileInfoTask);
+    connect(m_updateTimer, &QTimer::timeout, this, &DownloadManager::loopWaitUpdateDownTask);
+    connect(m_submitTimer, &QTimer::timeout, this, &DownloadManager::loopWaitSubmitTask);
     if (sharedWebNet) {
         connect(sharedWebNet, &WebNet::loadDownTaskByAppIdSig, this, &DownloadManager::loadDownTaskByAppIdSlot);
         connect(sharedWebNet, &WebNet::addDownloadApplicationSig, this, &DownloadManager::addDownloadApplicationSlot);
@@ -42,14 +113,367 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
 DownloadManager::~DownloadManager()
 {
     qDebug() << "~DownloadManager() be called";
-    qDeleteAll(m_taskList);
+    // Workers must not outlive the process-wide queue they read.
+    for (DownloadThread *thread : qAsConst(m_threadAry))
+        thread->stop();
+    for (DownloadThread *thread : qAsConst(m_threadAry))
+        thread->wait(5000);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Task store and creation
+
+bool DownloadManager::addDownloadTask(QString hiPath, QString lowPath, int totalCount, QString folderPath,
+                                      QString folderResId, QString resId, QString favId, QString name,
+                                      QString downloadPath, bool part, double inpoint, double outpoint, bool hiFile,
+                                      bool isAssetLib)
+{
+    qDebug() << "addDownloadTask resId: " << resId << "  resName:" << name << " hiFile:" << hiFile;
+    auto *task = new DOWNLOAD_TASK;
+    task->NAME = name;
+    task->RESOURCEID = resId;
+    task->DOWNLOADPATH = downloadPath;
+    task->FAVID = favId;
+    task->ID = task->TASKID = createUuidString();
+    task->FOLDERRESID = folderResId;
+    task->TOTALCOUNT = totalCount;
+    task->STATUS = DownloadWaiting;
+    task->FOLDERPATH = safeRelativePath(folderPath);
+    if (loginUser) {
+        task->TENANTID = loginUser->tenantId;
+        task->USERID = loginUser->userId;
+    }
+    task->CREATED = now();
+    task->DOWNPART = part ? 1 : 0;
+    if (hiFile)
+        task->HI_PATH = hiPath;
+    else
+        task->LOW_PATH = lowPath;
+
+    const int r = localDatabase ? localDatabase->addDownloadTask(*task) : -1;
+    qDebug() << "addDownloadTask ret " << r;
+    if (r <= 0) {
+        qWarning() << "addDownloadTask to DB fail ";
+        delete task;
+        return false;
+    }
+    if (part) {
+        const QString taskId = task->TASKID;
+        delete task;
+        const bool sent = sharedWebNet
+                          && sharedWebNet->addDownloadApplication(createUuidString(), taskId, resId, name, inpoint,
+                                                                  outpoint, hiFile, isAssetLib);
+        // No application could be sent (no download target known): the clip would never be prepared.
+        if (!sent)
+            addDownloadApplicationSlot(taskId, false);
+        return true;
+    }
+    tryToDownload(task, true);
+    if (!m_taskList.contains(task))
+        delete task;
+    return true;
+}
+
+void DownloadManager::addDownloadTask(QStringList subTaskIdList, QString folderResId)
+{
+    if (!folderResId.isEmpty())
+        folderResId += QLatin1Char('(')
+                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) + QLatin1Char(')');
+    const int pages = (subTaskIdList.size() + submitPageSize - 1) / submitPageSize;
+    for (int page = 0; page < pages; ++page) {
+        const QStringList ids = subTaskIdList.mid(page * submitPageSize, submitPageSize);
+        if (page == 0) {
+            addTaskToDb(ids, folderResId);
+            continue;
+        }
+        m_waitSubmitTaskList.append(QJsonObject{{QStringLiteral("folderResId"), folderResId},
+                                                {QStringLiteral("subTaskIdList"), ids.join(QLatin1Char(','))}});
+    }
+}
+
+void DownloadManager::addTaskToDb(QStringList taskIdList, QString folderResId)
+{
+    QVariantList ids, tenantIds, userIds, taskIds, names, folderResIds, statuses, createdTimes;
+    auto flush = [&] {
+        if (ids.isEmpty())
+            return;
+        if (!localDatabase
+            || !localDatabase->addDownloadTaskBatch(ids, tenantIds, userIds, taskIds, names, folderResIds, statuses,
+                                                    createdTimes))
+            qWarning() << "addDownloadTaskBatch fail";
+        for (QVariantList *column : {&ids, &tenantIds, &userIds, &taskIds, &names, &folderResIds, &statuses,
+                                     &createdTimes})
+            column->clear();
+    };
+    for (int i = 0; i < taskIdList.size(); ++i) {
+        const QString taskId = taskIdList.at(i);
+        if (!taskId.isEmpty()) {
+            const QString id = createUuidString();
+            qDebug() << "addDownloadTask uuid:" << id << " taskId:" << taskId;
+            ids << id;
+            tenantIds << m_tenantId;
+            userIds << m_userId;
+            taskIds << taskId;
+            names << taskId;
+            folderResIds << folderResId;
+            statuses << int(DownloadWaiting);
+            createdTimes << now();
+        }
+        if ((i > 0 && i % batchRowCount == 0) || i == taskIdList.size() - 1)
+            flush();
+    }
+    flush();
+}
+
+DOWNLOAD_TASK *DownloadManager::getDownLoadTaskFromTaskAryByTaskId(QString taskId)
+{
+    for (int i = 0; i < m_taskList.size();) {
+        DOWNLOAD_TASK *task = m_taskList.at(i);
+        if (!task) {
+            ++i;
+            continue;
+        }
+        if (task->TASKID.isEmpty()) {
+            dropRecord(task);
+            continue;
+        }
+        if (task->TASKID == taskId)
+            return task;
+        ++i;
+    }
+    return nullptr;
+}
+
+DOWNLOAD_TASK *DownloadManager::getDownLoadTaskFromAryOrDB(QString taskId)
+{
+    if (DOWNLOAD_TASK *task = getDownLoadTaskFromTaskAryByTaskId(taskId))
+        return task;
+    return localDatabase ? localDatabase->createDownLoadTaskByTaskId(taskId) : nullptr;
+}
+
+bool DownloadManager::taskIdHeld(const QString &taskId) const
+{
+    QMutexLocker locker(&downTaskWorkQueueMutex);
+    return downTaskIdHeld(taskId);
+}
+
+bool DownloadManager::isHeld(const DOWNLOAD_TASK *task) const
+{
+    QMutexLocker locker(&downTaskWorkQueueMutex);
+    return downTaskHeldRecords.contains(const_cast<DOWNLOAD_TASK *>(task));
+}
+
+void DownloadManager::dropRecord(DOWNLOAD_TASK *task)
+{
+    m_taskList.removeAll(task);
+    {
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        downTaskWorkQueue.removeAll(task);
+        if (downTaskHeldRecords.contains(task)) {
+            // Its worker still writes to it: freed when the worker's end report arrives.
+            setTaskStatus(task, DownloadDeleted);
+            m_orphanRecords.append(task);
+            return;
+        }
+    }
+    delete task;
+}
+
+void DownloadManager::deleteTask(DOWNLOAD_TASK *task)
+{
+    if (!task) {
+        qDebug() << "DownloadManager deleteTask fail ";
+        return;
+    }
+    dropRecord(task);
+    qDebug() << "DownloadManager deleteTask success ";
+}
+
+int DownloadManager::deleteTaskFromDB(QString taskId)
+{
+    const int r = localDatabase ? localDatabase->del(DbName::TskDownload, whereTaskId(taskId)) : -1;
+    qDebug() << "deleteTaskFromDB db ret " << r;
+    return r;
+}
+
+void DownloadManager::updateTaskStatus2DB(QString taskId, int status)
+{
+    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(taskId),
+                                                        {{DbName::Status, QString::number(status)}})
+                                : -1;
+    qDebug() << "updateTaskStatus2DB db status ret " << r;
+}
+
+void DownloadManager::updateActFileSizeToDb(QString taskId, qint64 size)
+{
+    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(taskId),
+                                                        {{QStringLiteral("FILESIZE"), QString::number(size)}})
+                                : -1;
+    qDebug() << "updateActFileSizeToDb ret " << r;
+}
+
+void DownloadManager::updateDownLoadedFileSize2DB(QString taskId, double size)
+{
+    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(taskId),
+                                                        {{QStringLiteral("PROGRESS"), QString::number(size, 'g', 17)}})
+                                : -1;
+    qDebug() << "updateDownLoadedFileSize2DB ret " << r;
+}
+
+void DownloadManager::updateStatusAndDownLoadedFileSize2DB(QString taskId, int status, double size)
+{
+    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(taskId),
+                                                        {{DbName::Status, QString::number(status)},
+                                                         {QStringLiteral("PROGRESS"), QString::number(size, 'g', 17)}})
+                                : -1;
+    qDebug() << "updateStatusAndDownLoadedFileSize2DB ret " << r;
+}
+
+void DownloadManager::updateTaskErrorInfo2DB(QString taskId, QString errorInfo)
+{
+    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(taskId),
+                                                        {{DbName::Status, QString::number(DownloadFailed)},
+                                                         {QStringLiteral("ERRORINFO"), errorInfo}})
+                                : -1;
+    qDebug() << "updateTaskErrorInfo db errorInfo ret " << r;
+}
+
+void DownloadManager::updateTaskDataToDB(DownLoadTask *task)
+{
+    if (!task) {
+        qCritical() << "updateTaskDataToDB  pTask is null";
+        return;
+    }
+    const DOWNLOAD_TASK row = taskSnapshot(task);
+    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, {{DbName::Id, row.ID}},
+                                                        {{QStringLiteral("NAME"), row.NAME},
+                                                         {QStringLiteral("RESOURCEID"), row.RESOURCEID},
+                                                         {QStringLiteral("FOLDERPATH"), row.FOLDERPATH},
+                                                         {DbName::Status, QString::number(row.STATUS)},
+                                                         {QStringLiteral("DOWNLOADSTATUS"), QString::number(row.DOWNLOADSTATUS)},
+                                                         {QStringLiteral("TASKFILEINFO"), row.TASKFILEINFO},
+                                                         {QStringLiteral("FILESIZE"), QString::number(row.FILESIZE)}})
+                                : -1;
+    qDebug() << "downloadmanager updateTaskDataToDB ret " << r;
+}
+
+void DownloadManager::noticeDescSlot(DownLoadTask *task)
+{
+    if (!task)
+        return;
+    const DOWNLOAD_TASK row = taskSnapshot(task);
+    qDebug() << "noticeDescSlot taskId:" << row.TASKID << " noticeDesc:" << row.ERRORINFO;
+    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(row.TASKID),
+                                                        {{QStringLiteral("NAME"), row.NAME},
+                                                         {DbName::Status, QString::number(row.STATUS)},
+                                                         {QStringLiteral("ERRORINFO"), row.ERRORINFO}})
+                                : -1;
+    qDebug() << "noticeDescSlot update to db ret " << r;
+    emit statusChanged(row.TASKID, row.STATUS);
+}
+
+QString DownloadManager::localFilePath(QString fileName) const
+{
+    return m_downloadPath + QLatin1Char('/') + fileName;
+}
+
+int DownloadManager::downloadedState(bool isFolder, bool isClip, bool keepFileName, QString resId, QString name,
+                                     QString hiFileName, QString lowFileName, bool useHigh, QString extName,
+                                     double rate, double scale, qint64 inFrame, qint64 outFrame) const
+{
+    if (isFolder)
+        return QFileInfo::exists(m_downloadPath + QLatin1Char('/') + resId + QLatin1Char('_') + name) ? 2 : 0;
+    const QString file = useHigh ? hiFileName : lowFileName;
+    QString local;
+    if (isClip) {
+        const int dot = file.lastIndexOf(QLatin1Char('.'));
+        const QString ext = dot < 1 ? extName : file.mid(dot);
+        const QString span = framesToTimecode(inFrame, int(rate), int(scale)) + QLatin1Char('-')
+                             + framesToTimecode(outFrame, int(rate), int(scale));
+        local = name.endsWith(span) ? name + ext : name + QLatin1Char('-') + span + ext;
+    } else {
+        local = keepFileName ? file : name + QLatin1Char('_') + file;
+    }
+    local = sanitizeFileName(local);
+    return QFileInfo(m_downloadPath + QLatin1Char('/') + local).isFile() ? 2 : 0;
+}
+
+QString DownloadManager::buildDownloadTargetPath(const DOWNLOAD_TASK *task) const
+{
+    if (!task->FOLDERRESID.isEmpty())
+        return m_downloadPath + QLatin1Char('/') + safePathSegment(task->FOLDERRESID);
+    if (!isTopLevel(task))
+        return m_downloadPath + QLatin1Char('/')
+               + safePathSegment(sanitizeFileName(task->NAME) + QLatin1Char('(') + task->TASKID + QLatin1Char(')'));
+    return m_downloadPath;
+}
+
+QString DownloadManager::createUuidString()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString DownloadManager::createDirRecursively(QString path)
+{
+    if (QFileInfo(path).isDir())
+        return path;
+    QDir().mkpath(path);
+    return path;
+}
+
+bool DownloadManager::reNameDownloadFolderToFinished(QString folderResId, QString folderName)
+{
+    const QString oldPath = m_downloadPath + QLatin1Char('/') + safePathSegment(folderResId);
+    const QString newPath = oldPath + QLatin1Char('_') + safePathSegment(folderName);
+    qDebug() << "reNameDownloadFolderToFinished oldPathName:" << oldPath;
+    return QDir().rename(oldPath, newPath);
+}
+
+void DownloadManager::handOverToBatchUpdate(DOWNLOAD_TASK *task)
+{
+    // The values are taken now, so the record can go at once.
+    const DOWNLOAD_TASK row = taskSnapshot(task);
+    m_waitUpdateTaskAry.append({row.TASKID, row.STATUS, row.DOWNLOADSTATUS, row.ERRORINFO, row.PROGRESS});
+    dropRecord(task);
+    if (!m_updateTimer->isActive())
+        m_updateTimer->start(kUpdateLoopMs);
+}
+
+void DownloadManager::loopWaitUpdateDownTask()
+{
+    qDebug() << "loopWaitUpdateDownTask count:" << m_waitUpdateTaskAry.size();
+    if (!m_waitUpdateTaskAry.isEmpty()) {
+        QVariantList taskIds, statuses, downloadStatuses, errorInfos, progresses, finishedTimes;
+        const QString finished = now();
+        for (const PendingRow &row : qAsConst(m_waitUpdateTaskAry)) {
+            taskIds << row.taskId;
+            statuses << row.status;
+            downloadStatuses << row.downloadStatus;
+            errorInfos << row.errorInfo;
+            progresses << row.progress;
+            finishedTimes << finished;
+        }
+        m_waitUpdateTaskAry.clear();
+        // One statement batch, committed on its own.
+        const bool r = localDatabase
+                       && localDatabase->updateDownloadTaskBatch(taskIds, statuses, downloadStatuses, errorInfos,
+                                                                 progresses, finishedTimes);
+        qDebug() << "loopWaitUpdateDownTask updateDownloadTaskBatch ret " << r;
+    }
+    if (m_runningCount < maxDownloadTaskCount) {
+        m_updateTimer->stop();
+        qDebug() << "loopWaitUpdateDownTask stoped";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Task control
 
 int DownloadManager::getRunningTaskCount()
 {
     int runningTaskCount = 0;
     for (const DOWNLOAD_TASK *task : qAsConst(m_taskList)) {
-        if (task->STATUS == Downloading)
+        if (task && taskStatus(task) == Downloading)
             ++runningTaskCount;
     }
     qDebug() << "DownloadThread runningTaskCount:" << runningTaskCount;
@@ -61,19 +485,911 @@ void DownloadManager::taskInDownloadRunning(bool inRunningUi)
     m_inRunningUi = inRunningUi;
 }
 
+bool DownloadManager::canSubmitDownloadTask(int count)
+{
+    int running = 0;
+    {
+        QMutexLocker locker(&downloadTaskCountMutex);
+        running = getRunningTaskCount();
+    }
+    qDebug() << "canSubmitDownloadTask:" << count << ":" << running;
+    return maxDownloadTaskCount >= count + running;
+}
+
+void DownloadManager::tryToDownload(DOWNLOAD_TASK *task, bool isAuto)
+{
+    if (!task) {
+        qDebug() << "tryToDownload fail: pTask is null";
+        return;
+    }
+    if (task->TASKID.isEmpty()) {
+        qWarning() << "tryToDownload task without task id";
+        return;
+    }
+    // One record per task in memory: a copy from the database gives way to the listed one.
+    if (DOWNLOAD_TASK *listed = getDownLoadTaskFromTaskAryByTaskId(task->TASKID))
+        task = listed;
+    else
+        m_taskList.append(task);
+    {
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        if (downTaskHeldRecords.contains(task) || downTaskIdHeld(task->TASKID)) {
+            qDebug() << "tryToDownload task held by a worker:" << task->TASKID;
+            return;
+        }
+    }
+    if (isAuto && taskStatus(task) == DownloadPreparing) {
+        qDebug() << "tryToDownload status in stop return for:" << task->TASKID << " isAuto:" << isAuto;
+        return;
+    }
+    setTaskStatus(task, DownloadPreparing);
+    if (!task->TASKFILEINFO.isEmpty()) {
+        startDownLoadThread(task);
+        return;
+    }
+    emit startDownDragResSign(task->RESOURCEID, task->FAVID, task->NAME, isTopLevel(task) && task->DOWNPART != 0);
+    if (!m_fileInfoTimer->isActive())
+        m_fileInfoTimer->start(kFileInfoLoopMs);
+}
+
+void DownloadManager::startDownLoadThread(DOWNLOAD_TASK *task)
+{
+    if (task->DOWNLOADPATH.isEmpty()) {
+        const QString path = buildDownloadTargetPath(task);
+        qDebug() << "startDownLoadThread downloadPath:" << path;
+        if (!QFileInfo(path).isDir())
+            createDirRecursively(path);
+        if (!QFileInfo(path).isDir()) {
+            qCritical() << "startDownLoadThread mkdir fail downloadPath:" << path;
+            const QString error = QStringLiteral("创建下载目标目录%1失败").arg(QDir::toNativeSeparators(path));
+            updateTaskErrorInfo2DB(task->TASKID, error);
+            {
+                QMutexLocker locker(&downTaskFieldMutex());
+                task->STATUS = DownloadFailed;
+                task->ERRORINFO = error;
+            }
+            showToast(QStringLiteral("创建下载目标目录失败"));
+            return;
+        }
+        task->DOWNLOADPATH = path;
+    }
+    if (taskStatus(task) == DownloadPreparing) {
+        bool queued = false;
+        {
+            QMutexLocker locker(&downTaskWorkQueueMutex);
+            if (!downTaskWorkQueue.contains(task)) {
+                downTaskWorkQueue.append(task);
+                downTaskWorkQueueCondition.wakeOne();
+                queued = true;
+            }
+        }
+        if (queued) {
+            qDebug() << "DownloadManager taskId:" << task->ID << " push to downTaskWorkQueue";
+            if (isTopLevel(task))
+                emit startDownDragResSign(task->FOLDERRESID.isEmpty() ? task->RESOURCEID : task->FOLDERRESID,
+                                          task->FAVID, task->NAME, false);
+        }
+    }
+    // One worker per task that may run, never more workers than the limit: idle workers of this
+    // login take queued tasks as soon as they are woken.
+    if (!canSubmitDownloadTask(1) || m_threadAry.size() >= maxDownloadTaskCount)
+        return;
+    auto *thread = new DownloadThread;
+    thread->setTenantId(m_tenantId);
+    m_threadAry.append(thread);
+    connect(thread, &DownloadThread::noticeDescSignal, this, &DownloadManager::noticeDescSlot, Qt::QueuedConnection);
+    connect(thread, &DownloadThread::noticeStatusChange, this, &DownloadManager::noticeStatusChange,
+            Qt::QueuedConnection);
+    connect(thread, &DownloadThread::percentSign, this, &DownloadManager::percentSlot, Qt::QueuedConnection);
+    connect(thread, &DownloadThread::updateTaskDataToDB, this, &DownloadManager::updateTaskDataToDB,
+            Qt::QueuedConnection);
+    connect(thread, &DownloadThread::downloadFinishedSign, this, &DownloadManager::downloadFinishedSlot,
+            Qt::QueuedConnection);
+    connect(thread, &DownloadThread::downThreadFinished, this, &DownloadManager::downThreadFinished,
+            Qt::QueuedConnection);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    qDebug() << "DownloadManager start new Thread tskId:" << task->ID;
+    thread->start(QThread::InheritPriority);
+}
+
+void DownloadManager::startDownload(QStringList taskIdList)
+{
+    startDownload(taskIdList, false);
+}
+
+void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
+{
+    qDebug() << "startDownload taskIdList:" << taskIdList;
+    int over = 0;
+    for (const QString &id : qAsConst(taskIdList)) {
+        DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(id);
+        if (!task) {
+            qWarning() << "startDownload create task fail:" << id;
+            continue;
+        }
+        if (isAuto && taskStatus(task) != DownloadWaiting) {
+            qDebug() << "startDownload task not in stop skip:" << id;
+        } else {
+            int running = 0;
+            {
+                QMutexLocker locker(&downloadTaskCountMutex);
+                running = getRunningTaskCount();
+            }
+            qDebug() << "canSubmitDownloadTask:" << 1 << ":" << running;
+            if (running + 1 > maxDownloadTaskCount) {
+                ++over;
+            } else {
+                if (!isAuto)
+                    task->fileInfoRetryCount = 0;
+                tryToDownload(task, isAuto);
+            }
+        }
+        if (!m_taskList.contains(task))
+            delete task;
+    }
+    if (!isAuto && over > 0)
+        showToast(QStringLiteral("超出任务数【%1】,【%2】条任务排队").arg(maxDownloadTaskCount).arg(over));
+}
+
+void DownloadManager::startWaitingDownloadTasks()
+{
+    if (!localDatabase)
+        return;
+    const QStringList ids = localDatabase->loadWaitMaxDownloadTskIds(m_tenantId, m_userId);
+    if (!ids.isEmpty())
+        startDownload(ids, true);
+}
+
+void DownloadManager::pauseDownload(QStringList taskIdList)
+{
+    qDebug() << "pauseDownload taskIdList:" << taskIdList;
+    for (const QString &id : qAsConst(taskIdList)) {
+        if (DOWNLOAD_TASK *task = getDownLoadTaskFromTaskAryByTaskId(id)) {
+            setTaskStatus(task, DownloadPaused);
+            updateStatusAndDownLoadedFileSize2DB(task->TASKID, DownloadPaused, double(taskProgress(task)));
+        } else {
+            updateTaskStatus2DB(id, DownloadPaused);
+        }
+    }
+    emit refresh();
+    if (getRunningTaskCount() < maxDownloadTaskCount)
+        startWaitingDownloadTasks();
+}
+
+int DownloadManager::toRequestDeleteTask(QString taskId)
+{
+    qDebug() << "DownloadManager toRequestDeleteTask taskId:" << taskId;
+    if (DOWNLOAD_TASK *task = getDownLoadTaskFromTaskAryByTaskId(taskId)) {
+        if (isHeld(task)) {
+            // Its worker stops at its next look at the status and reports; the record goes then.
+            setTaskStatus(task, DownloadDeleted);
+        } else {
+            qDebug() << "DownloadManager toRequestDeleteTask deleteTask:" << taskId;
+            deleteTask(task);
+        }
+    }
+    return deleteTaskFromDB(taskId);
+}
+
+void DownloadManager::tryDeleteDownloadTask(QStringList taskIdList, bool fromRunning)
+{
+    qDebug() << "tryDeleteDownloadTask taskIdList:" << taskIdList;
+    int deleted = 0;
+    for (const QString &id : qAsConst(taskIdList)) {
+        if (toRequestDeleteTask(id) != 0)
+            ++deleted;
+    }
+    if (fromRunning)
+        m_runningCount -= deleted;
+    else
+        m_finishedCount -= deleted;
+    emit refresh();
+}
+
+void DownloadManager::clearDownloadTaskByStatus(QString status, bool fromRunning)
+{
+    qDebug() << "clearDownloadTaskByStatus status:" << status;
+    if (fromRunning) {
+        for (DownloadThread *thread : qAsConst(m_threadAry))
+            thread->stop();
+    }
+    const QStringList parts = status.split(QLatin1Char(','));
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int code = part.trimmed().toInt(&ok);
+        if (!ok)
+            continue;
+        // Only this user's rows, and no record of them is left to a worker.
+        const QStringList ids = localDatabase ? localDatabase->loadDownloadTaskIdsByStatus(m_tenantId, m_userId,
+                                                                                            QString::number(code))
+                                              : QStringList();
+        const bool inTransaction = localDatabase && localDatabase->transaction();
+        for (const QString &id : ids)
+            toRequestDeleteTask(id);
+        if (inTransaction)
+            localDatabase->commit();
+        const QList<DOWNLOAD_TASK *> listed = m_taskList;
+        for (DOWNLOAD_TASK *task : listed) {
+            if (m_taskList.contains(task) && taskStatus(task) == code && !isHeld(task))
+                deleteTask(task);
+        }
+    }
+    if (fromRunning)
+        m_runningCount = 0;
+    else
+        m_finishedCount = 0;
+    emit refresh();
+}
+
+void DownloadManager::priorityDownload(QStringList taskIdList)
+{
+    qDebug() << "DownloadManager priorityDownload taskIdList:" << taskIdList;
+    if (!localDatabase)
+        return;
+    for (const QString &id : qAsConst(taskIdList))
+        localDatabase->raiseDownloadTaskPriority(id);
+}
+
+void DownloadManager::retry()
+{
+    const QStringList ids = localDatabase ? localDatabase->loadAllErrorDownloadTskIds(m_tenantId, m_userId)
+                                          : QStringList();
+    if (!ids.isEmpty())
+        startDownload(ids, false);
+    if (m_inRunningUi)
+        emit refresh();
+}
+
+QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
+{
+    QJsonArray list;
+    if (!localDatabase)
+        return list;
+    // Drops listed records without a task id, as every lookup does.
+    getDownLoadTaskFromTaskAryByTaskId(QString());
+    QHash<QString, qint64> liveProgress;
+    for (const DOWNLOAD_TASK *task : qAsConst(m_taskList)) {
+        if (task)
+            liveProgress.insert(task->TASKID, taskProgress(task));
+    }
+    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadTaskByStatus(m_tenantId, m_userId, statusList);
+    // The finished list may hold every task the user ever downloaded: the items are written as
+    // one JSON text and read back in one go, which costs a fraction of building the objects one
+    // by one.
+    QByteArray text;
+    text.reserve(rows.size() * 256 + 2);
+    text += '[';
+    for (const DOWNLOAD_TASK &row : rows) {
+        if (text.size() > 1)
+            text += ',';
+        text += "{\"id\":";
+        appendJsonString(text, row.ID);
+        text += ",\"taskId\":";
+        appendJsonString(text, row.TASKID);
+        text += ",\"status\":" + QByteArray::number(row.STATUS);
+        text += ",\"name\":";
+        appendJsonString(text, row.NAME);
+        text += ",\"fileSize\":" + QByteArray::number(row.FILESIZE);
+        text += ",\"downloadedSize\":" + QByteArray::number(row.PROGRESS);
+        text += ",\"created\":";
+        appendJsonString(text, row.CREATED);
+        text += ",\"finished\":";
+        appendJsonString(text, row.FINISHED);
+        text += ",\"errorInfo\":";
+        appendJsonString(text, row.ERRORINFO);
+        if (row.STATUS != DownloadFinished) {
+            const qint64 downloaded = qMax(row.PROGRESS, liveProgress.value(row.TASKID, 0));
+            text += ",\"percent\":";
+            appendJsonString(text, percentText(downloaded, row.FILESIZE));
+        }
+        text += '}';
+    }
+    text += ']';
+    QJsonParseError error;
+    list = QJsonDocument::fromJson(text, &error).array();
+    if (error.error != QJsonParseError::NoError)
+        qWarning() << "download list not built:" << error.errorString();
+    return list;
+}
+
+QJsonObject DownloadManager::getDownloadingList()
+{
+    const QJsonObject result{{QStringLiteral("list"), buildDownloadList(kRunningStatuses)},
+                             {QStringLiteral("runningCount"), QString::number(m_runningCount)},
+                             {QStringLiteral("finishedCount"), QString::number(m_finishedCount)}};
+    qDebug() << "getDownloadingList jsonObjRet:" << result;
+    return result;
+}
+
+QJsonArray DownloadManager::getDownloadedList()
+{
+    const QJsonArray list = buildDownloadList(QStringLiteral("5"));
+    m_finishedCount = list.size();
+    return list;
+}
+
+QJsonArray DownloadManager::loadDownloadTaskForDragList()
+{
+    QJsonArray list;
+    if (!localDatabase)
+        return list;
+    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadTaskForDragList(m_tenantId, m_userId, kRunningStatuses);
+    for (const DOWNLOAD_TASK &row : rows) {
+        list.append(QJsonObject{{QStringLiteral("id"), row.ID},
+                                {QStringLiteral("name"), row.NAME},
+                                {QStringLiteral("status"), row.STATUS},
+                                {QStringLiteral("fileSize"), double(row.FILESIZE)},
+                                {QStringLiteral("downloadedSize"), double(row.PROGRESS)},
+                                {QStringLiteral("errorInfo"), row.ERRORINFO},
+                                {QStringLiteral("percent"), percentText(row.PROGRESS, row.FILESIZE)}});
+    }
+    return list;
+}
+
+void DownloadManager::noticeStatusChange(QString taskId, int status)
+{
+    qDebug() << "noticeStatusChange taskId:" << taskId << " status:" << status;
+    updateTaskStatus2DB(taskId, status);
+    emit statusChanged(taskId, status);
+}
+
+void DownloadManager::percentSlot(QString tskId, bool currentFileFinished, QString targetName)
+{
+    qDebug() << "downloadmanager percentSlot tskId:" << tskId;
+    DOWNLOAD_TASK *task = getDownLoadTaskFromTaskAryByTaskId(tskId);
+    if (!task) {
+        qDebug() << "downloadmanager percentSlot tskId:" << tskId
+                 << " percent fail getDownLoadTaskFromTaskAryByTaskId is null";
+        return;
+    }
+    const DOWNLOAD_TASK row = taskSnapshot(task);
+    if (row.STATUS == DownloadDeleted) {
+        qDebug() << tskId << " DOWNLOAD_TASK_STATUS_DELETE";
+        return;
+    }
+    if (targetName == kActTotalSizeNotice) {
+        qDebug() << tskId << " percentSlot actTotalFileSizeModifiedFinished:" << row.totalSize;
+        if (isTopLevel(&row) || row.totalSize > kLargeTaskBytes) {
+            updateActFileSizeToDb(tskId, row.totalSize);
+            if (m_inRunningUi)
+                emit refresh();
+        }
+        return;
+    }
+    const qint64 p = row.totalSize == 0 ? 0 : qMin<qint64>(100, row.PROGRESS * 100 / row.totalSize);
+    const QString speed = row.speed.isEmpty() ? QStringLiteral("1MB/s") : row.speed;
+    if (m_inRunningUi)
+        emit percentSign(tskId, row.RESOURCEID, QString::number(p), speed);
+    if (row.totalSize > kLargeTaskBytes && currentFileFinished)
+        updateDownLoadedFileSize2DB(row.TASKID, double(row.PROGRESS));
+    if (isTopLevel(&row))
+        emit startDownDragResSign(row.FOLDERRESID.isEmpty() ? row.RESOURCEID : row.FOLDERRESID, row.FAVID, row.NAME,
+                                  false);
+}
+
+void DownloadManager::downloadFinishedSlot(QString taskId)
+{
+    {
+        // A worker is done with its record: it may be freed or started again from here on.
+        bool orphan = false;
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        const QList<DOWNLOAD_TASK *> held = downTaskHeldRecords.values();
+        for (DOWNLOAD_TASK *task : held) {
+            if (task->TASKID != taskId)
+                continue;
+            downTaskHeldRecords.remove(task);
+            if (m_orphanRecords.removeAll(task) > 0) {
+                delete task;
+                orphan = true;
+            }
+        }
+        // The task of an earlier login: its row is put back to waiting at the next login.
+        if (orphan)
+            return;
+    }
+
+    DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(taskId);
+    if (!task) {
+        qDebug() << "downloadmanager downloadFinishedSlot pTask is null:" << taskId;
+        return;
+    }
+    const bool listed = m_taskList.contains(task);
+    const bool topLevel = isTopLevel(task);
+    const QString dragId = task->FOLDERRESID.isEmpty() ? task->RESOURCEID : task->FOLDERRESID;
+    const int reported = taskStatus(task);
+
+    if (reported == DownloadPaused) {
+        emit statusChanged(task->TASKID, DownloadPaused);
+        qDebug() << "downloadmanager downloadFinishedSlot status in pause return";
+        // The row keeps the bytes on disk, which the worker may have added to after the pause.
+        updateStatusAndDownLoadedFileSize2DB(task->TASKID, DownloadPaused, double(taskProgress(task)));
+        if (topLevel)
+            emit downloadFinished(task->ID, dragId, task->FAVID, task->NAME, false);
+        if (!listed)
+            delete task;
+        return;
+    }
+    if (reported == DownloadDeleted) {
+        qDebug() << "downloadmanager downloadFinishedSlot pTask is delete";
+        if (topLevel)
+            emit downloadFinished(task->ID, dragId, task->FAVID, task->NAME, false);
+        const QString id = task->TASKID;
+        deleteTask(task);
+        deleteTaskFromDB(id);
+        if (m_inRunningUi)
+            emit refresh();
+        return;
+    }
+
+    {
+        // Finished only when every file is complete: the measured total is reached by a task
+        // the worker neither failed nor stopped short.
+        QMutexLocker locker(&downTaskFieldMutex());
+        const bool allBytes = task->totalSize > 1 ? task->PROGRESS >= task->totalSize
+                                                  : task->FILESIZE > 1 && task->PROGRESS >= task->FILESIZE;
+        if (task->STATUS == Downloading && allBytes)
+            task->STATUS = DownloadFinished;
+    }
+    const DOWNLOAD_TASK row = taskSnapshot(task);
+    qDebug() << "downloadFinishedProcess tskId:" << row.TASKID << " downloadedTotalFileSize:" << row.PROGRESS;
+    emit statusChanged(row.TASKID, row.STATUS);
+    if (row.STATUS == DownloadFinished) {
+        m_runningCount -= 1;
+        m_finishedCount += 1;
+    }
+
+    if (topLevel && !row.FOLDERRESID.isEmpty()) {
+        const int n = localDatabase ? localDatabase->getFinishedDownLoadTaskCountByFolderId(row.FOLDERRESID) : 0;
+        qDebug() << row.FOLDERRESID << " finished folderRes count:" << n << row.TOTALCOUNT;
+        if (n < row.TOTALCOUNT - 1) {
+            if (row.STATUS == DownloadFailed)
+                emit downloadFinished(row.ID, row.FOLDERRESID, row.FAVID, row.NAME, false);
+        } else {
+            emit downloadFinished(row.ID, row.FOLDERRESID, row.FAVID, row.NAME, row.STATUS == DownloadFinished);
+            static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+            const QStringList segments = row.FOLDERPATH.split(separators, Qt::SkipEmptyParts);
+            if (segments.isEmpty()) {
+                qWarning() << row.FOLDERRESID << " folderPath is empty";
+            } else {
+                bool renamed = false;
+                for (int attempt = 0; attempt < 11 && !renamed; ++attempt)
+                    renamed = reNameDownloadFolderToFinished(row.FOLDERRESID, segments.first());
+                if (!renamed)
+                    qWarning() << row.FOLDERRESID << " reNameDownloadFolderToFinished:" << false
+                               << " folderName:" << segments.first();
+            }
+        }
+    } else if (topLevel) {
+        emit downloadFinished(row.ID, row.RESOURCEID, row.FAVID, row.NAME, row.STATUS == DownloadFinished);
+    } else {
+        updateStatusToServer(task);
+    }
+
+    if (row.STATUS == DownloadFailed || row.errorKind == 5) {
+        if (row.errorKind == 1)
+            showToast(QStringLiteral("下载文件失败,请检查网络文件是否存在或是否正确挂盘"));
+        else if (row.errorKind == 5)
+            showToast(QStringLiteral("【任务%1】多次获取下载信息失败,等后端转码流程完成,您再手动重试").arg(row.NAME));
+        else
+            showToast(row.ERRORINFO);
+    }
+
+    if (topLevel || m_runningCount < maxDownloadTaskCount || !listed) {
+        const int r = localDatabase
+                          ? localDatabase->update(DbName::TskDownload, whereTaskId(row.TASKID),
+                                                  {{DbName::Status, QString::number(row.STATUS)},
+                                                   {QStringLiteral("DOWNLOADSTATUS"), QString::number(row.DOWNLOADSTATUS)},
+                                                   {QStringLiteral("ERRORINFO"), row.ERRORINFO},
+                                                   {QStringLiteral("PROGRESS"), QString::number(row.PROGRESS)},
+                                                   {QStringLiteral("FINISHED"), now()}})
+                          : -1;
+        qDebug() << "downloadFinishedSlot updateTaskStatus2DB db status ret " << r;
+        if (listed)
+            deleteTask(task);
+        else
+            delete task;
+    } else {
+        handOverToBatchUpdate(task);
+    }
+
+    const bool active = m_baseSlots && m_baseSlots->isActiveWindow();
+    if (getRunningTaskCount() < maxDownloadTaskCount) {
+        startWaitingDownloadTasks();
+        if (active || m_taskList.size() < maxDownloadTaskCount) {
+            if (m_inRunningUi) {
+                m_needRefresh = false;
+                emit refresh();
+            } else {
+                m_needRefresh = true;
+            }
+        }
+    } else {
+        m_needRefresh = true;
+    }
+    if (active)
+        emit notifyTaskCount(m_runningCount, m_finishedCount);
+}
+
+void DownloadManager::downThreadFinished(DownloadThread *t)
+{
+    if (!t) {
+        qWarning() << "downThreadFinished t is null";
+        return;
+    }
+    if (m_threadAry.removeOne(t))
+        qDebug() << "downThreadFinished removeOne";
+}
+
+void DownloadManager::recycleNoUseTask()
+{
+    if (!m_threadAry.isEmpty())
+        return;
+    qDebug() << "DownloadManager begin recycleNoUseTask";
+    const QList<DOWNLOAD_TASK *> tasks = m_taskList;
+    for (DOWNLOAD_TASK *task : tasks) {
+        if (task)
+            dropRecord(task);
+    }
+    m_taskList.clear();
+    qDebug() << "DownloadManager end recycleNoUseTask";
+}
+
+void DownloadManager::startSubmitLoop()
+{
+    m_submitTimer->start(loopWaitDownloadTaskTimeInSec * 1000);
+}
+
+void DownloadManager::loopWaitSubmitTask()
+{
+    if (m_waitSubmitTaskList.isEmpty()) {
+        qDebug() << "down loopWaitSubmitTask list isEmpty mTimer stop";
+        m_submitTimer->stop();
+        m_submitTickCount = 0;
+        loopWaitDownloadTaskTimeInSec = configLoopWaitDownloadTaskTimeInSec;
+        return;
+    }
+    if (m_submitTickCount >= 12 && m_submitTickCount % 4 == 0) {
+        m_submitTimer->stop();
+        loopWaitDownloadTaskTimeInSec += 1;
+        m_submitTimer->start(loopWaitDownloadTaskTimeInSec * 1000);
+        qDebug() << "loopWaitSubmitTask stop then start to start:" << loopWaitDownloadTaskTimeInSec;
+    }
+    qDebug() << "---loopWaitSubmitTask---";
+    m_submitTickCount += 1;
+    const QJsonObject page = m_waitSubmitTaskList.takeFirst();
+    if (!page.isEmpty())
+        addTaskToDb(page.value(QStringLiteral("subTaskIdList")).toString().split(QLatin1Char(',')),
+                    page.value(QStringLiteral("folderResId")).toString());
+}
+
+void DownloadManager::init()
+{
+    qDebug() << "DownloadManager init() be called";
+    m_downloadPath = shellDownloadPath();
+    m_tenantId = loginUser ? loginUser->tenantId : QString();
+    m_userId = loginUser ? loginUser->userId : QString();
+    if (sharedWebNet)
+        sharedWebNet->loadDownLoadTargetId();
+    m_threadAry.clear();
+    const int n = localDatabase ? localDatabase->batchUpdateDownStaskToWaitByStatus(m_tenantId, m_userId,
+                                                                                    QStringLiteral("1,3"))
+                                : 0;
+    qDebug() << "init batchUpdate downCount:" << n;
+    QList<DOWNLOAD_TASK *> queued;
+    {
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        queued = downTaskWorkQueue;
+        downTaskWorkQueue.clear();
+    }
+    for (DOWNLOAD_TASK *task : qAsConst(queued))
+        dropRecord(task);
+    startWaitingDownloadTasks();
+    if (localDatabase) {
+        m_runningCount = localDatabase->loadDownloadTaskTotalCountByStatus(m_tenantId, m_userId, QStringLiteral("0,2,4"));
+        m_finishedCount = localDatabase->loadDownloadTaskTotalCountByStatus(m_tenantId, m_userId, QStringLiteral("5"));
+    }
+    m_loginKnown = true;
+    // Links that came before the login now run for the logged-in user.
+    const QList<KoltProtocolParam> held = m_heldCommands;
+    m_heldCommands.clear();
+    for (const KoltProtocolParam &command : held) {
+        m_koltProtocolParam = command;
+        handleProtocolDownloadTask();
+    }
+}
+
 void DownloadManager::logout()
 {
     m_submitTimer->stop();
-    m_updateTimer->stop();
-    m_fileInfoTimer->stop();
-    {
-        // The work queue only borrows the manager's tasks.
-        QMutexLocker locker(&downTaskWorkQueueMutex);
-        downTaskWorkQueue.clear();
+    const QList<QJsonObject> pages = m_waitSubmitTaskList;
+    m_waitSubmitTaskList.clear();
+    for (const QJsonObject &page : pages) {
+        if (!page.isEmpty())
+            addTaskToDb(page.value(QStringLiteral("subTaskIdList")).toString().split(QLatin1Char(',')),
+                        page.value(QStringLiteral("folderResId")).toString());
     }
-    qDeleteAll(m_taskList);
-    m_taskList.clear();
+    qDebug() << "DownloadManager logout be invoked";
+    for (DownloadThread *thread : qAsConst(m_threadAry))
+        thread->stop();
+    m_runningCount = 0;
+    loopWaitUpdateDownTask();
+    recycleNoUseTask();
+    m_loginKnown = false;
 }
+
+void DownloadManager::mainWindowFocused()
+{
+    qDebug() << "DownloadManager mainWindowFocused";
+    if (m_needRefresh || getRunningTaskCount() > 0) {
+        if (m_inRunningUi)
+            emit refresh();
+        else
+            emit notifyTaskCount(m_runningCount, m_finishedCount);
+    }
+}
+
+void DownloadManager::mainWindowInForeground()
+{
+    qDebug() << "DownloadManager mainWindowInForeground";
+    if (m_needRefresh || getRunningTaskCount() > 0) {
+        if (m_inRunningUi)
+            emit refresh();
+        else
+            emit notifyTaskCount(m_runningCount, m_finishedCount);
+    }
+}
+
+void DownloadManager::receiveUpdateMaxDownloadCountNotify()
+{
+    m_downloadPath = shellDownloadPath();
+    qDebug() << "DownloadManager receiveUpdateMaxDownloadCountNotify() mDownloadPath:" << m_downloadPath;
+}
+
+QString DownloadManager::shellDownloadPath() const
+{
+    if (m_baseSlots)
+        return QDir::fromNativeSeparators(m_baseSlots->getDownloadPath());
+    // Without a shell (tests, tools) the shell's default folder.
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/DownloadPath");
+}
+
+void DownloadManager::showToast(const QString &text)
+{
+    if (m_baseSlots)
+        m_baseSlots->callQmlFunc("showToast", text);
+    else
+        qDebug() << "DownloadManager toast:" << text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Applications and file information
+
+DOWNLOAD_TASK *DownloadManager::track(DOWNLOAD_TASK *task)
+{
+    if (task && !m_taskList.contains(task))
+        m_taskList.append(task);
+    return task;
+}
+
+void DownloadManager::loadDownloadFilesByTskId(DOWNLOAD_TASK *task)
+{
+    const QJsonObject body{{QStringLiteral("requestId"), createUuidString()},
+                           {QStringLiteral("taskId"), task->TASKID},
+                           {QStringLiteral("isFolder"), !task->FOLDERRESID.isEmpty()}};
+    qDebug() << "loadDownloadFilesByTskId taskId:" << task->TASKID;
+    if (sharedWebNet)
+        sharedWebNet->loadDownloadFilesByTskId(task->TASKID, QString::fromUtf8(QJsonDocument(body).toJson()));
+}
+
+void DownloadManager::loadDownloadFilesByResourceId(DOWNLOAD_TASK *task)
+{
+    const QJsonObject body{{QStringLiteral("idList"), QJsonArray{task->RESOURCEID}},
+                           {QStringLiteral("isLow"), !task->LOW_PATH.isEmpty() || !dragUseHightCodeFile}};
+    if (sharedWebNet)
+        sharedWebNet->loadDownloadFilesByResourceId(task->TASKID, QString::fromUtf8(QJsonDocument(body).toJson()));
+}
+
+void DownloadManager::updateStatusToServer(DOWNLOAD_TASK *task)
+{
+    if (!task) {
+        qDebug() << "downloadmanager updateStatusToServer pTask is null";
+        return;
+    }
+    if (taskStatus(task) != DownloadFinished) {
+        qDebug() << "downloadmanager updateStatusToServer fail return for:" << task->TASKID;
+        return;
+    }
+    m_statusNet.updateStatusToServer(hostAddress + QStringLiteral("/downloadservice/api/downloadTask/update"),
+                                     QJsonObject{{QStringLiteral("id"), task->TASKID},
+                                                 {QStringLiteral("result"), 100},
+                                                 {QStringLiteral("desc"), QStringLiteral("success")}});
+}
+
+void DownloadManager::loopLoadFileInfoTask()
+{
+    const QStringList ids = localDatabase ? localDatabase->loadNeedDownFileInfoTaskIds(m_tenantId, m_userId)
+                                          : QStringList();
+    if (ids.isEmpty()) {
+        m_fileInfoTimer->stop();
+        qDebug() << "loopLoadFileInfoTask stop";
+        return;
+    }
+    for (const QString &id : ids) {
+        DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(id);
+        if (!task) {
+            qWarning() << "loopLoadFileInfoTask load Task fail by:" << id;
+            continue;
+        }
+        if (task->DOWNPART != 0 || !isTopLevel(task))
+            loadDownloadFilesByTskId(task);
+        else
+            loadDownloadFilesByResourceId(task);
+        if (!m_taskList.contains(task))
+            delete task;
+    }
+}
+
+void DownloadManager::loadDownloadFileInfoRetSlot(QString taskId, QJsonObject jsonResult)
+{
+    qDebug() << "loadDownloadFileInfoRetSlot taskId:" << taskId << jsonResult;
+    DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(taskId);
+    if (!task) {
+        qWarning() << "loadDownloadFileInfoRetSlot pTask is null for:" << taskId;
+        return;
+    }
+    if (taskIdHeld(taskId)) {
+        qDebug() << "loadDownloadFileInfoRetSlot task held by a worker:" << taskId;
+        if (!m_taskList.contains(task))
+            delete task;
+        return;
+    }
+    const int status = jsonResult.value(QStringLiteral("status")).toInt();
+    const QJsonArray files = jsonResult.value(QStringLiteral("files")).toArray();
+    if (files.isEmpty()) {
+        const QString desc = jsonResult.value(QStringLiteral("desc")).toString();
+        if (status < 101) {
+            task->fileInfoRetryCount += 1;
+            if (task->fileInfoRetryCount > loopDownTaskFileMaxCount) {
+                track(task);
+                {
+                    QMutexLocker locker(&downTaskFieldMutex());
+                    task->STATUS = DownloadWaiting;
+                    task->ERRORINFO = desc;
+                    task->errorKind = 5;
+                }
+                downloadFinishedSlot(task->TASKID);
+                qWarning() << "loadDownloadFileInfo for max retryCount:" << taskId;
+            } else if (!m_taskList.contains(task)) {
+                delete task;
+            }
+            return;
+        }
+        track(task);
+        {
+            QMutexLocker locker(&downTaskFieldMutex());
+            task->STATUS = DownloadFailed;
+            task->DOWNLOADSTATUS = status;
+            task->ERRORINFO = desc;
+        }
+        downloadFinishedSlot(task->TASKID);
+        return;
+    }
+
+    track(task);
+    qint64 total = 0;
+    for (const QJsonValue &file : files)
+        total += qint64(file.toObject().value(QStringLiteral("fileSize")).toDouble());
+    const bool paused = taskStatus(task) == DownloadPaused;
+    {
+        QMutexLocker locker(&downTaskFieldMutex());
+        task->RESOURCEID = jsonResult.value(QStringLiteral("resourceId")).toString();
+        if (task->NAME.isEmpty())
+            task->NAME = jsonResult.value(QStringLiteral("name")).toString();
+        task->DOWNLOADSTATUS = status;
+        task->FOLDERPATH = safeRelativePath(jsonResult.value(QStringLiteral("folderPath")).toString());
+        task->FILESIZE = total;
+        task->TASKFILEINFO = QString::fromUtf8(QJsonDocument(files).toJson(QJsonDocument::Indented));
+        // A task the user paused meanwhile keeps its file list and stays paused.
+        if (!paused)
+            task->STATUS = DownloadPreparing;
+    }
+    updateTaskDataToDB(task);
+    if (m_inRunningUi)
+        emit refresh();
+    if (!paused)
+        startDownLoadThread(task);
+}
+
+void DownloadManager::loadDownloadFileInfoByResIdRetSlot(QString taskId, QJsonObject jsonResult)
+{
+    qDebug() << "loadDownloadFileInfoByResIdRetSlot taskId:" << taskId << " jsonResult:" << jsonResult;
+    DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(taskId);
+    if (!task) {
+        qWarning() << "loadDownloadFileInfoByResIdRetSlot pTask is null for:" << taskId;
+        return;
+    }
+    if (taskIdHeld(taskId)) {
+        qDebug() << "loadDownloadFileInfoByResIdRetSlot task held by a worker:" << taskId;
+        if (!m_taskList.contains(task))
+            delete task;
+        return;
+    }
+    track(task);
+    const QJsonArray files = jsonResult.value(task->RESOURCEID).toArray();
+    if (files.isEmpty()) {
+        {
+            QMutexLocker locker(&downTaskFieldMutex());
+            task->STATUS = DownloadFailed;
+            task->ERRORINFO = QStringLiteral("该资源文件未准备就绪或不存在");
+        }
+        downloadFinishedSlot(task->TASKID);
+        return;
+    }
+    qint64 total = 0;
+    for (const QJsonValue &file : files)
+        total += qint64(file.toObject().value(QStringLiteral("fileSize")).toDouble());
+    const bool paused = taskStatus(task) == DownloadPaused;
+    {
+        QMutexLocker locker(&downTaskFieldMutex());
+        task->FILESIZE = total;
+        task->TASKFILEINFO = QString::fromUtf8(QJsonDocument(files).toJson(QJsonDocument::Indented));
+        if (!paused)
+            task->STATUS = DownloadPreparing;
+    }
+    updateTaskDataToDB(task);
+    if (m_inRunningUi)
+        emit refresh();
+    if (!paused)
+        startDownLoadThread(task);
+}
+
+void DownloadManager::addDownloadApplicationSlot(QString taskId, bool success)
+{
+    DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(taskId);
+    if (!task) {
+        qWarning() << "addDownloadApplicationSlot get task by taskId fail:" << taskId;
+        return;
+    }
+    if (success) {
+        tryToDownload(task, true);
+    } else {
+        updateTaskErrorInfo2DB(taskId, QStringLiteral("添加下载任务申请失败"));
+        emit statusChanged(taskId, DownloadFailed);
+    }
+    if (!m_taskList.contains(task))
+        delete task;
+}
+
+void DownloadManager::loadDownTaskByAppIdSlot(QJsonObject jsonResult)
+{
+    qDebug() << "loadDownTaskByAppId tskIdJsonObj:" << jsonResult;
+    const QJsonObject folders = jsonResult.value(QStringLiteral("folderTaskId")).toObject();
+    const QString ids = jsonResult.value(QStringLiteral("taskId")).toString();
+    if (!ids.isEmpty() || !folders.isEmpty()) {
+        m_loadTaskIdRetryCount = 0;
+        for (auto it = folders.constBegin(); it != folders.constEnd(); ++it) {
+            const QStringList list = it.value().toString().split(QLatin1Char(','));
+            m_runningCount += list.size();
+            addDownloadTask(list, it.key());
+        }
+        if (!ids.isEmpty()) {
+            const QStringList list = ids.split(QLatin1Char(','));
+            m_runningCount += list.size();
+            addDownloadTask(list, QString());
+        }
+        startWaitingDownloadTasks();
+        startSubmitLoop();
+        return;
+    }
+    m_loadTaskIdRetryCount += 1;
+    if (m_loadTaskIdRetryCount > loopDownTaskFileMaxCount)
+        showToast(QStringLiteral("多次获取文件夹下下载任务id失败"));
+    else if (sharedWebNet)
+        sharedWebNet->loadDownloadTaskIdListByApplicationId(m_koltProtocolParam.appId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Link commands
 
 void DownloadManager::parseEKOLTProtocolParam(QString link)
 {
@@ -88,15 +1404,55 @@ void DownloadManager::parseEKOLTProtocolParam(QString link)
                    {"userName=", &KoltProtocolParam::userName}});
 }
 
+bool DownloadManager::protocolUserMatches() const
+{
+    const KoltProtocolParam &p = m_koltProtocolParam;
+    return (p.tenantId.isEmpty() || p.tenantId == m_tenantId) && (p.userId.isEmpty() || p.userId == m_userId);
+}
+
 void DownloadManager::handleProtocolDownloadTask()
 {
-    if (loginUser) {
-        if (loginUser->tenantId.isEmpty())
-            loginUser->tenantId = m_koltProtocolParam.tenantId;
-        if (loginUser->userId.isEmpty())
-            loginUser->userId = m_koltProtocolParam.userId;
+    if (!m_loginKnown) {
+        // The link never names the login; it waits for the login and then runs for that user.
+        qDebug() << "handleProtocolDownloadTask held until the login, appId:" << m_koltProtocolParam.appId;
+        m_heldCommands.append(m_koltProtocolParam);
+        m_koltProtocolParam.taskId.clear();
+        return;
     }
-    // The download job the link names is started here once the task queue is in place.
+    const QString ids = m_koltProtocolParam.taskId.trimmed();
+    m_koltProtocolParam.taskId.clear();
+    if (!protocolUserMatches()) {
+        qWarning() << "handleProtocolDownloadTask link of another user refused, tenantId:"
+                   << m_koltProtocolParam.tenantId << " userId:" << m_koltProtocolParam.userId;
+        showToast(QStringLiteral("下载链接的用户不是当前登录用户"));
+        return;
+    }
+    if (ids.isEmpty() || m_koltProtocolParam.containFolderRes.trimmed() == QLatin1String("1")) {
+        if (sharedWebNet)
+            sharedWebNet->loadDownloadTaskIdListByApplicationId(m_koltProtocolParam.appId);
+        return;
+    }
+    QStringList restart;
+    QStringList fresh;
+    QSet<QString> seen;
+    for (const QString &id : ids.split(QLatin1Char(','))) {
+        if (localDatabase && localDatabase->getNotFinishedDownLoadTaskCountByTaskId(id) > 0) {
+            restart << id;
+        } else if (!seen.contains(id)) {
+            seen.insert(id);
+            fresh << id;
+        }
+    }
+    if (!restart.isEmpty())
+        startDownload(restart, true);
+    if (!fresh.isEmpty()) {
+        m_runningCount += fresh.size();
+        addDownloadTask(fresh, QString());
+    }
+    const QStringList waiting = localDatabase ? localDatabase->loadWaitMaxDownloadTskIds(m_tenantId, m_userId)
+                                              : QStringList();
+    startDownload(waiting, true);
+    startSubmitLoop();
 }
 
 void DownloadManager::messageReceived(QString message)
@@ -106,36 +1462,4 @@ void DownloadManager::messageReceived(QString message)
         return;
     parseEKOLTProtocolParam(message);
     handleProtocolDownloadTask();
-}
-
-void DownloadManager::init()
-{
-}
-
-void DownloadManager::mainWindowFocused()
-{
-}
-
-void DownloadManager::mainWindowInForeground()
-{
-}
-
-void DownloadManager::receiveUpdateMaxDownloadCountNotify()
-{
-}
-
-void DownloadManager::loadDownTaskByAppIdSlot(QJsonObject)
-{
-}
-
-void DownloadManager::addDownloadApplicationSlot(QString, bool)
-{
-}
-
-void DownloadManager::loadDownloadFileInfoRetSlot(QString, QJsonObject)
-{
-}
-
-void DownloadManager::loadDownloadFileInfoByResIdRetSlot(QString, QJsonObject)
-{
 }

@@ -4,15 +4,22 @@
 #include "download/koltprotocolparam.h"
 #include "webnet.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class BaseSlotsClass;
+class DownloadThread;
 class QTimer;
 
-// Keeps the user's download tasks and turns download links into tasks. Exposed to QML as
-// "DownloadManager".
+// Keeps the user's download tasks (table TSK_DOWNLOAD) and drives them: creates them from the
+// library, from download applications and from download links, asks the download service for
+// their files, hands them to DownloadThread workers, and writes what the workers report.
+// GUI thread only; the only object besides the workers that touches a task record. Exposed to
+// QML as "DownloadManager".
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -20,16 +27,71 @@ public:
     explicit DownloadManager(BaseSlotsClass *baseSlots, QObject *parent = nullptr);
     ~DownloadManager() override;
 
+    // Invokable from the views.
     Q_INVOKABLE QObject *model() { return this; }
     Q_INVOKABLE int getRunningTaskCount();
     Q_INVOKABLE void taskInDownloadRunning(bool inRunningUi);
     Q_INVOKABLE void logout();
+    Q_INVOKABLE QJsonArray loadDownloadTaskForDragList();
+    Q_INVOKABLE QJsonObject getDownloadingList();
+    Q_INVOKABLE QJsonArray getDownloadedList();
+    Q_INVOKABLE void priorityDownload(QStringList taskIdList);
+    Q_INVOKABLE void startDownload(QStringList taskIdList, bool isAuto);
+    Q_INVOKABLE void startDownload(QStringList taskIdList);
+    Q_INVOKABLE void pauseDownload(QStringList taskIdList);
+    Q_INVOKABLE void tryDeleteDownloadTask(QStringList taskIdList, bool fromRunning);
+    Q_INVOKABLE void clearDownloadTaskByStatus(QString status, bool fromRunning);
+    Q_INVOKABLE void retry();
 
-    // Reads a download link into the manager's link parameters.
+    // One top-level task from the library; true when its row was stored.
+    bool addDownloadTask(QString hiPath, QString lowPath, int totalCount, QString folderPath, QString folderResId,
+                         QString resId, QString favId, QString name, QString downloadPath, bool part,
+                         double inpoint, double outpoint, bool hiFile, bool isAssetLib);
+    // Rows for the task ids of a download application or a link: the first page now, the rest
+    // by the submit loop.
+    void addDownloadTask(QStringList subTaskIdList, QString folderResId);
+    void addTaskToDb(QStringList taskIdList, QString folderResId);
+    // Starts a listed or loaded task (status 1); isAuto never restarts a task already preparing.
+    void tryToDownload(DOWNLOAD_TASK *task, bool isAuto);
+    // The library counts each task it stored among the unfinished ones.
+    void raiseRunningCount(int by = 1) { m_runningCount += by; }
+
+    // Lookups. A record of the task list whose TASKID is empty is dropped when met.
+    DOWNLOAD_TASK *getDownLoadTaskFromTaskAryByTaskId(QString taskId);
+    // The listed record, else a new record from the row (owned by the caller), else null.
+    DOWNLOAD_TASK *getDownLoadTaskFromAryOrDB(QString taskId);
+    void deleteTask(DOWNLOAD_TASK *task);
+    int deleteTaskFromDB(QString taskId);
+
+    // Row writers.
+    void updateTaskStatus2DB(QString taskId, int status);
+    void updateActFileSizeToDb(QString taskId, qint64 size);
+    void updateDownLoadedFileSize2DB(QString taskId, double size);
+    void updateStatusAndDownLoadedFileSize2DB(QString taskId, int status, double size);
+    void updateTaskErrorInfo2DB(QString taskId, QString errorInfo);
+
+    // Naming and folders. Paths use "/" inside the program.
+    QString localFilePath(QString fileName) const;
+    // 2 when the local copy of a library item exists, else 0.
+    int downloadedState(bool isFolder, bool isClip, bool keepFileName, QString resId, QString name,
+                        QString hiFileName, QString lowFileName, bool useHigh, QString extName, double rate,
+                        double scale, qint64 inFrame, qint64 outFrame) const;
+    QString buildDownloadTargetPath(const DOWNLOAD_TASK *task) const;
+    static QString createUuidString();
+    static QString createDirRecursively(QString path);
+    bool reNameDownloadFolderToFinished(QString folderResId, QString folderName);
+
+    // Link commands.
     void parseEKOLTProtocolParam(QString link);
-    // Acts on the parsed link: the link's user becomes the login user when none is set yet.
+    // Acts on the parsed command; before the login has reached the manager the command is held
+    // and carried out by init.
     void handleProtocolDownloadTask();
     const KoltProtocolParam &koltProtocolParam() const { return m_koltProtocolParam; }
+
+    // State the views show.
+    int runningCount() const { return m_runningCount; }
+    int finishedCount() const { return m_finishedCount; }
+    QString downloadPath() const { return m_downloadPath; }
 
 public slots:
     void messageReceived(QString message);
@@ -38,25 +100,92 @@ public slots:
     void mainWindowInForeground();
     void receiveUpdateMaxDownloadCountNotify();
 
+    // Reports of the workers.
+    void noticeStatusChange(QString taskId, int status);
+    void percentSlot(QString tskId, bool currentFileFinished, QString targetName);
+    void downloadFinishedSlot(QString taskId);
+    void downThreadFinished(DownloadThread *t);
+    void noticeDescSlot(DownLoadTask *task);
+    void updateTaskDataToDB(DownLoadTask *task);
+
     // Replies of the shared request object.
     void loadDownTaskByAppIdSlot(QJsonObject jsonResult);
     void addDownloadApplicationSlot(QString taskId, bool success);
     void loadDownloadFileInfoRetSlot(QString taskId, QJsonObject jsonResult);
     void loadDownloadFileInfoByResIdRetSlot(QString taskId, QJsonObject jsonResult);
 
+    // Timers.
+    void loopWaitUpdateDownTask();
+    void loopWaitSubmitTask();
+    void loopLoadFileInfoTask();
+
 signals:
-    void percentSign(QString tskId, QString resId, QString percent, QString speed);
-    void statusChanged(QString tskId, int status);
     void startDownDragResSign(QString resId, QString favId, QString resName, bool part);
+    void downloadFinished(QString id, QString resId, QString favId, QString resName, bool success);
+    void refresh();
+    void statusChanged(QString tskId, int status);
+    void percentSign(QString tskId, QString resId, QString percent, QString speed);
+    void notifyTaskCount(long runningCount, long finishedCount);
 
 private:
+    // Final values of a finished sub-task waiting for the next batch update.
+    struct PendingRow
+    {
+        QString taskId;
+        int status = 0;
+        int downloadStatus = 0;
+        QString errorInfo;
+        qint64 progress = 0;
+    };
+
+    void startDownLoadThread(DOWNLOAD_TASK *task);
+    bool canSubmitDownloadTask(int count);
+    int toRequestDeleteTask(QString taskId);
+    void startWaitingDownloadTasks();
+    void recycleNoUseTask();
+    QJsonArray buildDownloadList(const QString &statusList);
+    void handOverToBatchUpdate(DOWNLOAD_TASK *task);
+    void loadDownloadFilesByTskId(DOWNLOAD_TASK *task);
+    void loadDownloadFilesByResourceId(DOWNLOAD_TASK *task);
+    void updateStatusToServer(DOWNLOAD_TASK *task);
+    // Puts a record met by a reply into the task list, so it is tracked like a started one.
+    DOWNLOAD_TASK *track(DOWNLOAD_TASK *task);
+    // Removes the record from the list and the work queue and frees it unless a worker holds it.
+    void dropRecord(DOWNLOAD_TASK *task);
+    bool isHeld(const DOWNLOAD_TASK *task) const;
+    bool taskIdHeld(const QString &taskId) const;
+    QString shellDownloadPath() const;
+    // Whether a held command may run for the logged-in user.
+    bool protocolUserMatches() const;
+    void showToast(const QString &text);
+    void startSubmitLoop();
+
     BaseSlotsClass *m_baseSlots = nullptr;
-    KoltProtocolParam m_koltProtocolParam;
-    // Tasks of the current user, owned by the manager.
-    QList<DOWNLOAD_TASK *> m_taskList;
-    bool m_inRunningUi = false;
-    QTimer *m_submitTimer = nullptr;
+    QString m_downloadPath;
+    QList<PendingRow> m_waitUpdateTaskAry;
     QTimer *m_updateTimer = nullptr;
     QTimer *m_fileInfoTimer = nullptr;
+    int m_submitTickCount = 0;
+    int batchRowCount = 25;
+    int submitPageSize = 100;
+    QList<QJsonObject> m_waitSubmitTaskList;
+    QTimer *m_submitTimer = nullptr;
+    int m_runningCount = 0;
+    int m_finishedCount = 0;
+    bool m_inRunningUi = false;
+    bool m_needRefresh = false;
+    // Task records in memory, owned here.
+    QList<DOWNLOAD_TASK *> m_taskList;
+    // Records a worker of an earlier login still held when the list was emptied; freed when
+    // their end reports arrive.
+    QList<DOWNLOAD_TASK *> m_orphanRecords;
+    KoltProtocolParam m_koltProtocolParam;
+    // Commands that arrived before the login reached the manager.
+    QList<KoltProtocolParam> m_heldCommands;
+    bool m_loginKnown = false;
+    QString m_tenantId;
+    QString m_userId;
+    QList<DownloadThread *> m_threadAry;
     WebNet m_statusNet; // finished-task reports only
+    int m_loadTaskIdRetryCount = 0;
 };

@@ -110,6 +110,7 @@ void FakePlatformServer::routeFixture(const QByteArray &method, const QString &p
 void FakePlatformServer::routeFile(const QString &path, const QByteArray &data)
 {
     route("GET", path, [data](const Request &request) { return rangeReply(data, request); });
+    route("HEAD", path, [data](const Request &request) { return rangeReply(data, request); });
 }
 
 void FakePlatformServer::clearRoutes()
@@ -343,9 +344,19 @@ void FakePlatformServer::answer(QTcpSocket *socket, const Request &request)
         reply.status = 404;
         reply.body = "{\"error\":\"no route\"}";
     }
+    if (request.method == "HEAD")
+        reply.omitBody = true;
     const bool keepAlive = request.header("connection").toLower() != "close";
     if (reply.stall) {
         m_connections.value(socket)->busy = true;
+        return;
+    }
+    if (reply.stallAfter >= 0) {
+        m_connections.value(socket)->busy = true;
+        FakePlatformServer::Reply head = reply;
+        head.body = reply.body.left(reply.stallAfter);
+        head.headers.insert("Content-Length", QByteArray::number(reply.body.size()));
+        writeReply(socket, head, true);
         return;
     }
     if (reply.delayMs > 0) {
@@ -372,12 +383,18 @@ void FakePlatformServer::writeReply(QTcpSocket *socket, const Reply &reply, bool
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty())
         head += "Content-Type: " + reply.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.headers.contains("Content-Length"))
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     for (auto it = reply.headers.cbegin(); it != reply.headers.cend(); ++it)
         head += it.key() + ": " + it.value() + "\r\n";
     const bool close = !keepAlive || reply.cutAfter >= 0;
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     socket->write(head);
+    if (reply.omitBody) {
+        if (close)
+            socket->disconnectFromHost();
+        return;
+    }
     if (reply.cutAfter >= 0) {
         socket->write(reply.body.left(reply.cutAfter));
         socket->flush();

@@ -42,6 +42,8 @@ public:
         int delayMs = 0;       // wait before answering
         bool stall = false;    // never answer (the connection stays open)
         int cutAfter = -1;     // close the connection after this many body bytes
+        bool omitBody = false; // headers only, Content-Length still that of body (HEAD)
+        int stallAfter = -1;   // send this many body bytes, then nothing more (the connection stays open)
     };
 
     using Handler = std::function<Reply(const Request &)>;
@@ -60,7 +62,8 @@ public:
     void routeReply(const QByteArray &method, const QString &path, const Reply &reply);
     // Serves the contents of a JSON fixture file.
     void routeFixture(const QByteArray &method, const QString &path, const QString &fixtureFile);
-    // Serves data with byte-range support (206 with Content-Range for a "Range: bytes=a-b" request).
+    // Serves data with byte-range support (206 with Content-Range for a "Range: bytes=a-b" request),
+    // and its headers alone to HEAD.
     void routeFile(const QString &path, const QByteArray &data);
     void clearRoutes();
 

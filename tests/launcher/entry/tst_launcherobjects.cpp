@@ -19,8 +19,8 @@ private slots:
     void modelsSurviveQmlGarbageCollection();
     void handOverReachesManagersQueued_data();
     void handOverReachesManagersQueued();
-    void linkUserFillsOnlyEmptyLoginFields_data();
-    void linkUserFillsOnlyEmptyLoginFields();
+    void linkLeavesTheLoginAlone_data();
+    void linkLeavesTheLoginAlone();
 };
 
 void TestLauncherObjects::framelessWindowType()
@@ -106,19 +106,18 @@ void TestLauncherObjects::handOverReachesManagersQueued()
     QCOMPARE(objects.uploadManager.koltProtocolParam().taskId, uploadTaskId);
 }
 
-void TestLauncherObjects::linkUserFillsOnlyEmptyLoginFields_data()
+void TestLauncherObjects::linkLeavesTheLoginAlone_data()
 {
     QTest::addColumn<QString>("tenantBefore");
     QTest::addColumn<QString>("userBefore");
-    QTest::addColumn<QString>("tenantAfter");
-    QTest::addColumn<QString>("userAfter");
 
-    QTest::newRow("nobody logged in") << "" << "" << "tn1" << "u1";
-    QTest::newRow("tenant from the settings") << "org" << "" << "org" << "u1";
-    QTest::newRow("user logged in") << "tn0" << "u0" << "tn0" << "u0";
+    QTest::newRow("nobody logged in") << "" << "";
+    QTest::newRow("tenant from the settings") << "org" << "";
+    QTest::newRow("user logged in") << "tn0" << "u0";
 }
 
-void TestLauncherObjects::linkUserFillsOnlyEmptyLoginFields()
+// A link names whom it is for, never who is logged in: the manager holds it for the login.
+void TestLauncherObjects::linkLeavesTheLoginAlone()
 {
     QFETCH(QString, tenantBefore);
     QFETCH(QString, userBefore);
@@ -127,8 +126,8 @@ void TestLauncherObjects::linkUserFillsOnlyEmptyLoginFields()
 
     DownloadManager manager(nullptr);
     manager.messageReceived(QStringLiteral("ekolt://downloadTask/cre?appId=a1&userId=u1&tenantId=tn1"));
-    QTEST(loginUser->tenantId, "tenantAfter");
-    QTEST(loginUser->userId, "userAfter");
+    QCOMPARE(loginUser->tenantId, tenantBefore);
+    QCOMPARE(loginUser->userId, userBefore);
     *loginUser = LoginUserInfo();
 }
 

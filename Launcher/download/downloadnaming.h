@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+
+// Naming rules of downloaded files and folders. Every name that comes from the platform (file
+// names, folder paths, task and folder ids) goes through these before it becomes part of a
+// local path, so a result always stays inside the download folder.
+
+// One path segment: sanitizeFileName, and a name that is empty or only dots ("", ".", "..")
+// gets a leading "_" so it can never name the folder itself or its parent.
+QString safePathSegment(const QString &name);
+
+// A relative folder path below a target folder, from a platform path with "/" or "\"
+// separators: empty, "." and ".." segments are dropped and each segment is cleaned. The result
+// is empty or starts with "/" ("/a/b"), so it can be appended to a folder path.
+QString safeRelativePath(const QString &path);
+
+// The file entries of a task with their final "targetFileName": the entry's own name, or the
+// task's name for a top-level task or an entry without one; cleaned, then made unique within
+// the task by inserting "(n)" (n the entry's 1-based position, counted up while taken) before
+// the last "." or at the end.
+QJsonArray assignTargetFileNames(const QJsonArray &entries, bool topLevel, const QString &taskName);
+
+// "512.0bytes/s", "1.5KB/s", "3.0MB/s".
+QString downloadSpeedText(double bytesPerSecond);
+
+// Bytes per block of a file copy, by the source's size.
+int copyBlockSizeFor(qint64 sourceSize);
+
+// Where a file downloads before it is complete: beside the target, under a name of its own.
+QString partialFilePath(const QString &targetPath);

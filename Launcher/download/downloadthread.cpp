@@ -1,0 +1,829 @@
+#include "download/downloadthread.h"
+
+#include "download/downloadnaming.h"
+#include "download/downloadtasksync.h"
+#include "global.h"
+#include "webnet.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <exception>
+
+namespace {
+
+std::atomic_int s_idlePollMs{10000};
+
+// How often a wait on a request looks at the stop flag and the task's status.
+constexpr int kWatchIntervalMs = 200;
+// One read of a reply: large enough to keep system calls few, small enough to stay out of the way.
+constexpr int kReadBufferSize = 1 << 20;
+// Bytes a reply may hold before it stops reading from the network.
+constexpr qint64 kReplyBufferSize = 8 << 20;
+
+QString networkMessage(const QString &detail)
+{
+    return QStringLiteral("下载发生网络错误:\n%1,请稍后重试").arg(detail);
+}
+
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+bool isHttpUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Sets STATUS 4 and the text; the failure kind only when one is given.
+void failWith(DOWNLOAD_TASK *task, int errorKind, const QString &errorInfo)
+{
+    QMutexLocker locker(&downTaskFieldMutex());
+    task->STATUS = DownloadFailed;
+    if (errorKind >= 0)
+        task->errorKind = errorKind;
+    task->ERRORINFO = errorInfo;
+}
+
+constexpr int kKindUnchanged = -1;
+
+} // namespace
+
+DownloadThread::DownloadThread(QObject *parent)
+    : QThread(parent)
+{
+}
+
+DownloadThread::~DownloadThread()
+{
+    qDebug() << "~DownloadThread() be invoked";
+    qDeleteAll(mFileList);
+}
+
+void DownloadThread::setIdlePollMsForTesting(int ms)
+{
+    s_idlePollMs = ms > 0 ? ms : 10000;
+}
+
+int DownloadThread::idlePollMs()
+{
+    return s_idlePollMs;
+}
+
+void DownloadThread::stop()
+{
+    qDebug() << "DownloadThread stop()";
+    mCanceled = true;
+    QMutexLocker locker(&downTaskWorkQueueMutex);
+    downTaskWorkQueueCondition.wakeAll();
+}
+
+bool DownloadThread::keepGoing() const
+{
+    return !mCanceled && mDownLoadTask && taskStatus(mDownLoadTask) == Downloading;
+}
+
+QNetworkAccessManager *DownloadThread::netManager()
+{
+    if (!mNetManager)
+        mNetManager = new QNetworkAccessManager;
+    return mNetManager;
+}
+
+void DownloadThread::run()
+{
+    try {
+        serve();
+    } catch (const std::exception &e) {
+        qCritical() << mTaskId << " exception: " << e.what();
+        endTaskAfterException();
+    } catch (...) {
+        qCritical() << mTaskId << " not caught exception ";
+        endTaskAfterException();
+    }
+    recycleDownloadFile();
+    delete mNetManager;
+    mNetManager = nullptr;
+    emit downThreadFinished(this);
+}
+
+void DownloadThread::endTaskAfterException()
+{
+    // The task in hand is given back failed, so the manager neither waits for it forever nor
+    // keeps this worker among the live ones.
+    if (mDownLoadTask) {
+        failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("exception")));
+        mDownLoadTask = nullptr;
+        emit downloadFinishedSign(mTaskId);
+    }
+}
+
+void DownloadThread::serve()
+{
+    while (!mCanceled) {
+        recycleDownloadFile();
+        mDownLoadTask = nullptr;
+        {
+            QMutexLocker locker(&downTaskWorkQueueMutex);
+            while (!downTaskWorkQueue.isEmpty() && !mDownLoadTask) {
+                DOWNLOAD_TASK *task = downTaskWorkQueue.takeFirst();
+                if (!task || task->TASKID.isEmpty())
+                    continue;
+                // A task paused while it waited in the queue stays with the manager.
+                if (taskStatus(task) != DownloadPreparing) {
+                    qDebug() << "DownloadThread skip queued task not preparing:" << task->TASKID;
+                    continue;
+                }
+                mDownLoadTask = task;
+                downTaskHeldRecords.insert(task);
+                mTaskId = task->TASKID;
+                mTaskName = task->NAME;
+                mFolderResId = task->FOLDERRESID;
+                setTaskStatus(task, Downloading);
+                emit noticeStatusChange(mTaskId, Downloading);
+            }
+            if (!mDownLoadTask) {
+                qDebug() << "DownloadThread downTaskWorkQueue is empty";
+                if (!mCanceled)
+                    downTaskWorkQueueCondition.wait(&downTaskWorkQueueMutex, s_idlePollMs);
+            }
+        }
+
+        if (mDownLoadTask) {
+            mIdleCount = 0;
+            if (init()) {
+                const int count = mFileList.size();
+                for (int i = 0; i < count; ++i) {
+                    if (!keepGoing())
+                        break;
+                    DownloadFileInfo *file = mFileList.at(i);
+                    const bool ok = file->type == DownloadFileInfo::Copy ? copyFile(file) : downloadFile(file);
+                    if (!ok)
+                        break;
+                }
+                updateTaskProgress();
+            }
+            // From here on the record is the manager's again.
+            mDownLoadTask = nullptr;
+            emit downloadFinishedSign(mTaskId);
+            continue;
+        }
+
+        if (++mIdleCount > kMaxIdlePolls)
+            mCanceled = true;
+    }
+}
+
+void DownloadThread::recycleDownloadFile()
+{
+    for (DownloadFileInfo *file : qAsConst(mFileList))
+        qDebug() << "DownloadThread recycleDownloadFile:" << file->source;
+    qDeleteAll(mFileList);
+    mFileList.clear();
+    mCurrentFile = nullptr;
+    mTaskId.clear();
+    mTaskName.clear();
+    mFolderResId.clear();
+}
+
+QString DownloadThread::targetFolderPath() const
+{
+    QMutexLocker locker(&downTaskFieldMutex());
+    return QDir::fromNativeSeparators(mDownLoadTask->DOWNLOADPATH) + safeRelativePath(mDownLoadTask->FOLDERPATH);
+}
+
+void DownloadThread::updateTaskProgress()
+{
+    qint64 sum = 0;
+    for (const DownloadFileInfo *file : qAsConst(mFileList))
+        sum += qMin(file->downloadedSize, file->fileSize);
+    QMutexLocker locker(&downTaskFieldMutex());
+    mDownLoadTask->PROGRESS = sum;
+}
+
+bool DownloadThread::init()
+{
+    DOWNLOAD_TASK *task = mDownLoadTask;
+    const DOWNLOAD_TASK snapshot = taskSnapshot(task);
+    if (snapshot.TASKFILEINFO.isEmpty()) {
+        failWith(task, kKindUnchanged, QStringLiteral("下载任务数据文件返回为空"));
+        return false;
+    }
+    const bool topLevel = snapshot.ID == snapshot.TASKID;
+    const QJsonArray entries = assignTargetFileNames(
+        QJsonDocument::fromJson(snapshot.TASKFILEINFO.toUtf8()).array(), topLevel, mTaskName);
+    {
+        QMutexLocker locker(&downTaskFieldMutex());
+        task->fileList = entries;
+        task->totalSize = 0;
+        task->PROGRESS = 0;
+    }
+    qDeleteAll(mFileList);
+    mFileList.clear();
+
+    // The copy sources of a top-level task, read once: every entry takes its source from them.
+    const QString topLevelSource =
+        (dragUseHightCodeFile && !snapshot.HI_PATH.isEmpty()) ? snapshot.HI_PATH : snapshot.LOW_PATH;
+    const QString folder = targetFolderPath();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        if (!QFileInfo(folder).isDir()) {
+            QDir().mkpath(folder);
+            if (!QFileInfo(folder).isDir()) {
+                failWith(task, 0, QStringLiteral("create folder:") + nativePath(folder) + QStringLiteral(" fail"));
+                return false;
+            }
+        }
+        QString name = entry.value(QStringLiteral("targetFileName")).toString();
+        if (name.isEmpty())
+            name = safePathSegment(entry.value(QStringLiteral("fileName")).toString());
+        auto *file = new DownloadFileInfo;
+        file->targetFileName = folder + QLatin1Char('/') + name;
+
+        const QString fileName = entry.value(QStringLiteral("fileName")).toString();
+        const QString relativePath = entry.value(QStringLiteral("relativePath")).toString();
+        const QString s3Path = entry.value(QStringLiteral("s3Path")).toString();
+        const QString pathId = entry.value(QStringLiteral("pathId")).toString();
+        if (workMode == 0) {
+            QString source = topLevel ? topLevelSource
+                                      : entry.value(QStringLiteral("uncPath")).toString() + QLatin1Char('/')
+                                            + (relativePath.trimmed().isEmpty() ? QString() : relativePath + QLatin1Char('/'))
+                                            + fileName;
+            source = QUrl::fromLocalFile(QDir::fromNativeSeparators(source)).toLocalFile();
+            const QFileInfo info(source);
+            if (!info.isFile()) {
+                delete file;
+                failWith(task, 1, QStringLiteral("file %1 not exist").arg(nativePath(source)));
+                return false;
+            }
+            file->type = DownloadFileInfo::Copy;
+            file->source = source;
+            file->fileSize = info.size();
+        } else if (useStreamToDown == 1 && !s3Path.isEmpty()) {
+            // The file's folder and name are path segments of the address, never its query or fragment.
+            QString text = s3Path;
+            if (!text.endsWith(QLatin1Char('/')))
+                text += QLatin1Char('/');
+            if (!relativePath.trimmed().isEmpty())
+                text += QString::fromLatin1(QUrl::toPercentEncoding(relativePath, "/")) + QLatin1Char('/');
+            text += encoded(fileName);
+            const QUrl url(text, QUrl::TolerantMode);
+            if (!isHttpUrl(url)) {
+                delete file;
+                failWith(task, 4, QStringLiteral("file url %1 invalid").arg(text));
+                return false;
+            }
+            if (!getFileSize(url, qint64(entry.value(QStringLiteral("fileSize")).toDouble()))) {
+                delete file;
+                return false;
+            }
+            file->type = DownloadFileInfo::DirectUrl;
+            file->source = text;
+            file->fileSize = mFileSize;
+        } else {
+            if (pathId.isEmpty()) {
+                delete file;
+                failWith(task, 0, QStringLiteral("http s3Path and pathId is empty"));
+                return false;
+            }
+            file->type = DownloadFileInfo::ThroughService;
+            file->source = fileName;
+            file->relativePath = relativePath;
+            file->pathId = pathId;
+            if (!getFileSizeByFullPath(pathId, relativePath, fileName)) {
+                delete file;
+                return false;
+            }
+            file->fileSize = mFileSize;
+        }
+
+        // Bytes already on disk: the whole target, or the partial file of an interrupted run.
+        const QFileInfo target(file->targetFileName);
+        const QFileInfo partial(partialFilePath(file->targetFileName));
+        if (target.isFile() && target.size() >= file->fileSize)
+            file->downloadedSize = file->fileSize;
+        else if (partial.isFile())
+            file->downloadedSize = qMin(partial.size(), file->fileSize);
+        mFileList.append(file);
+        {
+            QMutexLocker locker(&downTaskFieldMutex());
+            task->totalSize += file->fileSize;
+        }
+        updateTaskProgress();
+    }
+    emit percentSign(mTaskId, false, QStringLiteral("actTotalFileSizeModifiedFinished"));
+    return mFileList.size() == entries.size();
+}
+
+QString DownloadThread::serviceUrl(const char *path, const QString &pathId, const QString &relativePath,
+                                   const QString &fileName) const
+{
+    return hostAddress + QLatin1String(path) + QStringLiteral("?tenantId=") + encoded(mTenantId)
+           + QStringLiteral("&pathId=") + encoded(pathId) + QStringLiteral("&relativePath=") + encoded(relativePath)
+           + QStringLiteral("&fileName=") + encoded(fileName);
+}
+
+QNetworkReply *DownloadThread::waitForSizeReply(QNetworkReply *reply)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &loop, [this, &loop] {
+        if (!keepGoing())
+            loop.quit();
+    });
+    watch.start(kWatchIntervalMs);
+    timer.start(WebNet::effectiveTimeout(kSizeRequestTimeoutMs));
+    if (!reply->isFinished())
+        loop.exec();
+    if (!reply->isFinished()) {
+        qWarning() << "DownloadThread size request timeout:" << reply->url().toString(QUrl::RemoveQuery);
+        reply->abort();
+        reply->deleteLater();
+        return nullptr;
+    }
+    return reply;
+}
+
+bool DownloadThread::getFileSize(const QUrl &url, qint64 listedSize)
+{
+    QNetworkReply *reply = netManager()->head(QNetworkRequest(url));
+    if (!reply)
+        return false;
+    reply = waitForSizeReply(reply);
+    qint64 size = 0;
+    if (reply) {
+        if (reply->error() == QNetworkReply::NoError)
+            size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        // The listed size stands in only for a reply that names none.
+        if (size < 1 && reply->error() == QNetworkReply::NoError)
+            size = listedSize;
+        reply->deleteLater();
+    }
+    mFileSize = size;
+    if (size <= 0) {
+        // A worker that was stopped or a task paused meanwhile has not failed.
+        if (keepGoing())
+            failWith(mDownLoadTask, kKindUnchanged, QStringLiteral("获取文件大小失败"));
+        return false;
+    }
+    return true;
+}
+
+bool DownloadThread::getFileSizeByFullPath(const QString &pathId, const QString &relativePath, const QString &fileName)
+{
+    const QUrl url(serviceUrl("/downloadservice/api/downloadApplication/getFileSizeByFullPathName", pathId,
+                              relativePath, fileName),
+                   QUrl::TolerantMode);
+    QNetworkRequest request(url);
+    request.setRawHeader("ZEBINGORE", zebIgnoreHeader.toUtf8());
+    QNetworkReply *reply = netManager()->get(request);
+    if (!reply)
+        return false;
+    reply = waitForSizeReply(reply);
+    qint64 size = 0;
+    if (reply) {
+        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+        if (reply->error() == QNetworkReply::NoError)
+            size = qint64(body.value(QStringLiteral("fileSize")).toDouble());
+        reply->deleteLater();
+    }
+    mFileSize = size;
+    if (size <= 0) {
+        // A worker that was stopped or a task paused meanwhile has not failed.
+        if (keepGoing())
+            failWith(mDownLoadTask, kKindUnchanged, QStringLiteral("获取文件大小失败"));
+        return false;
+    }
+    return true;
+}
+
+QFile *DownloadThread::openFileForWrite(const QString &path)
+{
+    auto *file = new QFile(path);
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Append)) {
+        failWith(mDownLoadTask, 4,
+                 QStringLiteral("write to %1 fail: %2").arg(nativePath(path), file->errorString()));
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+bool DownloadThread::finishFile(DownloadFileInfo *file)
+{
+    const QString partial = partialFilePath(file->targetFileName);
+    if (QFileInfo::exists(file->targetFileName))
+        QFile::remove(file->targetFileName);
+    if (!QFile::rename(partial, file->targetFileName)) {
+        failWith(mDownLoadTask, 4, QStringLiteral("写文件%1失败,请检查权限").arg(nativePath(file->targetFileName)));
+        return false;
+    }
+    file->downloadedSize = file->fileSize;
+    return true;
+}
+
+bool DownloadThread::downloadFile(DownloadFileInfo *file)
+{
+    const QString target = file->targetFileName;
+    const QFileInfo complete(target);
+    if (complete.isFile() && complete.size() >= file->fileSize) {
+        file->downloadedSize = file->fileSize;
+        updateTaskProgress();
+        emit percentSign(mTaskId, true, target);
+        return true;
+    }
+
+    const QString partial = partialFilePath(target);
+    mFile = openFileForWrite(partial);
+    if (!mFile) {
+        failWith(mDownLoadTask, 4, QStringLiteral("写文件%1失败,请检查权限").arg(nativePath(target)));
+        return false;
+    }
+    // More than the file can hold is not a part of it.
+    if (mFile->size() > file->fileSize)
+        mFile->resize(0);
+    file->downloadedSize = mFile->size();
+    updateTaskProgress();
+    emit percentSign(mTaskId, true, target);
+    if (file->downloadedSize >= file->fileSize) {
+        delete mFile;
+        mFile = nullptr;
+        return finishFile(file);
+    }
+
+    QUrl url;
+    if (file->type == DownloadFileInfo::DirectUrl) {
+        url = QUrl::fromUserInput(file->source.trimmed());
+        if (!isHttpUrl(url)) {
+            failWith(mDownLoadTask, 4, QStringLiteral("file url %1 invalid").arg(file->source));
+            delete mFile;
+            mFile = nullptr;
+            return false;
+        }
+    } else {
+        url = QUrl(serviceUrl("/downloadservice/api/downloadApplication/downloadFileByFullPathName", file->pathId,
+                              file->relativePath, file->source)
+                       + QStringLiteral("&fileSize=") + QString::number(file->fileSize),
+                   QUrl::TolerantMode);
+    }
+    mUrl = url;
+    netManager();
+    mCurrentFile = file;
+
+    int unproductive = 0;
+    int curChunk = 0;
+    qint64 start = mFile->size();
+    qint64 end = qMin(start + downloadChunkSize, file->fileSize - 1);
+    while (mFile && mFile->size() < file->fileSize && keepGoing()) {
+        const qint64 before = mFile->size();
+        if (!onDownload(curChunk, start, end))
+            break;
+        if (taskErrorKind(mDownLoadTask) == 6 && taskStatus(mDownLoadTask) == Downloading) {
+            // The server closed the connection: continue on a freshly opened file.
+            delete mFile;
+            mFile = openFileForWrite(partial);
+            if (!mFile)
+                break;
+            QMutexLocker locker(&downTaskFieldMutex());
+            mDownLoadTask->errorKind = 0;
+        }
+        const qint64 after = mFile->size();
+        file->downloadedSize = after;
+        if (after > before) {
+            unproductive = 0;
+        } else if (++unproductive >= kMaxUnproductiveRequests && keepGoing()) {
+            qWarning() << "DownloadThread no data for" << mTaskId << "after" << unproductive << "requests";
+            failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("服务器多次未返回数据")));
+            break;
+        }
+        start = after;
+        end = qMin(start + downloadChunkSize, file->fileSize - 1);
+        ++curChunk;
+        emit percentSign(mTaskId, true, target);
+    }
+    mCurrentFile = nullptr;
+    if (mFile) {
+        file->downloadedSize = mFile->size();
+        delete mFile;
+        mFile = nullptr;
+    }
+    updateTaskProgress();
+    emit percentSign(mTaskId, true, target);
+    if (taskStatus(mDownLoadTask) != Downloading || mCanceled)
+        return false;
+    if (file->downloadedSize == file->fileSize)
+        return finishFile(file);
+    return true;
+}
+
+bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
+{
+    mLastProgress = taskProgress(mDownLoadTask);
+    mLastSecond = 0;
+    QNetworkRequest request(mUrl);
+    request.setRawHeader("ZEBINGORE", zebIgnoreHeader.toUtf8());
+    request.setRawHeader("User-Agent", "MyOwnBrowser 1.0");
+    request.setRawHeader("Range", "bytes=" + QByteArray::number(start) + '-' + QByteArray::number(end));
+    qDebug() << "DownloadThread onDownload tskId:" << mTaskId << "chunk:" << curChunk << "range:" << start << "-"
+             << end;
+
+    mRequestStart = start;
+    mRequestEnd = end;
+    mReplyBase = 0;
+    mReplyWritten = 0;
+    mReplyLimit = 0;
+    mReplyCheck = ReplyCheck::Pending;
+    mReplyFailure.clear();
+
+    QNetworkReply *reply = netManager()->get(request);
+    if (!reply) {
+        failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("500")));
+        return false;
+    }
+    if (mBuffer.size() != kReadBufferSize)
+        mBuffer.resize(kReadBufferSize);
+    // Data waits in the reply only until the file takes it; a slow disk holds the network back
+    // instead of filling memory.
+    reply->setReadBufferSize(kReplyBufferSize);
+    mReply = reply;
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::readyRead, this, &DownloadThread::httpReadyRead, Qt::DirectConnection);
+    connect(reply, &QNetworkReply::downloadProgress, this, &DownloadThread::networkReplyProgress,
+            Qt::DirectConnection);
+    connect(reply, &QNetworkReply::finished, this, &DownloadThread::httpFinished, Qt::DirectConnection);
+    // A stalled server sends no progress, so the stop flag and the status are also watched here.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &loop, [this] {
+        if (!keepGoing())
+            abortReply();
+    });
+    watch.start(kWatchIntervalMs);
+    mDownloadTime.start();
+    mWaitLoop = &loop;
+    if (mReply)
+        loop.exec();
+    mWaitLoop = nullptr;
+    return true;
+}
+
+void DownloadThread::checkRangeReply()
+{
+    const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const qint64 expected = mCurrentFile->fileSize;
+    const qint64 onDisk = mFile->size();
+    if (status == 206) {
+        static const QRegularExpression re(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"));
+        const QByteArray header = mReply->rawHeader("Content-Range");
+        const auto m = re.match(QString::fromLatin1(header).trimmed());
+        const qint64 first = m.hasMatch() ? m.captured(1).toLongLong() : -1;
+        const qint64 last = m.hasMatch() ? m.captured(2).toLongLong() : -1;
+        const QString total = m.captured(3);
+        if (!m.hasMatch() || first != onDisk || first != mRequestStart || last < first || last > mRequestEnd) {
+            mReplyFailure = QStringLiteral("Content-Range %1").arg(QString::fromLatin1(header));
+        } else if (total != QLatin1String("*") && total.toLongLong() != expected) {
+            mReplyFailure = QStringLiteral("file size %1 not %2").arg(total).arg(expected);
+        } else {
+            mReplyLimit = last - first + 1;
+            mReplyCheck = ReplyCheck::Accepted;
+            return;
+        }
+    } else if (status == 200) {
+        // The whole file: written from its first byte, whatever was on disk.
+        const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > expected) {
+            mReplyFailure = QStringLiteral("file size %1 not %2").arg(length.toLongLong()).arg(expected);
+        } else {
+            if (onDisk > 0) {
+                qDebug() << "DownloadThread whole file sent for a resumed request, restarting" << mTaskId;
+                mFile->resize(0);
+            }
+            mReplyLimit = expected;
+            mReplyCheck = ReplyCheck::Accepted;
+            return;
+        }
+    } else {
+        const QString reason = mReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        mReplyFailure = QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed();
+    }
+    mReplyCheck = ReplyCheck::Rejected;
+}
+
+void DownloadThread::httpReadyRead()
+{
+    if (!mReply || !mFile || !mCurrentFile)
+        return;
+    if (mReplyCheck == ReplyCheck::Pending) {
+        // An error reply may carry its reason in a header; its body is never written.
+        if (!mReply->rawHeader("errorInfo").isEmpty())
+            mReplyCheck = ReplyCheck::Rejected;
+        else
+            checkRangeReply();
+        if (mReplyCheck == ReplyCheck::Rejected) {
+            abortReply();
+            return;
+        }
+        mReplyBase = mFile->size();
+    }
+    if (mReplyCheck != ReplyCheck::Accepted)
+        return;
+    while (mReply && mReply->bytesAvailable() > 0) {
+        const qint64 n = mReply->read(mBuffer.data(), mBuffer.size());
+        if (n <= 0)
+            break;
+        if (mReplyWritten + n > mReplyLimit) {
+            mReplyFailure = QStringLiteral("file size over %1").arg(mCurrentFile->fileSize);
+            mReplyCheck = ReplyCheck::Rejected;
+            abortReply();
+            return;
+        }
+        if (mFile->write(mBuffer.constData(), n) != n) {
+            failWith(mDownLoadTask, 4, QStringLiteral("写文件%1失败,请检查权限").arg(nativePath(mCurrentFile->targetFileName)));
+            mReplyCheck = ReplyCheck::Rejected;
+            abortReply();
+            return;
+        }
+        mReplyWritten += n;
+    }
+}
+
+void DownloadThread::abortReply()
+{
+    // Aborting emits finished at once; a finished reply needs nothing more.
+    if (mReply && !mReply->isFinished())
+        mReply->abort();
+}
+
+void DownloadThread::networkReplyProgress(qint64 bytesRead, qint64 totalBytes)
+{
+    Q_UNUSED(totalBytes)
+    const qint64 elapsed = qMax<qint64>(1, mDownloadTime.elapsed());
+    const double speed = qMax(0.0, double(bytesRead) * 1000.0 / double(elapsed));
+    if (!mDownLoadTask)
+        return;
+    if (keepGoing()) {
+        if (mCurrentFile && mReplyCheck == ReplyCheck::Accepted)
+            mCurrentFile->downloadedSize = mReplyBase + mReplyWritten;
+        updateTaskProgress();
+        qint64 progress = 0;
+        {
+            QMutexLocker locker(&downTaskFieldMutex());
+            mDownLoadTask->speed = downloadSpeedText(speed);
+            progress = mDownLoadTask->PROGRESS;
+        }
+        if (progress - mLastProgress > kProgressNoticeBytes) {
+            emit percentSign(mTaskId, false, QString());
+            mLastProgress = progress;
+        }
+    } else {
+        abortReply();
+    }
+}
+
+void DownloadThread::httpFinished()
+{
+    QNetworkReply *reply = mReply;
+    if (!reply)
+        return;
+    // Whatever is still buffered belongs to the file unless the reply was refused; bytes that
+    // came before a failure stay for the next attempt.
+    if (mReplyCheck != ReplyCheck::Rejected)
+        httpReadyRead();
+    mReply = nullptr;
+    const int status = taskStatus(mDownLoadTask);
+    if (mCanceled || status == DownloadPaused || status == DownloadDeleted || status == DownloadFailed) {
+        // Paused, deleted, stopped, or already failed while writing.
+    } else {
+        const QString errorInfo = QUrl::fromPercentEncoding(reply->rawHeader("errorInfo"));
+        if (!errorInfo.isEmpty()) {
+            failWith(mDownLoadTask, 0, networkMessage(errorInfo));
+        } else if (!mReplyFailure.isEmpty()) {
+            failWith(mDownLoadTask, 0, networkMessage(mReplyFailure));
+        } else if (reply->error() == QNetworkReply::RemoteHostClosedError) {
+            QMutexLocker locker(&downTaskFieldMutex());
+            mDownLoadTask->errorKind = 6;
+        } else if (reply->error() != QNetworkReply::NoError) {
+            failWith(mDownLoadTask, 0, networkMessage(reply->errorString()));
+        } else if (mReplyCheck == ReplyCheck::Pending) {
+            // Finished without a body: only a status that could have carried the range is let
+            // through; the caller counts it as a request without data.
+            const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (code != 200 && code != 206)
+                failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("HTTP %1").arg(code)));
+        }
+    }
+    if (mFile)
+        mFile->flush();
+    reply->disconnect(this);
+    reply->deleteLater();
+    if (mWaitLoop)
+        mWaitLoop->quit();
+}
+
+bool DownloadThread::copyFile(DownloadFileInfo *file)
+{
+    const QString target = file->targetFileName;
+    QFile source(file->source);
+    if (file->fileSize == 0 || !source.open(QIODevice::ReadOnly)) {
+        failWith(mDownLoadTask, 3, QStringLiteral("read file %1 fail").arg(nativePath(file->source)));
+        return false;
+    }
+    const QFileInfo complete(target);
+    if (complete.isFile() && complete.size() == file->fileSize) {
+        file->downloadedSize = file->fileSize;
+        updateTaskProgress();
+        emit percentSign(mTaskId, true, target);
+        return true;
+    }
+
+    const QString partialPath = partialFilePath(target);
+    QFile partial(partialPath);
+    if (partial.exists()) {
+        file->downloadedSize = qMin(partial.size(), file->fileSize);
+        updateTaskProgress();
+        emit percentSign(mTaskId, true, target);
+    }
+    if (!partial.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        failWith(mDownLoadTask, 2, QStringLiteral("open file %1 fail").arg(nativePath(target)));
+        return false;
+    }
+    // A partial copy larger than its source is not a part of it.
+    if (partial.size() > file->fileSize)
+        partial.resize(0);
+    file->downloadedSize = partial.size();
+    updateTaskProgress();
+    source.seek(partial.size());
+
+    const int block = copyBlockSizeFor(file->fileSize);
+    {
+        QMutexLocker locker(&downTaskFieldMutex());
+        mDownLoadTask->copyBlockSize = block;
+    }
+    QByteArray buffer(block, Qt::Uninitialized);
+    while (!source.atEnd()) {
+        if (!keepGoing()) {
+            file->downloadedSize = partial.size();
+            return false;
+        }
+        if (!QFileInfo::exists(file->source)) {
+            failWith(mDownLoadTask, 1, QStringLiteral("源文件不存在"));
+            return false;
+        }
+        const qint64 n = source.read(buffer.data(), block);
+        if (n < 0) {
+            failWith(mDownLoadTask, 3, QStringLiteral("read file %1 fail").arg(nativePath(file->source)));
+            return false;
+        }
+        if (n == 0)
+            break;
+        const qint64 written = partial.write(buffer.constData(), n);
+        if (written != n) {
+            failWith(mDownLoadTask, 4, QStringLiteral("write data to file %1 fail").arg(nativePath(target)));
+            return false;
+        }
+        file->downloadedSize += written;
+        const qint64 nowSecond = QDateTime::currentMSecsSinceEpoch() / 1000;
+        qint64 progress = 0;
+        {
+            QMutexLocker locker(&downTaskFieldMutex());
+            mDownLoadTask->PROGRESS = qMin(mDownLoadTask->PROGRESS + written, mDownLoadTask->totalSize);
+            progress = mDownLoadTask->PROGRESS;
+            const qint64 seconds = qMax<qint64>(1, nowSecond - mLastSecond);
+            mDownLoadTask->speed = downloadSpeedText(double(qMax<qint64>(0, (progress - mLastProgress) / seconds)));
+        }
+        emit percentSign(mTaskId, false, target);
+        mLastProgress = progress;
+        mLastSecond = nowSecond;
+    }
+    emit percentSign(mTaskId, true, target);
+    partial.close();
+    file->downloadedSize = QFileInfo(partialPath).size();
+    updateTaskProgress();
+    if (file->downloadedSize == file->fileSize)
+        return finishFile(file);
+    return true;
+}

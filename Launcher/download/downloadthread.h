@@ -1,0 +1,136 @@
+#pragma once
+
+#include "database/tasks.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+
+class QEventLoop;
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// One file of the task in hand.
+struct DownloadFileInfo
+{
+    enum Type { ThroughService = 0, DirectUrl = 1, Copy = 2 };
+    int type = ThroughService;
+    QString source;       // ThroughService: file name; DirectUrl: the URL; Copy: the local source path
+    QString pathId;       // ThroughService: storage path id
+    QString relativePath; // ThroughService: folder below the storage path
+    QString targetFileName; // full local target path
+    qint64 fileSize = 0;
+    qint64 downloadedSize = 0;
+};
+
+// A download worker: takes tasks from downTaskWorkQueue one after the other and fetches every
+// file of a task into its folder, over HTTP in byte ranges or as a copy from the shared
+// storage. Data goes to a partial file beside the target as it arrives and the partial file
+// becomes the target only when it is complete; an interrupted file resumes from the bytes on
+// disk. The worker reports by signals (queued at the manager) and never decides that a task
+// has finished: the manager compares PROGRESS with the sizes.
+//
+// The object lives on the thread that made it; run() and every request run on the worker's own
+// thread, with its own network access manager.
+class DownloadThread : public QThread
+{
+    Q_OBJECT
+public:
+    explicit DownloadThread(QObject *parent = nullptr);
+    ~DownloadThread() override;
+
+    // The tenant named in download-service addresses.
+    void setTenantId(const QString &tenantId) { mTenantId = tenantId; }
+    // Ends the run loop at the next check; a request in flight is given up.
+    void stop();
+
+    // Tests shorten the idle poll (10000 ms) and the retry budget of unproductive requests.
+    static void setIdlePollMsForTesting(int ms);
+    static int idlePollMs();
+    // Range requests in a row that bring no data before a file fails.
+    static constexpr int kMaxUnproductiveRequests = 3;
+    // Empty polls in a row after which an idle worker ends.
+    static constexpr int kMaxIdlePolls = 60;
+    // Time-out of the size requests, in milliseconds.
+    static constexpr int kSizeRequestTimeoutMs = 180000;
+    // Progress notices during a range request: one when this many bytes have come since the last.
+    static constexpr qint64 kProgressNoticeBytes = 512000;
+
+signals:
+    void noticeDescSignal(DownLoadTask *pTask);
+    void noticeStatusChange(QString taskId, int status);
+    void percentSign(QString tskId, bool currentFileFinished, QString targetName);
+    void updateTaskDataToDB(DownLoadTask *pTask);
+    void downloadFinishedSign(QString taskId);
+    void downThreadFinished(DownloadThread *thread);
+
+protected:
+    void run() override;
+
+private slots:
+    void httpReadyRead();
+    void networkReplyProgress(qint64 bytesRead, qint64 totalBytes);
+    void httpFinished();
+
+private:
+    enum class ReplyCheck { Pending, Accepted, Rejected };
+
+    // The run loop: serves tasks until stopped or idle too long.
+    void serve();
+    void endTaskAfterException();
+    bool init();
+    bool downloadFile(DownloadFileInfo *file);
+    bool copyFile(DownloadFileInfo *file);
+    bool onDownload(int curChunk, qint64 start, qint64 end);
+    bool getFileSize(const QUrl &url, qint64 listedSize);
+    bool getFileSizeByFullPath(const QString &pathId, const QString &relativePath, const QString &fileName);
+    QFile *openFileForWrite(const QString &path);
+    // Renames the complete partial file to the target; false (and the task failed) when it cannot.
+    bool finishFile(DownloadFileInfo *file);
+    void recycleDownloadFile();
+    QString targetFolderPath() const;
+    void updateTaskProgress();
+    bool keepGoing() const;
+    QNetworkAccessManager *netManager();
+    void abortReply();
+    // Runs a size request and returns its reply once finished, or null after the time-out.
+    QNetworkReply *waitForSizeReply(QNetworkReply *reply);
+    // Checks the status and the Content-Range of the reply in flight before its body is written.
+    void checkRangeReply();
+    QString serviceUrl(const char *path, const QString &pathId, const QString &relativePath,
+                       const QString &fileName) const;
+
+    QString mTaskId;
+    QString mTaskName;
+    QString mFolderResId;
+    QString mTenantId;
+    int mIdleCount = 0;
+    std::atomic_bool mCanceled{false};
+    QElapsedTimer mDownloadTime;
+    DOWNLOAD_TASK *mDownLoadTask = nullptr;
+    qint64 mFileSize = 0;
+    qint64 mLastProgress = 0;
+    qint64 mLastSecond = 0;
+    QList<DownloadFileInfo *> mFileList;
+    QUrl mUrl;
+    QNetworkAccessManager *mNetManager = nullptr;
+    QNetworkReply *mReply = nullptr;
+    QFile *mFile = nullptr;
+    DownloadFileInfo *mCurrentFile = nullptr;
+
+    // The range request in flight.
+    qint64 mRequestStart = 0;   // first byte asked for
+    qint64 mRequestEnd = 0;     // last byte asked for
+    qint64 mReplyBase = 0;      // file size when the reply's body began
+    qint64 mReplyWritten = 0;   // body bytes of this reply written to the file
+    qint64 mReplyLimit = 0;     // body bytes this reply may bring
+    ReplyCheck mReplyCheck = ReplyCheck::Pending;
+    QString mReplyFailure;      // why the reply was refused, for the failure text
+    QByteArray mBuffer;         // one read of the reply, reused
+    QEventLoop *mWaitLoop = nullptr; // the wait of the request in flight
+};

@@ -1,0 +1,650 @@
+#include "downloadfixture.h"
+
+#include "download/downloadmanager.h"
+#include "download/downloadnaming.h"
+#include "download/downloadthread.h"
+#include "webnet.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace DownloadPaths;
+
+// The download manager with a real task database and the fake platform serving the download
+// service: creation, file information, workers, control, lists and download links.
+class TestDownloadManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void libraryResourceEndToEnd();
+    void applicationLinkEndToEnd();
+    void linkWithTaskIds();
+    void linkBeforeTheLoginIsHeld();
+    void linkOfAnotherUserIsRefused();
+    void pauseThenResume();
+    void deletePreparingAndHeldTasks();
+    void clearRemovesOnlyTheUsersRows();
+    void priorityAndRetry();
+    void fileInformationFailures_data();
+    void fileInformationFailures();
+    void workerFailureIsWritten();
+    void batchInsertPagesCommitEachBatch();
+    void logoutWritesWhatIsPending();
+    void listsCapThePercent();
+    void downloadedStateNames_data();
+    void downloadedStateNames();
+    void folderOfALibraryDownloadIsRenamed();
+    void clipNeedsAnApplication_data();
+    void clipNeedsAnApplication();
+
+private:
+    void servePlatform();
+    // Answers the file list of a task by task id with these entries.
+    void serveFilesById(const QString &taskId, const QJsonArray &files, const QString &folderPath = QString(),
+                        int status = 100, const QString &desc = QString());
+    QString fileInfo(const QJsonArray &entries) const { return QString::fromUtf8(QJsonDocument(entries).toJson()); }
+    int rowStatus(const QString &taskId) { return m_db.row(taskId).value(QStringLiteral("STATUS")).toInt(); }
+
+    DownloadDbFixture m_db;
+    FakePlatformServer m_server;
+    QHash<QString, QByteArray> m_files;       // by file name, served through the download service
+    QHash<QString, QJsonObject> m_byTaskId;   // file-information replies by task id
+    QJsonObject m_byResId;                    // file lists by resource id
+    int m_dataDelayMs = 0;
+    int m_dataStatus = 0;                     // a failure status for every data request
+};
+
+void TestDownloadManager::initTestCase()
+{
+    QVERIFY(m_db.open());
+    QVERIFY(m_server.start());
+    hostAddress = m_server.baseUrl();
+    WebNet::setTimeoutCapForTesting(5000);
+    servePlatform();
+}
+
+void TestDownloadManager::init()
+{
+    QVERIFY(m_db.exec(QStringLiteral("delete from TSK_DOWNLOAD")));
+    m_server.clearRequests();
+    m_files.clear();
+    m_byTaskId = {};
+    m_byResId = {};
+    m_dataDelayMs = 0;
+    m_dataStatus = 0;
+    loginUser->tenantId = QStringLiteral("T1");
+    loginUser->userId = QStringLiteral("U1");
+    workMode = 1;
+    useStreamToDown = 1;
+    maxDownloadTaskCount = 5;
+    loopDownTaskFileMaxCount = 30;
+    loopWaitDownloadTaskTimeInSec = configLoopWaitDownloadTaskTimeInSec = 1;
+    dragUseHightCodeFile = true;
+    QDir(m_db.downloadFolder()).removeRecursively();
+}
+
+void TestDownloadManager::cleanup()
+{
+    resetDownloadQueue();
+    *loginUser = LoginUserInfo();
+}
+
+void TestDownloadManager::servePlatform()
+{
+    m_server.routeJson("GET", Targets, R"([{"type": 11, "name": "down", "id": "tgt-1"}])");
+    m_server.routeJson("POST", Report, "{}");
+    m_server.route("GET", Size, [this](const FakePlatformServer::Request &request) {
+        const QString name = request.query.queryItemValue(QStringLiteral("fileName"), QUrl::FullyDecoded);
+        FakePlatformServer::Reply reply;
+        reply.body = QJsonDocument(QJsonObject{{QStringLiteral("fileSize"), m_files.value(name).size()}}).toJson();
+        return reply;
+    });
+    m_server.route("GET", Data, [this](const FakePlatformServer::Request &request) {
+        const QString name = request.query.queryItemValue(QStringLiteral("fileName"), QUrl::FullyDecoded);
+        FakePlatformServer::Reply reply = FakePlatformServer::rangeReply(m_files.value(name), request);
+        reply.delayMs = m_dataDelayMs;
+        if (m_dataStatus) {
+            reply = FakePlatformServer::Reply();
+            reply.status = m_dataStatus;
+            reply.body = "{\"error\":\"storage offline\"}";
+        }
+        return reply;
+    });
+    m_server.route("POST", FilesById, [this](const FakePlatformServer::Request &request) {
+        const QString taskId = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("taskId")).toString();
+        FakePlatformServer::Reply reply;
+        reply.body = QJsonDocument(m_byTaskId.value(taskId, QJsonObject{{QStringLiteral("status"), 10}})).toJson();
+        return reply;
+    });
+    m_server.route("POST", FilesByRes, [this](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.body = QJsonDocument(m_byResId).toJson();
+        return reply;
+    });
+}
+
+void TestDownloadManager::serveFilesById(const QString &taskId, const QJsonArray &files, const QString &folderPath,
+                                         int status, const QString &desc)
+{
+    m_byTaskId.insert(taskId, QJsonObject{{QStringLiteral("status"), status},
+                                          {QStringLiteral("files"), files},
+                                          {QStringLiteral("desc"), desc},
+                                          {QStringLiteral("resourceId"), QStringLiteral("res-") + taskId},
+                                          {QStringLiteral("name"), QStringLiteral("platform name")},
+                                          {QStringLiteral("folderPath"), folderPath}});
+}
+
+void TestDownloadManager::libraryResourceEndToEnd()
+{
+    m_files.insert(QStringLiteral("master.mxf"), downloadTestData(70000));
+    m_byResId.insert(QStringLiteral("res-9"), QJsonArray{serviceFileEntry(QStringLiteral("master.mxf"), 70000)});
+    DownloadManager manager(nullptr);
+    manager.init();
+    QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+
+    QVERIFY(manager.addDownloadTask(QStringLiteral("\\\\share\\hi.mxf"), QString(), 1, QString(), QString(),
+                                    QStringLiteral("res-9"), QStringLiteral("fav-1"), QStringLiteral("News.mxf"),
+                                    QString(), false, 0, 0, true, false));
+    const QList<QSqlRecord> created = m_db.rows(QStringLiteral("select * from TSK_DOWNLOAD"));
+    QCOMPARE(created.size(), 1);
+    const QString taskId = created[0].value(QStringLiteral("TASKID")).toString();
+    QCOMPARE(created[0].value(QStringLiteral("ID")).toString(), taskId);
+    QCOMPARE(created[0].value(QStringLiteral("STATUS")).toInt(), 0);
+    QCOMPARE(created[0].value(QStringLiteral("TENANTID")).toString(), QStringLiteral("T1"));
+    QCOMPARE(created[0].value(QStringLiteral("HI_PATH")).toString(), QStringLiteral("\\\\share\\hi.mxf"));
+    QVERIFY(created[0].value(QStringLiteral("LOW_PATH")).toString().isEmpty());
+
+    manager.loopLoadFileInfoTask();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(taskId), 5, 10000);
+    const auto asked = m_server.requestsTo(FilesByRes);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(asked[0].body).object(),
+             (QJsonObject{{QStringLiteral("idList"), QJsonArray{QStringLiteral("res-9")}},
+                          {QStringLiteral("isLow"), false}}));
+    const QSqlRecord row = m_db.row(taskId);
+    QCOMPARE(row.value(QStringLiteral("PROGRESS")).toLongLong(), 70000);
+    QCOMPARE(row.value(QStringLiteral("FILESIZE")).toLongLong(), 70000);
+    QVERIFY(!row.value(QStringLiteral("FINISHED")).toString().isEmpty());
+    QVERIFY(!row.value(QStringLiteral("TASKFILEINFO")).toString().isEmpty());
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/News.mxf")), m_files.value("master.mxf"));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished[0], (QVariantList{taskId, "res-9", "fav-1", "News.mxf", true}));
+    QCOMPARE(manager.getDownloadedList().size(), 1);
+    QCOMPARE(manager.finishedCount(), 1);
+    // A top-level task reports nothing to the platform.
+    QCOMPARE(m_server.requestsTo(Report).size(), 0);
+}
+
+void TestDownloadManager::applicationLinkEndToEnd()
+{
+    maxDownloadTaskCount = 2;
+    m_server.routeJson("GET", TaskIds, R"({"folderTaskId": {"F1": "a,b"}, "taskId": "d"})");
+    for (const QString &id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}) {
+        m_files.insert(id + QStringLiteral(".mp4"), downloadTestData(4000 + id.at(0).unicode(), id.at(0).unicode()));
+        serveFilesById(id, {serviceFileEntry(id + QStringLiteral(".mp4"), 0)},
+                       id == QLatin1String("d") ? QString() : QStringLiteral("/Sub/../../deep"));
+    }
+    DownloadManager manager(nullptr);
+    manager.init();
+    manager.messageReceived(QStringLiteral("ekolt://downloadTask/cre?appId=A1&containFolderRes=1&userId=U1&tenantId=T1"));
+    QTRY_COMPARE(m_db.count(), 3);
+    const auto asked = m_server.requestsTo(TaskIds);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].query.queryItemValue(QStringLiteral("id")), QStringLiteral("A1"));
+    QCOMPARE(manager.runningCount(), 3);
+    const QString folderRes = m_db.row(QStringLiteral("a")).value(QStringLiteral("FOLDERRESID")).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^F1\\(\\d{14}\\)$")).match(folderRes).hasMatch(), qPrintable(folderRes));
+    QCOMPARE(m_db.row(QStringLiteral("b")).value(QStringLiteral("FOLDERRESID")).toString(), folderRes);
+    QVERIFY(m_db.row(QStringLiteral("d")).value(QStringLiteral("FOLDERRESID")).toString().isEmpty());
+    QCOMPARE(m_db.count(QStringLiteral("TENANTID='T1' and USERID='U1' and ID<>TASKID")), 3);
+
+    manager.loopLoadFileInfoTask();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo(Report).size(), 3, 15000);
+    // The first sub-task ended while two others were unfinished: its row waits for the batch.
+    manager.loopWaitUpdateDownTask();
+    QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 3);
+    QStringList reported;
+    for (const auto &r : m_server.requestsTo(Report)) {
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        QCOMPARE(body.value(QStringLiteral("result")).toInt(), 100);
+        QCOMPARE(body.value(QStringLiteral("desc")).toString(), QStringLiteral("success"));
+        reported << body.value(QStringLiteral("id")).toString();
+    }
+    reported.sort();
+    QCOMPARE(reported, (QStringList{"a", "b", "d"}));
+    // Folder paths from the platform stay inside the download folder.
+    const QString base = m_db.downloadFolder();
+    QCOMPARE(readWholeFile(base + "/" + folderRes + "/Sub/deep/a.mp4"), m_files.value("a.mp4"));
+    QCOMPARE(readWholeFile(base + "/" + folderRes + "/Sub/deep/b.mp4"), m_files.value("b.mp4"));
+    QCOMPARE(readWholeFile(base + "/d(d)/d.mp4"), m_files.value("d.mp4"));
+    QCOMPARE(m_db.row(QStringLiteral("a")).value(QStringLiteral("FOLDERPATH")).toString(), QStringLiteral("/Sub/deep"));
+    // NAME keeps the task id the row was written with.
+    QCOMPARE(m_db.row(QStringLiteral("a")).value(QStringLiteral("NAME")).toString(), QStringLiteral("a"));
+}
+
+void TestDownloadManager::linkWithTaskIds()
+{
+    QVERIFY(m_db.insertTask(QStringLiteral("t0"), 0, QString(), QStringLiteral("row-t0")));
+    QVERIFY(m_db.insertTask(QStringLiteral("t1"), 4, QString(), QStringLiteral("row-t1")));
+    QVERIFY(m_db.insertTask(QStringLiteral("t2"), 5, QString(), QStringLiteral("row-t2")));
+    DownloadManager manager(nullptr);
+    manager.init();
+    m_server.clearRequests();
+    manager.messageReceived(QStringLiteral("ekolt://downloadTask/create?appId=A1&taskId=t0,t1,t2,t2,t3&"
+                                           "containFolderRes=0&userId=U1&tenantId=T1&userName=%E5%BC%A0"));
+    QCOMPARE(manager.koltProtocolParam().userName, QStringLiteral("张"));
+    QVERIFY(manager.koltProtocolParam().taskId.isEmpty());
+    QCOMPARE(m_server.requestsTo(TaskIds).size(), 0);
+    // Unfinished rows start again (a waiting one only), finished and unknown ids become new rows.
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='t0'")), 1);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='t1'")), 1);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='t2'")), 2);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='t3'")), 1);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='t2' and STATUS=0 and USERID='U1'")), 1);
+    QCOMPARE(rowStatus(QStringLiteral("t1")), 4);
+}
+
+void TestDownloadManager::linkBeforeTheLoginIsHeld()
+{
+    m_server.routeJson("GET", TaskIds, R"({"taskId": "n1,n2"})");
+    DownloadManager manager(nullptr);
+    manager.parseEKOLTProtocolParam(QStringLiteral("ekolt://downloadTask/cre?appId=A7&userId=U1&tenantId=T1"));
+    manager.handleProtocolDownloadTask();
+    QTest::qWait(100);
+    QCOMPARE(m_server.requestsTo(TaskIds).size(), 0);
+    QVERIFY(loginUser->tenantId == QLatin1String("T1")); // set by the login, not by the link
+
+    manager.init();
+    QTRY_COMPARE(m_db.count(), 2);
+    QCOMPARE(m_server.requestsTo(TaskIds)[0].query.queryItemValue(QStringLiteral("id")), QStringLiteral("A7"));
+    QCOMPARE(m_db.count(QStringLiteral("TENANTID='T1' and USERID='U1'")), 2);
+    // The rows are this session's: the file-information loop asks for them.
+    manager.loopLoadFileInfoTask();
+    QTRY_COMPARE(m_server.requestsTo(FilesById).size(), 2);
+}
+
+void TestDownloadManager::linkOfAnotherUserIsRefused()
+{
+    m_server.routeJson("GET", TaskIds, R"({"taskId": "x1"})");
+    DownloadManager manager(nullptr);
+    manager.init();
+    manager.messageReceived(QStringLiteral("ekolt://downloadTask/cre?appId=A1&taskId=x1&userId=U2&tenantId=T1"));
+    manager.messageReceived(QStringLiteral("ekolt://downloadTask/cre?appId=A1&userId=U2&tenantId=T1"));
+    QTest::qWait(100);
+    QCOMPARE(m_db.count(), 0);
+    QCOMPARE(m_server.requestsTo(TaskIds).size(), 0);
+}
+
+void TestDownloadManager::pauseThenResume()
+{
+    m_files.insert(QStringLiteral("p.bin"), downloadTestData(9000));
+    QVERIFY(m_db.insertTask(QStringLiteral("p1"), 0, fileInfo({serviceFileEntry(QStringLiteral("p.bin"), 9000)})));
+    m_dataDelayMs = 1500;
+    DownloadManager manager(nullptr);
+    QSignalSpy status(&manager, &DownloadManager::statusChanged);
+    manager.init();
+    QTRY_COMPARE(rowStatus(QStringLiteral("p1")), 3);
+    QCOMPARE(manager.getRunningTaskCount(), 1);
+
+    manager.pauseDownload({QStringLiteral("p1")});
+    QCOMPARE(rowStatus(QStringLiteral("p1")), 2);
+    QTRY_VERIFY(status.contains(QVariantList{"p1", 2}));
+    QCOMPARE(manager.getRunningTaskCount(), 0);
+    QVERIFY(m_db.row(QStringLiteral("p1")).value(QStringLiteral("ERRORINFO")).toString().isEmpty());
+
+    m_dataDelayMs = 0;
+    manager.startDownload({QStringLiteral("p1")});
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("p1")), 5, 10000);
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/p1")), m_files.value("p.bin"));
+}
+
+void TestDownloadManager::deletePreparingAndHeldTasks()
+{
+    maxDownloadTaskCount = 1;
+    m_files.insert(QStringLiteral("h.bin"), downloadTestData(5000));
+    QVERIFY(m_db.insertTask(QStringLiteral("held"), 0, fileInfo({serviceFileEntry(QStringLiteral("h.bin"), 5000)}),
+                            QString(), QStringLiteral("T1"), QStringLiteral("U1"), QStringLiteral("2026-01-01 09:00:00")));
+    QVERIFY(m_db.insertTask(QStringLiteral("preparing"), 0));
+    m_dataDelayMs = 1500;
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE(rowStatus(QStringLiteral("held")), 3);
+    // Started, waiting for its file information: in memory, held by no worker.
+    maxDownloadTaskCount = 2;
+    manager.startDownload({QStringLiteral("preparing")});
+    QSignalSpy refresh(&manager, &DownloadManager::refresh);
+    manager.tryDeleteDownloadTask({QStringLiteral("preparing"), QStringLiteral("held")}, true);
+    QCOMPARE(refresh.size(), 1);
+    QCOMPARE(m_db.count(), 0);
+    {
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        QVERIFY(downTaskWorkQueue.isEmpty());
+        QCOMPARE(downTaskHeldRecords.size(), 1);
+    }
+    // The held record goes when its worker reports; its row does not come back.
+    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
+    QTest::qWait(50);
+    QCOMPARE(m_db.count(), 0);
+    QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QStringLiteral("/held")));
+}
+
+void TestDownloadManager::clearRemovesOnlyTheUsersRows()
+{
+    for (int status = 0; status <= 5; ++status) {
+        QVERIFY(m_db.insertTask(QStringLiteral("mine-%1").arg(status), status));
+        QVERIFY(m_db.insertTask(QStringLiteral("other-%1").arg(status), status, QString(), QString(),
+                                QStringLiteral("T1"), QStringLiteral("U2")));
+    }
+    DownloadManager manager(nullptr);
+    manager.init();
+    manager.clearDownloadTaskByStatus(QStringLiteral("0,1,2,3,4"), true);
+    QCOMPARE(manager.runningCount(), 0);
+    QCOMPARE(m_db.count(QStringLiteral("USERID='U1'")), 1);
+    QCOMPARE(rowStatus(QStringLiteral("mine-5")), 5);
+    QCOMPARE(m_db.count(QStringLiteral("USERID='U2'")), 6);
+    manager.clearDownloadTaskByStatus(QStringLiteral("5"), false);
+    QCOMPARE(m_db.count(QStringLiteral("USERID='U1'")), 0);
+    QCOMPARE(m_db.count(QStringLiteral("USERID='U2'")), 6);
+    QCOMPARE(manager.getRunningTaskCount(), 0);
+}
+
+void TestDownloadManager::priorityAndRetry()
+{
+    maxDownloadTaskCount = 1;
+    m_files.insert(QStringLiteral("r.bin"), downloadTestData(3000));
+    const QString files = fileInfo({serviceFileEntry(QStringLiteral("r.bin"), 3000)});
+    QVERIFY(m_db.insertTask(QStringLiteral("old"), 4, files, QString(), "T1", "U1", "2026-01-01 08:00:00"));
+    QVERIFY(m_db.insertTask(QStringLiteral("w1"), 0, files, QString(), "T1", "U1", "2026-01-01 08:00:00"));
+    QVERIFY(m_db.insertTask(QStringLiteral("w2"), 0, files, QString(), "T1", "U1", "2026-01-01 09:00:00"));
+    DownloadManager manager(nullptr);
+    manager.priorityDownload({QStringLiteral("w2")});
+    QCOMPARE(m_db.scalar(QStringLiteral("select PRIORITY from TSK_DOWNLOAD where TASKID='w2'")).toInt(), 1);
+    // The raised task is chosen first although it is younger.
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w2")), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w1")), 5, 10000);
+    QCOMPARE(rowStatus(QStringLiteral("old")), 4);
+    manager.retry();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("old")), 5, 10000);
+}
+
+void TestDownloadManager::fileInformationFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("downloadStatus");
+    QTest::addColumn<QString>("errorInfo");
+    QTest::newRow("platform gave up") << "gaveup" << 4 << 120 << "转码失败";
+    QTest::newRow("no files for the resource") << "nores" << 4 << 0 << "该资源文件未准备就绪或不存在";
+    QTest::newRow("not ready too often") << "notready" << 0 << 0 << "转码中";
+}
+
+void TestDownloadManager::fileInformationFailures()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(int, downloadStatus);
+    QFETCH(QString, errorInfo);
+    loopDownTaskFileMaxCount = 1;
+    const QString taskId = QStringLiteral("f1");
+    if (kind == QLatin1String("nores")) {
+        QVERIFY(m_db.insertTask(taskId, 0)); // top-level: asked by resource id
+    } else {
+        QVERIFY(m_db.insertTask(taskId, 0, QString(), QStringLiteral("row-f1")));
+        serveFilesById(taskId, {}, QString(), kind == QLatin1String("gaveup") ? 120 : 50,
+                       kind == QLatin1String("gaveup") ? QStringLiteral("转码失败") : QStringLiteral("转码中"));
+    }
+    maxDownloadTaskCount = 0; // nothing starts by itself
+    DownloadManager manager(nullptr);
+    manager.init();
+    maxDownloadTaskCount = 5;
+    manager.startDownload({taskId});
+    const int rounds = kind == QLatin1String("notready") ? 2 : 1;
+    for (int i = 0; i < rounds; ++i) {
+        const int before = m_server.requestCount();
+        manager.loopLoadFileInfoTask();
+        QTRY_VERIFY(m_server.requestCount() > before);
+        QTest::qWait(50);
+    }
+    QTRY_COMPARE(rowStatus(taskId), status);
+    QTRY_COMPARE(m_db.row(taskId).value(QStringLiteral("ERRORINFO")).toString(), errorInfo);
+    QCOMPARE(m_db.row(taskId).value(QStringLiteral("DOWNLOADSTATUS")).toInt(), downloadStatus);
+    QCOMPARE(manager.getRunningTaskCount(), 0);
+}
+
+void TestDownloadManager::workerFailureIsWritten()
+{
+    m_files.insert(QStringLiteral("e.bin"), downloadTestData(2000));
+    QVERIFY(m_db.insertTask(QStringLiteral("e1"), 0, fileInfo({serviceFileEntry(QStringLiteral("e.bin"), 2000)})));
+    m_dataStatus = 503;
+    DownloadManager manager(nullptr);
+    QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("e1")), 4, 10000);
+    QVERIFY(m_db.row(QStringLiteral("e1")).value(QStringLiteral("ERRORINFO")).toString().contains(QStringLiteral("HTTP 503")));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished[0].last().toBool(), false);
+    // Nothing of the error body reached the download folder.
+    QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QStringLiteral("/e1")));
+    QCOMPARE(QFileInfo(partialFilePath(m_db.downloadFolder() + QStringLiteral("/e1"))).size(), qint64(0));
+}
+
+void TestDownloadManager::batchInsertPagesCommitEachBatch()
+{
+    QStringList ids;
+    for (int i = 0; i < 250; ++i)
+        ids << QStringLiteral("id%1").arg(i);
+    ids[40] = QString(); // two commas in a row
+    ids.append(QString()); // and a trailing empty element
+    DownloadManager manager(nullptr);
+    manager.init();
+    manager.addDownloadTask(ids, QStringLiteral("F9"));
+    QCOMPARE(m_db.count(), 99);
+    // Nothing is left open between event-loop turns: another connection can write at once.
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=0 where 1=0")));
+    manager.loopWaitSubmitTask();
+    QCOMPARE(m_db.count(), 199);
+    manager.loopWaitSubmitTask();
+    QCOMPARE(m_db.count(), 249);
+    manager.loopWaitSubmitTask();
+    QCOMPARE(m_db.count(), 249);
+    QCOMPARE(m_db.count(QStringLiteral("FOLDERRESID like 'F9(%)' and STATUS=0 and NAME=TASKID")), 249);
+    QCOMPARE(m_db.scalar(QStringLiteral("select count(distinct ID) from TSK_DOWNLOAD")).toInt(), 249);
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=0 where 1=0")));
+}
+
+void TestDownloadManager::logoutWritesWhatIsPending()
+{
+    m_files.insert(QStringLiteral("s.bin"), downloadTestData(4000));
+    QVERIFY(m_db.insertTask(QStringLiteral("run1"), 0, fileInfo({serviceFileEntry(QStringLiteral("s.bin"), 4000)})));
+    m_dataDelayMs = 3000;
+    QStringList ids;
+    for (int i = 0; i < 150; ++i)
+        ids << QStringLiteral("p%1").arg(i);
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE(rowStatus(QStringLiteral("run1")), 3);
+    manager.addDownloadTask(ids, QString());
+    QCOMPARE(m_db.count(QStringLiteral("TASKID like 'p%'")), 100);
+    manager.logout();
+    QCOMPARE(m_db.count(QStringLiteral("TASKID like 'p%'")), 150);
+    QCOMPARE(manager.runningCount(), 0);
+    // The stopped worker gives its task back unfinished; the next login puts it back to waiting.
+    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
+    QTest::qWait(50);
+    QCOMPARE(rowStatus(QStringLiteral("run1")), 3);
+    QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QStringLiteral("/run1")));
+}
+
+void TestDownloadManager::listsCapThePercent()
+{
+    QVERIFY(m_db.insertTask(QStringLiteral("l1"), 2));
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set FILESIZE=100, PROGRESS=250 where TASKID='l1'")));
+    QVERIFY(m_db.insertTask(QStringLiteral("l2"), 4));
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set FILESIZE=0, PROGRESS=0, ERRORINFO=?, NAME=? "
+                                     "where TASKID='l2'"),
+                      {QStringLiteral("下载发生网络错误:\n\"quoted\" \\ path\t,请稍后重试"), QStringLiteral("名字\u0001.mp4")}));
+    QVERIFY(m_db.insertTask(QStringLiteral("l3"), 5));
+    DownloadManager manager(nullptr);
+    manager.init();
+    const QJsonObject running = manager.getDownloadingList();
+    QCOMPARE(running.value(QStringLiteral("runningCount")), QJsonValue(QStringLiteral("2")));
+    QCOMPARE(running.value(QStringLiteral("finishedCount")), QJsonValue(QStringLiteral("1")));
+    const QJsonArray list = running.value(QStringLiteral("list")).toArray();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0][QStringLiteral("taskId")].toString(), QStringLiteral("l2"));
+    QCOMPARE(list[0][QStringLiteral("percent")].toString(), QStringLiteral("0"));
+    QCOMPARE(list[0][QStringLiteral("errorInfo")].toString(),
+             QStringLiteral("下载发生网络错误:\n\"quoted\" \\ path\t,请稍后重试"));
+    QCOMPARE(list[0][QStringLiteral("name")].toString(), QStringLiteral("名字\u0001.mp4"));
+    QCOMPARE(list[1][QStringLiteral("fileSize")].toDouble(), 100.0);
+    QCOMPARE(list[1][QStringLiteral("downloadedSize")].toDouble(), 250.0);
+    QCOMPARE(list[1][QStringLiteral("percent")].toString(), QStringLiteral("100"));
+    const QJsonArray done = manager.getDownloadedList();
+    QCOMPARE(done.size(), 1);
+    QVERIFY(!done[0].toObject().contains(QStringLiteral("percent")));
+    const QJsonArray drag = manager.loadDownloadTaskForDragList();
+    QCOMPARE(drag.size(), 2);
+}
+
+void TestDownloadManager::downloadedStateNames_data()
+{
+    QTest::addColumn<bool>("isClip");
+    QTest::addColumn<bool>("keepFileName");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("localFile");
+    QTest::newRow("clip") << true << false << "News" << "News-00：00：00：00-00：00：01：00.mp4";
+    QTest::newRow("clip named by its span") << true << false << "News-00:00:00:00-00:00:01:00"
+                                            << "News-00：00：00：00-00：00：01：00.mp4";
+    QTest::newRow("whole resource") << false << false << "News" << "News_a.mp4";
+    QTest::newRow("file name kept") << false << true << "News" << "a.mp4";
+}
+
+void TestDownloadManager::downloadedStateNames()
+{
+    QFETCH(bool, isClip);
+    QFETCH(bool, keepFileName);
+    QFETCH(QString, name);
+    QFETCH(QString, localFile);
+    DownloadManager manager(nullptr);
+    manager.init();
+    QCOMPARE(manager.downloadedState(false, isClip, keepFileName, "r", name, "a.mp4", "low.mp4", true, ".mxf", 25, 1,
+                                     0, 25),
+             0);
+    QVERIFY(QDir().mkpath(m_db.downloadFolder()));
+    QFile file(m_db.downloadFolder() + QLatin1Char('/') + localFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(manager.downloadedState(false, isClip, keepFileName, "r", name, "a.mp4", "low.mp4", true, ".mxf", 25, 1,
+                                     0, 25),
+             2);
+}
+
+void TestDownloadManager::folderOfALibraryDownloadIsRenamed()
+{
+    // A library folder download: the folder's resources come from the folder enumeration, the
+    // library hands each to the manager, and the last one names the folder by id and name.
+    const QJsonArray items{
+        QJsonObject{{"id", "res-a"}, {"name", "a.mp4"}, {"fullPathName", "/Root/Trip/day1/a.mp4"}},
+        QJsonObject{{"id", "res-b"}, {"name", "b.mp4"}, {"fullPathName", "/Root/Trip/b.mp4"}}};
+    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/search"),
+                       QJsonDocument(QJsonObject{{"totalCount", 2}, {"itemList", items}}).toJson());
+    for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}) {
+        m_files.insert(name, downloadTestData(1500 + name.at(0).unicode(), name.at(0).unicode()));
+        m_byResId.insert(QStringLiteral("res-") + name.at(0), QJsonArray{serviceFileEntry(name, 0)});
+    }
+    DownloadManager manager(nullptr);
+    manager.init();
+    QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    connect(sharedWebNet, &WebNet::searchFolderResForDownRet, &manager,
+            [&manager](QJsonArray list, bool isAssetLib, QString folderId, QString, QString, QString, int total) {
+                for (const QJsonValue &value : list) {
+                    const QJsonObject item = value.toObject();
+                    QStringList names = item.value("fullPathName").toString().split(QLatin1Char('/'));
+                    const QString folderPath = QLatin1Char('\\') + names.mid(2, names.size() - 3).join(QLatin1Char('\\'));
+                    if (manager.addDownloadTask(QString(), QStringLiteral("low"), total, folderPath, folderId,
+                                                item.value("id").toString(), QString(), item.value("name").toString(),
+                                                QString(), false, 0, 0, false, isAssetLib))
+                        manager.raiseRunningCount();
+                }
+            });
+    sharedWebNet->doSearchFolderResForDown(false, QStringLiteral("fold-1"), QStringLiteral("Trip"),
+                                           QStringLiteral("root/fold-1"), QStringLiteral("/Root/Trip"), 0, 1000);
+    QTRY_COMPARE(m_db.count(QStringLiteral("FOLDERRESID='fold-1' and TOTALCOUNT=2")), 2);
+    disconnect(sharedWebNet, &WebNet::searchFolderResForDownRet, &manager, nullptr);
+    QCOMPARE(manager.runningCount(), 2);
+
+    manager.loopLoadFileInfoTask();
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, 10000);
+    QCOMPARE(manager.runningCount(), 0);
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished[0].at(1).toString(), QStringLiteral("fold-1"));
+    QCOMPARE(finished[0].last().toBool(), true);
+    const QString folder = m_db.downloadFolder() + QStringLiteral("/fold-1_Trip");
+    QCOMPARE(readWholeFile(folder + QStringLiteral("/Trip/day1/a.mp4")), m_files.value("a.mp4"));
+    QCOMPARE(readWholeFile(folder + QStringLiteral("/Trip/b.mp4")), m_files.value("b.mp4"));
+    QCOMPARE(manager.downloadedState(true, false, false, "fold-1", "Trip", "", "", true, "", 25, 1, 0, 0), 2);
+}
+
+void TestDownloadManager::clipNeedsAnApplication_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("status");
+    QTest::newRow("accepted") << "accepted" << 5;
+    QTest::newRow("refused") << "refused" << 4;
+    QTest::newRow("no download target") << "notarget" << 4;
+}
+
+void TestDownloadManager::clipNeedsAnApplication()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, status);
+    downloadTargetId.clear();
+    m_server.route("POST", Application, [this, answer](const FakePlatformServer::Request &request) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QString taskId = body.value("resourceList").toArray().first().toObject().value("taskId").toString();
+        m_files.insert(QStringLiteral("clip.mp4"), downloadTestData(2222));
+        serveFilesById(taskId, {serviceFileEntry(QStringLiteral("clip.mp4"), 0)});
+        FakePlatformServer::Reply reply;
+        reply.body = QJsonDocument(QJsonObject{{"item", QJsonObject{{"taskList", QJsonArray{taskId}},
+                                                                    {"success", answer == "accepted"}}}})
+                         .toJson();
+        return reply;
+    });
+    if (answer == QLatin1String("notarget"))
+        m_server.routeJson("GET", Targets, "[]");
+    DownloadManager manager(nullptr);
+    manager.init();
+    if (answer != QLatin1String("notarget"))
+        QTRY_COMPARE(downloadTargetId, QStringLiteral("tgt-1"));
+    QTest::qWait(50);
+    QVERIFY(manager.addDownloadTask(QStringLiteral("hi.mxf"), QString(), 1, QString(), QString(), QStringLiteral("res-c"),
+                                    QString(), QStringLiteral("News-00:00:01:00-00:00:02:00.mp4"), QString(), true,
+                                    25, 50, true, false));
+    const QString taskId = m_db.rows("select TASKID from TSK_DOWNLOAD").value(0).value(0).toString();
+    QCOMPARE(m_db.row(taskId).value("DOWNPART").toInt(), 1);
+    if (answer == QLatin1String("accepted")) {
+        QTRY_COMPARE(m_server.requestsTo(Application).size(), 1);
+        // The clip is asked for by task id until it is ready.
+        QTRY_VERIFY(manager.getDownLoadTaskFromTaskAryByTaskId(taskId));
+        manager.loopLoadFileInfoTask();
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(taskId), status, 10000);
+        QCOMPARE(m_server.requestsTo(FilesByRes).size(), 0);
+        QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/News-00：00：01：00-00：00：02：00.mp4")),
+                 m_files.value("clip.mp4"));
+    } else {
+        QTRY_COMPARE(rowStatus(taskId), status);
+        QCOMPARE(m_db.row(taskId).value("ERRORINFO").toString(), QStringLiteral("添加下载任务申请失败"));
+        QCOMPARE(m_server.requestsTo(Application).size(), answer == QLatin1String("refused") ? 1 : 0);
+    }
+    m_server.routeJson("GET", Targets, R"([{"type": 11, "name": "down", "id": "tgt-1"}])");
+}
+
+QTEST_MAIN(TestDownloadManager)
+#include "tst_downloadmanager.moc"
