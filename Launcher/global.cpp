@@ -28,6 +28,7 @@ QString downloadTargetName;
 QString downloadAssetLibTargetName;
 int currentUploadNum = 5;
 QString portalUrl;
+QString portalFAValue = QStringLiteral("000000");
 QString zebIgnoreHeader = QStringLiteral("ZEB");
 
 QString appPath;

@@ -41,6 +41,8 @@ extern QString downloadTargetName;
 extern QString downloadAssetLibTargetName;
 extern int currentUploadNum;
 extern QString portalUrl;
+// Two-factor field of the direct portal login, a deployment value.
+extern QString portalFAValue;
 // Value of the constant ZEBINGORE request header, kept as a setting.
 extern QString zebIgnoreHeader;
 

@@ -218,6 +218,10 @@ bool readLauncherSettings(const QString &iniPath)
     if (zebIgnoreHeader.isEmpty())
         zebIgnoreHeader = QStringLiteral("ZEB");
 
+    portalFAValue = ini.text(QStringLiteral("portalFAValue"));
+    if (portalFAValue.isEmpty())
+        portalFAValue = QStringLiteral("000000");
+
     QThreadPool::globalInstance()->setMaxThreadCount(currentUploadNum);
     return true;
 }

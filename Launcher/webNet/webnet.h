@@ -202,6 +202,23 @@ public:
     static QString mountControlPassword();
     // Where the remote-control server listens: 127.0.0.1:5572 unless a test says otherwise.
     static void setMountControlAddress(const QString &host, quint16 port);
+
+    // Direct login at the customer identity portal and the signed directory requests
+    // (webnetportal.cpp).
+public:
+    // The portal's answer without line breaks; "NO|true" is an accepted login, whose cookies
+    // are kept in customerLoginCookie. Empty after a time-out or a failure.
+    QString hmwkLogin(QString userName, QString password);
+    // The portal's current user for these cookies; empty when it does not answer within 1 s.
+    QString hmwkUserInfo(QString cookie);
+    // Role and user lists, signed with the application's key and secret.
+    QString getRoleList(QString name, int page, int pageSize);
+    QString getUserList(QString name, int page, int pageSize);
+    // Lower-case hexadecimal MD5 of the UTF-8 bytes of a, b and c joined.
+    static QString md5Signature(const QString &a, const QString &b, const QString &c);
+private:
+    QString signedDirectoryRequest(const QString &pathTemplate, const QString &name, int page, int pageSize,
+                                   const QString &urlLogLabel, const QString &replyLogLabel, bool logSigningInput);
 };
 
 // Process-wide objects, created before main runs. The shell frees the shared instance and the
