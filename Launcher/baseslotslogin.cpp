@@ -373,8 +373,23 @@ void BaseSlotsClass::getUserSecuritySlot(QString userSecurityName)
 
 QJsonObject BaseSlotsClass::hmwkLogin(QString userName, QString password)
 {
-    Q_UNUSED(userName)
-    Q_UNUSED(password)
-    // The portal's direct login requests are not part of the request layer yet.
-    return {{QStringLiteral("success"), false}, {QStringLiteral("desc"), QStringLiteral("not available")}};
+    auto result = [](bool success, const QString &desc) {
+        return QJsonObject{{QStringLiteral("success"), success}, {QStringLiteral("desc"), desc}};
+    };
+    if (!sharedWebNet)
+        return result(false, QString());
+    const QString answer = sharedWebNet->hmwkLogin(userName, password);
+    if (answer != QLatin1String("NO|true"))
+        return result(false, answer);
+    const QString info = sharedWebNet->hmwkUserInfo(customerLoginCookie);
+    const QJsonObject user = QJsonDocument::fromJson(info.simplified().toUtf8()).object();
+    QJsonObject shown;
+    for (const char *key : {"ID", "USERNAME", "TRUENAME"}) {
+        if (user.contains(QLatin1String(key)))
+            shown.insert(QLatin1String(key), user.value(QLatin1String(key)));
+    }
+    qDebug().noquote() << "userJsonObj:" << QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
+    if (!user.value(QStringLiteral("ID")).toString().isEmpty())
+        return result(true, QStringLiteral("success"));
+    return result(false, QStringLiteral("获取用户信息失败"));
 }
