@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -180,6 +181,10 @@ bool BaseSlotsClass::mountRclone()
         rcloneIsMounted = true;
         return true;
     }
+#ifndef Q_OS_WIN
+    // Here the mount program mounts onto an existing folder (on Windows it makes its own).
+    QDir().mkpath(mountPoint);
+#endif
     rcloneIsMounted = sharedWebNet->rMount();
     return rcloneIsMounted;
 }
