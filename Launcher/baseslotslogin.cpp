@@ -124,8 +124,8 @@ void BaseSlotsClass::splash(bool powerAutoLogin)
 
 void BaseSlotsClass::openLoginWindow()
 {
-    if (m_loginWindow) {
-        m_loginWindow->show();
+    // A window that handed a login over has closed itself and is on its way out.
+    if (m_loginWindow && m_loginWindow->isVisible()) {
         m_loginWindow->raise();
         return;
     }
@@ -254,6 +254,8 @@ void BaseSlotsClass::authSuccessSlot(QJsonObject jsonObj)
 void BaseSlotsClass::completeLogin()
 {
     m_loggedIn = true;
+    qDebug() << "login finished, tenant:" << (loginUser ? loginUser->tenantId : QString())
+             << "user:" << (loginUser ? loginUser->userId : QString());
     emit loginFinish();
     // Queued behind the task managers' init, which loginFinish has just posted.
     QMetaObject::invokeMethod(this, [this] { runPendingLinks(); }, Qt::QueuedConnection);

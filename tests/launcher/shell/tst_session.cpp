@@ -103,6 +103,9 @@ private slots:
     void pictureSearchWithoutPicture();
     void directPortalLogin_data();
     void directPortalLogin();
+    // These run the application's event loop.
+    void logoutThenRestart_data();
+    void logoutThenRestart();
 
 private:
     void loginAs(Shell &s, const QString &tenantId, const QString &userId);
@@ -737,6 +740,44 @@ void TestSession::directPortalLogin()
     QVERIFY(m_tree->rows("CAM_LOGIN").isEmpty());
     for (const LogCapture::Line &line : capture.lines())
         QVERIFY2(!line.text.contains("pass-secret-3") && !line.text.contains("cookie-secret-9"), qPrintable(line.text));
+}
+
+void TestSession::logoutThenRestart_data()
+{
+    QTest::addColumn<bool>("powerReboot");
+    QTest::addColumn<int>("loopResult");
+    QTest::newRow("logout and restart") << false << 773;
+    QTest::newRow("restart with automatic login") << true << 774;
+}
+
+// The window's signals, as the header's logout item and powerReboot emit them: the loop ends
+// with the restart code, and the shared objects are still there for main to free.
+void TestSession::logoutThenRestart()
+{
+    QFETCH(bool, powerReboot);
+    QFETCH(int, loopResult);
+    QVERIFY(m_tree->addPortalLogin("org1", "u2", "other", false, false));
+    Shell s(*m_tree);
+    loginAs(s, "org1", "u1");
+    QTimer::singleShot(0, s.window, [&s, powerReboot] {
+        if (powerReboot) {
+            s.shell->powerReboot();
+        } else {
+            QMetaObject::invokeMethod(s.window, "logout");
+            QMetaObject::invokeMethod(s.window, "rebootApp", Q_ARG(bool, false));
+        }
+    });
+    QTimer safety;
+    connect(&safety, &QTimer::timeout, qApp, [] { qApp->exit(99); });
+    safety.start(10000);
+    QCOMPARE(qApp->exec(), loopResult);
+    QVERIFY(sharedWebNet && localDatabase && loginUser);
+    if (!powerReboot) {
+        QCOMPARE(texts(m_tree->rows("CAM_LOGIN"), "USERID"), QStringList{"u2"});
+        QVERIFY(loginUser->userId.isEmpty());
+    } else {
+        QCOMPARE(m_tree->rows("CAM_LOGIN").size(), 2);
+    }
 }
 
 int main(int argc, char *argv[])

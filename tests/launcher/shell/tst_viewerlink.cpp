@@ -2,6 +2,8 @@
 #include "framelesswindow.h"
 #include "global.h"
 #include "launcherobjects.h"
+#include "logcapture.h"
+#include "webnet.h"
 #include "loginuser.h"
 #include "sessionfixture.h"
 #include "testinstalltree.h"
@@ -74,6 +76,8 @@ private slots:
     void severalDatagramsAtOnce();
     void senderMustBeLoopback();
     void portIsNotShared();
+    // Runs the application's event loop.
+    void exitEndsTheLoop();
 
 private:
     std::unique_ptr<TestInstallTree> m_tree;
@@ -86,7 +90,8 @@ void TestViewerLink::initTestCase()
     registerLauncherQmlTypes();
     BaseSlotsClass::setUdpPortsForTesting(kLauncherPort, kViewerPort);
     Q_INIT_RESOURCE(launcher_qml);
-    QVERIFY2(m_peer.bind(), "port 45456 is taken");
+    // Another program's test may hold the viewer's port for a moment.
+    QVERIFY2(QTest::qWaitFor([this] { return m_peer.bind(); }, 30000), "port 45456 is taken");
 }
 
 void TestViewerLink::init()
@@ -98,9 +103,14 @@ void TestViewerLink::init()
     loginUser->tenantId = QStringLiteral("org1");
     loginMode = 2;
     viewerRunning = false;
-    m_shell = std::make_unique<Shell>(*m_tree);
+    QVERIFY2(QTest::qWaitFor(
+                 [this] {
+                     m_shell = std::make_unique<Shell>(*m_tree);
+                     return m_shell->shell->udpReceivePort() == kLauncherPort;
+                 },
+                 30000),
+             "port 45454 is taken");
     QVERIFY(m_shell->window);
-    QVERIFY2(m_shell->shell->udpReceivePort() == kLauncherPort, qPrintable(QString::number(m_shell->shell->udpReceivePort())));
     m_shell->window->setGeometry(30, 60, 1100, 730);
     m_shell->window->show();
     m_peer.received(20);
@@ -281,6 +291,24 @@ void TestViewerLink::portIsNotShared()
     QUdpSocket intruder;
     QVERIFY(!intruder.bind(QHostAddress::LocalHost, kLauncherPort,
                            QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+}
+
+// The window's exit signal: unmount, "closeWindow" to the viewer, the loop ends with 0 and
+// the shared objects are left for main to free.
+void TestViewerLink::exitEndsTheLoop()
+{
+    viewerRunning = true;
+    LogCapture capture;
+    QTimer::singleShot(0, m_shell->window, [this] {
+        QMetaObject::invokeMethod(m_shell->window, "qmlSignal", Q_ARG(QString, QStringLiteral("exit")));
+    });
+    QTimer safety;
+    connect(&safety, &QTimer::timeout, qApp, [] { qApp->exit(99); });
+    safety.start(10000);
+    QCOMPARE(qApp->exec(), 0);
+    QVERIFY(capture.contains("unMount ret:"));
+    QVERIFY(m_peer.received().contains(QStringLiteral("closeWindow")));
+    QVERIFY(sharedWebNet && localDatabase && loginUser);
 }
 
 QTEST_MAIN(TestViewerLink)
