@@ -6,15 +6,14 @@
 
 using namespace DownloadPaths;
 
-// Download links handed to a running Launcher: from its start argument and from a second start.
-// Until a login has reached the download manager a link is held, and nothing is asked of the
-// download service on its behalf.
+// Download links handed to a running Launcher by a second start.
 class TestDownloadLink : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void secondStartHandsTheLinkToTheManager_data();
     void secondStartHandsTheLinkToTheManager();
 
 private:
@@ -77,34 +76,55 @@ void TestDownloadLink::initTestCase()
     m_server.routeJson("GET", TaskIds, R"({"taskId": "t1"})");
 }
 
+void TestDownloadLink::secondStartHandsTheLinkToTheManager_data()
+{
+    QTest::addColumn<QString>("linkUser");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("the logged-in user") << "u1" << true;
+    QTest::newRow("another user") << "u2" << false;
+}
+
+// A remembered automatic login logs u1 in; a second start hands its link over. Only a link for
+// the logged-in user reaches the download manager and becomes a task row of that user.
 void TestDownloadLink::secondStartHandsTheLinkToTheManager()
 {
-    TestInstallTree tree(QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=1\nOrgCode=org1\n").arg(m_server.baseUrl()));
+    QFETCH(QString, linkUser);
+    QFETCH(bool, accepted);
+
+    TestInstallTree tree(QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=org1\nportalUrl=%1\n")
+                             .arg(m_server.baseUrl()));
     QVERIFY(tree.copyStagedProgram(QStringLiteral("Launcher")));
     QVERIFY(tree.copyShippedDatabase());
     QVERIFY(tree.makePrivateHome());
+    QVERIFY(tree.addPortalLogin(QStringLiteral("org1"), QStringLiteral("u1"), QStringLiteral("用户一"), true, true));
 
-    const QString startLink = QStringLiteral("ekolt://downloadTask/cre?appId=A1&userId=U1&tenantId=T1");
-    Launcher first(tree, {startLink});
-    QVERIFY2(first.waitFor(QStringLiteral("handleProtocolDownloadTask held until the login, appId: \"A1\"")),
-             qPrintable(first.output()));
+    Launcher first(tree);
+    QVERIFY2(first.waitFor(QStringLiteral("login finished")), qPrintable(first.output()));
 
-    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=A2&taskId=t1&userId=U1&tenantId=T1");
+    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=A2&taskId=t1&userId=%1&tenantId=org1").arg(linkUser);
     Launcher second(tree, {link});
     QVERIFY(second.waitForExit());
     QCOMPARE(second.exitCode(), 0);
-    QVERIFY2(first.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)),
-             qPrintable(first.output()));
-    QVERIFY(first.waitFor(QStringLiteral("handleProtocolDownloadTask held until the login, appId: \"A2\"")));
-    QTest::qWait(300);
-    QCOMPARE(m_server.requestsTo(TaskIds).size(), 0);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("link"));
-    db.setDatabaseName(tree.databasePath());
-    QVERIFY(db.open());
-    QSqlQuery count(QStringLiteral("select count(*) from TSK_DOWNLOAD"), db);
-    QVERIFY(count.next());
-    QCOMPARE(count.value(0).toInt(), 0);
-    db.close();
+    if (accepted) {
+        QVERIFY2(first.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)),
+                 qPrintable(first.output()));
+        QVERIFY2(first.waitFor(QStringLiteral("startDownload taskIdList: (\"t1\")")), qPrintable(first.output()));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("link"));
+        db.setDatabaseName(tree.databasePath());
+        QVERIFY(db.open());
+        QSqlQuery row(QStringLiteral("select TENANTID, USERID from TSK_DOWNLOAD where TASKID='t1'"), db);
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toString(), QStringLiteral("org1"));
+        QCOMPARE(row.value(1).toString(), QStringLiteral("u1"));
+        row.finish();
+        db.close();
+    } else {
+        QVERIFY2(first.waitFor(QStringLiteral("link refused")), qPrintable(first.output()));
+        QTest::qWait(300);
+        QVERIFY(!first.output().contains(QStringLiteral("DownloadManager messageReceived")));
+        QVERIFY(!first.output().contains(QStringLiteral("addDownloadTask")));
+    }
 }
 
 QTEST_MAIN(TestDownloadLink)
