@@ -6,6 +6,7 @@ qt5_add_resources(LAUNCHER_QML_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qml/launche
 add_library(launcher_app STATIC
     ${LAUNCHER_QML_RESOURCES}
     baseslotsclass.cpp baseslotsclass.h
+    baseslotsclass_tasks.cpp
     qresmodel.cpp qresmodel.h
     launcherobjects.cpp launcherobjects.h
     instancecontrol.cpp instancecontrol.h
@@ -16,7 +17,9 @@ add_library(launcher_app STATIC
     treeView/assettreemodel.cpp treeView/assettreemodel.h
     download/koltprotocolparam.cpp download/koltprotocolparam.h
     download/downloadmanager.cpp download/downloadmanager.h
-    upload/uploadmanager.cpp upload/uploadmanager.h)
+    upload/uploadmanager.cpp upload/uploadmanager.h
+    upload/uploadthread.cpp upload/uploadthread.h
+    upload/uploadtaskfields.cpp upload/uploadtaskfields.h)
 target_include_directories(launcher_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(launcher_app PUBLIC launcher_base launcher_db launcher_net launcher_shell
     singleinstance_qt5 Qt5::Widgets Qt5::Network Qt5::Qml Qt5::Quick)

@@ -92,4 +92,13 @@ private:
     QObject *m_assetSearchBox = nullptr;
     QString m_currentNavPath;
     QTimer *m_heartTimer = nullptr;
+
+    // Calls of the task managers into the main window (baseslotsclass_tasks.cpp).
+public:
+    // Invokes the root window's function name with the one text argument.
+    void callQmlFunc(const char *name, QString param);
+    // Lists the current library tab again; nothing on the tasks tab.
+    void refreshCurrentResourceList(bool refreshTree);
+    // Lists the production library again when it shows the folder an upload has landed in.
+    void refreshResLib(QString path, QString relativeFolder);
 };
