@@ -163,6 +163,29 @@ public slots:
     void sendHeartHttpFinished();
 private:
     QNetworkReply *m_heartReply = nullptr; // the latest heart-beat still in flight
+
+    // Transfer service requests of the download and upload managers (webnettransfer.cpp).
+public:
+    // A clip download application, sent only when the library's download target is known;
+    // false and nothing sent when it is not.
+    bool addDownloadApplication(QString applicationId, QString taskId, QString resourceId, QString resourceName,
+                                double inpoint, double outpoint, bool highBitrate, bool isAssetLib);
+    // The reply sets downloadTargetId and downloadAssetLibTargetId.
+    void loadDownLoadTargetId();
+    // File lists of a download task; the reply comes back with the task id.
+    void loadDownloadFilesByResourceId(QString taskId, QString body);
+    void loadDownloadFilesByTskId(QString taskId, QString body);
+    void loadDownloadTaskIdListByApplicationId(QString applicationId);
+    // Posts the status object to the address as given.
+    void updateStatusToServer(QString url, QJsonObject status);
+    // Storage reservation of one file; the reply comes back with the file id as "taskId".
+    QString CreateReadUploadPathRequest(QString fileId, QString fileName, qint64 sizeReserved, QString domainId,
+                                        int domainType, QString folderId);
+    void ReadUploadPath(QString fileId, QString fileName, qint64 sizeReserved, QString domainId, int domainType,
+                        QString folderId);
+    // A reservation body built by the caller; contextIds (the file ids it covers, joined by ",")
+    // come back as "taskId".
+    void requestUploadPath(QString contextIds, QString body);
 };
 
 // Process-wide objects, created before main runs. The shell frees the shared instance and the
