@@ -367,28 +367,15 @@ QString UploadManager::createRelativeFolder(QString importFolderDir, QString fil
     return folder;
 }
 
-QString UploadManager::createReadUploadPathRequest(QString fileId, QString oriFileName, qint64 sizeReserved,
-                                                   QString domainId, int domainType, QString folderId)
-{
-    const QJsonObject body = reservationBody(
-        reservationDomainId(domainType, domainId, domainId), reservationFolderId(domainType, folderId), oriFileName,
-        QJsonArray{QJsonObject{{QStringLiteral("fileId"), fileId}, {QStringLiteral("sizeReserved"), sizeReserved}}});
-    const QString text = WebNet::jsonText(body);
-    qDebug() << "CreateReadUploadPathRequest jsonObj:" << text;
-    return text;
-}
-
 void UploadManager::requestUploadPath(const QString &taskIds, const QString &body)
 {
-    Q_UNUSED(taskIds)
-    Q_UNUSED(body)
-    qWarning() << "UploadManager storage reservation not available, nothing sent for:" << taskIds;
+    m_reservationNet.requestUploadPath(taskIds, body);
 }
 
 void UploadManager::readUploadPath(const QString &taskId, const QString &fileName, qint64 fileSize,
                                    const QString &domainId, int domainType, const QString &folderId)
 {
-    requestUploadPath(taskId, createReadUploadPathRequest(taskId, fileName, fileSize, domainId, domainType, folderId));
+    m_reservationNet.ReadUploadPath(taskId, fileName, fileSize, domainId, domainType, folderId);
 }
 
 void UploadManager::ReadFolderPathFinished(QJsonObject jsonResult)

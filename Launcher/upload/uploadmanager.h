@@ -40,9 +40,6 @@ public:
                         QString newRootFolderName);
     static QString convertTotargetTags(QJsonArray tags);
     static QString createRelativeFolder(QString importFolderDir, QString filePath, QString newRootFolderName);
-    // The single-file reservation body.
-    static QString createReadUploadPathRequest(QString fileId, QString oriFileName, qint64 sizeReserved,
-                                               QString domainId, int domainType, QString folderId);
 
     // Task control.
     Q_INVOKABLE void startUpload(QString ids, bool fromUi);
