@@ -75,14 +75,6 @@ QByteArray escapedHeaderValue(const QString &value)
     return bytes;
 }
 
-void appendTextPart(QHttpMultiPart *form, const char *name, const QString &value)
-{
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition", QByteArray("form-data; name=\"") + name + '"');
-    part.setBody(value.toUtf8());
-    form->append(part);
-}
-
 QString percentEncoded(const QString &value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
@@ -94,6 +86,37 @@ QString simplifiedText(const QString &text)
 }
 
 } // namespace
+
+MultipartForm::MultipartForm()
+    : m_boundary(QHttpMultiPart().boundary())
+{
+}
+
+void MultipartForm::addText(const char *name, const QString &value)
+{
+    m_body += "--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + QByteArray(name) + "\"\r\n\r\n"
+              + value.toUtf8() + "\r\n";
+}
+
+void MultipartForm::addFile(const char *name, const QString &fileName, const QByteArray &data)
+{
+    m_body.reserve(m_body.size() + data.size() + 512);
+    m_body += "--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + QByteArray(name) + "\"; filename=\""
+              + escapedHeaderValue(fileName) + "\"\r\n\r\n";
+    m_body += data;
+    m_body += "\r\n";
+}
+
+QByteArray MultipartForm::contentType() const
+{
+    return "multipart/form-data; boundary=" + m_boundary;
+}
+
+QByteArray MultipartForm::finish()
+{
+    m_body += "--" + m_boundary + "--\r\n";
+    return std::move(m_body);
+}
 
 QByteArray getChunk(const QString &filePath, qint64 chunk, qint64 chunkSize)
 {
@@ -487,14 +510,18 @@ QNetworkRequest UploadThread::uploadServiceRequest(const QString &url) const
     return request;
 }
 
+UploadThread::HttpResult UploadThread::sendForm(const QString &url, MultipartForm *form)
+{
+    QNetworkRequest request = uploadServiceRequest(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, form->contentType());
+    return send("POST", request, form->finish());
+}
+
 UploadThread::HttpResult UploadThread::send(const QByteArray &verb, const QNetworkRequest &request,
-                                            const QByteArray &body, QHttpMultiPart *form)
+                                            const QByteArray &body)
 {
     HttpResult result;
-    QNetworkReply *reply = form ? mNetManager->sendCustomRequest(request, verb, form)
-                                : mNetManager->sendCustomRequest(request, verb, body);
-    if (form)
-        form->setParent(reply);
+    QNetworkReply *reply = mNetManager->sendCustomRequest(request, verb, body);
     mReply = reply;
     QEventLoop loop;
     QTimer timer;
@@ -516,24 +543,24 @@ UploadThread::HttpResult UploadThread::send(const QByteArray &verb, const QNetwo
     return result;
 }
 
-void UploadThread::createAddFileRequest(UPLOAD_TASK *task, QHttpMultiPart *form)
+void UploadThread::createAddFileRequest(UPLOAD_TASK *task, MultipartForm *form)
 {
     const QString size = QString::number(task->FILESIZE);
     const QByteArray fingerprint =
         QCryptographicHash::hash((task->DESTFILEPATH + task->FILENAME + size + task->LASTMODIFIED).toUtf8(),
                                  QCryptographicHash::Md5)
             .toHex();
-    appendTextPart(form, "batchId", task->BATCHID);
-    appendTextPart(form, "userId", task->TENANTID + task->CREATEUSERID);
-    appendTextPart(form, "storeType", QString::number(task->STORAGETYPE));
-    appendTextPart(form, "fileId", task->ID);
-    appendTextPart(form, "fileName", task->FILENAME);
-    appendTextPart(form, "resourceName", task->RESOURCENAME);
-    appendTextPart(form, "filePath", task->DESTFILEPATH);
-    appendTextPart(form, "fileSize", size);
-    appendTextPart(form, "fileLastmodify", task->LASTMODIFIED);
-    appendTextPart(form, "nameType", QString::number(task->FILENAMERULE));
-    appendTextPart(form, "f", QString::fromLatin1(fingerprint));
+    form->addText("batchId", task->BATCHID);
+    form->addText("userId", task->TENANTID + task->CREATEUSERID);
+    form->addText("storeType", QString::number(task->STORAGETYPE));
+    form->addText("fileId", task->ID);
+    form->addText("fileName", task->FILENAME);
+    form->addText("resourceName", task->RESOURCENAME);
+    form->addText("filePath", task->DESTFILEPATH);
+    form->addText("fileSize", size);
+    form->addText("fileLastmodify", task->LASTMODIFIED);
+    form->addText("nameType", QString::number(task->FILENAMERULE));
+    form->addText("f", QString::fromLatin1(fingerprint));
 }
 
 void UploadThread::startAddFile(UPLOAD_TASK *task)
@@ -546,11 +573,9 @@ void UploadThread::startAddFile(UPLOAD_TASK *task)
         task->ERRORDESC = kNoTokenText;
         return;
     }
-    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    createAddFileRequest(task, form);
-    const HttpResult reply =
-        send("POST", uploadServiceRequest(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/addFile"))),
-             QByteArray(), form);
+    MultipartForm form;
+    createAddFileRequest(task, &form);
+    const HttpResult reply = sendForm(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/addFile")), &form);
     qDebug() << "UploadThread addFile httpStatus:" << reply.status << " result:" << reply.body;
 
     bool isObject = false;
@@ -708,24 +733,20 @@ void UploadThread::runChunkLoop(UPLOAD_TASK *task)
         replaceTaskStatus(task, Uploading, UploadMerging);
 }
 
-int UploadThread::createUpload2Request(UPLOAD_TASK *task, int chunk, QHttpMultiPart *form)
+int UploadThread::createUpload2Request(UPLOAD_TASK *task, int chunk, MultipartForm *form)
 {
-    appendTextPart(form, "filePath", task->DESTFILEPATH);
-    appendTextPart(form, "fileId", task->REALID);
-    appendTextPart(form, "fileName", task->SOURCENAME + dottedExtension(task->FILENAME));
-    appendTextPart(form, "resourceName", task->RESOURCENAME);
-    appendTextPart(form, "storeType", QString::number(task->STORAGETYPE));
-    appendTextPart(form, "nameType", QString::number(task->FILENAMERULE));
-    appendTextPart(form, "fileSize", QString::number(task->FILESIZE));
-    appendTextPart(form, "chunkSize", QString::number(task->CHUNKSIZE));
-    appendTextPart(form, "chunk", QString::number(chunk));
-    appendTextPart(form, "chunks", QString::number(task->chunkCount));
+    form->addText("filePath", task->DESTFILEPATH);
+    form->addText("fileId", task->REALID);
+    form->addText("fileName", task->SOURCENAME + dottedExtension(task->FILENAME));
+    form->addText("resourceName", task->RESOURCENAME);
+    form->addText("storeType", QString::number(task->STORAGETYPE));
+    form->addText("nameType", QString::number(task->FILENAMERULE));
+    form->addText("fileSize", QString::number(task->FILESIZE));
+    form->addText("chunkSize", QString::number(task->CHUNKSIZE));
+    form->addText("chunk", QString::number(chunk));
+    form->addText("chunks", QString::number(task->chunkCount));
     const QByteArray data = getChunk(task->FILEPATH, chunk, task->CHUNKSIZE);
-    QHttpPart filePart;
-    filePart.setRawHeader("Content-Disposition",
-                          "form-data; name=\"file\"; filename=\"" + escapedHeaderValue(task->FILENAME) + '"');
-    filePart.setBody(data);
-    form->append(filePart);
+    form->addFile("file", task->FILENAME, data);
     return data.size();
 }
 
@@ -734,11 +755,12 @@ UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
     UPLOAD_RERELT result;
     result.realId = task->REALID;
     result.chunk = chunk.toInt();
-    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    result.chunkBytes = createUpload2Request(task, result.chunk, form);
-    const HttpResult reply =
-        send("POST", uploadServiceRequest(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/upload2"))),
-             QByteArray(), form);
+    HttpResult reply;
+    {
+        MultipartForm form;
+        result.chunkBytes = createUpload2Request(task, result.chunk, &form);
+        reply = sendForm(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/upload2")), &form);
+    }
     bool isObject = false;
     const QJsonObject object = replyObject(reply.body, &isObject);
     // Only a JSON reply with code 0 confirms that the chunk arrived.

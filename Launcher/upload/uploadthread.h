@@ -11,7 +11,6 @@
 #include <QThread>
 #include <QWaitCondition>
 
-class QHttpMultiPart;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -19,6 +18,23 @@ class QNetworkRequest;
 // Woken whenever the manager appends to uploadTaskWorkQueue, so an idle worker takes the task
 // at once instead of at the end of its poll. Waited on with uploadTaskWorkQueueMutex held.
 extern QWaitCondition uploadTaskWorkQueueCondition;
+
+// A form-data body built in one buffer, so the request layer sends it without copying it
+// through a device; the boundary is Qt's random multipart boundary.
+class MultipartForm
+{
+public:
+    MultipartForm();
+    void addText(const char *name, const QString &value);
+    // The part's file name is escaped: quotes, CR and LF cannot end or add a header.
+    void addFile(const char *name, const QString &fileName, const QByteArray &data);
+    QByteArray contentType() const;
+    QByteArray finish();
+
+private:
+    QByteArray m_boundary;
+    QByteArray m_body;
+};
 
 // Result of one chunk request.
 struct UPLOAD_RERELT
@@ -106,20 +122,20 @@ private:
     void sendErrorRecordInfo();
 
     void startAddFile(UPLOAD_TASK *task);
-    void createAddFileRequest(UPLOAD_TASK *task, QHttpMultiPart *form);
+    void createAddFileRequest(UPLOAD_TASK *task, MultipartForm *form);
     void getChunkRecord(UPLOAD_TASK *task);
     void getOffSize(UPLOAD_TASK *task);
     void runChunkLoop(UPLOAD_TASK *task);
     UPLOAD_RERELT mUpload2(UPLOAD_TASK *task, const QString &chunk);
-    int createUpload2Request(UPLOAD_TASK *task, int chunk, QHttpMultiPart *form);
+    int createUpload2Request(UPLOAD_TASK *task, int chunk, MultipartForm *form);
 
     bool resourceExist(const QString &resourceId);
     void startAddResource(bool isRetry);
 
     // One blocking request with the worker's access manager; status 0 and the bytes read so
     // far after the time-out or a network failure.
-    HttpResult send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
-                    QHttpMultiPart *form = nullptr);
+    HttpResult send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body);
+    HttpResult sendForm(const QString &url, MultipartForm *form);
     QNetworkRequest uploadServiceRequest(const QString &url) const;
     void recordSpeed(UPLOAD_TASK *task, qint64 uploadedSize);
 
