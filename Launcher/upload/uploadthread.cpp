@@ -20,6 +20,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -75,6 +77,70 @@ QByteArray escapedHeaderValue(const QString &value)
     return bytes;
 }
 
+// Whether buffer holds a whole HTTP/1.1 reply (after any 1xx replies); fills status and body.
+// A reply without length and chunking ends with the connection (closed set).
+bool parseReply(const QByteArray &buffer, bool closed, int *status, QByteArray *body)
+{
+    int start = 0;
+    for (;;) {
+        const int headerEnd = buffer.indexOf("\r\n\r\n", start);
+        if (headerEnd < 0)
+            return false;
+        const QList<QByteArray> lines = buffer.mid(start, headerEnd - start).split('\n');
+        const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
+        const int code = statusLine.value(1).toInt();
+        if (code >= 100 && code < 200) {
+            start = headerEnd + 4;
+            continue;
+        }
+        qint64 length = -1;
+        bool chunked = false;
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines.at(i).indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = lines.at(i).left(colon).trimmed().toLower();
+            const QByteArray value = lines.at(i).mid(colon + 1).trimmed();
+            if (name == "content-length")
+                length = value.toLongLong();
+            else if (name == "transfer-encoding" && value.toLower().contains("chunked"))
+                chunked = true;
+        }
+        const int bodyStart = headerEnd + 4;
+        if (chunked) {
+            QByteArray decoded;
+            int pos = bodyStart;
+            for (;;) {
+                const int lineEnd = buffer.indexOf("\r\n", pos);
+                if (lineEnd < 0)
+                    return false;
+                bool ok = false;
+                const int size = buffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toInt(&ok, 16);
+                if (!ok)
+                    return false;
+                pos = lineEnd + 2;
+                if (size == 0)
+                    break;
+                if (buffer.size() < pos + size)
+                    return false;
+                decoded += buffer.mid(pos, size);
+                pos += size + 2;
+            }
+            *body = decoded;
+        } else if (length >= 0) {
+            if (buffer.size() - bodyStart < length)
+                return false;
+            *body = buffer.mid(bodyStart, int(length));
+        } else {
+            if (!closed)
+                return false;
+            *body = buffer.mid(bodyStart);
+        }
+        *status = code;
+        return true;
+    }
+}
+
 QString percentEncoded(const QString &value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
@@ -87,9 +153,11 @@ QString simplifiedText(const QString &text)
 
 } // namespace
 
-MultipartForm::MultipartForm()
+MultipartForm::MultipartForm(QByteArray *buffer)
     : m_boundary(QHttpMultiPart().boundary())
+    , m_body(*buffer)
 {
+    m_body.resize(0);
 }
 
 void MultipartForm::addText(const char *name, const QString &value)
@@ -98,13 +166,14 @@ void MultipartForm::addText(const char *name, const QString &value)
               + value.toUtf8() + "\r\n";
 }
 
-void MultipartForm::addFile(const char *name, const QString &fileName, const QByteArray &data)
+int MultipartForm::addFileChunk(const char *name, const QString &fileName, const QString &filePath, qint64 chunk,
+                                qint64 chunkSize)
 {
-    m_body.reserve(m_body.size() + data.size() + 512);
     m_body += "--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + QByteArray(name) + "\"; filename=\""
               + escapedHeaderValue(fileName) + "\"\r\n\r\n";
-    m_body += data;
+    const qint64 size = appendChunk(filePath, chunk, chunkSize, &m_body);
     m_body += "\r\n";
+    return int(size);
 }
 
 QByteArray MultipartForm::contentType() const
@@ -115,29 +184,40 @@ QByteArray MultipartForm::contentType() const
 QByteArray MultipartForm::finish()
 {
     m_body += "--" + m_boundary + "--\r\n";
-    return std::move(m_body);
+    return m_body;
 }
 
 QByteArray getChunk(const QString &filePath, qint64 chunk, qint64 chunkSize)
 {
+    QByteArray data;
+    appendChunk(filePath, chunk, chunkSize, &data);
+    return data;
+}
+
+qint64 appendChunk(const QString &filePath, qint64 chunk, qint64 chunkSize, QByteArray *target)
+{
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "getChunk open fail!";
-        return QByteArray();
+        return 0;
     }
     if (!file.seek(chunk * chunkSize))
-        return QByteArray();
-    const qint64 wanted = qBound<qint64>(0, qMin(chunkSize, file.size() - chunk * chunkSize), chunkSize);
-    QByteArray data(int(wanted), Qt::Uninitialized);
+        return 0;
+    const qint64 wanted = qBound<qint64>(0, file.size() - chunk * chunkSize, chunkSize);
+    const int start = target->size();
+    // Grow within the reserved room: a buffer kept across chunks is not allocated again.
+    if (target->capacity() < start + wanted + 1024)
+        target->reserve(int(start + wanted + 1024));
+    target->resize(int(start + wanted));
     qint64 got = 0;
     while (got < wanted) {
-        const qint64 n = file.read(data.data() + got, wanted - got);
+        const qint64 n = file.read(target->data() + start + got, wanted - got);
         if (n <= 0)
             break;
         got += n;
     }
-    data.truncate(int(got));
-    return data;
+    target->resize(int(start + got));
+    return got;
 }
 
 qint64 getLastChunkSize(const QString &filePath, qint64 chunkSize)
@@ -517,6 +597,74 @@ UploadThread::HttpResult UploadThread::sendForm(const QString &url, MultipartFor
     return send("POST", request, form->finish());
 }
 
+UploadThread::HttpResult UploadThread::postDirect(const QNetworkRequest &request, const QByteArray &body)
+{
+    HttpResult result;
+    const QUrl url = request.url();
+    const bool tls = url.scheme() == QLatin1String("https");
+    const quint16 port = quint16(url.port(tls ? 443 : 80));
+    QByteArray head = "POST " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)
+                      + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toUtf8();
+    if (url.port() >= 0)
+        head += ':' + QByteArray::number(port);
+    head += "\r\nContent-Type: " + request.header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    for (const QByteArray &name : request.rawHeaderList())
+        head += "\r\n" + name + ": " + request.rawHeader(name);
+    head += "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+
+    QScopedPointer<QTcpSocket> socket(tls ? new QSslSocket : new QTcpSocket);
+    QByteArray received;
+    bool closed = false;
+    bool complete = false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    auto send = [&] {
+        socket->write(head);
+        socket->write(body);
+    };
+    if (tls)
+        connect(static_cast<QSslSocket *>(socket.data()), &QSslSocket::encrypted, &loop, send);
+    else
+        connect(socket.data(), &QTcpSocket::connected, &loop, send);
+    connect(socket.data(), &QTcpSocket::readyRead, &loop, [&] {
+        received += socket->readAll();
+        if (parseReply(received, false, &result.status, &result.body)) {
+            complete = true;
+            loop.quit();
+        }
+    });
+    connect(socket.data(), &QTcpSocket::disconnected, &loop, [&] {
+        closed = true;
+        loop.quit();
+    });
+    connect(socket.data(), &QAbstractSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
+        // The peer closing after its reply is the normal end of a "Connection: close" exchange.
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            closed = true;
+        loop.quit();
+    });
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(WebNet::effectiveTimeout(kRequestTimeoutMs));
+    if (tls)
+        static_cast<QSslSocket *>(socket.data())->connectToHostEncrypted(url.host(), port);
+    else
+        socket->connectToHost(url.host(), port);
+    loop.exec();
+    if (!complete) {
+        received += socket->readAll();
+        complete = closed && parseReply(received, true, &result.status, &result.body);
+    }
+    if (!complete) {
+        // A time-out or a broken connection: no status, and whatever arrived.
+        result.status = 0;
+        const int headerEnd = received.indexOf("\r\n\r\n");
+        result.body = headerEnd >= 0 ? received.mid(headerEnd + 4) : QByteArray();
+    }
+    socket->abort();
+    return result;
+}
+
 UploadThread::HttpResult UploadThread::send(const QByteArray &verb, const QNetworkRequest &request,
                                             const QByteArray &body)
 {
@@ -573,7 +721,8 @@ void UploadThread::startAddFile(UPLOAD_TASK *task)
         task->ERRORDESC = kNoTokenText;
         return;
     }
-    MultipartForm form;
+    QByteArray buffer;
+    MultipartForm form(&buffer);
     createAddFileRequest(task, &form);
     const HttpResult reply = sendForm(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/addFile")), &form);
     qDebug() << "UploadThread addFile httpStatus:" << reply.status << " result:" << reply.body;
@@ -745,9 +894,7 @@ int UploadThread::createUpload2Request(UPLOAD_TASK *task, int chunk, MultipartFo
     form->addText("chunkSize", QString::number(task->CHUNKSIZE));
     form->addText("chunk", QString::number(chunk));
     form->addText("chunks", QString::number(task->chunkCount));
-    const QByteArray data = getChunk(task->FILEPATH, chunk, task->CHUNKSIZE);
-    form->addFile("file", task->FILENAME, data);
-    return data.size();
+    return form->addFileChunk("file", task->FILENAME, task->FILEPATH, chunk, task->CHUNKSIZE);
 }
 
 UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
@@ -757,9 +904,11 @@ UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
     result.chunk = chunk.toInt();
     HttpResult reply;
     {
-        MultipartForm form;
+        MultipartForm form(&mBodyBuffer);
         result.chunkBytes = createUpload2Request(task, result.chunk, &form);
-        reply = sendForm(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/upload2")), &form);
+        QNetworkRequest request = uploadServiceRequest(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/upload2")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType());
+        reply = postDirect(request, form.finish());
     }
     bool isObject = false;
     const QJsonObject object = replyObject(reply.body, &isObject);

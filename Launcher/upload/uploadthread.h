@@ -24,16 +24,19 @@ extern QWaitCondition uploadTaskWorkQueueCondition;
 class MultipartForm
 {
 public:
-    MultipartForm();
+    // The body is built in buffer (kept by the caller, so its memory is reused chunk after chunk).
+    explicit MultipartForm(QByteArray *buffer);
     void addText(const char *name, const QString &value);
+    // A file part holding one chunk of a file, read straight into the body; returns its size.
     // The part's file name is escaped: quotes, CR and LF cannot end or add a header.
-    void addFile(const char *name, const QString &fileName, const QByteArray &data);
+    int addFileChunk(const char *name, const QString &fileName, const QString &filePath, qint64 chunk,
+                     qint64 chunkSize);
     QByteArray contentType() const;
     QByteArray finish();
 
 private:
     QByteArray m_boundary;
-    QByteArray m_body;
+    QByteArray &m_body;
 };
 
 // Result of one chunk request.
@@ -48,6 +51,8 @@ struct UPLOAD_RERELT
 
 // Bytes of one chunk of a file; empty when the file cannot be opened.
 QByteArray getChunk(const QString &filePath, qint64 chunk, qint64 chunkSize);
+// The same, appended to target; returns the number of bytes appended.
+qint64 appendChunk(const QString &filePath, qint64 chunk, qint64 chunkSize, QByteArray *target);
 // Bytes of the last chunk of the file as it is now.
 qint64 getLastChunkSize(const QString &filePath, qint64 chunkSize);
 
@@ -136,6 +141,10 @@ private:
     // far after the time-out or a network failure.
     HttpResult send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body);
     HttpResult sendForm(const QString &url, MultipartForm *form);
+    // The same for a large body, on a connection of its own: the access manager hands an
+    // upload to its network thread in 32 KiB pieces, each a round trip through this thread,
+    // which halves the throughput of chunk uploads.
+    HttpResult postDirect(const QNetworkRequest &request, const QByteArray &body);
     QNetworkRequest uploadServiceRequest(const QString &url) const;
     void recordSpeed(UPLOAD_TASK *task, qint64 uploadedSize);
 
@@ -146,6 +155,7 @@ private:
     QString mTaskId;
     UPLOAD_TASK *mUploadTask = nullptr;
     QStringList mChunkList;
+    QByteArray mBodyBuffer; // the chunk request bodies, built in place
     QStringList hasUpChunkList;
     QElapsedTimer mSpeedTimer;
     qint64 mLastSampleBytes = 0;

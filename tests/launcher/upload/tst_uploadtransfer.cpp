@@ -287,6 +287,7 @@ enum Fault {
     NonJsonChunkReply,
     ChunkServerError,
     ChunkRefused,
+    ChunkTimeout,
     AddFileRefused,
     AddFileNotJson,
     NoToken,
@@ -307,6 +308,7 @@ void TestUploadTransfer::faults_data()
     QTest::newRow("non-JSON 200 for a chunk") << NonJsonChunkReply << 1 << "分片上传文件失败200！";
     QTest::newRow("chunk 500") << ChunkServerError << 1 << "分片上传文件失败500！";
     QTest::newRow("chunk 403") << ChunkRefused << 1 << "认证失败！";
+    QTest::newRow("chunk time-out") << ChunkTimeout << 1 << "分片上传文件失败0！";
     QTest::newRow("add-file 403") << AddFileRefused << 1 << "认证失败！";
     QTest::newRow("add-file not JSON") << AddFileNotJson << 1 << "<html>busy</html>";
     QTest::newRow("no upload token") << NoToken << 2 << "";
@@ -358,6 +360,13 @@ void TestUploadTransfer::faults()
             reply->status = 403;
             reply->body = R"({"code":0})";
             return true;
+        };
+        break;
+    case ChunkTimeout:
+        WebNet::setTimeoutCapForTesting(1000);
+        bed.platform.chunkFault = [](int chunk, FakePlatformServer::Reply *reply) {
+            reply->stall = true;
+            return chunk == 1;
         };
         break;
     case AddFileRefused:
@@ -442,6 +451,7 @@ void TestUploadTransfer::faults()
         break;
     case NonJsonChunkReply:
     case ChunkServerError:
+    case ChunkTimeout:
         QCOMPARE(bed.platform.chunkOrder("t1"), QList<int>{0});
         QCOMPARE(bed.platform.registrations().size(), 0);
         break;
