@@ -866,6 +866,15 @@ void UploadManager::upThreadFinished(UploadThread *t)
     }
     qDebug() << "upThreadFinished removeOne thread";
     m_workerThreads.removeOne(t);
+    if (!m_workerThreads.isEmpty())
+        return;
+    // Tasks still queued when the last worker stopped are nobody's: let them be started again.
+    QMutexLocker locker(&uploadTaskWorkQueueMutex);
+    for (const UPLOAD_TASK *task : qAsConst(uploadTaskWorkQueue)) {
+        if (task)
+            m_withWorkers.remove(task->ID);
+    }
+    uploadTaskWorkQueue.clear();
 }
 
 void UploadManager::uploadFinishedSlot(QString id)
@@ -1127,10 +1136,16 @@ QJsonArray UploadManager::recursFolderToAllFilesPath(QString folderName)
 void UploadManager::mainWindowFocused()
 {
     qDebug() << "UploadManager mainWindowFocused";
-    mainWindowInForeground();
+    refreshAfterWindowShown();
 }
 
 void UploadManager::mainWindowInForeground()
+{
+    qDebug() << "UploadManager mainWindowInForeground";
+    refreshAfterWindowShown();
+}
+
+void UploadManager::refreshAfterWindowShown()
 {
     if (!m_refreshPending && getRunningTaskCount() == 0)
         return;

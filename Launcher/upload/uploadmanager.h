@@ -110,6 +110,7 @@ private:
     void recycleNoUseTask();
     void refreshViewsAfterFinish(const UPLOAD_TASK *finished);
     void notifyCounts();
+    void refreshAfterWindowShown();
     void showToast(const QString &text);
     void showErrorBox(const QString &text);
     // Sends a prepared reservation body (group) or a single-file reservation.

@@ -98,6 +98,7 @@ private slots:
     void relativeFolder();
     void parkedSubmissionsFollowInOrder();
     void limitWaitsAndStartsNext();
+    void refreshPendingUntilFocus();
     void pauseDeleteClearPriority();
     void automaticRetryReportsEachFailure();
     void loginResetsInterruptedTasks();
@@ -359,6 +360,41 @@ void TestUploadManager::limitWaitsAndStartsNext()
                && bed.value("C", "STATUS").toInt() == 6;
     }, 20000));
     QVERIFY(waitUntilIdle(manager));
+}
+
+void TestUploadManager::refreshPendingUntilFocus()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    maxUploadTaskCount = 1;
+    QVERIFY(bed.insertTask("A", bed.makeFile("a.mp4", "aaa")));
+    QVERIFY(bed.insertTask("B", bed.makeFile("b.mp4", "bb")));
+    bed.server.route("POST", "/resourcemanagerservice/api/resource/get", [](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.body = R"({"success":false})";
+        reply.delayMs = 300;
+        return reply;
+    });
+    UploadManager manager(nullptr);
+    QSignalSpy refresh(&manager, &UploadManager::refresh);
+    QSignalSpy counts(&manager, &UploadManager::notifyTaskCount);
+    // Nothing running and nothing pending: focus changes nothing.
+    manager.mainWindowFocused();
+    QCOMPARE(refresh.size() + counts.size(), 0);
+
+    manager.startUpload("A");
+    QTRY_COMPARE(bed.value("A", "STATUS").toInt(), 4);
+    manager.startUpload("B"); // no slot: stays in the list, waiting
+    manager.pauseUpload("B");
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("A", "STATUS").toInt() == 6 && manager.taskCount() == 1; }, 20000));
+    QCOMPARE(manager.getRunningTaskCount(), 0);
+    // The window was not active and the list was full: the refresh waits for the focus.
+    QCOMPARE(counts.size(), 0);
+    manager.mainWindowFocused();
+    QCOMPARE(counts.size(), 1);
+    manager.taskInUploadRunning(true);
+    manager.mainWindowInForeground();
+    QCOMPARE(refresh.size(), 1);
 }
 
 void TestUploadManager::pauseDeleteClearPriority()
