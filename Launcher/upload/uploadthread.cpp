@@ -604,7 +604,9 @@ UploadThread::HttpResult UploadThread::postDirect(const QNetworkRequest &request
     const bool tls = url.scheme() == QLatin1String("https");
     const quint16 port = quint16(url.port(tls ? 443 : 80));
     QByteArray head = "POST " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)
-                      + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toUtf8();
+                      + " HTTP/1.1\r\nHost: ";
+    const QString host = url.host(QUrl::FullyEncoded);
+    head += host.contains(QLatin1Char(':')) ? '[' + host.toUtf8() + ']' : host.toUtf8();
     if (url.port() >= 0)
         head += ':' + QByteArray::number(port);
     head += "\r\nContent-Type: " + request.header(QNetworkRequest::ContentTypeHeader).toByteArray();

@@ -167,7 +167,6 @@ void TestUploadManager::submissionBecomesRowsAndUploads()
     QVERIFY(bed.value("v", "BATCHID") != bed.value("a1", "BATCHID"));
 
     // One ticket, for the video; the reply starts it, and its files travel with it.
-    const auto reservations = bed.server.requestsTo("/vun/api/app/appoinment");
     QTRY_COMPARE(bed.server.requestsTo("/vun/api/app/appoinment").size(), 1);
     const QJsonObject body = QJsonDocument::fromJson(bed.server.requestsTo("/vun/api/app/appoinment").first().body).object();
     QCOMPARE(body.value("ticketList").toArray(),
