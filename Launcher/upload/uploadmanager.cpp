@@ -973,7 +973,7 @@ void UploadManager::init()
         uploaderUserName = loginUser->userName;
         uploaderShowUserName = loginUser->showUserName;
     }
-    m_workerThreads.clear();
+    // The worker list is kept: a worker still running must be stopped and joined at the end.
     if (localDatabase) {
         const int upCount = localDatabase->batchUpdateUploadStaskToStopByStatus(m_tenantId, loginUserId(), QStringLiteral("2,4,5"));
         qDebug() << "init batchUpdate upCount:" << upCount;

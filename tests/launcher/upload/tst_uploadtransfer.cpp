@@ -291,6 +291,7 @@ enum Fault {
     AddFileRefused,
     AddFileNotJson,
     NoToken,
+    UnknownWorkMode,
     PauseDuringSetUp,
     DeleteDuringSetUp,
     DeleteWhileMerging,
@@ -312,6 +313,7 @@ void TestUploadTransfer::faults_data()
     QTest::newRow("add-file 403") << AddFileRefused << 1 << "认证失败！";
     QTest::newRow("add-file not JSON") << AddFileNotJson << 1 << "<html>busy</html>";
     QTest::newRow("no upload token") << NoToken << 2 << "";
+    QTest::newRow("unknown work mode leaves the file unsent") << UnknownWorkMode << 1 << "上传未完成";
     QTest::newRow("pause during set-up") << PauseDuringSetUp << 3 << "";
     QTest::newRow("delete during set-up") << DeleteDuringSetUp << -1 << "";
     QTest::newRow("delete after the last chunk") << DeleteWhileMerging << -1 << "";
@@ -377,6 +379,9 @@ void TestUploadTransfer::faults()
         break;
     case NoToken:
         strUploadToken.clear();
+        break;
+    case UnknownWorkMode:
+        workMode = 2;
         break;
     case PauseDuringSetUp:
     case DeleteDuringSetUp: {
