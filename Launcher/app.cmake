@@ -20,7 +20,9 @@ add_library(launcher_app STATIC
     download/downloadnaming.cpp download/downloadnaming.h
     download/downloadtasksync.cpp download/downloadtasksync.h
     download/downloadthread.cpp download/downloadthread.h
-    upload/uploadmanager.cpp upload/uploadmanager.h)
+    upload/uploadmanager.cpp upload/uploadmanager.h
+    upload/uploadthread.cpp upload/uploadthread.h
+    upload/uploadtaskfields.cpp upload/uploadtaskfields.h)
 target_include_directories(launcher_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(launcher_app PUBLIC launcher_base launcher_db launcher_net launcher_shell
     singleinstance_qt5 desktopentry_qt5 Qt5::Widgets Qt5::Network Qt5::Qml Qt5::Quick)

@@ -4,17 +4,24 @@
 #include "download/koltprotocolparam.h"
 #include "webnet.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QVariantList>
+#include <QVector>
 
 class BaseSlotsClass;
-class QTcpSocket;
-class QThread;
 class QTimer;
+class UploadThread;
 
-// Turns import submissions and ingest links into upload tasks. Exposed to QML as "QUploadModel".
+// The upload tasks of the logged-in user: submissions from the import dialog and from ingest
+// links become TSK_UPLOAD rows, storage is reserved for them, they are started within the
+// concurrency limit on UploadThread workers, and their progress and end are written to the
+// table and shown to the views. Exposed to QML as "QUploadModel". GUI thread only.
 class UploadManager : public QObject
 {
     Q_OBJECT
@@ -23,15 +30,51 @@ public:
     ~UploadManager() override;
 
     Q_INVOKABLE QObject *model() { return this; }
-    Q_INVOKABLE int getRunningTaskCount();
-    Q_INVOKABLE void taskInUploadRunning(bool inRunningUi);
-    Q_INVOKABLE void logout();
 
-    // Reads an ingest link into the manager's link parameters.
+    // Submission and reservation.
+    Q_INVOKABLE void submitUploadTask(QJsonObject uploadTaskJson, bool autoSumit);
+    Q_INVOKABLE void submitUploadTask(QJsonObject uploadTaskJson);
+    Q_INVOKABLE void submitUploadTaskToWait(QJsonObject uploadTaskJson);
+    void submitTaskToDb(int index, int total, QJsonObject item, QString path, QString scpInId, int fileNameRule,
+                        QString targetFolderId, QString importFolderDir, int targetDomainType, QString targetDomainId,
+                        QString newRootFolderName);
+    static QString convertTotargetTags(QJsonArray tags);
+    static QString createRelativeFolder(QString importFolderDir, QString filePath, QString newRootFolderName);
+
+    // Task control.
+    Q_INVOKABLE void startUpload(QString ids, bool fromUi);
+    Q_INVOKABLE void startUpload(QString ids);
+    Q_INVOKABLE void pauseUpload(QString ids);
+    Q_INVOKABLE void deleteUploadTask(QString ids, bool fromRunning);
+    Q_INVOKABLE void clearUploadTaskByStatus(QString status, QString source);
+    Q_INVOKABLE void priorityUpload(QString ids);
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void logout();
+    Q_INVOKABLE int getRunningTaskCount();
+
+    // Lists and view notices.
+    Q_INVOKABLE QJsonArray getUploadListFromDbByStatus(QString source, QString status);
+    Q_INVOKABLE QJsonObject loadUploadingList(QString source);
+    Q_INVOKABLE QJsonArray loadUploadFinishedList(QString source);
+    Q_INVOKABLE bool canSubmitUploadTask(int submitTskCount);
+    Q_INVOKABLE int maxUploadTaskCount();
+    Q_INVOKABLE void taskInUploadRunning(bool inRunningUi);
+    Q_INVOKABLE bool currentFileNameIsFolder(QString fileName);
+    Q_INVOKABLE QJsonArray recursFolderToAllFilesPath(QString folderName);
+
+    // Ingest links and reports.
     void parseEKOLTProtocolParam(QString link);
-    // Submits the files of the parsed ingest link as upload tasks.
     void processEkoltProtocolParamToAddTsk();
+    QString readMetaData(QString path);
+    void callBackIngest(QString taskId, int status, QString desc);
     const KoltProtocolParam &koltProtocolParam() const { return m_koltProtocolParam; }
+    // The local port of the ingest-status receiver (10012).
+    void setIngestReportPort(quint16 port) { m_ingestReportPort = port; }
+
+    long runningCount() const { return m_runningCount; }
+    long finishedCount() const { return m_finishedCount; }
+    int workerCount() const { return m_workerThreads.size(); }
+    int taskCount() const { return m_taskList.size(); }
 
 public slots:
     void messageReceived(QString message);
@@ -40,20 +83,75 @@ public slots:
     void mainWindowInForeground();
     // Reply of a storage reservation; "taskId" holds the file ids it covers.
     void ReadFolderPathFinished(QJsonObject jsonResult);
+    void loopWaitSubmitTask();
+    void upThreadFinished(UploadThread *t);
+    void noticeStatusChange(QString id, int status);
+    void percentSlot(QString id, bool currentChunkFinished);
+    void uploadFinishedSlot(QString id);
+    void uploadTaskToDbSlot(QString id, qint64 uploadedSize, int status, QString realId, QString sourceName);
 
 signals:
-    void percentSign(QString tskId, QString percent, QString speed);
+    void yield(QString fromTskId);
+    void reStartSign(QString tskId);
+    void pauseSign(QString tskId);
+    void refresh();
     void statusChanged(QString tskId, int status);
+    void percentSign(QString tskId, QString percent, QString speed);
+    void notifyTaskCount(long runningCount, long finishedCount);
 
 private:
+    void start(UPLOAD_TASK *task);
+    void startNextWaitingTasks(const QString &exceptId);
+    int deleteUploadTaskById(const QString &id);
+    // The record in the task list (a top-level task or one of its children), else null.
+    UPLOAD_TASK *findTaskInList(const QString &id) const;
+    UPLOAD_TASK *findTopLevelTask(const QString &id) const;
+    void removeAndFreeTask(UPLOAD_TASK *task);
+    void recycleNoUseTask();
+    void refreshViewsAfterFinish(const UPLOAD_TASK *finished);
+    void notifyCounts();
+    void refreshAfterWindowShown();
+    void showToast(const QString &text);
+    void showErrorBox(const QString &text);
+    // Sends a prepared reservation body (group) or a single-file reservation.
+    void requestUploadPath(const QString &taskIds, const QString &body);
+    void readUploadPath(const QString &taskId, const QString &fileName, qint64 fileSize, const QString &domainId,
+                        int domainType, const QString &folderId);
+    void writePendingRows(int index);
+    void runIngestCommand();
+
+    void updateTaskStatus2DB(const QString &id, int status);
+    void updateTaskUpSize2DB(const QString &id, qint64 size);
+    void updateTotalTaskUpSize2DB(const QString &id, qint64 size);
+    void updatTotalSize2DB(const QString &id, qint64 total);
+    void updateUploadTaskErrorDescToDb(const QString &id, const QString &desc);
+    void updateTaskStatusAndUpSize2DB(const QString &id, int status, qint64 size);
+    int writeTask(const QString &id, const QMap<QString, QString> &set, const char *what);
+
     BaseSlotsClass *m_baseSlots = nullptr;
     KoltProtocolParam m_koltProtocolParam;
+    quint16 m_ingestReportPort = 10012;
+    bool m_loginKnown = false;
+    bool m_ingestPending = false;
     QMutex m_mutex;
-    QTimer *m_submitTimer = nullptr;
-    QTcpSocket *m_reportSocket = nullptr;
-    // Top-level tasks of the current user with their children, owned by the manager.
-    QList<UPLOAD_TASK *> m_taskList;
-    QList<QThread *> m_workerThreads;
+    QString m_tenantId;
+    long m_runningCount = 0;
+    long m_finishedCount = 0;
     bool m_inRunningUi = false;
+    bool m_refreshPending = false;
+
+    // Submission state.
+    QVector<QVariantList> m_pendingColumns;
+    QStringList m_quotedTopLevelIds;
+    QList<QJsonObject> m_parkedSubmissions;
+    QTimer *m_submitTimer = nullptr;
+    int m_loopTickCount = 0;
+
+    // Top-level tasks in progress, with their children; owned by the manager.
+    QList<UPLOAD_TASK *> m_taskList;
+    // Ids of the tasks handed to the work queue whose end no worker has reported yet: a worker
+    // may hold these records, so they are neither freed, rebuilt nor queued a second time.
+    QSet<QString> m_withWorkers;
+    QList<UploadThread *> m_workerThreads;
     WebNet m_reservationNet; // storage reservations only
 };

@@ -252,6 +252,8 @@ void FakePlatformServer::onReadyRead(QTcpSocket *socket)
         m_requests.append(request);
         emit requestReceived(request.path);
         answer(socket, request);
+        if (!m_keepBodies && !m_requests.isEmpty())
+            m_requests.last().body.clear();
     }
 }
 

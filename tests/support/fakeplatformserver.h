@@ -72,6 +72,9 @@ public:
     QList<Request> requestsTo(const QString &path) const;
     int requestCount() const;
     void clearRequests();
+    // Off: requests are still counted and signalled but their bodies are not kept (long
+    // uploads would otherwise hold every byte).
+    void setKeepBodies(bool keep) { m_keepBodies = keep; }
 
     // Multipart body parts: headers (lower-cased names) and data of each part.
     struct Part
@@ -108,5 +111,6 @@ private:
     QTcpServer *m_server = nullptr;
     QList<Route> m_routes;
     QList<Request> m_requests;
+    bool m_keepBodies = true;
     QHash<QTcpSocket *, Connection *> m_connections;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -29,13 +31,22 @@ public:
         s_current = nullptr;
     }
 
-    void clear() { m_lines.clear(); }
-    QList<Line> lines() const { return m_lines; }
+    void clear()
+    {
+        QMutexLocker locker(&s_mutex);
+        m_lines.clear();
+    }
+    // Worker threads may log while a test reads: every access goes through a copy.
+    QList<Line> lines() const
+    {
+        QMutexLocker locker(&s_mutex);
+        return m_lines;
+    }
 
     int count(const QString &fragment) const
     {
         int n = 0;
-        for (const Line &line : m_lines) {
+        for (const Line &line : lines()) {
             if (line.text.contains(fragment))
                 ++n;
         }
@@ -47,7 +58,7 @@ public:
     QStringList warnings() const
     {
         QStringList texts;
-        for (const Line &line : m_lines) {
+        for (const Line &line : lines()) {
             if (line.type != QtDebugMsg && line.type != QtInfoMsg)
                 texts.append(line.text);
         }
@@ -58,7 +69,7 @@ public:
     int countFrom(const QString &fileName) const
     {
         int n = 0;
-        for (const Line &line : m_lines) {
+        for (const Line &line : lines()) {
             if (line.file.endsWith(fileName))
                 ++n;
         }
@@ -73,11 +84,13 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
+        QMutexLocker locker(&s_mutex);
         if (s_current)
             s_current->m_lines.append({type, QString::fromUtf8(context.file), text});
     }
 
     static inline LogCapture *s_current = nullptr;
+    static inline QMutex s_mutex;
     QtMessageHandler m_previous = nullptr;
     QList<Line> m_lines;
 };

@@ -1,3 +1,4 @@
+#include "boxcloser.h"
 #include "database/database.h"
 #include "launcherobjects.h"
 #include "testinstalltree.h"
@@ -129,6 +130,8 @@ void TestLauncherObjects::handOverReachesManagersQueued()
     if (loggedIn)
         QVERIFY(objects.baseSlots.getLoginedUserInfo("tn1", "u1", QString(), "transfer"));
 
+    // The ingest rows name a metadata file that is not there: the manager says so in a box.
+    BoxCloser closer;
     emit instance.messageReceived(message);
     // Queued: nothing has happened inside the emission.
     QVERIFY(objects.downloadManager.koltProtocolParam().appId.isEmpty());
@@ -137,7 +140,8 @@ void TestLauncherObjects::handOverReachesManagersQueued()
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(objects.downloadManager.koltProtocolParam().appId, downloadAppId);
-    QCOMPARE(objects.uploadManager.koltProtocolParam().taskId, uploadTaskId);
+    // The upload manager acted on the ingest command: it looked for the metadata file.
+    QCOMPARE(closer.text.contains(QLatin1String("a.xml")), !uploadTaskId.isEmpty());
     if (!loggedIn)
         QCOMPARE(objects.baseSlots.isLoggedIn(), !downloadAppId.isEmpty());
     // Nobody else became the login user.

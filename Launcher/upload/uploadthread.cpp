@@ -1,0 +1,1049 @@
+#include "upload/uploadthread.h"
+
+#include "global.h"
+#include "inlinefunctions.h"
+#include "upload/uploadtaskfields.h"
+#include "webnet.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+
+QWaitCondition uploadTaskWorkQueueCondition;
+
+namespace {
+
+const int kRequestTimeoutMs = 180000;
+const int kMaxIdlePolls = 60;
+QAtomicInt idleWaitMs(10000);
+
+const QString kNoTokenText = QStringLiteral("获取用户信息失败,请重新登陆");
+const QString kAuthFailedText = QStringLiteral("认证失败！");
+
+// The file name split at its last dot, when that dot is not the first character.
+void splitFileName(const QString &fileName, QString *stem, QString *extension)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        *stem = fileName.left(dot);
+        *extension = fileName.mid(dot + 1);
+    } else {
+        *stem = fileName;
+        extension->clear();
+    }
+}
+
+// The text of FILENAME from its last dot on, or nothing.
+QString dottedExtension(const QString &fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? fileName.mid(dot) : QString();
+}
+
+QJsonObject replyObject(const QByteArray &body, bool *isObject = nullptr)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (isObject)
+        *isObject = document.isObject();
+    return document.object();
+}
+
+// A part's file name may come from anywhere: quotes, CR and LF are percent-escaped as browsers
+// do, so the value can neither end the header nor add one.
+QByteArray escapedHeaderValue(const QString &value)
+{
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('"', "%22");
+    bytes.replace('\r', "%0D");
+    bytes.replace('\n', "%0A");
+    return bytes;
+}
+
+// Whether buffer holds a whole HTTP/1.1 reply (after any 1xx replies); fills status and body.
+// A reply without length and chunking ends with the connection (closed set).
+bool parseReply(const QByteArray &buffer, bool closed, int *status, QByteArray *body)
+{
+    int start = 0;
+    for (;;) {
+        const int headerEnd = buffer.indexOf("\r\n\r\n", start);
+        if (headerEnd < 0)
+            return false;
+        const QList<QByteArray> lines = buffer.mid(start, headerEnd - start).split('\n');
+        const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
+        const int code = statusLine.value(1).toInt();
+        if (code >= 100 && code < 200) {
+            start = headerEnd + 4;
+            continue;
+        }
+        qint64 length = -1;
+        bool chunked = false;
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines.at(i).indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = lines.at(i).left(colon).trimmed().toLower();
+            const QByteArray value = lines.at(i).mid(colon + 1).trimmed();
+            if (name == "content-length")
+                length = value.toLongLong();
+            else if (name == "transfer-encoding" && value.toLower().contains("chunked"))
+                chunked = true;
+        }
+        const int bodyStart = headerEnd + 4;
+        if (chunked) {
+            QByteArray decoded;
+            int pos = bodyStart;
+            for (;;) {
+                const int lineEnd = buffer.indexOf("\r\n", pos);
+                if (lineEnd < 0)
+                    return false;
+                bool ok = false;
+                const int size = buffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toInt(&ok, 16);
+                if (!ok)
+                    return false;
+                pos = lineEnd + 2;
+                if (size == 0)
+                    break;
+                if (buffer.size() < pos + size)
+                    return false;
+                decoded += buffer.mid(pos, size);
+                pos += size + 2;
+            }
+            *body = decoded;
+        } else if (length >= 0) {
+            if (buffer.size() - bodyStart < length)
+                return false;
+            *body = buffer.mid(bodyStart, int(length));
+        } else {
+            if (!closed)
+                return false;
+            *body = buffer.mid(bodyStart);
+        }
+        *status = code;
+        return true;
+    }
+}
+
+QString percentEncoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString simplifiedText(const QString &text)
+{
+    return text.simplified();
+}
+
+} // namespace
+
+MultipartForm::MultipartForm(QByteArray *buffer)
+    : m_boundary(QHttpMultiPart().boundary())
+    , m_body(*buffer)
+{
+    m_body.resize(0);
+}
+
+void MultipartForm::addText(const char *name, const QString &value)
+{
+    m_body += "--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + QByteArray(name) + "\"\r\n\r\n"
+              + value.toUtf8() + "\r\n";
+}
+
+int MultipartForm::addFileChunk(const char *name, const QString &fileName, const QString &filePath, qint64 chunk,
+                                qint64 chunkSize)
+{
+    m_body += "--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + QByteArray(name) + "\"; filename=\""
+              + escapedHeaderValue(fileName) + "\"\r\n\r\n";
+    const qint64 size = appendChunk(filePath, chunk, chunkSize, &m_body);
+    m_body += "\r\n";
+    return int(size);
+}
+
+QByteArray MultipartForm::contentType() const
+{
+    return "multipart/form-data; boundary=" + m_boundary;
+}
+
+QByteArray MultipartForm::finish()
+{
+    m_body += "--" + m_boundary + "--\r\n";
+    return m_body;
+}
+
+QByteArray getChunk(const QString &filePath, qint64 chunk, qint64 chunkSize)
+{
+    QByteArray data;
+    appendChunk(filePath, chunk, chunkSize, &data);
+    return data;
+}
+
+qint64 appendChunk(const QString &filePath, qint64 chunk, qint64 chunkSize, QByteArray *target)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "getChunk open fail!";
+        return 0;
+    }
+    if (!file.seek(chunk * chunkSize))
+        return 0;
+    const qint64 wanted = qBound<qint64>(0, file.size() - chunk * chunkSize, chunkSize);
+    const int start = target->size();
+    // Grow within the reserved room: a buffer kept across chunks is not allocated again.
+    if (target->capacity() < start + wanted + 1024)
+        target->reserve(int(start + wanted + 1024));
+    target->resize(int(start + wanted));
+    qint64 got = 0;
+    while (got < wanted) {
+        const qint64 n = file.read(target->data() + start + got, wanted - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    target->resize(int(start + got));
+    return got;
+}
+
+qint64 getLastChunkSize(const QString &filePath, qint64 chunkSize)
+{
+    const qint64 size = QFileInfo(filePath).size();
+    if (size <= 0 || chunkSize <= 0)
+        return 0;
+    const qint64 rest = size % chunkSize;
+    return rest == 0 ? chunkSize : rest;
+}
+
+UploadThread::UploadThread(QObject *parent)
+    : QThread(parent)
+{
+}
+
+UploadThread::~UploadThread()
+{
+    qDebug() << "~UploadThread() be invoke mTaskId:" << mTaskId;
+}
+
+void UploadThread::stop()
+{
+    mCanceled.storeRelease(1);
+    uploadTaskWorkQueueCondition.wakeAll();
+}
+
+void UploadThread::setIdleWaitMs(int ms)
+{
+    idleWaitMs.storeRelease(qMax(1, ms));
+}
+
+void UploadThread::tryDeleteThread()
+{
+    qDebug() << "tryDeleteThread be invoke mTaskId:" << mTaskId;
+    deleteLater();
+}
+
+void UploadThread::pauseSlot(QString)
+{
+}
+
+void UploadThread::reStartSlot(QString)
+{
+}
+
+void UploadThread::yield(QString)
+{
+}
+
+void UploadThread::resume()
+{
+}
+
+void UploadThread::run()
+{
+    mNetManager = new QNetworkAccessManager;
+    while (!isStopping()) {
+        mTaskId.clear();
+        UPLOAD_TASK *task = nullptr;
+        bool heldBack = false;
+        {
+            QMutexLocker locker(&uploadTaskWorkQueueMutex);
+            if (uploadTaskWorkQueue.isEmpty() && !isStopping())
+                uploadTaskWorkQueueCondition.wait(&uploadTaskWorkQueueMutex, ulong(idleWaitMs.loadAcquire()));
+            if (uploadTaskWorkQueue.isEmpty()) {
+                qDebug() << "UploadThread uploadTaskWorkQueue isEmpty in sleep";
+            } else if (!isStopping()) {
+                task = uploadTaskWorkQueue.takeFirst();
+                if (task) {
+                    mUploadTask = task;
+                    mTaskId = task->ID;
+                    // A task paused or deleted while it waited in the queue keeps that status.
+                    heldBack = !claimTaskStatus(task, Uploading);
+                }
+            }
+        }
+        if (!task) {
+            if (isStopping())
+                break;
+            qDebug() << "UploadThread mUploadTask isEmpty in sleep threadId:" << QThread::currentThreadId();
+            if (++mIdleCount > kMaxIdlePolls)
+                mCanceled.storeRelease(1);
+            continue;
+        }
+        mIdleCount = 0;
+        if (!heldBack) {
+            emit noticeStatusChange(mTaskId, Uploading);
+            runTask(task);
+        }
+        emit uploadFinishedSlot(mTaskId);
+    }
+    delete mNetManager;
+    mNetManager = nullptr;
+    emit upThreadFinished(this);
+    qDebug() << "UploadThread emit finished";
+}
+
+void UploadThread::runTask(UPLOAD_TASK *task)
+{
+    if (resourceExist(task->RESOURCEID)) {
+        if (replaceTaskStatus(task, Uploading, UploadFinished))
+            qDebug() << "resourceExist uploadFinished";
+        return;
+    }
+    if (task->children.isEmpty()) {
+        processUpload(task);
+    } else {
+        for (UPLOAD_TASK *child : qAsConst(task->children)) {
+            // A pause or deletion of the video also holds for its remaining files.
+            const int parentStatus = taskStatus(task);
+            if (parentStatus == UploadPaused || parentStatus == UploadDeleted)
+                return;
+            if (taskUploadedSize(child) < child->FILESIZE) {
+                if (child->DESTFILEPATH.isEmpty()) {
+                    child->DESTUNCPATH = task->DESTUNCPATH;
+                    child->DESTFILEPATH = task->DESTFILEPATH;
+                    child->DESTRELATIVEPATH = task->DESTRELATIVEPATH;
+                }
+                processUpload(child);
+            }
+            emit percentSign(task->ID, true);
+            if (taskStatus(child) == UploadFailed) {
+                setTaskStatus(task, UploadFailed);
+                task->ERRORDESC = QStringLiteral("文件") + child->FILENAME + QStringLiteral("上传失败");
+            }
+        }
+        if (taskStatus(task) != UploadFailed)
+            processUpload(task);
+    }
+    if (taskStatus(task) == UploadMerging)
+        startAddResource(false);
+}
+
+void UploadThread::sendErrorRecordInfo()
+{
+    qDebug() << "UploadThread sendErrorRecordInfo";
+    if (mUploadTask)
+        setTaskStatus(mUploadTask, UploadFailed);
+}
+
+bool UploadThread::processUpload(UPLOAD_TASK *task)
+{
+    const QFileInfo info(task->FILEPATH);
+    if (!info.isFile()) {
+        qWarning() << "UploadThread processUpload file is not exists:" << task->FILEPATH;
+        task->ERRORDESC = QStringLiteral("file is not exists");
+        sendErrorRecordInfo();
+        return false;
+    }
+    task->FILESIZE = info.size();
+    task->LASTMODIFIED = QString::number(info.lastModified().toSecsSinceEpoch());
+    task->CHUNKSIZE = uploadChunkSizeForFile(task->FILESIZE);
+    if (workMode == 0 && task->SOURCENAME.isEmpty())
+        task->SOURCENAME = createSourceName(task);
+    emit uploadTaskToDbSig(task->ID, taskUploadedSize(task), taskStatus(task), task->REALID, task->SOURCENAME);
+
+    if (workMode == 0) {
+        copyFile(task);
+        return true;
+    }
+    if (workMode != 1)
+        return true;
+
+    startAddFile(task);
+    if (taskStatus(task) == UploadFailed) {
+        sendErrorRecordInfo();
+        return false;
+    }
+    if (task->REALID.isEmpty()) {
+        task->ERRORDESC = QStringLiteral("AddFile return realId isEmpty");
+        setTaskStatus(task, UploadFailed);
+        sendErrorRecordInfo();
+        return false;
+    }
+    runChunkLoop(task);
+    return true;
+}
+
+// ---- copy mode
+
+bool UploadThread::isShareUncPath(const QString &uncPath, const QString &relativePath)
+{
+    if (uncPath.startsWith(QLatin1String("http")))
+        return false;
+    QString relative = QDir::fromNativeSeparators(relativePath);
+    if (!relative.endsWith(QLatin1Char('/')))
+        relative += QLatin1Char('/');
+    QString root = QDir::fromNativeSeparators(uncPath);
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    if (relative != QLatin1String("/"))
+        root.remove(relative);
+    const bool exists = !root.isEmpty() && QFileInfo(root).isDir();
+    qDebug() << root << (exists ? " isShareUncPath exists" : " isShareUncPath not exists");
+    return exists;
+}
+
+bool UploadThread::copyFile(UPLOAD_TASK *task)
+{
+    QString folder = QDir::fromNativeSeparators(task->DESTUNCPATH);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    auto fail = [task](const QString &text) {
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = text;
+        return false;
+    };
+    if (!isShareUncPath(folder, task->DESTRELATIVEPATH))
+        return fail(QStringLiteral("请共享目录"));
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        return fail(QStringLiteral("访问共享目录失败"));
+
+    // The name may hold text from the platform; it never leaves the reserved folder.
+    const QString targetPath = folder + sanitizeFileName(createTargetFileName(task));
+    QFile source(task->FILEPATH);
+    if (source.size() == 0 || !source.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("read srcFile %1 fail").arg(task->FILEPATH));
+    QFile target(targetPath);
+    if (!target.open(QIODevice::ReadWrite | QIODevice::Append))
+        return fail(QStringLiteral("访问共享目录失败"));
+
+    const qint64 sourceSize = source.size();
+    // A target longer than the source is not a partial copy of it: start again.
+    if (target.size() > sourceSize && !target.resize(0))
+        return fail(QStringLiteral("write to %1 fail").arg(targetPath));
+    setTaskUploadedSize(task, target.size());
+    emit percentSign(task->ID, true);
+    if (target.size() == sourceSize) {
+        setTaskStatus(task, UploadMerging);
+        return true;
+    }
+    source.seek(target.size());
+
+    qint64 blockSize = 10485760;
+    if (sourceSize < 1048576)
+        blockSize = 1024;
+    else if (sourceSize < 31457280)
+        blockSize = 1048576;
+    else if (sourceSize < 104857600)
+        blockSize = 5242880;
+
+    if (!isStopping() && !claimTaskStatus(task, Uploading))
+        return false; // paused or deleted while the copy was set up
+    mLastSampleBytes = taskUploadedSize(task);
+    mSpeedTimer.start();
+
+    while (!source.atEnd()) {
+        if (taskStatus(task) != Uploading) {
+            setTaskUploadedSize(task, target.size());
+            return false;
+        }
+        if (!QFileInfo::exists(task->FILEPATH))
+            return fail(QStringLiteral("srcFile %1 is not exists").arg(task->FILEPATH));
+        const QByteArray block = source.read(blockSize);
+        if (block.isEmpty())
+            break;
+        if (target.write(block) != block.size()) {
+            fail(QStringLiteral("write to %1 fail").arg(targetPath));
+            continue;
+        }
+        setTaskUploadedSize(task, target.size());
+        recordSpeed(task, target.size());
+        emit percentSign(task->ID, false);
+        if (target.size() >= task->FILESIZE)
+            break;
+    }
+    target.flush();
+    setTaskUploadedSize(task, target.size());
+    emit percentSign(task->ID, true);
+    if (taskStatus(task) != Uploading)
+        return false;
+    return replaceTaskStatus(task, Uploading, UploadMerging);
+}
+
+// ---- speed
+
+void UploadThread::addSpeedSample(qint64 bytes, qint64 elapsedMs)
+{
+    mSpeedSamples.append({bytes, elapsedMs});
+    while (mSpeedSamples.size() > mMaxSpeedSamples)
+        mSpeedSamples.removeFirst();
+}
+
+void UploadThread::recordSpeed(UPLOAD_TASK *task, qint64 uploadedSize)
+{
+    addSpeedSample(uploadedSize - mLastSampleBytes, mSpeedTimer.elapsed());
+    setTaskSpeed(task, formatSpeed(computeUploadSpeed()));
+    mSpeedTimer.restart();
+    mLastSampleBytes = uploadedSize;
+}
+
+double UploadThread::computeUploadSpeed()
+{
+    if (mSpeedSamples.isEmpty())
+        return 0;
+    qint64 totalMs = 0;
+    for (const SpeedSample &s : qAsConst(mSpeedSamples))
+        totalMs += s.elapsedMs;
+    double weighted = 0;
+    double weights = 0;
+    if (totalMs > 0) {
+        for (const SpeedSample &s : qAsConst(mSpeedSamples)) {
+            if (s.elapsedMs <= 0)
+                continue;
+            const double weight = double(s.elapsedMs) / double(totalMs);
+            weighted += (double(s.bytes) * 1000.0 / double(s.elapsedMs)) * weight;
+            weights += weight;
+        }
+    }
+    double speed = weights > 0 ? weighted / weights : 0;
+    if (std::fabs(speed) < 1e-6 || std::fabs(speed - mLastSpeed) < 1e-6)
+        speed += 100;
+    mLastSpeed = speed;
+    return speed;
+}
+
+QString UploadThread::formatSpeed(double x)
+{
+    if (x < 1024)
+        return QString::number(x, 'f', 0) + QStringLiteral(" B/s");
+    if (x < 1048576)
+        return QString::number(x / 1024, 'f', 1) + QStringLiteral(" KB/s");
+    return QString::number(x / 1048576, 'f', 1) + QStringLiteral(" MB/s");
+}
+
+// ---- storage names
+
+QString UploadThread::sanitizeStorageName(const QString &name)
+{
+    // The name becomes a file name on the shared storage: no separators, no reserved characters.
+    return sanitizeFileName(name).left(224);
+}
+
+QString UploadThread::createSourceName(const UPLOAD_TASK *task)
+{
+    QString stem;
+    QString extension;
+    splitFileName(task->FILENAME, &stem, &extension);
+    if (task->FILENAMERULE == 2)
+        return sanitizeStorageName(stem) + QLatin1Char('_') + uuidString();
+    if (task->FILENAMERULE == 3)
+        return sanitizeStorageName(task->RESOURCENAME) + QLatin1Char('_') + uuidString();
+    QString kind = QStringLiteral("ATTACHMENT");
+    if (videoExtensions.contains(extension))
+        kind = QStringLiteral("SDV");
+    else if (audioExtensions.contains(extension))
+        kind = QStringLiteral("MONO");
+    else if (pictureExtensions.contains(extension))
+        kind = QStringLiteral("IMAGE");
+    else if (documentExtensions.contains(extension))
+        kind = QStringLiteral("DOCUMENT");
+    return uuidString() + QLatin1Char('_') + kind;
+}
+
+QString UploadThread::createTargetFileName(const UPLOAD_TASK *task)
+{
+    QString stem;
+    QString extension;
+    splitFileName(task->FILENAME, &stem, &extension);
+    return QStringLiteral("%1.%2").arg(task->SOURCENAME, extension);
+}
+
+// ---- requests
+
+QNetworkRequest UploadThread::uploadServiceRequest(const QString &url) const
+{
+    QNetworkRequest request = WebNet::platformRequest(url, false);
+    request.setRawHeader("X-Access-Token", strUploadToken.toUtf8());
+    return request;
+}
+
+UploadThread::HttpResult UploadThread::sendForm(const QString &url, MultipartForm *form)
+{
+    QNetworkRequest request = uploadServiceRequest(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, form->contentType());
+    return send("POST", request, form->finish());
+}
+
+UploadThread::HttpResult UploadThread::postDirect(const QNetworkRequest &request, const QByteArray &body)
+{
+    HttpResult result;
+    const QUrl url = request.url();
+    const bool tls = url.scheme() == QLatin1String("https");
+    const quint16 port = quint16(url.port(tls ? 443 : 80));
+    QByteArray head = "POST " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)
+                      + " HTTP/1.1\r\nHost: ";
+    const QString host = url.host(QUrl::FullyEncoded);
+    head += host.contains(QLatin1Char(':')) ? '[' + host.toUtf8() + ']' : host.toUtf8();
+    if (url.port() >= 0)
+        head += ':' + QByteArray::number(port);
+    head += "\r\nContent-Type: " + request.header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    for (const QByteArray &name : request.rawHeaderList())
+        head += "\r\n" + name + ": " + request.rawHeader(name);
+    head += "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+
+    QScopedPointer<QTcpSocket> socket(tls ? new QSslSocket : new QTcpSocket);
+    QByteArray received;
+    bool closed = false;
+    bool complete = false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    auto send = [&] {
+        socket->write(head);
+        socket->write(body);
+    };
+    if (tls)
+        connect(static_cast<QSslSocket *>(socket.data()), &QSslSocket::encrypted, &loop, send);
+    else
+        connect(socket.data(), &QTcpSocket::connected, &loop, send);
+    connect(socket.data(), &QTcpSocket::readyRead, &loop, [&] {
+        received += socket->readAll();
+        if (parseReply(received, false, &result.status, &result.body)) {
+            complete = true;
+            loop.quit();
+        }
+    });
+    connect(socket.data(), &QTcpSocket::disconnected, &loop, [&] {
+        closed = true;
+        loop.quit();
+    });
+    connect(socket.data(), &QAbstractSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
+        // The peer closing after its reply is the normal end of a "Connection: close" exchange.
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            closed = true;
+        loop.quit();
+    });
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(WebNet::effectiveTimeout(kRequestTimeoutMs));
+    if (tls)
+        static_cast<QSslSocket *>(socket.data())->connectToHostEncrypted(url.host(), port);
+    else
+        socket->connectToHost(url.host(), port);
+    loop.exec();
+    if (!complete) {
+        received += socket->readAll();
+        complete = closed && parseReply(received, true, &result.status, &result.body);
+    }
+    if (!complete) {
+        // A time-out or a broken connection: no status, and whatever arrived.
+        result.status = 0;
+        const int headerEnd = received.indexOf("\r\n\r\n");
+        result.body = headerEnd >= 0 ? received.mid(headerEnd + 4) : QByteArray();
+    }
+    socket->abort();
+    return result;
+}
+
+UploadThread::HttpResult UploadThread::send(const QByteArray &verb, const QNetworkRequest &request,
+                                            const QByteArray &body)
+{
+    HttpResult result;
+    QNetworkReply *reply = mNetManager->sendCustomRequest(request, verb, body);
+    mReply = reply;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(WebNet::effectiveTimeout(kRequestTimeoutMs));
+    if (!reply->isFinished())
+        loop.exec();
+    if (reply->isFinished()) {
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.body = reply->readAll();
+    } else {
+        result.body = reply->readAll();
+        reply->abort();
+    }
+    mReply = nullptr;
+    delete reply;
+    return result;
+}
+
+void UploadThread::createAddFileRequest(UPLOAD_TASK *task, MultipartForm *form)
+{
+    const QString size = QString::number(task->FILESIZE);
+    const QByteArray fingerprint =
+        QCryptographicHash::hash((task->DESTFILEPATH + task->FILENAME + size + task->LASTMODIFIED).toUtf8(),
+                                 QCryptographicHash::Md5)
+            .toHex();
+    form->addText("batchId", task->BATCHID);
+    form->addText("userId", task->TENANTID + task->CREATEUSERID);
+    form->addText("storeType", QString::number(task->STORAGETYPE));
+    form->addText("fileId", task->ID);
+    form->addText("fileName", task->FILENAME);
+    form->addText("resourceName", task->RESOURCENAME);
+    form->addText("filePath", task->DESTFILEPATH);
+    form->addText("fileSize", size);
+    form->addText("fileLastmodify", task->LASTMODIFIED);
+    form->addText("nameType", QString::number(task->FILENAMERULE));
+    form->addText("f", QString::fromLatin1(fingerprint));
+}
+
+void UploadThread::startAddFile(UPLOAD_TASK *task)
+{
+    // What the platform holds is known per file; nothing carries over from the file before.
+    hasUpChunkList.clear();
+    task->serverOffset = 0;
+    if (strUploadToken.isEmpty()) {
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = kNoTokenText;
+        return;
+    }
+    QByteArray buffer;
+    MultipartForm form(&buffer);
+    createAddFileRequest(task, &form);
+    const HttpResult reply = sendForm(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/addFile")), &form);
+    qDebug() << "UploadThread addFile httpStatus:" << reply.status << " result:" << reply.body;
+
+    bool isObject = false;
+    const QJsonObject object = replyObject(reply.body, &isObject);
+    if (!isObject) {
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = QString::fromUtf8(reply.body);
+        return;
+    }
+    if (reply.status == 200 && object.value(QStringLiteral("code")).toInt(-1) == 0) {
+        const QJsonObject result = object.value(QStringLiteral("result")).toObject();
+        task->REALID = result.value(QStringLiteral("realId")).toString();
+        task->SOURCENAME = result.value(QStringLiteral("sourceName")).toString();
+        const int state = result.value(QStringLiteral("status")).toString().toInt();
+        if (task->REALID.isEmpty())
+            return;
+        task->serverOffset = 0;
+        if (state >= 2) {
+            hasUpChunkList.clear();
+            if (task->STORAGETYPE != 0)
+                getOffSize(task);
+            else
+                getChunkRecord(task);
+        }
+        return;
+    }
+    setTaskStatus(task, UploadFailed);
+    task->ERRORDESC = reply.status == 403 ? kAuthFailedText : object.value(QStringLiteral("msg")).toString();
+}
+
+void UploadThread::getChunkRecord(UPLOAD_TASK *task)
+{
+    if (strUploadToken.isEmpty()) {
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = kNoTokenText;
+        return;
+    }
+    QNetworkRequest request = uploadServiceRequest(
+        WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/getChunkRecord?fileId=")) + percentEncoded(task->REALID));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/html;charset=UTF-8"));
+    const HttpResult reply = send("GET", request, QByteArray());
+    qDebug() << "UploadThread getChunkRecord httpStatus:" << reply.status << " result:" << reply.body;
+    if (reply.status != 200) {
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = reply.status == 403 ? kAuthFailedText : QString::fromUtf8(reply.body);
+        return;
+    }
+    const QJsonObject object = replyObject(reply.body);
+    if (object.value(QStringLiteral("code")).toInt(0) != 0) {
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = QString::fromUtf8(reply.body);
+        return;
+    }
+    const QString msg = object.value(QStringLiteral("msg")).toString();
+    if (msg == QLatin1String("finished"))
+        task->serverOffset = task->FILESIZE;
+    else if (!msg.isEmpty())
+        hasUpChunkList = msg.split(QLatin1Char(','));
+}
+
+QString UploadThread::createGetOffsizeRequest(const UPLOAD_TASK *task)
+{
+    return QStringLiteral("plupload/plupload/checkExists?") + QStringLiteral("filePath=")
+           + percentEncoded(task->DESTFILEPATH) + QStringLiteral("&fileId=") + percentEncoded(task->REALID)
+           + QStringLiteral("&fileName=") + percentEncoded(task->FILENAME) + QStringLiteral("&chunkSize=")
+           + QString::number(task->CHUNKSIZE) + QStringLiteral("&nameType=") + QString::number(task->FILENAMERULE);
+}
+
+void UploadThread::getOffSize(UPLOAD_TASK *task)
+{
+    if (strUploadToken.isEmpty()) {
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = kNoTokenText;
+        return;
+    }
+    QNetworkRequest request =
+        uploadServiceRequest(WebNet::platformUrl(QStringLiteral("%1/")) + createGetOffsizeRequest(task));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/html;charset=UTF-8"));
+    const HttpResult reply = send("GET", request, QByteArray());
+    qDebug() << "UploadThread checkExists httpStatus:" << reply.status << " result:" << reply.body;
+    if (reply.status != 200) {
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = reply.status == 403 ? kAuthFailedText : QString::fromUtf8(reply.body);
+        return;
+    }
+    const QJsonObject object = replyObject(reply.body);
+    if (object.value(QStringLiteral("code")).toInt(0) != 0) {
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = QString::fromUtf8(reply.body);
+        return;
+    }
+    bool ok = false;
+    qint64 offset = object.value(QStringLiteral("msg")).toString().toLongLong(&ok);
+    if (!ok || offset < 0)
+        offset = 0;
+    task->serverOffset = qMin(offset, task->FILESIZE);
+    setTaskUploadedSize(task, task->serverOffset);
+}
+
+qint64 UploadThread::computeChunkUploadedSize(const UPLOAD_TASK *task, int chunk)
+{
+    if (!task) {
+        qDebug() << "computeChunkUploadedSize return 0";
+        return 0;
+    }
+    if (chunk < task->chunkCount - 1)
+        return task->CHUNKSIZE;
+    return getLastChunkSize(task->FILEPATH, task->CHUNKSIZE);
+}
+
+void UploadThread::runChunkLoop(UPLOAD_TASK *task)
+{
+    const bool complete = task->serverOffset >= task->FILESIZE;
+    // A pause or deletion made while the file was announced holds.
+    if (!claimTaskStatus(task, complete ? UploadMerging : Uploading))
+        return;
+    if (complete)
+        setTaskUploadedSize(task, task->FILESIZE);
+    emit uploadTaskToDbSig(task->ID, taskUploadedSize(task), taskStatus(task), task->REALID, task->SOURCENAME);
+    if (complete)
+        return;
+
+    mChunkList.clear();
+    task->chunkCount = int((task->FILESIZE + task->CHUNKSIZE - 1) / task->CHUNKSIZE);
+    const int firstChunk = int(task->serverOffset / task->CHUNKSIZE);
+    // The chunks below the first one are held by the platform (the offset query said so).
+    qint64 done = qint64(firstChunk) * task->CHUNKSIZE;
+    for (int n = firstChunk; n < task->chunkCount; ++n) {
+        const QString number = QString::number(n);
+        if (hasUpChunkList.contains(number))
+            done += computeChunkUploadedSize(task, n);
+        else
+            mChunkList.append(number);
+    }
+    setTaskUploadedSize(task, done);
+    mLastSampleBytes = done;
+    mSpeedTimer.start();
+
+    for (const QString &entry : qAsConst(mChunkList)) {
+        if (taskStatus(task) != Uploading)
+            return;
+        const UPLOAD_RERELT result = mUpload2(task, entry);
+        if (!result.success) {
+            // A pause or deletion made while the chunk was under way is kept.
+            if (replaceTaskStatus(task, Uploading, UploadFailed))
+                task->ERRORDESC = result.message;
+            return;
+        }
+        const qint64 uploaded = taskUploadedSize(task) + computeChunkUploadedSize(task, entry.toInt());
+        setTaskUploadedSize(task, uploaded);
+        recordSpeed(task, uploaded);
+        emit percentSign(task->ID, true);
+    }
+    if (taskUploadedSize(task) >= task->FILESIZE)
+        replaceTaskStatus(task, Uploading, UploadMerging);
+}
+
+int UploadThread::createUpload2Request(UPLOAD_TASK *task, int chunk, MultipartForm *form)
+{
+    form->addText("filePath", task->DESTFILEPATH);
+    form->addText("fileId", task->REALID);
+    form->addText("fileName", task->SOURCENAME + dottedExtension(task->FILENAME));
+    form->addText("resourceName", task->RESOURCENAME);
+    form->addText("storeType", QString::number(task->STORAGETYPE));
+    form->addText("nameType", QString::number(task->FILENAMERULE));
+    form->addText("fileSize", QString::number(task->FILESIZE));
+    form->addText("chunkSize", QString::number(task->CHUNKSIZE));
+    form->addText("chunk", QString::number(chunk));
+    form->addText("chunks", QString::number(task->chunkCount));
+    return form->addFileChunk("file", task->FILENAME, task->FILEPATH, chunk, task->CHUNKSIZE);
+}
+
+UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
+{
+    UPLOAD_RERELT result;
+    result.realId = task->REALID;
+    result.chunk = chunk.toInt();
+    HttpResult reply;
+    {
+        MultipartForm form(&mBodyBuffer);
+        result.chunkBytes = createUpload2Request(task, result.chunk, &form);
+        QNetworkRequest request = uploadServiceRequest(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/upload2")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType());
+        reply = postDirect(request, form.finish());
+    }
+    bool isObject = false;
+    const QJsonObject object = replyObject(reply.body, &isObject);
+    // Only a JSON reply with code 0 confirms that the chunk arrived.
+    if (reply.status == 200 && isObject && object.value(QStringLiteral("code")).toInt(-1) == 0) {
+        result.success = true;
+        result.message = QStringLiteral("success");
+    } else if (reply.status == 403) {
+        result.message = kAuthFailedText;
+    } else {
+        result.message = QStringLiteral("分片上传文件失败%1！").arg(reply.status);
+    }
+    if (!result.success)
+        qWarning() << "UploadThread upload2 chunk" << chunk << "httpStatus:" << reply.status << " result:" << reply.body;
+    return result;
+}
+
+// ---- registration
+
+bool UploadThread::resourceExist(const QString &resourceId)
+{
+    const UPLOAD_TASK *task = mUploadTask;
+    const QJsonObject body{{QStringLiteral("tenantId"), task ? task->TENANTID : QString()},
+                           {QStringLiteral("userId"), task ? task->CREATEUSERID : QString()},
+                           {QStringLiteral("idList"), QJsonArray{resourceId}}};
+    QNetworkRequest request =
+        WebNet::platformRequest(WebNet::platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/get")), false);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=utf-8"));
+    const HttpResult reply = send("POST", request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    qDebug() << "start getResource httpStatus:" << reply.status;
+    qDebug() << "UploadThread getResource result:" << reply.body;
+    return replyObject(reply.body).value(QStringLiteral("success")).toBool(false);
+}
+
+QJsonObject UploadThread::createResourceFileInfo(const UPLOAD_TASK *task)
+{
+    static const QRegularExpression channelPattern(QStringLiteral("(.*)([Aa])(\\d)(\\.\\w{3})"));
+    const QRegularExpressionMatch match = channelPattern.match(task->FILENAME);
+    int fileType = task->TYPE;
+    if (fileType == 3)
+        fileType = 9;
+    else if (fileType == 4)
+        fileType = 12;
+    return QJsonObject{{QStringLiteral("fileId"), task->ID},
+                       {QStringLiteral("storageTicketFileId"), task->ID},
+                       {QStringLiteral("fileName"), createTargetFileName(task)},
+                       {QStringLiteral("originalName"), task->FILENAME},
+                       {QStringLiteral("fileSize"), task->FILESIZE},
+                       {QStringLiteral("channelIndex"), match.hasMatch() ? match.captured(3) : QStringLiteral("0")},
+                       {QStringLiteral("fileType"), fileType},
+                       {QStringLiteral("relativePath"), task->DESTRELATIVEPATH},
+                       {QStringLiteral("uncPath"), task->DESTUNCPATH}};
+}
+
+QString UploadThread::createResourceAddRequest(const UPLOAD_TASK *task)
+{
+    QJsonObject resource{{QStringLiteral("id"), task->RESOURCEID},
+                         {QStringLiteral("needAppointment"), false},
+                         {QStringLiteral("name"), task->RESOURCENAME},
+                         {QStringLiteral("source"), task->SOURCE},
+                         {QStringLiteral("scpInId"), task->SCPINID},
+                         {QStringLiteral("folderId"), task->TARGETFOLDERID},
+                         {QStringLiteral("resourceType"), task->TYPE},
+                         {QStringLiteral("ccid"), task->CCID}};
+    if (!task->RELATIVEFOLDER.isEmpty())
+        resource.insert(QStringLiteral("relativeFolder"), task->RELATIVEFOLDER);
+    const QJsonDocument extension = QJsonDocument::fromJson(task->EXTENSIONINFO.toUtf8());
+    if (extension.isObject() && !extension.object().isEmpty()) {
+        const QJsonObject info = extension.object();
+        auto text = [&info](const char *key) { return info.value(QLatin1String(key)).toString(); };
+        auto whole = [&info](const char *key) { return qint64(std::trunc(info.value(QLatin1String(key)).toDouble())); };
+        resource.insert(QStringLiteral("resourceType"), info.value(QStringLiteral("resourceType")).toInt());
+        resource.insert(QStringLiteral("rootId"), text("rootId"));
+        resource.insert(QStringLiteral("parentId"), text("parentId"));
+        resource.insert(QStringLiteral("inpoint"), whole("inpoint"));
+        resource.insert(QStringLiteral("outpoint"), whole("outpoint"));
+        resource.insert(QStringLiteral("duration"), whole("duration"));
+        resource.insert(QStringLiteral("programCode"), text("programCode"));
+        const QJsonValue programType = info.value(QStringLiteral("programType"));
+        resource.insert(QStringLiteral("proType"),
+                        programType.isDouble() ? QString::number(programType.toInt()) : programType.toString());
+        resource.insert(QStringLiteral("hdFlag"), info.value(QStringLiteral("hdFlag")).toInt());
+        resource.insert(QStringLiteral("mediaId"), text("mediaId"));
+        resource.insert(QStringLiteral("executorId"), text("executorId"));
+        resource.insert(QStringLiteral("executorName"), text("executorName"));
+        resource.insert(QStringLiteral("workStation"), text("workStation"));
+    }
+    if (task->DOMAINTYPE != -1)
+        resource.insert(QStringLiteral("domainType"), task->DOMAINTYPE);
+    resource.insert(QStringLiteral("metadata"), simplifiedText(task->METADATAINFO));
+    const QString tags = simplifiedText(task->TAGS);
+    resource.insert(QStringLiteral("tags"), tags.isEmpty() ? QStringLiteral("{}") : tags);
+    QJsonArray files{createResourceFileInfo(task)};
+    for (const UPLOAD_TASK *child : task->children)
+        files.append(createResourceFileInfo(child));
+    resource.insert(QStringLiteral("files"), files);
+
+    const QJsonObject body{
+        {QStringLiteral("tenantId"), task->TENANTID},
+        {QStringLiteral("userId"), task->CREATEUSERID},
+        {QStringLiteral("needAppointment"), false},
+        {QStringLiteral("userName"), uploaderShowUserName.isEmpty() ? uploaderUserName : uploaderShowUserName},
+        {QStringLiteral("resourceList"), QJsonArray{resource}}};
+    return QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Indented));
+}
+
+void UploadThread::startAddResource(bool isRetry)
+{
+    UPLOAD_TASK *task = mUploadTask;
+    // A task deleted or paused after its bytes arrived is not registered.
+    if (!task || taskStatus(task) != UploadMerging)
+        return;
+    const QString body = createResourceAddRequest(task);
+    const QString url = WebNet::platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource"));
+    qDebug() << "startAddResource ResourceAddRequest:" << body;
+    qDebug() << "startAddResource url:" << url;
+    if (isRetry)
+        qDebug() << "startAddResource put request isRetry";
+    QNetworkRequest request = WebNet::platformRequest(url, false);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=utf-8"));
+    const HttpResult reply = send(isRetry ? "PUT" : "POST", request, body.toUtf8());
+    qDebug() << "UploadThread ResourceAddFinished httpStatus:" << reply.status;
+    qDebug() << "UploadThread ResourceAddFinished result:" << reply.body;
+
+    const QJsonArray results = replyObject(reply.body).value(QStringLiteral("results")).toArray();
+    if (!results.isEmpty() && results.first().toObject().value(QStringLiteral("success")).toBool(false)) {
+        replaceTaskStatus(task, UploadMerging, UploadFinished);
+        return;
+    }
+    if (isRetry || !task->RELATIVEFOLDER.isEmpty()) {
+        if (replaceTaskStatus(task, UploadMerging, UploadFailed))
+            task->ERRORDESC = QStringLiteral("入库失败");
+        return;
+    }
+    startAddResource(true);
+}

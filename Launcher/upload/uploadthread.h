@@ -1,0 +1,167 @@
+#pragma once
+
+#include "database/tasks.h"
+
+#include <QAtomicInt>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QWaitCondition>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// Woken whenever the manager appends to uploadTaskWorkQueue, so an idle worker takes the task
+// at once instead of at the end of its poll. Waited on with uploadTaskWorkQueueMutex held.
+extern QWaitCondition uploadTaskWorkQueueCondition;
+
+// A form-data body built in one buffer, so the request layer sends it without copying it
+// through a device; the boundary is Qt's random multipart boundary.
+class MultipartForm
+{
+public:
+    // The body is built in buffer (kept by the caller, so its memory is reused chunk after chunk).
+    explicit MultipartForm(QByteArray *buffer);
+    void addText(const char *name, const QString &value);
+    // A file part holding one chunk of a file, read straight into the body; returns its size.
+    // The part's file name is escaped: quotes, CR and LF cannot end or add a header.
+    int addFileChunk(const char *name, const QString &fileName, const QString &filePath, qint64 chunk,
+                     qint64 chunkSize);
+    QByteArray contentType() const;
+    QByteArray finish();
+
+private:
+    QByteArray m_boundary;
+    QByteArray &m_body;
+};
+
+// Result of one chunk request.
+struct UPLOAD_RERELT
+{
+    QString realId;
+    int chunk = 0;
+    int chunkBytes = 0;
+    bool success = false;
+    QString message;
+};
+
+// Bytes of one chunk of a file; empty when the file cannot be opened.
+QByteArray getChunk(const QString &filePath, qint64 chunk, qint64 chunkSize);
+// The same, appended to target; returns the number of bytes appended.
+qint64 appendChunk(const QString &filePath, qint64 chunk, qint64 chunkSize, QByteArray *target);
+// Bytes of the last chunk of the file as it is now.
+qint64 getLastChunkSize(const QString &filePath, qint64 chunkSize);
+
+// An upload worker: takes tasks from uploadTaskWorkQueue one at a time, checks whether the
+// resource exists, sends the file (children first) in chunks over HTTP or copies it into the
+// reserved shared folder, registers the resource, and reports each step by queued signals.
+// Every request blocks this thread for at most 180000 ms.
+class UploadThread : public QThread
+{
+    Q_OBJECT
+public:
+    explicit UploadThread(QObject *parent = nullptr);
+    ~UploadThread() override;
+
+    // The worker finishes the task in hand, then leaves its loop.
+    void stop();
+    bool isStopping() const { return mCanceled.loadAcquire() != 0; }
+
+    // Milliseconds an idle worker waits for a task before it counts an empty poll.
+    static void setIdleWaitMs(int ms);
+
+    // Speed measurement: a time-weighted mean of the last samples, in bytes per second.
+    void addSpeedSample(qint64 bytes, qint64 elapsedMs);
+    double computeUploadSpeed();
+    static QString formatSpeed(double bytesPerSecond);
+
+    // Storage names.
+    static QString createSourceName(const UPLOAD_TASK *task);
+    static QString sanitizeStorageName(const QString &name);
+    static QString createTargetFileName(const UPLOAD_TASK *task);
+
+    // Request texts.
+    static QString createGetOffsizeRequest(const UPLOAD_TASK *task);
+    static QString createResourceAddRequest(const UPLOAD_TASK *task);
+    static QJsonObject createResourceFileInfo(const UPLOAD_TASK *task);
+    static qint64 computeChunkUploadedSize(const UPLOAD_TASK *task, int chunk);
+    // Whether the root of the shared folder is reachable.
+    static bool isShareUncPath(const QString &uncPath, const QString &relativePath);
+
+public slots:
+    void tryDeleteThread();
+    void pauseSlot(QString tskId);
+    void reStartSlot(QString tskId);
+    void yield(QString fromTskId);
+    void resume();
+
+signals:
+    void noticeStatusChange(QString id, int status);
+    void uploadTaskToDbSig(QString id, qlonglong uploadedSize, int status, QString realId, QString sourceName);
+    void percentSign(QString id, bool currentChunkFinished);
+    void uploadFinishedSlot(QString id);
+    void upThreadFinished(UploadThread *thread);
+
+protected:
+    void run() override;
+
+private:
+    struct HttpResult
+    {
+        int status = 0;
+        QByteArray body;
+    };
+    struct SpeedSample
+    {
+        qint64 bytes = 0;
+        qint64 elapsedMs = 0;
+    };
+
+    void runTask(UPLOAD_TASK *task);
+    bool processUpload(UPLOAD_TASK *task);
+    bool copyFile(UPLOAD_TASK *task);
+    void sendErrorRecordInfo();
+
+    void startAddFile(UPLOAD_TASK *task);
+    void createAddFileRequest(UPLOAD_TASK *task, MultipartForm *form);
+    void getChunkRecord(UPLOAD_TASK *task);
+    void getOffSize(UPLOAD_TASK *task);
+    void runChunkLoop(UPLOAD_TASK *task);
+    UPLOAD_RERELT mUpload2(UPLOAD_TASK *task, const QString &chunk);
+    int createUpload2Request(UPLOAD_TASK *task, int chunk, MultipartForm *form);
+
+    bool resourceExist(const QString &resourceId);
+    void startAddResource(bool isRetry);
+
+    // One blocking request with the worker's access manager; status 0 and the bytes read so
+    // far after the time-out or a network failure.
+    HttpResult send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body);
+    HttpResult sendForm(const QString &url, MultipartForm *form);
+    // The same for a large body, on a connection of its own: the access manager hands an
+    // upload to its network thread in 32 KiB pieces, each a round trip through this thread,
+    // which halves the throughput of chunk uploads.
+    HttpResult postDirect(const QNetworkRequest &request, const QByteArray &body);
+    QNetworkRequest uploadServiceRequest(const QString &url) const;
+    void recordSpeed(UPLOAD_TASK *task, qint64 uploadedSize);
+
+    QAtomicInt mCanceled;
+    int mIdleCount = 0;
+    QNetworkAccessManager *mNetManager = nullptr;
+    QNetworkReply *mReply = nullptr;
+    QString mTaskId;
+    UPLOAD_TASK *mUploadTask = nullptr;
+    QStringList mChunkList;
+    QByteArray mBodyBuffer; // the chunk request bodies, built in place
+    QStringList hasUpChunkList;
+    QElapsedTimer mSpeedTimer;
+    qint64 mLastSampleBytes = 0;
+    QList<SpeedSample> mSpeedSamples;
+    int mMaxSpeedSamples = 5;
+    double mLastSpeed = 0;
+};
+
+Q_DECLARE_METATYPE(UploadThread *)

@@ -1,0 +1,670 @@
+// The upload manager: submissions and reservations, task control, lists and counts, ingest
+// links and reports, with the real database and the fake platform.
+
+#include "boxcloser.h"
+#include "logcapture.h"
+#include "upload/uploadmanager.h"
+#include "upload/uploadthread.h"
+#include "uploadtestbed.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+bool waitUntilIdle(UploadManager &manager, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([&] { return manager.taskCount() == 0; }, timeoutMs);
+}
+
+QJsonObject item(const QString &id, const QString &path, const QJsonObject &extra = {})
+{
+    QJsonObject o{{"id", id},
+                  {"type", 0},
+                  {"resourceId", "res-" + id},
+                  {"resourceName", "name " + id},
+                  {"ccid", "视音频"},
+                  {"fileName", QFileInfo(path).fileName()},
+                  {"filePath", path}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+// The ingest-status receiver: keeps what each connection sent.
+class ReportReceiver : public QTcpServer
+{
+public:
+    QList<QByteArray> reports;
+    ReportReceiver()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                auto *buffer = new QByteArray;
+                connect(s, &QTcpSocket::readyRead, s, [s, buffer] { buffer->append(s->readAll()); });
+                connect(s, &QTcpSocket::disconnected, this, [this, s, buffer] {
+                    buffer->append(s->readAll());
+                    reports.append(*buffer);
+                    delete buffer;
+                    s->deleteLater();
+                });
+            }
+        });
+    }
+};
+
+} // namespace
+
+class TestUploadManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void submissionBecomesRowsAndUploads();
+    void reservationGroups_data();
+    void reservationGroups();
+    void failedReservation_data();
+    void failedReservation();
+    void tags_data();
+    void tags();
+    void relativeFolder_data();
+    void relativeFolder();
+    void parkedSubmissionsFollowInOrder();
+    void limitWaitsAndStartsNext();
+    void refreshPendingUntilFocus();
+    void pauseDeleteClearPriority();
+    void automaticRetryReportsEachFailure();
+    void loginResetsInterruptedTasks();
+    void lists();
+    void folderFiles();
+    void ingestLink();
+    void ingestCommand();
+    void ingestCommandWaitsForLogin();
+    void ingestCommandRefusals_data();
+    void ingestCommandRefusals();
+    void reportBytes();
+};
+
+void TestUploadManager::init()
+{
+    workMode = 1;
+    loopWaitUploadTaskTimeInSec = configLoopWaitUploadTaskTimeInSec = 1;
+}
+
+void TestUploadManager::submissionBecomesRowsAndUploads()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    const QByteArray video = UploadTestBed::randomBytes(7000, 1);
+    const QString v = bed.makeFile("show.mp4", video);
+    const QString a1 = bed.makeFile("show_A1.wav", "left");
+    const QString a2 = bed.makeFile("show_A2.wav", "right");
+    const QString txt = bed.makeFile("show.txt", "notes");
+    const QJsonObject submission{
+        {"path", "公共资源"},
+        {"scpInId", "scp1"},
+        {"fileNameRule", 2},
+        {"targetFolderId", "folder-9"},
+        {"targetDomainType", 0},
+        {"totalSubmitCount", 2},
+        {"uploadTaskList",
+         QJsonArray{item("v", v,
+                         {{"isVASeparate", true},
+                          {"metadata", QJsonObject{{"描述", "d"}}},
+                          {"tags", QJsonArray{QJsonObject{{"category", "c"}, {"key", "c"}, {"tags", QJsonArray{"x"}}}}},
+                          {"children", QJsonArray{item("a1", a1, {{"parentid", "v"}, {"type", 1}, {"isVASeparate", true}}),
+                                                  item("a2", a2, {{"parentid", "v"}, {"type", 1}, {"isVASeparate", true}})}}}),
+                    item("t", txt, {{"parentid", "v"}, {"type", 100}, {"isVASeparate", true}}),
+                    item("gone", bed.files.filePath("gone.mp4"))}}};
+    UploadManager manager(nullptr);
+    manager.submitUploadTask(submission);
+    QCOMPARE(bed.rowCount(), 4);
+    QCOMPARE(manager.runningCount(), 2L);
+    QCOMPARE(bed.value("a1", "PARENTID").toString(), QStringLiteral("v"));
+    QCOMPARE(bed.value("v", "PARENTID").toString(), QString(""));
+    QCOMPARE(bed.value("v", "TENANTID").toString(), QStringLiteral("T1"));
+    QCOMPARE(bed.value("v", "CREATEUSERID").toString(), QStringLiteral("U1"));
+    QCOMPARE(bed.value("v", "FILESIZE").toLongLong(), qint64(video.size()));
+    QCOMPARE(bed.value("v", "CHUNKSIZE").toLongLong(), qint64(5242880));
+    QCOMPARE(bed.value("v", "LASTMODIFIED").toString(),
+             QString::number(QFileInfo(v).lastModified().toSecsSinceEpoch()));
+    QCOMPARE(bed.value("v", "SOURCE").toString(), QStringLiteral("Launcher"));
+    QCOMPARE(bed.value("v", "FILENAMERULE").toInt(), 2);
+    QCOMPARE(bed.value("v", "ISVASEPARATE").toInt(), 1);
+    QCOMPARE(bed.value("v", "PATH").toString(), QStringLiteral("公共资源"));
+    QCOMPARE(QJsonDocument::fromJson(bed.value("v", "TAGS").toByteArray()).object(),
+             (QJsonObject{{"c", QJsonArray{"x"}}}));
+    QCOMPARE(QJsonDocument::fromJson(bed.value("v", "METADATAINFO").toByteArray()).object(),
+             (QJsonObject{{"描述", "d"}}));
+    QVERIFY(!bed.value("v", "BATCHID").toString().isEmpty());
+    QVERIFY(bed.value("v", "BATCHID") != bed.value("a1", "BATCHID"));
+
+    // One ticket, for the video; the reply starts it, and its files travel with it.
+    QTRY_COMPARE(bed.server.requestsTo("/vun/api/app/appoinment").size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(bed.server.requestsTo("/vun/api/app/appoinment").first().body).object();
+    QCOMPARE(body.value("ticketList").toArray(),
+             (QJsonArray{QJsonObject{{"fileId", "v"}, {"sizeReserved", video.size()}}}));
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("v", "STATUS").toInt() == 6; }, 20000));
+    QVERIFY(waitUntilIdle(manager));
+    QCOMPARE(bed.value("v", "DESTUNCPATH").toString(), QStringLiteral("\\\\storage\\media\\2026"));
+    QCOMPARE(bed.value("a1", "STATUS").toInt(), 6);
+    QVERIFY(bed.platform.assembled("v") == video);
+    QCOMPARE(bed.platform.assembled("a2"), QByteArray("right"));
+    // The attachment is an item of its own with the video as parent: it travels with the video.
+    QCOMPARE(bed.platform.assembled("t"), QByteArray("notes"));
+    QCOMPARE(bed.platform.registrations().first().value("resourceList").toArray().first().toObject().value("files")
+                 .toArray().size(),
+             4);
+    QCOMPARE(manager.runningCount(), 1L);
+    QCOMPARE(manager.finishedCount(), 1L);
+}
+
+void TestUploadManager::reservationGroups_data()
+{
+    QTest::addColumn<int>("domainType");
+    QTest::addColumn<QString>("folderId");
+    QTest::addColumn<QString>("domainId");
+    QTest::addColumn<QString>("sentDomain");
+    QTest::addColumn<QString>("sentFolder");
+    QTest::newRow("public") << 0 << "f1" << "" << "_PUBLIC_DOMAIN_" << "f1";
+    QTest::newRow("group") << 1 << "f1" << "g7" << "g7" << "f1";
+    QTest::newRow("personal root") << 2 << "U1" << "" << "_PERSON_DOMAIN_" << "_PERSON_DOMAIN_";
+    QTest::newRow("personal folder") << 2 << "f1" << "" << "_PERSON_DOMAIN_" << "f1";
+    QTest::newRow("asset library") << 4 << "f1" << "" << "LIBRARY_PUBLIC_DOMAIN_" << "f1";
+    QTest::newRow("other") << 9 << "f1" << "" << "_PUBLIC_DOMAIN_" << "f1";
+}
+
+void TestUploadManager::reservationGroups()
+{
+    QFETCH(int, domainType);
+    QFETCH(QString, folderId);
+    QFETCH(QString, domainId);
+    QFETCH(QString, sentDomain);
+    QFETCH(QString, sentFolder);
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
+    QJsonArray items;
+    for (const QString name : {"a.mp4", "b.mp4", "c.wav", "README"})
+        items.append(item(name, bed.makeFile(name, "x")));
+    UploadManager manager(nullptr);
+    manager.submitUploadTask(QJsonObject{{"targetFolderId", folderId},
+                                         {"targetDomainType", domainType},
+                                         {"targetDomainId", domainId},
+                                         {"uploadTaskList", items}});
+    QTRY_COMPARE(bed.server.requestsTo("/vun/api/app/appoinment").size(), 3);
+    QMap<QString, QJsonObject> byKey;
+    for (const auto &r : bed.server.requestsTo("/vun/api/app/appoinment")) {
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        byKey.insert(body.value("oriFileName").toString(), body);
+    }
+    QCOMPARE(byKey.keys(), (QStringList{".mp4", ".wav", "README"}));
+    QCOMPARE(byKey.value(".mp4").value("ticketList").toArray().size(), 2);
+    for (const QJsonObject &body : byKey) {
+        QCOMPARE(body.value("tenantId").toString(), QStringLiteral("T1"));
+        QCOMPARE(body.value("source").toString(), QStringLiteral("Launcher"));
+        QCOMPARE(body.value("domainId").toString(), sentDomain);
+        QCOMPARE(body.value("folderId").toString(), sentFolder);
+    }
+    QCOMPARE(byKey.value(".wav").value("ticketList").toArray().first().toObject(),
+             (QJsonObject{{"fileId", "c.wav"}, {"sizeReserved", 1}}));
+}
+
+void TestUploadManager::failedReservation_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("no destination") << QByteArray(R"({"isOss":false,"uncPath":""})");
+    QTest::newRow("object storage without s3 path") << QByteArray(R"({"isOss":true,"uncPath":"\\\\s\\x","s3Path":""})");
+}
+
+void TestUploadManager::failedReservation()
+{
+    QFETCH(QByteArray, reply);
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    bed.server.routeJson("POST", "/vun/api/app/appoinment", reply);
+    LogCapture log;
+    UploadManager manager(nullptr);
+    manager.submitUploadTask(QJsonObject{{"uploadTaskList", QJsonArray{item("a", bed.makeFile("a.mp4", "x")),
+                                                                        item("b", bed.makeFile("b.mp4", "y"))}}});
+    QTRY_COMPARE(bed.value("a", "STATUS").toInt(), 1);
+    QCOMPARE(bed.value("b", "STATUS").toInt(), 1);
+    QCOMPARE(bed.value("a", "ERRORDESC").toString(), QStringLiteral("预约空间失败"));
+    QVERIFY(log.contains("预约空间失败"));
+    QCOMPARE(bed.server.requestsTo("/plupload/plupload/addFile").size(), 0);
+}
+
+void TestUploadManager::tags_data()
+{
+    QTest::addColumn<QJsonArray>("tags");
+    QTest::addColumn<QJsonObject>("expected");
+    QTest::newRow("same key and category, and nested")
+        << QJsonArray{QJsonObject{{"category", "tagPerson"}, {"key", "tagPerson"}, {"tags", QJsonArray{"a"}}},
+                      QJsonObject{{"category", "c1"}, {"key", "k1"}, {"tags", QJsonArray{"b"}}},
+                      QJsonObject{{"category", "c1"}, {"key", "k2"}, {"tags", QJsonArray{"c"}}}}
+        << QJsonObject{{"c1", QJsonObject{{"k1", QJsonArray{"b"}}, {"k2", QJsonArray{"c"}}}}, {"tagPerson", QJsonArray{"a"}}};
+    QTest::newRow("empty group skipped") << QJsonArray{QJsonObject{}} << QJsonObject{};
+}
+
+void TestUploadManager::tags()
+{
+    QFETCH(QJsonArray, tags);
+    QFETCH(QJsonObject, expected);
+    QCOMPARE(QJsonDocument::fromJson(UploadManager::convertTotargetTags(tags).toUtf8()).object(), expected);
+}
+
+void TestUploadManager::relativeFolder_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("newRoot");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("below") << "C:/media/show/day1/a.mp4" << "" << "show\\day1";
+    QTest::newRow("below, new root") << "C:/media/show/day1/a.mp4" << "show(1)" << "show(1)\\day1";
+    QTest::newRow("directly in it") << "C:/media/show/a.mp4" << "" << "show";
+    QTest::newRow("directly, new root") << "C:/media/show/a.mp4" << "show(1)" << "show(1)";
+}
+
+void TestUploadManager::relativeFolder()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, newRoot);
+    QFETCH(QString, expected);
+    QCOMPARE(UploadManager::createRelativeFolder("C:/media/show", file, newRoot), expected);
+}
+
+void TestUploadManager::parkedSubmissionsFollowInOrder()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
+    UploadManager manager(nullptr);
+    manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("p1", bed.makeFile("p1.mp4", "1"))}}});
+    manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("p2", bed.makeFile("p2.mp4", "2"))}}});
+    QCOMPARE(bed.rowCount(), 0);
+    manager.submitUploadTask(QJsonObject{{"uploadTaskList", QJsonArray{item("first", bed.makeFile("f.mp4", "0"))}}});
+    QCOMPARE(bed.rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(bed.rowCount(), 3, 5000);
+    QSqlQuery q(bed.raw);
+    QVERIFY(q.exec("select ID from TSK_UPLOAD order by rowid"));
+    QStringList order;
+    while (q.next())
+        order << q.value(0).toString();
+    QCOMPARE(order, (QStringList{"first", "p1", "p2"}));
+    // With nothing parked, the loop commits, stops and resets its period.
+    QTest::qWait(1300);
+    QCOMPARE(loopWaitUploadTaskTimeInSec, 1);
+}
+
+void TestUploadManager::limitWaitsAndStartsNext()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    maxUploadTaskCount = 1;
+    QVERIFY(bed.insertTask("A", bed.makeFile("a.mp4", "aaa")));
+    QVERIFY(bed.insertTask("B", bed.makeFile("b.mp4", "bb"), {{"STATUS", 3}}));
+    QVERIFY(bed.insertTask("C", bed.makeFile("c.mp4", "c"), {{"STATUS", 1}}));
+    bool hold = true;
+    bed.server.route("POST", "/resourcemanagerservice/api/resource/get", [&hold](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.body = R"({"success":false})";
+        reply.delayMs = hold ? 400 : 0;
+        hold = false;
+        return reply;
+    });
+    UploadManager manager(nullptr);
+    manager.taskInUploadRunning(true);
+    QSignalSpy status(&manager, &UploadManager::statusChanged);
+    manager.startUpload("A");
+    QTRY_COMPARE(bed.value("A", "STATUS").toInt(), 4);
+    manager.startUpload("B,C");
+    QVERIFY(status.contains(QVariantList{"B", 2}));
+    QVERIFY(status.contains(QVariantList{"C", 2}));
+    QCOMPARE(bed.value("B", "STATUS").toInt(), 2);
+
+    // Only the uploading task shows a speed.
+    const QJsonArray list = manager.loadUploadingList("").value("list").toArray();
+    QCOMPARE(list.size(), 3);
+    for (const QJsonValue &v : list)
+        QCOMPARE(v.toObject().contains("speed"), v.toObject().value("id").toString() == QStringLiteral("A"));
+
+    QVERIFY(QTest::qWaitFor([&] {
+        return bed.value("A", "STATUS").toInt() == 6 && bed.value("B", "STATUS").toInt() == 6
+               && bed.value("C", "STATUS").toInt() == 6;
+    }, 20000));
+    QVERIFY(waitUntilIdle(manager));
+}
+
+void TestUploadManager::refreshPendingUntilFocus()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    maxUploadTaskCount = 1;
+    QVERIFY(bed.insertTask("A", bed.makeFile("a.mp4", "aaa")));
+    QVERIFY(bed.insertTask("B", bed.makeFile("b.mp4", "bb")));
+    bed.server.route("POST", "/resourcemanagerservice/api/resource/get", [](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.body = R"({"success":false})";
+        reply.delayMs = 300;
+        return reply;
+    });
+    UploadManager manager(nullptr);
+    QSignalSpy refresh(&manager, &UploadManager::refresh);
+    QSignalSpy counts(&manager, &UploadManager::notifyTaskCount);
+    // Nothing running and nothing pending: focus changes nothing.
+    manager.mainWindowFocused();
+    QCOMPARE(refresh.size() + counts.size(), 0);
+
+    manager.startUpload("A");
+    QTRY_COMPARE(bed.value("A", "STATUS").toInt(), 4);
+    manager.startUpload("B"); // no slot: stays in the list, waiting
+    manager.pauseUpload("B");
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("A", "STATUS").toInt() == 6 && manager.taskCount() == 1; }, 20000));
+    QCOMPARE(manager.getRunningTaskCount(), 0);
+    // The window was not active and the list was full: the refresh waits for the focus.
+    QCOMPARE(counts.size(), 0);
+    manager.mainWindowFocused();
+    QCOMPARE(counts.size(), 1);
+    manager.taskInUploadRunning(true);
+    manager.mainWindowInForeground();
+    QCOMPARE(refresh.size(), 1);
+}
+
+void TestUploadManager::pauseDeleteClearPriority()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    maxUploadTaskCount = 0; // nothing starts by itself here
+    const QString f = bed.makeFile("a.mp4", "a");
+    QVERIFY(bed.insertTask("w", f));
+    QVERIFY(bed.insertTask("m", f, {{"STATUS", 5}, {"FILENAME", "m.mp4"}}));
+    QVERIFY(bed.insertTask("v", f, {{"ISVASEPARATE", 1}, {"STATUS", 1}}));
+    QVERIFY(bed.insertTask("v1", f, {{"ISVASEPARATE", 1}, {"PARENTID", "v"}, {"STATUS", 1}}));
+    QVERIFY(bed.insertTask("i", f, {{"SOURCE", "Import"}, {"STATUS", 1}}));
+    LogCapture log;
+    UploadManager manager(nullptr);
+
+    manager.pauseUpload("w,v");
+    QCOMPARE(bed.value("w", "STATUS").toInt(), 3);
+    QCOMPARE(bed.value("v1", "STATUS").toInt(), 3);
+    manager.pauseUpload("m");
+    QCOMPARE(bed.value("m", "STATUS").toInt(), 5);
+    QVERIFY(log.contains("任务【m.mp4】正在入库中...,不能暂停"));
+
+    manager.priorityUpload("w");
+    QCOMPARE(bed.value("w", "PRIORITY").toInt(), 1);
+
+    manager.deleteUploadTask("v", true);
+    QVERIFY(!bed.value("v", "ID").isValid());
+    QVERIFY(!bed.value("v1", "ID").isValid());
+    QCOMPARE(manager.runningCount(), -1L);
+    QVERIFY(QFileInfo::exists(f));
+
+    manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("late", f)}}});
+    manager.clearUploadTaskByStatus("1,2,3,4,5", "");
+    QCOMPARE(manager.runningCount(), 0L);
+    QVERIFY(!bed.value("w", "ID").isValid());
+    QVERIFY(!bed.value("m", "ID").isValid());
+    QCOMPARE(bed.value("i", "STATUS").toInt(), 1); // another source
+    manager.logout();
+    QCOMPARE(bed.rowCount(), 1); // the parked submission was dropped by the clear
+}
+
+void TestUploadManager::automaticRetryReportsEachFailure()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    retryUploadMaxCount = 3;
+    ReportReceiver receiver;
+    bed.platform.chunkFault = [](int, FakePlatformServer::Reply *reply) {
+        reply->status = 500;
+        return true;
+    };
+    QVERIFY(bed.insertTask("i", bed.makeFile("a.mp4", "abc"), {{"SOURCE", "Import"}}));
+    LogCapture log;
+    UploadManager manager(nullptr);
+    manager.setIngestReportPort(receiver.serverPort());
+    manager.startUpload("i");
+    QVERIFY(waitUntilIdle(manager, 30000));
+    // Restarted four times: five attempts, five reports.
+    QCOMPARE(bed.server.requestsTo("/plupload/plupload/addFile").size(), 5);
+    QCOMPARE(bed.value("i", "STATUS").toInt(), 1);
+    QCOMPARE(bed.value("i", "ERRORDESC").toString(), QStringLiteral("分片上传文件失败500！"));
+    QVERIFY(log.contains("UploadManager toast: \"分片上传文件失败500！\""));
+    QTRY_COMPARE(receiver.reports.size(), 5);
+    for (const QByteArray &report : receiver.reports)
+        QVERIFY(report.contains("\"status\": 11"));
+}
+
+void TestUploadManager::loginResetsInterruptedTasks()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    const QString f = bed.makeFile("a.mp4", "abc");
+    QVERIFY(bed.insertTask("u", f, {{"STATUS", 4}}));
+    QVERIFY(bed.insertTask("m", f, {{"STATUS", 5}}));
+    QVERIFY(bed.insertTask("done", f, {{"STATUS", 6}}));
+    QVERIFY(bed.insertTask("other", f, {{"STATUS", 4}, {"CREATEUSERID", "U2"}}));
+    UploadManager manager(nullptr);
+    QSignalSpy refresh(&manager, &UploadManager::refresh);
+    manager.init();
+    QCOMPARE(refresh.size(), 1);
+    QCOMPARE(manager.finishedCount(), 1L);
+    QCOMPARE(manager.runningCount(), 2L);
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("u", "STATUS").toInt() == 6 && bed.value("m", "STATUS").toInt() == 6; },
+                            20000));
+    QVERIFY(waitUntilIdle(manager));
+    QCOMPARE(bed.value("other", "STATUS").toInt(), 4);
+}
+
+void TestUploadManager::lists()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    const QString f = bed.makeFile("a.mp4", "abc");
+    QVERIFY(bed.insertTask("w", f, {{"RELATIVEFOLDER", ""}}));
+    QVERIFY(bed.insertTask("v", f, {{"ISVASEPARATE", 1}, {"TOTALFILESIZE", 900}, {"TOTALUPLOADEDSIZE", 300},
+                                    {"RELATIVEFOLDER", "show\\day1"}, {"STATUS", 3}}));
+    QVERIFY(bed.insertTask("d", f, {{"STATUS", 6}, {"FINISHED", "2026-12-14 12:00:00"}}));
+    QVERIFY(bed.insertTask("imp", f, {{"STATUS", 2}, {"SOURCE", "Import"}}));
+    UploadManager manager(nullptr);
+    const QJsonObject running = manager.loadUploadingList("");
+    QCOMPARE(running.value("runningCount").toString(), QStringLiteral("0"));
+    QCOMPARE(running.value("finishedCount").toString(), QStringLiteral("0"));
+    const QJsonArray list = running.value("list").toArray();
+    QCOMPARE(list.size(), 2);
+    QJsonObject w, v;
+    for (const QJsonValue &x : list)
+        (x.toObject().value("id").toString() == "w" ? w : v) = x.toObject();
+    QCOMPARE(w.value("path").toString(), QStringLiteral("\\公共资源\\A\\"));
+    QCOMPARE(w.value("fileSize").toInt(), 3);
+    QCOMPARE(v.value("path").toString(), QStringLiteral("\\公共资源\\A\\show\\day1"));
+    QCOMPARE(v.value("fileSize").toInt(), 900);
+    QCOMPARE(v.value("uploadedSize").toInt(), 300);
+    QCOMPARE(manager.loadUploadingList("Import").value("list").toArray().size(), 1);
+    const QJsonArray finished = manager.loadUploadFinishedList("");
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().toObject().value("finished").toString(), QStringLiteral("2026-12-14 12:00:00"));
+    QCOMPARE(manager.finishedCount(), 1L);
+
+    maxUploadTaskCount = 0;
+    QCOMPARE(manager.maxUploadTaskCount(), 1);
+    maxUploadTaskCount = 2;
+    QVERIFY(manager.canSubmitUploadTask(2));
+    QVERIFY(!manager.canSubmitUploadTask(3));
+    QVERIFY(manager.currentFileNameIsFolder(bed.files.path()));
+    QVERIFY(!manager.currentFileNameIsFolder(f));
+}
+
+void TestUploadManager::folderFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("c"));
+    for (const QString name : {"a.mp4", "b", "c/d.wav", "B.txt"}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    UploadManager manager(nullptr);
+    QCOMPARE(manager.recursFolderToAllFilesPath(dir.path()),
+             (QJsonArray{dir.path() + "/a.mp4", dir.path() + "/B.txt", dir.path() + "/c/d.wav"}));
+    QCOMPARE(manager.recursFolderToAllFilesPath(dir.filePath("none")), QJsonArray());
+}
+
+void TestUploadManager::ingestLink()
+{
+    UploadManager manager(nullptr);
+    manager.parseEKOLTProtocolParam("ekolt://transfertask/ingest?tenantID=T0&taskName=N");
+    manager.parseEKOLTProtocolParam(
+        "ekolt://transfertask/ingest?xmlPath=C:\\jobs\\a.xml&taskID=T1&userName=%E7%94%A8%E6%88%B7");
+    const KoltProtocolParam &p = manager.koltProtocolParam();
+    QCOMPARE(p.protocolPrefix, QStringLiteral("ekolt://transfertask/ingest"));
+    QCOMPARE(p.xmlPath, QStringLiteral("C:\\jobs\\a.xml"));
+    QCOMPARE(p.taskId, QStringLiteral("T1"));
+    QCOMPARE(p.userName, QStringLiteral("用户"));
+    QCOMPARE(p.tenantId, QStringLiteral("T0"));
+    QCOMPARE(p.taskName, QStringLiteral("N"));
+}
+
+namespace {
+
+QString writeMetadata(const UploadTestBed &bed, const QStringList &files)
+{
+    QString ingest;
+    for (const QString &f : files)
+        ingest += QStringLiteral("<INGESTFILE enumFileType=\"1\" strFileName=\"%1\" strLocalFullFileName=\"%2\"/>")
+                      .arg(QFileInfo(f).fileName(), f);
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><MetaData><Object ObjectID=\"R9\" ObjectName=\"节目\" "
+        "ParentID=\"P\" RootID=\"RT\" CCID=\"视音频\" Type=\"5\" InPoint=\"10\" OutPoint=\"20\" Duration=\"10\"/>"
+        "<programCode>PC</programCode><source>Import</source><importConfigId>scp7</importConfigId>"
+        "<folderId>f7</folderId><domainType>1</domainType><tags>t1</tags>"
+        "<taskInfo><![CDATA[<TASK><FILES>%1</FILES></TASK>]]></taskInfo></MetaData></Root>")
+                            .arg(ingest);
+    return bed.makeFile("meta.xml", xml.toUtf8());
+}
+
+} // namespace
+
+void TestUploadManager::ingestCommand()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
+    const QStringList files{bed.makeFile("v.mxf", "v"), bed.makeFile("a1.wav", "1"), bed.makeFile("a2.wav", "2")};
+    const QString xml = writeMetadata(bed, files);
+    UploadManager manager(nullptr);
+    manager.init();
+    manager.messageReceived("ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID= TASK1 &userID=U1&tenantID=T1");
+    QCOMPARE(bed.rowCount(), 3);
+    QCOMPARE(bed.value("TASK1", "PARENTID").toString(), QString(""));
+    QCOMPARE(bed.value("TASK1", "SOURCE").toString(), QStringLiteral("Import"));
+    QCOMPARE(bed.value("TASK1", "TAGS").toString(), QString(""));
+    QCOMPARE(bed.value("TASK1", "SCPINID").toString(), QStringLiteral("scp7"));
+    QCOMPARE(bed.value("TASK1", "TARGETFOLDERID").toString(), QStringLiteral("f7"));
+    QCOMPARE(bed.value("TASK1", "DOMAINTYPE").toInt(), 1);
+    QCOMPARE(bed.value("TASK1", "RESOURCEID").toString(), QStringLiteral("R9"));
+    QCOMPARE(bed.value("TASK1", "ISVASEPARATE").toInt(), 1);
+    QVERIFY(bed.value("TASK1", "METADATAINFO").toString().startsWith(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><MetaData>"));
+    QVERIFY(bed.value("TASK1", "METADATAINFO").toString().endsWith("</MetaData>"));
+    QVERIFY(bed.value("TASK1", "TASKINFO").toString().contains("INGESTFILE"));
+    const QJsonObject extension = QJsonDocument::fromJson(bed.value("TASK1", "EXTENSIONINFO").toByteArray()).object();
+    QCOMPARE(extension.value("programType").toInt(), -1);
+    QCOMPARE(extension.value("hdFlag").toInt(), -1);
+    QCOMPARE(extension.value("resourceType").toInt(), 5);
+    QCOMPARE(extension.value("programCode").toString(), QStringLiteral("PC"));
+    QCOMPARE(extension.value("rootId").toString(), QStringLiteral("RT"));
+    QSqlQuery q(bed.raw);
+    QVERIFY(q.exec("select count(*) from TSK_UPLOAD where PARENTID='TASK1' and ISVASEPARATE=1"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    QVERIFY(manager.koltProtocolParam().taskId.isEmpty());
+}
+
+void TestUploadManager::ingestCommandWaitsForLogin()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
+    const QString xml = writeMetadata(bed, {bed.makeFile("v.mxf", "v")});
+    const QString link = "ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=TASK1&userID=U1&tenantID=T1";
+    loginUser->userId.clear();
+    loginUser->tenantId.clear();
+    UploadManager manager(nullptr);
+    manager.parseEKOLTProtocolParam(link);
+    manager.processEkoltProtocolParamToAddTsk();
+    QCOMPARE(bed.rowCount(), 0);
+    loginUser->userId = "U1";
+    loginUser->tenantId = "T1";
+    manager.init();
+    QCOMPARE(bed.rowCount(), 1);
+    QCOMPARE(bed.value("TASK1", "CREATEUSERID").toString(), QStringLiteral("U1"));
+    QCOMPARE(bed.value("TASK1", "TENANTID").toString(), QStringLiteral("T1"));
+    // No ISVASEPARATE with one file.
+    QCOMPARE(bed.value("TASK1", "ISVASEPARATE").toInt(), 0);
+}
+
+void TestUploadManager::ingestCommandRefusals_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("no task id") << "userID=U1&tenantID=T1" << "错误|taskId is empty" << 0;
+    QTest::newRow("another user") << "taskID=T&userID=U2&tenantID=T1" << "错误|ingest user is not the logged-in user" << 0;
+    QTest::newRow("another tenant") << "taskID=T&userID=U1&tenantID=T2" << "错误|ingest user is not the logged-in user" << 0;
+    QTest::newRow("missing metadata") << "taskID=T&userID=U1&xmlPath=/nonexistent/m.xml" << "错误|xmlPath file /nonexistent/m.xml is not exists" << 0;
+    QTest::newRow("folder among the files") << "taskID=T&userID=U1&tenantID=T1&META" << "" << 1;
+}
+
+void TestUploadManager::ingestCommandRefusals()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, box);
+    QFETCH(int, rows);
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
+    const QString xml = writeMetadata(bed, {bed.makeFile("v.mxf", "v"), bed.files.path()});
+    query.replace("META", "xmlPath=" + xml);
+    UploadManager manager(nullptr);
+    manager.init();
+    BoxCloser closer;
+    manager.messageReceived("ekolt://transfertask/ingest?" + query);
+    QCOMPARE(closer.text, box);
+    QCOMPARE(bed.rowCount(), rows);
+    // A datagram-like text without the command is ignored.
+    manager.messageReceived("ekolt://downloadTask/cre?guid=1");
+    QCOMPARE(bed.rowCount(), rows);
+}
+
+void TestUploadManager::reportBytes()
+{
+    ReportReceiver receiver;
+    UploadManager manager(nullptr);
+    manager.setIngestReportPort(receiver.serverPort());
+    manager.callBackIngest("T1", 6, "success");
+    manager.callBackIngest("T2", 11, "success");
+    QTRY_COMPARE(receiver.reports.size(), 2);
+    const QByteArray body = "{\n    \"escription\": \"success\",\n    \"status\": 6,\n    \"taskID\": \"T1\"\n}\n";
+    QCOMPARE(body.size(), 69);
+    const QByteArray expected = "POST / HTTP/1.1\r\nAccept: */*\r\nUser-Agent: Brevant\r\n"
+                                "Content-Type: text/html;charset=UTF-8\r\nContent-Length: 69\r\n\r\n"
+                                + body;
+    QVERIFY(receiver.reports.contains(expected));
+    for (const QByteArray &report : receiver.reports) {
+        const int split = report.indexOf("\r\n\r\n");
+        const int length = report.mid(report.indexOf("Content-Length: ") + 16).split('\r').first().toInt();
+        QCOMPARE(report.size() - split - 4, length);
+    }
+}
+
+QTEST_MAIN(TestUploadManager)
+#include "tst_uploadmanager.moc"

@@ -1,0 +1,167 @@
+#include "fakeuploadplatform.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+FakePlatformServer::Reply json(const QJsonObject &object, int status = 200)
+{
+    FakePlatformServer::Reply reply;
+    reply.status = status;
+    reply.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+QMap<QByteArray, QByteArray> textParts(const QList<FakePlatformServer::Part> &parts)
+{
+    QMap<QByteArray, QByteArray> out;
+    for (const FakePlatformServer::Part &part : parts)
+        out.insert(part.name(), part.data);
+    return out;
+}
+
+} // namespace
+
+bool FakeUploadPlatform::StoredFile::complete() const
+{
+    if (fileSize == 0)
+        return true;
+    if (chunkSize <= 0)
+        return false;
+    const int needed = int((fileSize + chunkSize - 1) / chunkSize);
+    for (int n = 0; n < needed; ++n) {
+        if (!parts.contains(n))
+            return false;
+    }
+    return true;
+}
+
+QByteArray FakeUploadPlatform::StoredFile::assembled() const
+{
+    QByteArray out;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        out.append(it.value());
+    return out;
+}
+
+FakeUploadPlatform::FakeUploadPlatform(FakePlatformServer *server)
+    : m_server(server)
+{
+    reservationReply = QJsonObject{{QStringLiteral("isOss"), false},
+                                   {QStringLiteral("storageType"), 0},
+                                   {QStringLiteral("uncPath"), QStringLiteral("\\\\storage\\media\\2026")},
+                                   {QStringLiteral("path"), QStringLiteral("/media/2026")},
+                                   {QStringLiteral("relativePath"), QStringLiteral("2026")}};
+
+    server->route("POST", QStringLiteral("/vun/api/app/appoinment"),
+                  [this](const FakePlatformServer::Request &) { return json(reservationReply); });
+    server->route("POST", QStringLiteral("/plupload/plupload/addFile"),
+                  [this](const FakePlatformServer::Request &r) { return addFile(r); });
+    server->route("POST", QStringLiteral("/plupload/plupload/upload2"),
+                  [this](const FakePlatformServer::Request &r) { return upload2(r); });
+    server->route("GET", QStringLiteral("/plupload/plupload/getChunkRecord"), [this](const FakePlatformServer::Request &r) {
+        const StoredFile *f = byRealId(r.query.queryItemValue(QStringLiteral("fileId"), QUrl::FullyDecoded));
+        QString msg;
+        if (f && f->complete() && f->chunks >= 0) {
+            msg = QStringLiteral("finished");
+        } else if (f) {
+            QStringList held;
+            for (int n : f->parts.keys())
+                held << QString::number(n);
+            msg = held.join(QLatin1Char(','));
+        }
+        return json({{QStringLiteral("code"), 0}, {QStringLiteral("msg"), msg}});
+    });
+    server->route("GET", QStringLiteral("/plupload/plupload/checkExists"), [this](const FakePlatformServer::Request &r) {
+        const StoredFile *f = byRealId(r.query.queryItemValue(QStringLiteral("fileId"), QUrl::FullyDecoded));
+        qint64 offset = 0;
+        if (f) {
+            // Bytes held from the start without a gap.
+            for (auto it = f->parts.cbegin(); it != f->parts.cend() && it.key() * f->chunkSize == offset; ++it)
+                offset += it.value().size();
+        }
+        return json({{QStringLiteral("code"), 0}, {QStringLiteral("msg"), QString::number(offset)}});
+    });
+    server->route("POST", QStringLiteral("/resourcemanagerservice/api/resource/get"),
+                  [this](const FakePlatformServer::Request &) { return json({{QStringLiteral("success"), resourceExists}}); });
+    server->route("*", QStringLiteral("/resourcemanagerservice/api/resource"), [this](const FakePlatformServer::Request &r) {
+        QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        body.insert(QStringLiteral("method"), QString::fromLatin1(r.method));
+        m_registrations.append(body);
+        const bool ok = registrationRefusals <= 0;
+        if (!ok)
+            --registrationRefusals;
+        return json({{QStringLiteral("results"), QJsonArray{QJsonObject{{QStringLiteral("success"), ok}}}}});
+    });
+}
+
+const FakeUploadPlatform::StoredFile *FakeUploadPlatform::file(const QString &fileId) const
+{
+    auto it = m_files.constFind(fileId);
+    return it == m_files.cend() ? nullptr : &it.value();
+}
+
+FakeUploadPlatform::StoredFile *FakeUploadPlatform::byRealId(const QString &realId)
+{
+    for (StoredFile &f : m_files) {
+        if (f.realId == realId)
+            return &f;
+    }
+    return nullptr;
+}
+
+void FakeUploadPlatform::preload(const QString &fileId, qint64 fileSize, qint64 chunkSize, const QByteArray &data,
+                                 QList<int> chunks)
+{
+    StoredFile &f = m_files[fileId];
+    f.fileId = fileId;
+    f.realId = QStringLiteral("real-") + fileId;
+    f.sourceName = QStringLiteral("stored-") + fileId;
+    f.fileSize = fileSize;
+    f.chunkSize = chunkSize;
+    f.chunks = int((fileSize + chunkSize - 1) / chunkSize);
+    for (int n : chunks)
+        f.parts.insert(n, data.mid(int(n * chunkSize), int(chunkSize)));
+}
+
+FakePlatformServer::Reply FakeUploadPlatform::addFile(const FakePlatformServer::Request &request)
+{
+    const QMap<QByteArray, QByteArray> parts = textParts(FakePlatformServer::multipartParts(request));
+    const QString fileId = QString::fromUtf8(parts.value("fileId"));
+    StoredFile &f = m_files[fileId];
+    const bool known = !f.realId.isEmpty();
+    if (!known) {
+        f.fileId = fileId;
+        f.realId = QStringLiteral("real-") + fileId;
+        f.sourceName = QStringLiteral("stored-") + fileId;
+    }
+    f.fileSize = parts.value("fileSize").toLongLong();
+    QJsonObject result{{QStringLiteral("realId"), f.realId},
+                       {QStringLiteral("sourceName"), f.sourceName},
+                       {QStringLiteral("status"), known && (!f.parts.isEmpty() || f.complete()) ? QStringLiteral("2")
+                                                                                                 : QStringLiteral("1")}};
+    if (!addFileStatusOverride.isNull())
+        result.insert(QStringLiteral("status"), addFileStatusOverride);
+    return json({{QStringLiteral("code"), 0}, {QStringLiteral("msg"), QString()}, {QStringLiteral("result"), result}});
+}
+
+FakePlatformServer::Reply FakeUploadPlatform::upload2(const FakePlatformServer::Request &request)
+{
+    const QList<FakePlatformServer::Part> all = FakePlatformServer::multipartParts(request);
+    const QMap<QByteArray, QByteArray> parts = textParts(all);
+    const int chunk = parts.value("chunk").toInt();
+    FakePlatformServer::Reply fault;
+    if (chunkFault && chunkFault(chunk, &fault))
+        return fault;
+    StoredFile *f = byRealId(QString::fromUtf8(parts.value("fileId")));
+    if (!f)
+        return json({{QStringLiteral("code"), 1}, {QStringLiteral("msg"), QStringLiteral("unknown file")}});
+    f->chunkSize = parts.value("chunkSize").toLongLong();
+    f->chunks = parts.value("chunks").toInt();
+    const QByteArray data = parts.value("file");
+    f->bytesReceived += data.size();
+    f->parts.insert(chunk, keepData ? data : QByteArray());
+    m_chunkOrder[f->fileId].append(chunk);
+    return json({{QStringLiteral("code"), 0}, {QStringLiteral("msg"), QStringLiteral("success")}});
+}

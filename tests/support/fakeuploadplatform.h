@@ -1,0 +1,67 @@
+#pragma once
+
+#include "fakeplatformserver.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+// The platform's upload side on a FakePlatformServer: storage reservation, the chunked upload
+// service (add-file, chunk record, offset query, chunk upload) and the resource service
+// (existence query, registration). Chunks are kept per file and put back together, so a test
+// can compare the result with the source byte for byte.
+class FakeUploadPlatform
+{
+public:
+    struct StoredFile
+    {
+        QString fileId;   // the client's task id
+        QString realId;   // the platform's id
+        QString sourceName;
+        qint64 fileSize = 0;
+        qint64 chunkSize = 0;
+        int chunks = -1;  // from the chunk requests; -1 until the first one
+        QMap<int, QByteArray> parts;
+        qint64 bytesReceived = 0; // also counted when the data is not kept
+        bool complete() const;
+        QByteArray assembled() const;
+    };
+
+    explicit FakeUploadPlatform(FakePlatformServer *server);
+
+    // Chunk data is dropped after counting (for long benchmark runs).
+    bool keepData = true;
+    // Answers of the resource service.
+    bool resourceExists = false;
+    // Registrations refused before one succeeds (POST and PUT alike).
+    int registrationRefusals = 0;
+    // The reservation reply (the client adds "taskId"); a default destination is set.
+    QJsonObject reservationReply;
+    // Replaces the reply to one chunk request when it returns true.
+    std::function<bool(int chunk, FakePlatformServer::Reply *reply)> chunkFault;
+    // Replaces the "status" member of the add-file reply unless null.
+    QJsonValue addFileStatusOverride;
+
+    const StoredFile *file(const QString &fileId) const;
+    QByteArray assembled(const QString &fileId) const { return file(fileId) ? file(fileId)->assembled() : QByteArray(); }
+    // Chunk numbers in arrival order, per client file id.
+    QList<int> chunkOrder(const QString &fileId) const { return m_chunkOrder.value(fileId); }
+    // Bodies of the registration requests, each with "method" added.
+    QList<QJsonObject> registrations() const { return m_registrations; }
+    // Seeds chunks a previous run left on the platform.
+    void preload(const QString &fileId, qint64 fileSize, qint64 chunkSize, const QByteArray &data, QList<int> chunks);
+
+private:
+    FakePlatformServer::Reply addFile(const FakePlatformServer::Request &request);
+    FakePlatformServer::Reply upload2(const FakePlatformServer::Request &request);
+    StoredFile *byRealId(const QString &realId);
+
+    FakePlatformServer *m_server;
+    QMap<QString, StoredFile> m_files; // by client file id
+    QMap<QString, QList<int>> m_chunkOrder;
+    QList<QJsonObject> m_registrations;
+};
