@@ -160,9 +160,9 @@ public:
     Q_INVOKABLE bool unMountRclone();
     Q_INVOKABLE bool rcloneMounted();
     Q_INVOKABLE bool isDirectoryWritable(QString path);
-    Q_INVOKABLE void sendBroadcast(QString msg);
     // The tag fields of the catalogue classes for the import dialog; waits for the platform.
     Q_INVOKABLE QJsonArray loadClassTagCategory(QString ccids);
+    Q_INVOKABLE void sendBroadcast(QString msg);
 
 private:
     struct PendingLink
