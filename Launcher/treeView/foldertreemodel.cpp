@@ -22,6 +22,8 @@ FolderTreeModel::FolderTreeModel(BaseSlotsClass *baseSlots, bool assetLibrary, Q
     , m_rootItem(new QTreeItem({false, QStringLiteral("root"), QStringLiteral("root")}))
     , m_assetLibrary(assetLibrary)
 {
+    // model() hands QML this type; QML needs it registered to wrap the object.
+    qRegisterMetaType<QAbstractItemModel *>();
 }
 
 FolderTreeModel::~FolderTreeModel()

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -177,6 +179,7 @@ private slots:
     void reviewRules();
     void submitCensor_data();
     void submitCensor();
+    void callableFromQml();
 
 private:
     // Logs in and waits until the first loads of both trees and the favourites have merged.
@@ -914,6 +917,66 @@ void TestFolderTrees::submitCensor()
              jsonObject(R"({"submitUserId":"u1","submitUserName":"用户一","ruleCode":"R1","columnCode":"C1",
                             "columnName":"栏目","resourceId":"res&1"})"));
     QTRY_COMPARE(t.callsOf("showToast"), QList<QJsonArray>{QJsonArray{toast}});
+}
+
+void TestFolderTrees::callableFromQml()
+{
+    Trees t;
+    loginAndLoad(t);
+    t.engine.rootContext()->setContextProperty("QTreeModel", &t.tree);
+    t.engine.rootContext()->setContextProperty("AssetTreeModel", &t.asset);
+    QList<QQmlError> warnings;
+    connect(&t.engine, &QQmlEngine::warnings, this, [&](const QList<QQmlError> &list) { warnings << list; });
+    QQmlComponent component(&t.engine);
+    component.setData(R"(
+        import QtQuick 2.15
+        QtObject {
+            property string results
+            Component.onCompleted: {
+                var tree = QTreeModel.model()
+                var index = tree.folderIdToModelIndex("pub2")
+                var assetIndex = AssetTreeModel.model().folderIdToModelIndex("as1")
+                results = JSON.stringify({
+                    rows: tree.rowCount(),
+                    ids: tree.loadTreeIdsToRootByLeafId("pub2"),
+                    path: tree.transeQModelIndexToJson(index).path,
+                    group: tree.getGroupDomainId("p3"),
+                    asset: AssetTreeModel.transeQModelIndexToJson(assetIndex).folderId,
+                    assetGroup: AssetTreeModel.getGroupDomainId("as1")
+                })
+                tree.setCurrentIndex(index)
+                tree.expandItem(tree.folderIdToModelIndex("pub1"))
+                tree.refreshTreeByParentFolderId("pub1", "")
+                tree.refreshTreeByParentFolderId("pub1", "", false)
+                tree.refreshTreeByDomainTypeAndId(0, "")
+                tree.onTreeViewItemClick("pub1")
+                tree.onFolderClick(0, "D", "pub1", "n", "")
+                tree.onTreeViewItemExpanded("pub1")
+                tree.onTreeViewItemPress()
+                AssetTreeModel.expandItem(assetIndex)
+                AssetTreeModel.refreshTreeByParentFolderId("as1", "")
+                AssetTreeModel.refreshTreeByParentFolderId("as1", "", false)
+                AssetTreeModel.onTreeViewItemClick("as1")
+                AssetTreeModel.onFolderClick(4, "L", "as1", "n", "")
+            }
+        })",
+                      QUrl("qrc:/treecalls.qml"));
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.value(0).toString()));
+    const QJsonObject results = QJsonDocument::fromJson(object->property("results").toString().toUtf8()).object();
+    QCOMPARE(QString::fromUtf8(QJsonDocument(results).toJson(QJsonDocument::Compact)),
+             QString::fromUtf8(QJsonDocument(jsonObject(R"({"rows":4,"ids":"_PUBLIC_DOMAIN_,pub1,pub2",
+                 "path":"公共空间\\公共一\\公共二","group":"P1","asset":"as1","assetGroup":"root"})"))
+                                   .toJson(QJsonDocument::Compact)));
+    // Container loads: 1 expand + 2 refreshes + 1 opened public space + 1 file-list open (production),
+    // 1 expand + 2 refreshes + 1 click + 1 file-list open (asset library).
+    QTRY_COMPARE(m_server.requestsTo(kContainerPath).size(), 10);
+    QTRY_COMPARE(m_server.requestsTo(kSearchPath).size(), 2);
+    QTRY_COMPARE(t.callsOf("refreshFolderPath").size(), 1);
+    QCOMPARE(t.callsOf("appendFolderPath").size(), 1);
+    QTRY_COMPARE(t.callsOf("asset.refreshFolderPath").size(), 1);
+    QCOMPARE(t.callsOf("asset.appendFolderPath").size(), 1);
 }
 
 QTEST_MAIN(TestFolderTrees)
