@@ -192,19 +192,17 @@ QJsonObject FolderTreeModel::transeQModelIndexToJson(const QModelIndex &index) c
 QString FolderTreeModel::getGroupDomainId(QString groupFolderId) const
 {
     qWarning() << "getGroupDomainId groupFolderId:" << groupFolderId;
-    QString folderId = groupFolderId;
-    // Each step moves one level up, so the climb ends at the invisible root, whose id is never found.
-    for (;;) {
-        QTreeItem *item = findItem(folderId);
-        if (!item) {
-            qWarning() << "getGroupDomainId by groupFolderId:" << folderId << " fail";
-            return folderId;
-        }
+    QTreeItem *item = findItem(groupFolderId);
+    // The climb follows the parent links rather than looking each parent up again by id, so
+    // a folder that repeats its parent's id cannot send it round in circles.
+    while (item && item != m_rootItem) {
         if (item->groupTopFolder())
             return item->id();
-        QTreeItem *parent = item->parentItem();
-        folderId = parent ? parent->data(QTreeItem::IdColumn).toString() : QString();
+        item = item->parentItem();
     }
+    const QString failedId = item ? item->data(QTreeItem::IdColumn).toString() : groupFolderId;
+    qWarning() << "getGroupDomainId by groupFolderId:" << failedId << " fail";
+    return failedId;
 }
 
 void FolderTreeModel::clearUserInfo()

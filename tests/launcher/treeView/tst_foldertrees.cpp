@@ -415,6 +415,11 @@ void TestFolderTrees::projectSpaceAppearsWithFirstProjects()
     QCOMPARE(opened.count(), 1);
     QCOMPARE(idOf(opened.first().at(0).toModelIndex()), QStringLiteral("_GROUP_DOMAIN_"));
     QCOMPARE(t.tree.getGroupDomainId("P9"), QStringLiteral("P9"));
+
+    // A sub-folder that repeats its project's id: the look-up finds it first and still ends.
+    Folders echo{jsonArray(R"([{"id":"P9","name":"回声","domainType":1}])")};
+    t.tree.LoadChildFolderFinished(echo.list, "P9", false);
+    QCOMPARE(t.tree.getGroupDomainId("P9"), QStringLiteral("P9"));
 }
 
 void TestFolderTrees::mergeChildFolders_data()
