@@ -11,7 +11,7 @@ add_library(launcher_app STATIC
     launcherobjects.cpp launcherobjects.h
     instancecontrol.cpp instancecontrol.h
     desktopshortcut.cpp desktopshortcut.h
-    treeView/treeitem.h
+    treeView/treeitem.cpp treeView/treeitem.h
     treeView/foldertreemodel.cpp treeView/foldertreemodel.h
     treeView/qtreemodel.cpp treeView/qtreemodel.h
     treeView/assettreemodel.cpp treeView/assettreemodel.h

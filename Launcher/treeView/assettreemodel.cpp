@@ -1,19 +1,116 @@
 #include "treeView/assettreemodel.h"
 
 #include "baseslotsclass.h"
+#include "loginuser.h"
+
+#include <QDebug>
+
+namespace {
+
+QString loginUserIdNow()
+{
+    return loginUser ? loginUser->userId : QString();
+}
+
+QString loginTenantIdNow()
+{
+    return loginUser ? loginUser->tenantId : QString();
+}
+
+} // namespace
 
 AssetTreeModel::AssetTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
-    : FolderTreeModel(baseSlots, parent)
+    : FolderTreeModel(baseSlots, true, parent)
 {
-    connect(&m_folderLoadNet, &WebNet::LoadChildFolderFinished, this, &AssetTreeModel::LoadChildFolderFinished);
     if (m_baseSlots)
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &AssetTreeModel::loginFinish);
+    connect(&m_folderLoadNet, &WebNet::LoadChildFolderFinished, this, &AssetTreeModel::LoadChildFolderFinished);
 }
 
 void AssetTreeModel::loginFinish()
 {
+    qDebug() << "loginFinish be called";
+    SResFolderListAry unused;
+    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kLibraryPublicDomain, QStringLiteral("公共空间"),
+                                              loginUserIdNow(), loginTenantIdNow(), true);
+    // No view is attached yet, so the root is added without notifications.
+    m_rootItem->appendChild(new QTreeItem(
+        folderColumns(QStringLiteral("公共空间"), kLibraryPublicDomain, 4, true, kLibraryPublicDomain)));
+    fillRoleNames();
+    emit initTree();
 }
 
-void AssetTreeModel::LoadChildFolderFinished(SResFolderListAry &, QString, bool)
+void AssetTreeModel::LoadChildFolderFinished(SResFolderListAry &aryResFolderList, QString strParentId,
+                                             bool shouldOpen)
 {
+    qDebug() << "CallBack LoadChildFolderFinished  ParentId:" << strParentId << "List.size" << aryResFolderList.size();
+    QTreeItem *parent = findItem(strParentId);
+    if (!parent) {
+        qWarning() << "AssetTreeModel LoadChildFolderFinished QTreeItem is null for:" << strParentId;
+        return;
+    }
+    if (InsertFolderTreeItem(parent, aryResFolderList) && shouldOpen)
+        emit openFolder(indexOf(parent));
+}
+
+void AssetTreeModel::expandItem(QModelIndex modelIndex)
+{
+    qDebug() << " expandItem be called";
+    if (!modelIndex.isValid() || !modelIndex.internalPointer())
+        return;
+    refreshTreeByParentFolderId(itemFor(modelIndex)->id(), QString(), true);
+}
+
+void AssetTreeModel::refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName)
+{
+    refreshTreeByParentFolderId(parentFolderId, parentFolderName, true);
+}
+
+void AssetTreeModel::refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName, bool shouldOpen)
+{
+    qDebug() << "AssetTreeModel refreshTreeByParentFolderId parentFolderId:" << parentFolderId
+             << " parentFolderName:" << parentFolderName;
+    if (parentFolderId == kPersonDomain)
+        return;
+    SResFolderListAry unused;
+    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, parentFolderId, parentFolderName, loginUserIdNow(),
+                                              loginTenantIdNow(), shouldOpen);
+}
+
+void AssetTreeModel::onTreeViewItemClick(QString folderId)
+{
+    qDebug() << " onTreeViewItemClick be called"
+             << "folderId:" << folderId;
+    if (folderId.isEmpty()) {
+        qDebug() << "QTreeModel onTreeViewItemClick folderId is null";
+        return;
+    }
+    QTreeItem *item = findItem(folderId);
+    if (!item) {
+        qWarning() << "onTreeViewItemClick find item return null for folderId:" << folderId;
+        return;
+    }
+    emit clickTreeDomainTypeSig(item->domainType(), folderId, item->domainId());
+    searchFolderResources(item->domainType(), item->id(), item->name(), QString(), true);
+    const QTreeItem *parent = item->parentItem();
+    const bool directChildOfRoot = parent && parent->id() == kLibraryPublicDomain;
+    refreshTreeByParentFolderId(folderId, QString(), directChildOfRoot);
+    if (m_baseSlots)
+        m_baseSlots->refreshFolderPath(treeClickPath(item), true);
+}
+
+void AssetTreeModel::onFolderClick(int domainType, QString domainId, QString folderId, QString folderName,
+                                   QString linkResId)
+{
+    qDebug() << "===onFolderClick====folderId:" << folderId << " domainId:" << domainId;
+    if (m_baseSlots)
+        m_baseSlots->appendFolderPath(openedFolderPathEntry(domainType, domainId, folderId, folderName, linkResId),
+                                      true);
+    refreshTreeByParentFolderId(folderId, QString(), true);
+}
+
+void AssetTreeModel::logout()
+{
+    qDebug() << "c++ AssetTreeModel logout be invoke";
+    resetSubtrees({kLibraryPublicDomain});
 }

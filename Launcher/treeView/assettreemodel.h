@@ -10,11 +10,21 @@ class AssetTreeModel : public FolderTreeModel
 public:
     explicit AssetTreeModel(BaseSlotsClass *baseSlots, QObject *parent = nullptr);
 
+    // A click on a node: the domain-type signal, the folder's first page, its children and the path bar.
+    Q_INVOKABLE void onTreeViewItemClick(QString folderId);
+    // A folder opened in the file list: one more path bar entry and its child folders.
+    Q_INVOKABLE void onFolderClick(int domainType, QString domainId, QString folderId, QString folderName,
+                                   QString linkResId);
+    Q_INVOKABLE void expandItem(QModelIndex modelIndex);
+    Q_INVOKABLE void refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName, bool shouldOpen);
+    Q_INVOKABLE void refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName);
+    Q_INVOKABLE void logout() override;
+
 public slots:
-    // Builds the domain roots and loads the first folder levels for the logged-in user.
+    // Builds the asset root and loads its first folder level for the logged-in user.
     void loginFinish();
     void LoadChildFolderFinished(SResFolderListAry &aryResFolderList, QString strParentId, bool shouldOpen);
 
 private:
-    WebNet m_folderLoadNet; // folder loads of this tree only
+    WebNet m_folderLoadNet;  // folder loads of this tree only
 };

@@ -1,31 +1,103 @@
 #pragma once
 
 #include "treeView/treeitem.h"
+#include "folderrecords.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPersistentModelIndex>
 
 class BaseSlotsClass;
 
-// Item-model plumbing over a tree of TreeItem nodes, shared by the production and the asset
-// library folder trees. The model owns its root item and everything below it.
+// Item-model operations shared by the production and the asset-library folder trees. The model
+// owns its invisible root and every node below it. Node pointers are the internal pointers of
+// the model's indexes, so nodes are only added or removed inside the model's notifications.
 class FolderTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    explicit FolderTreeModel(BaseSlotsClass *baseSlots, QObject *parent = nullptr);
+    enum Roles { NodeSelectStateRole = Qt::UserRole + 1, NodeNameRole = Qt::UserRole + 2 };
+
+    // Domain ids of the fixed roots.
+    static const QString kGlobalDomain;
+    static const QString kPersonDomain;
+    static const QString kPublicDomain;
+    static const QString kGroupDomain;
+    static const QString kLibraryPublicDomain;
+
+    FolderTreeModel(BaseSlotsClass *baseSlots, bool assetLibrary, QObject *parent = nullptr);
     ~FolderTreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE QAbstractItemModel *model() { return this; }
+    Q_INVOKABLE void setCurrentIndex(const QModelIndex &index);
+    Q_INVOKABLE QModelIndex folderIdToModelIndex(QString folderId) const;
+    // Ids from the top-level folder down to the leaf, joined with ","; empty when unknown.
+    Q_INVOKABLE QString loadTreeIdsToRootByLeafId(QString leafFolderId) const;
+    Q_INVOKABLE QJsonObject transeQModelIndexToJson(const QModelIndex &index) const;
+    // The id of the project's top folder above groupFolderId.
+    Q_INVOKABLE QString getGroupDomainId(QString groupFolderId) const;
+
+    // Empties the loaded folders; the program restarts afterwards.
+    Q_INVOKABLE virtual void logout() = 0;
+    Q_INVOKABLE void clearUserInfo();
+    Q_INVOKABLE void popLoginWindow();
+    Q_INVOKABLE void onTreeViewItemExpanded(QString folderId);
+    Q_INVOKABLE void onTreeViewItemPress();
+
+    // Lists the first page of a folder into the shared result list; false when nothing was sent.
+    static bool searchFolderResources(int domainType, QString folderId, QString folderName, QString linkFolderId,
+                                      bool isAssetLib);
+
+    QTreeItem *rootItem() const { return m_rootItem; }
+
+signals:
+    void initTree();
+    void clickTreeDomainTypeSig(int domainType, QString folderId, QString domainId);
+    void openFolder(QModelIndex index);
+    void folderSpaceSig(double used, double total);
+
+public slots:
+    // Merges one reply level into pParentItem; true when the parent has children afterwards.
+    bool InsertFolderTreeItem(QTreeItem *pParentItem, SResFolderListAry &aryFolderList);
 
 protected:
-    TreeItem *itemFor(const QModelIndex &index) const;
-    // Removes every folder below the root.
-    void clearTree();
+    static QVector<QVariant> folderColumns(const QString &name, const QString &id, int domainType, bool hasChildren,
+                                           const QString &domainId);
+    static bool isShareOrFavouriteType(int domainType);
+
+    QTreeItem *itemFor(const QModelIndex &index) const;
+    QModelIndex indexOf(QTreeItem *item) const;
+    QTreeItem *findItem(const QString &folderId) const;
+    void fillRoleNames();
+    // Empties the subtree of each node found, inside the model's reset notifications.
+    void resetSubtrees(const QStringList &folderIds);
+    // Path bar entries from the top-level ancestor down to item, for a tree click.
+    QJsonArray treeClickPath(QTreeItem *item) const;
+    // Path bar entry of a folder opened in the file list.
+    QJsonObject openedFolderPathEntry(int domainType, const QString &domainId, const QString &folderId,
+                                      const QString &folderName, const QString &linkResId) const;
 
     BaseSlotsClass *m_baseSlots = nullptr;
-    TreeItem *m_rootItem = nullptr;
+    QTreeItem *m_rootItem = nullptr;
+
+private:
+    // Stamp of one merge pass: milliseconds since the epoch, strictly increasing, so that two
+    // passes within one millisecond still tell their nodes apart.
+    qint64 nextMergeStamp();
+
+    const bool m_assetLibrary;
+    QHash<int, QByteArray> m_roleNames;
+    QPersistentModelIndex m_currentIndex;
+    qint64 m_lastMergeStamp = 0;
 };

@@ -1,41 +1,263 @@
 #include "treeView/qtreemodel.h"
 
 #include "baseslotsclass.h"
+#include "global.h"
+#include "loginuser.h"
 
-QTreeModel::QTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
-    : FolderTreeModel(baseSlots, parent)
+#include <QDebug>
+#include <QJsonDocument>
+
+namespace {
+
+QString loginUserIdNow()
 {
-    connect(&m_folderLoadNet, &WebNet::LoadChildFolderFinished, this, &QTreeModel::LoadChildFolderFinished);
-    connect(&m_folderSpaceNet, &WebNet::GetFolderSpaceFinished, this, &QTreeModel::GetFolderSpaceFinished);
-    if (m_baseSlots)
-        connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &QTreeModel::loginFinish);
-    if (sharedWebNet) {
-        connect(sharedWebNet, &WebNet::getCensorRuleRetSig, this, &QTreeModel::getCensorRuleRetSig);
-        connect(sharedWebNet, &WebNet::submitCensorRetSig, this, &QTreeModel::submitCensorRetSig);
-    }
+    return loginUser ? loginUser->userId : QString();
 }
 
-void QTreeModel::logout()
+QString loginTenantIdNow()
 {
-    clearTree();
+    return loginUser ? loginUser->tenantId : QString();
+}
+
+} // namespace
+
+QTreeModel::QTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
+    : FolderTreeModel(baseSlots, false, parent)
+{
+    if (m_baseSlots)
+        connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &QTreeModel::loginFinish);
+    connect(&m_folderLoadNet, &WebNet::LoadChildFolderFinished, this, &QTreeModel::LoadChildFolderFinished);
+    connect(&m_folderSpaceNet, &WebNet::GetFolderSpaceFinished, this, &QTreeModel::GetFolderSpaceFinished);
 }
 
 void QTreeModel::loginFinish()
 {
+    qDebug() << "loginFinish be called";
+    const QString userId = loginUserIdNow();
+    const QString tenantId = loginTenantIdNow();
+    SResFolderListAry unused;
+    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kPublicDomain, QStringLiteral("公共空间"), userId, tenantId,
+                                              true);
+    m_folderLoadNet.LoadChildFolderByParentID(unused, 1, kGroupDomain, QStringLiteral("项目空间"), userId, tenantId,
+                                              true);
+
+    m_loginUserId = userId;
+    const QString shareId = m_loginUserId + QStringLiteral("_MY_SHARE");
+    // No view is attached yet, so the skeleton is built without notifications.
+    m_rootItem->appendChild(
+        new QTreeItem(folderColumns(QStringLiteral("全部空间"), kGlobalDomain, 3, false, kGlobalDomain)));
+    auto *person = new QTreeItem(folderColumns(QStringLiteral("个人空间"), kPersonDomain, 100, true, kPersonDomain));
+    m_rootItem->appendChild(person);
+    person->appendChild(new QTreeItem(folderColumns(QStringLiteral("目录树"), m_loginUserId, 2, true, kPersonDomain)));
+    auto *share = new QTreeItem(folderColumns(QStringLiteral("共享"), shareId, 13, true, kPersonDomain));
+    person->appendChild(share);
+    share->appendChild(new QTreeItem(
+        folderColumns(QStringLiteral("共享给我"), m_loginUserId + QStringLiteral("_share2Me"), 15, false, kPersonDomain)));
+    share->appendChild(new QTreeItem(
+        folderColumns(QStringLiteral("我的共享"), m_loginUserId + QStringLiteral("_share"), 14, false, kPersonDomain)));
+    person->appendChild(new QTreeItem(
+        folderColumns(QStringLiteral("收藏"), m_loginUserId + QStringLiteral("_MY_FAVORITE"), 17, true, kPersonDomain)));
+    m_rootItem->appendChild(
+        new QTreeItem(folderColumns(QStringLiteral("公共空间"), kPublicDomain, 0, true, kPublicDomain)));
+
+    fillRoleNames();
+    emit initTree();
+
+    if (sharedWebNet) {
+        if (sourceSystem == 0)
+            connect(sharedWebNet, &WebNet::getCensorRuleRetSig, this, &QTreeModel::getCensorRuleRetSig,
+                    Qt::UniqueConnection);
+        connect(sharedWebNet, &WebNet::submitCensorRetSig, this, &QTreeModel::submitCensorRetSig,
+                Qt::UniqueConnection);
+    }
 }
 
-void QTreeModel::LoadChildFolderFinished(SResFolderListAry &, QString, bool)
+void QTreeModel::LoadChildFolderFinished(SResFolderListAry &aryResFolderList, QString strParentId, bool shouldOpen)
 {
+    qDebug() << "CallBack LoadChildFolderFinished  ParentId:" << strParentId << "List.size" << aryResFolderList.size();
+    if (strParentId == kGlobalDomain)
+        return;
+    QTreeItem *parent = findItem(strParentId);
+    if (!parent) {
+        if (strParentId != kGroupDomain || aryResFolderList.isEmpty())
+            return;
+        // The project space appears with the first reply that lists a project.
+        parent = new QTreeItem(folderColumns(QStringLiteral("项目空间"), kGroupDomain, 1, true, kGroupDomain));
+        const int row = m_rootItem->childCount();
+        beginInsertRows(QModelIndex(), row, row);
+        m_rootItem->appendChild(parent);
+        endInsertRows();
+    }
+    const bool hasChildren = InsertFolderTreeItem(parent, aryResFolderList);
+    if (shouldOpen && hasChildren) {
+        emit openFolder(indexOf(parent));
+        parent->setChildrenLoaded(true);
+    }
 }
 
-void QTreeModel::GetFolderSpaceFinished(double, double)
+void QTreeModel::expandItem(QModelIndex modelIndex)
 {
+    qDebug() << " expandItem be called";
+    if (!modelIndex.isValid() || !modelIndex.internalPointer())
+        return;
+    QTreeItem *item = itemFor(modelIndex);
+    const int type = item->domainType();
+    if (item->id() == kPersonDomain || type == 13 || type == 14 || type == 15) {
+        // Children of these nodes are fixed.
+        emit openFolder(modelIndex);
+        return;
+    }
+    refreshTreeByParentFolderId(item->id(), QString(), true);
 }
 
-void QTreeModel::getCensorRuleRetSig(QJsonObject)
+void QTreeModel::refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName)
 {
+    refreshTreeByParentFolderId(parentFolderId, parentFolderName, true);
 }
 
-void QTreeModel::submitCensorRetSig(bool)
+void QTreeModel::refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName, bool shouldOpen)
 {
+    qDebug() << "refreshTreeByParentFolderId parentFolderId:" << parentFolderId
+             << " parentFolderName:" << parentFolderName << " shouldOpen:" << shouldOpen;
+    if (parentFolderId == kPersonDomain)
+        return;
+    QTreeItem *item = findItem(parentFolderId);
+    if (!item) {
+        qDebug() << "refreshTreeByParentFolderId not find QTreeItem return";
+        return;
+    }
+    if (item->columnCount() < 4) {
+        qWarning() << "refreshTreeByParentFolderId ItemData size < 4 return";
+        return;
+    }
+    SResFolderListAry unused;
+    const int type = item->domainType();
+    if (type < 13)
+        m_folderLoadNet.LoadChildFolderByParentID(unused, type, parentFolderId, parentFolderName, loginUserIdNow(),
+                                                  loginTenantIdNow(), shouldOpen);
+    else if (type == 17)
+        m_folderLoadNet.LoadChildFolderByFolderID(unused, parentFolderId, parentFolderName, loginUserIdNow(), 17);
+}
+
+void QTreeModel::refreshTreeByDomainTypeAndId(int domainType, QString domainId)
+{
+    QTreeItem *item = nullptr;
+    if (domainType == 0) {
+        item = findItem(kPublicDomain);
+        if (!item)
+            qWarning() << "refreshTreeByDomainTypeAndId get pubItem is null";
+    } else if (domainType == 1) {
+        item = findItem(domainId);
+        if (!item)
+            qWarning() << "refreshTreeByDomainTypeAndId get groupItem is null:" << domainId;
+    }
+    if (item && item->childrenLoaded())
+        refreshTreeByParentFolderId(item->id(), QString(), false);
+}
+
+void QTreeModel::onTreeViewItemClick(QString folderId)
+{
+    qDebug() << " onTreeViewItemClick be called"
+             << "folderId:" << folderId;
+    if (folderId.isEmpty()) {
+        qDebug() << "QTreeModel onTreeViewItemClick folderId is null";
+        return;
+    }
+    QTreeItem *item = findItem(folderId);
+    if (!item) {
+        qWarning() << "onTreeViewItemClick find item return null for folderId:" << folderId;
+        return;
+    }
+    const int type = item->domainType();
+    emit clickTreeDomainTypeSig(type, folderId, item->domainId());
+
+    if (folderId == kPersonDomain || folderId == loginUserIdNow() + QStringLiteral("_MY_SHARE"))
+        return;
+
+    if (folderId == kGroupDomain) {
+        refreshTreeByParentFolderId(kGroupDomain, QString(), true);
+        if (m_baseSlots)
+            m_baseSlots->clearResourceFileList();
+    } else {
+        const bool started = searchFolderResources(type, item->id(), item->name(), QString(), false);
+        if (type == 18 || type == 19) {
+            if (!started && m_baseSlots)
+                m_baseSlots->clearResourceFileList();
+        } else if (folderId != m_spaceFolderId) {
+            m_spaceFolderId = folderId;
+            if (type == 2 || type == 13 || type == 14 || type == 15 || type == 17 || folderId == kGroupDomain
+                || folderId == kGlobalDomain)
+                emit folderSpaceSig(-1, -1);
+            else if (type == 0)
+                m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("public"), loginTenantIdNow());
+            else if (type == 1)
+                m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("group"), loginTenantIdNow());
+        }
+    }
+
+    if (m_baseSlots)
+        m_baseSlots->refreshFolderPath(treeClickPath(item), false);
+}
+
+void QTreeModel::onFolderClick(int domainType, QString domainId, QString folderId, QString folderName,
+                               QString linkResId)
+{
+    qDebug() << "===onFolderClick====folderId:" << folderId << " domainId:" << domainId
+             << " domainType:" << domainType;
+    if (domainType == 17)
+        searchFolderResources(17, folderId, folderName, linkResId, true);
+    if (m_baseSlots)
+        m_baseSlots->appendFolderPath(openedFolderPathEntry(domainType, domainId, folderId, folderName, linkResId),
+                                      false);
+    if (folderId != kPersonDomain && !isShareOrFavouriteType(domainType))
+        refreshTreeByParentFolderId(folderId, QString(), true);
+}
+
+void QTreeModel::GetFolderSpaceFinished(double nUsed, double nTol)
+{
+    emit folderSpaceSig(nUsed, nTol);
+}
+
+void QTreeModel::getCensorRuleRetSig(QJsonObject jsonResult)
+{
+    qDebug() << "getCensorRuleRetSig jsonResultStr:"
+             << QString::fromUtf8(QJsonDocument(jsonResult).toJson(QJsonDocument::Compact));
+    const QJsonArray rules = jsonResult.value(QStringLiteral("rules")).toArray();
+    if (!jsonResult.value(QStringLiteral("success")).toBool() || rules.isEmpty()) {
+        if (m_baseSlots)
+            m_baseSlots->callQmlFunc("showToast", QStringLiteral("获取视频审核规则失败，将影响视频审核功能"));
+        return;
+    }
+    if (m_baseSlots)
+        m_baseSlots->setCensorRules(rules);
+}
+
+void QTreeModel::submitCensor(QString ruleCode, QString columnCode, QString columnName, QString resourceId)
+{
+    const QJsonObject request{
+        {QStringLiteral("submitUserId"), loginUserIdNow()},
+        {QStringLiteral("submitUserName"), loginUser ? loginUser->userName : QString()},
+        {QStringLiteral("ruleCode"), ruleCode},
+        {QStringLiteral("columnCode"), columnCode},
+        {QStringLiteral("columnName"), columnName},
+        {QStringLiteral("resourceId"), resourceId},
+    };
+    const QString body = QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Indented));
+    qDebug() << "submitCensor requestParamStr:" << body;
+    if (sharedWebNet)
+        sharedWebNet->submitCensor(body);
+}
+
+void QTreeModel::submitCensorRetSig(bool success)
+{
+    qDebug() << "submitCensorRetSig " << success;
+    if (m_baseSlots)
+        m_baseSlots->callQmlFunc("showToast", success ? QStringLiteral("提交视频审核成功")
+                                                      : QStringLiteral("提交视频审核失败"));
+}
+
+void QTreeModel::logout()
+{
+    qDebug() << "c++ QTreeModel logout be invoke";
+    resetSubtrees({kPublicDomain, kGroupDomain, loginUserIdNow()});
 }

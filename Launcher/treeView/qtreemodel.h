@@ -10,9 +10,18 @@ class QTreeModel : public FolderTreeModel
 public:
     explicit QTreeModel(BaseSlotsClass *baseSlots, QObject *parent = nullptr);
 
-    Q_INVOKABLE QObject *model() { return this; }
-    // Clears the production folder tree.
-    Q_INVOKABLE void logout();
+    // A click on a node: the domain-type signal, the folder's first page, its space and the path bar.
+    Q_INVOKABLE void onTreeViewItemClick(QString folderId);
+    // A folder opened in the file list: one more path bar entry and its child folders.
+    Q_INVOKABLE void onFolderClick(int domainType, QString domainId, QString folderId, QString folderName,
+                                   QString linkResId);
+    Q_INVOKABLE void expandItem(QModelIndex modelIndex);
+    Q_INVOKABLE void refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName, bool shouldOpen);
+    Q_INVOKABLE void refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName);
+    // Reloads the public space or a project's folder, only where it was opened before.
+    Q_INVOKABLE void refreshTreeByDomainTypeAndId(int domainType, QString domainId);
+    Q_INVOKABLE void submitCensor(QString ruleCode, QString columnCode, QString columnName, QString resourceId);
+    Q_INVOKABLE void logout() override;
 
 public slots:
     // Builds the domain roots and loads the first folder levels for the logged-in user.
@@ -25,4 +34,6 @@ public slots:
 private:
     WebNet m_folderLoadNet;  // folder loads of this tree only
     WebNet m_folderSpaceNet; // folder space of this tree only
+    QString m_spaceFolderId;
+    QString m_loginUserId;
 };

@@ -2,41 +2,66 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
-// One folder node of a folder tree. A node owns its children.
-class TreeItem
+// One node of a folder tree. A node owns its children; it is not registered with its parent
+// by the constructor, only by the append and insert calls.
+//
+// Columns of a folder node: 0 selection state (bool), 1 name, 2 folder id, 3 domain type (int),
+// 4 has-children flag (bool), 5 domain id. A model's invisible root has three columns.
+class QTreeItem
 {
 public:
-    explicit TreeItem(TreeItem *parent = nullptr) : m_parent(parent) {}
-    ~TreeItem() { qDeleteAll(m_children); }
-    TreeItem(const TreeItem &) = delete;
-    TreeItem &operator=(const TreeItem &) = delete;
+    enum Column { SelectedColumn = 0, NameColumn, IdColumn, DomainTypeColumn, HasChildrenColumn, DomainIdColumn };
 
-    TreeItem *parent() const { return m_parent; }
-    const QList<TreeItem *> &children() const { return m_children; }
-    TreeItem *child(int row) const { return m_children.value(row); }
-    int childCount() const { return m_children.size(); }
-    int row() const { return m_parent ? m_parent->m_children.indexOf(const_cast<TreeItem *>(this)) : 0; }
+    explicit QTreeItem(const QVector<QVariant> &data, QTreeItem *parent = nullptr);
+    ~QTreeItem();
+    QTreeItem(const QTreeItem &) = delete;
+    QTreeItem &operator=(const QTreeItem &) = delete;
 
-    // Takes ownership of child.
-    void appendChild(TreeItem *child)
-    {
-        child->m_parent = this;
-        m_children.append(child);
-    }
-    void clearChildren()
-    {
-        qDeleteAll(m_children);
-        m_children.clear();
-    }
+    void appendChild(QTreeItem *child);
+    void prependChild(QTreeItem *child);
+    // Inserts at row, or at row + 2 below a project's top folder (its two group-share nodes
+    // stay first); a position past the end appends.
+    void insertChild(int row, QTreeItem *child);
+    // Detaches the child without deleting it.
+    bool removeChild(QTreeItem *child);
+    // Deletes every descendant.
+    void removeChildren();
 
-    QString id;
-    QString domainId;
-    QString name;
-    int domainType = 0;
-    bool hasChildren = false;
+    QTreeItem *child(int row) const;
+    int childCount() const;
+    int columnCount() const;
+    QVariant data(int column) const;
+    QVector<QVariant> itemData() const;
+    bool setData(int column, const QVariant &value);
+    QTreeItem *parentItem() const;
+    // Position in the parent's children; 0 without a parent, -1 when the parent does not list it.
+    int row() const;
+
+    qint64 updateTime() const;
+    void setUpdateTime(qint64 time);
+    bool groupTopFolder() const;
+    void setGroupTopFolder(bool value);
+    bool childrenLoaded() const;
+    void setChildrenLoaded(bool value);
+
+    // Depth-first search below this node: a child's subtree is searched before the child
+    // itself. Matches by id (column 2) or by name (column 1) where those are not empty.
+    QTreeItem *findChildById(const QString &folderId, const QString &folderName) const;
+
+    // Convenience readers of the folder columns.
+    QString id() const { return data(IdColumn).toString(); }
+    QString name() const { return data(NameColumn).toString(); }
+    int domainType() const { return data(DomainTypeColumn).toInt(); }
+    QString domainId() const { return data(DomainIdColumn).toString(); }
 
 private:
-    TreeItem *m_parent = nullptr;
-    QList<TreeItem *> m_children;
+    QTreeItem *m_parent = nullptr;
+    QList<QTreeItem *> m_children;
+    QVector<QVariant> m_itemData;
+    qint64 m_updateTime = 0;
+    bool m_groupTopFolder = false;
+    bool m_childrenLoaded = false;
 };
