@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -39,6 +41,8 @@ public:
         m_ok = isValid() && copyStagedProgram(QStringLiteral("Launcher"))
                && (!withDatabase || copyShippedDatabase()) && makePrivateHome();
     }
+    // The user tn1/u1 logs in automatically, so links naming that user are acted on.
+    bool withAutomaticLogin() { return m_ok && addPortalLogin("tn1", "u1", "用户一", true, true); }
     bool ok() const { return m_ok; }
     QString program() const { return programDir() + QStringLiteral("/Launcher"); }
 
@@ -160,6 +164,7 @@ private slots:
     void handOverNotDeliveredFails();
     void restartedInstanceTakesOverHandOvers_data();
     void restartedInstanceTakesOverHandOvers();
+    void softwareOpenGLFromTheProgramsOwnPath();
 };
 
 void TestLauncherStartup::startupFailures_data()
@@ -185,6 +190,9 @@ void TestLauncherStartup::startupFailures_data()
     QTest::newRow("database missing is told before a missing key")
         << "TWPXUrl=x\nloginMode=1\n" << "none" << noDb << others(noDb) << false;
     QTest::newRow("database path is a folder") << kValidIni << "folder" << noDb << others(noDb) << false;
+    QTest::newRow("database of random bytes") << kValidIni << "random" << noDb << others(noDb) << false;
+    QTest::newRow("empty database file") << kValidIni << "empty" << noDb << others(noDb) << false;
+    QTest::newRow("database without the task tables") << kValidIni << "other" << noDb << others(noDb) << false;
     QTest::newRow("URL empty") << "URL=\nTWPXUrl=x\nloginMode=1\nOrgCode=o\n" << "file" << noUrl << others(noUrl)
                                << false;
     QTest::newRow("URL is told before TWPXUrl") << "loginMode=1\n" << "file" << noUrl << others(noUrl) << false;
@@ -216,6 +224,31 @@ void TestLauncherStartup::startupFailures()
     QVERIFY(tree.ok());
     if (database == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(tree.databasePath()));
+    // Files that are not the shipped database: the check names the file and the reason.
+    QString reason;
+    if (database == QLatin1String("random") || database == QLatin1String("empty")) {
+        QFile file(tree.databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (database == QLatin1String("random")) {
+            QByteArray noise(4096, '\0');
+            for (int i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 7919 + 13) % 251);
+            file.write(noise);
+            reason = QStringLiteral("file is not a database");
+        } else {
+            reason = QStringLiteral("missing tables: TSK_DOWNLOAD, TSK_UPLOAD, COM_SETTING, CAM_LOGIN");
+        }
+    } else if (database == QLatin1String("other")) {
+        QVERIFY(tree.copyShippedDatabase());
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(tree.databasePath());
+        QVERIFY(db.open());
+        QSqlQuery(db).exec(QStringLiteral("drop table COM_SETTING"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        reason = QStringLiteral("missing tables: COM_SETTING");
+    }
 
     LauncherRun run(tree);
     QVERIFY(run.waitForExit());
@@ -226,6 +259,13 @@ void TestLauncherStartup::startupFailures()
     for (const QString &text : notExpected)
         QVERIFY2(!output.contains(text), qPrintable(text));
     QVERIFY(!output.contains(QStringLiteral("tenantId:")));
+    if (!reason.isEmpty()) {
+        const QString detail = tree.databasePath() + QStringLiteral(": ");
+        const int at = output.indexOf(expected);
+        const int next = output.indexOf(QLatin1Char('\n'), at) + 1;
+        QVERIFY2(output.mid(next).startsWith(detail), qPrintable(output));
+        QVERIFY2(output.mid(next).section(QLatin1Char('\n'), 0, 0).contains(reason), qPrintable(output));
+    }
     if (inLogFile)
         QVERIFY2(logFolderText(tree).contains(expected), qPrintable(logFolderText(tree)));
     else
@@ -320,13 +360,13 @@ void TestLauncherStartup::secondStartHandsOver()
 {
     QFETCH(QString, link);
     LauncherTree tree;
-    QVERIFY(tree.ok());
+    QVERIFY(tree.withAutomaticLogin());
     LauncherRun first(tree);
     QVERIFY2(first.waitFor(QStringLiteral("tenantId:")), qPrintable(first.output()));
 
     LauncherRun second(tree, {link});
     QVERIFY(second.waitForExit());
-    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(second.exitCode() == 0, qPrintable(second.output()));
     QVERIFY(second.has(QStringLiteral("---main msg--- Launcher is in Running %1.").arg(second.pid())));
     QVERIFY(!second.has(QStringLiteral("tenantId:")));
 
@@ -339,7 +379,7 @@ void TestLauncherStartup::secondStartHandsOver()
 void TestLauncherStartup::secondStartWithoutArgumentSendsNothing()
 {
     LauncherTree tree;
-    QVERIFY(tree.ok());
+    QVERIFY(tree.withAutomaticLogin());
     LauncherRun first(tree);
     QVERIFY(first.waitFor(QStringLiteral("tenantId:")));
 
@@ -349,7 +389,7 @@ void TestLauncherStartup::secondStartWithoutArgumentSendsNothing()
     QVERIFY(empty.has(QStringLiteral("window main get ekolt from argv[1] is empty")));
 
     // A later hand-over is the first and only message the running instance sees.
-    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a2");
+    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a2&userId=u1&tenantId=tn1");
     LauncherRun later(tree, {link});
     QVERIFY(later.waitForExit());
     QCOMPARE(later.exitCode(), 0);
@@ -395,7 +435,7 @@ void TestLauncherStartup::restartedInstanceTakesOverHandOvers()
     QFETCH(QString, argument);
     QFETCH(QString, flags);
     LauncherTree tree;
-    QVERIFY(tree.ok());
+    QVERIFY(tree.withAutomaticLogin());
     LauncherRun old(tree);
     QVERIFY(old.waitFor(QStringLiteral("tenantId:")));
 
@@ -410,11 +450,44 @@ void TestLauncherStartup::restartedInstanceTakesOverHandOvers()
     QVERIFY2(restarted.waitFor(QStringLiteral("Launcher listens for hand-overs again after restart")),
              qPrintable(restarted.output()));
 
-    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a3");
+    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a3&userId=u1&tenantId=tn1");
     LauncherRun later(tree, {link});
     QVERIFY(later.waitForExit());
     QCOMPARE(later.exitCode(), 0);
     QVERIFY(restarted.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)));
+}
+
+// Started through a link in another folder, so argv[0] names no install tree: the setting is
+// still found beside the program itself.
+void TestLauncherStartup::softwareOpenGLFromTheProgramsOwnPath()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("starts the program through a symbolic link");
+#else
+    LauncherTree tree(kValidIni + QStringLiteral("UseSoftwareOpenGL=1\n"));
+    QVERIFY(tree.ok());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString link = elsewhere.filePath(QStringLiteral("Launcher"));
+    QVERIFY(QFile::link(tree.program(), link));
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(tree.privateEnvironment());
+    process.setWorkingDirectory(elsewhere.path());
+    process.start(link, {QStringLiteral("restartLauncher")});
+    QVERIFY(process.waitForStarted());
+    QString output;
+    const bool applied = QTest::qWaitFor(
+        [&] {
+            output += QString::fromUtf8(process.readAll());
+            return output.contains(QStringLiteral("appPath:")) || process.state() == QProcess::NotRunning;
+        },
+        kStartTimeoutMs);
+    process.kill();
+    process.waitForFinished(5000);
+    QVERIFY2(applied && output.contains(QStringLiteral("UseSoftwareOpenGL applied")), qPrintable(output));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestLauncherStartup)

@@ -123,6 +123,7 @@ private slots:
     void base64UrlDecode();
     void isDirectoryWritable_data();
     void isDirectoryWritable();
+    void writabilityProbeLeavesOtherFilesAlone();
     void widgetLogoUrl();
     void filePathToBase64_data();
     void filePathToBase64();
@@ -139,6 +140,7 @@ void TestBaseSlotsClass::initTestCase()
 {
     QVERIFY(m_server.start());
     registerLauncherQmlTypes();
+    BaseSlotsClass::setUdpPortsForTesting(0, 0);
     WebNet::setTimeoutCapForTesting(300);
     Q_INIT_RESOURCE(launcher_qml);
 }
@@ -466,6 +468,20 @@ void TestBaseSlotsClass::isDirectoryWritable()
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     if (kind == "read-only")
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A file that happens to carry the probe's old name is neither truncated nor removed.
+void TestBaseSlotsClass::writabilityProbeLeavesOtherFilesAlone()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString existing = dir.filePath(".permission_test.tmp");
+    QVERIFY(writeFile(existing, "keep me"));
+    BaseSlotsClass shell(nullptr, nullptr);
+    QVERIFY(shell.isDirectoryWritable(dir.path()));
+    QCOMPARE(readResource(existing), QByteArray("keep me"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{".permission_test.tmp"});
 }
 
 void TestBaseSlotsClass::widgetLogoUrl()
