@@ -16,7 +16,7 @@ namespace {
 
 bool isClipKind(const QString &ccid)
 {
-    return ccid == QLatin1String("片段") || ccid == QLatin1String("场景") || ccid == QLatin1String("镜头");
+    return ccid == QStringLiteral("片段") || ccid == QStringLiteral("场景") || ccid == QStringLiteral("镜头");
 }
 
 // Every value is percent-encoded, so "&", "=" or "?" inside one cannot start another field.
