@@ -204,14 +204,7 @@ void QresModel::resetAutoLogin()
     qDebug() << "resetAutoLogin db ret " << ret;
 }
 
-// Operations and the download hand-off come with their own changes.
-void QresModel::copyResResultSlot(QJsonObject) {}
-void QresModel::moveResResultSlot(QJsonObject) {}
-void QresModel::updateResourceSlot(QJsonObject) {}
-void QresModel::createFolderRetSlot(QJsonObject jsonObj)
-{
-    emit createFolderRetSig(jsonObj);
-}
+// The download hand-off comes with its own change.
 void QresModel::searchFolderResForDownRet(QJsonArray, bool, QString, QString, QString, QString, int) {}
 void QresModel::loopWaitDownloadTask() {}
 void QresModel::clearDownloadTask() {}

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -114,11 +115,36 @@ public:
     Q_INVOKABLE void onPlayRes(int type, QString filePath);
     Q_INVOKABLE QJsonObject userCanOpearte(QString operation, QString resourceId);
     Q_INVOKABLE void tryGetOrganizationTree();
+    Q_INVOKABLE bool useHightCodeFileDrag();
+    Q_INVOKABLE QString addSameResourceToNewName(QString currentFolder, QString targetFolderId);
+    Q_INVOKABLE QString getCaptureIconSavePath();
+    Q_INVOKABLE QString getDragIconSavePath();
+    Q_INVOKABLE QJsonArray loadUserFolderList();
+    Q_INVOKABLE bool resourceLink(QString folderId, QString ids);
+    Q_INVOKABLE bool deleteResLink(QJsonArray ids, bool inFavirate);
+    Q_INVOKABLE bool deleteResource(QString idsParam);
+    Q_INVOKABLE QString createShareResLink(QString id, QString name, int fileType, int expireValue);
+    Q_INVOKABLE void saveShareResLink(QString shareUrl);
+    Q_INVOKABLE void renameResource(QString id, QString name);
+    Q_INVOKABLE void editFolder(QString id, QString folderName);
+    Q_INVOKABLE void copyResource(QJsonObject jsonParam);
+    Q_INVOKABLE void moveResource(QJsonObject jsonParam);
+    Q_INVOKABLE void createFolder(QString id, QString parentFolderId, QString folderName);
+    Q_INVOKABLE QString getAclContentList(QString resourceId, bool needParent);
+    Q_INVOKABLE bool updateAclContent(QString resourceId, bool isFolder, QString aclContent, QString wholeAcl,
+                                      bool inheritAclFlag);
+    Q_INVOKABLE QJsonArray loadResTreeByParentId(int domainType, QString parentId);
+    Q_INVOKABLE QJsonObject getRoleList(QString name, int currentPage, int pageSize = 10);
+    Q_INVOKABLE QJsonObject getUserList(QString name, int currentPage, int pageSize = 10);
+    Q_INVOKABLE QJsonObject getGroupList(QString name, int currentPage, int pageSize = 10);
+    Q_INVOKABLE QJsonArray findNodeWithPathByName(QJsonArray tree, QString searchText);
 
 private:
     void showToast(const QString &text);
     void setUserPrivilegeList(const QJsonObject &privilegeObject);
     void invokeMainWindow(const char *function, const QVariant &argument);
+    // One node of a folder-tree search with the path to its matches; empty when none.
+    static QJsonObject findNodesByName(const QJsonObject &node, const QString &searchText, QSet<QString> &visited);
     // Mount configuration of the environment values: kept and handed to the mount control.
     void applyMountConfig(QJsonObject config);
     // Supported-extension test of the import filters; refused extensions are collected.

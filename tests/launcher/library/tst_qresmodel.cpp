@@ -6,6 +6,8 @@
 #include "webnet.h"
 
 #include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -44,6 +46,8 @@ private slots:
     void importFilters_data();
     void importFilters();
     void singleFolderDrop();
+    void invokablesFromQml_data();
+    void invokablesFromQml();
 
 private:
     QJsonObject lastPage(const char *probe) const;
@@ -707,6 +711,46 @@ void TestQresModel::singleFolderDrop()
     const QJsonObject result = m_lib->model->urlListToLocalFileJsonListWithExtensionFilter({QUrl::fromLocalFile(folder)});
     QCOMPARE(result, (QJsonObject{{"allSupport", true}, {"hasFilterSomeCharacter", false},
                                   {"localFileJsonArray", QJsonArray()}}));
+    QCOMPARE(m_server.requestCount(), 0);
+}
+
+// The views reach the model through the context property and model(), with the shorter
+// signatures where a default is given.
+void TestQresModel::invokablesFromQml_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("model") << "QresModel.model() === QresModel.model()" << QVariant(true);
+    QTest::newRow("tabs") << "JSON.stringify(qresModel.getSystemTabShowInfo())"
+                          << QVariant(R"({"showAssertLib":false,"showProductLib":true})");
+    QTest::newRow("user") << "qresModel.getUserId()" << QVariant("u1");
+    QTest::newRow("search, six arguments") << "qresModel.onResSearch(0, '', true, '', '', '_GROUP_DOMAIN_'); 1"
+                                           << QVariant(1);
+    QTest::newRow("privileges, one argument") << "qresModel.tryToGetUserPrivilege(13); 1" << QVariant(1);
+    QTest::newRow("download check") << "qresModel.canDownloadFile(2)" << QVariant(true);
+    QTest::newRow("filter") << "qresModel.filesExtensionFilter(['/a.mp4']).localFileJsonArray[0]"
+                            << QVariant("/a.mp4");
+    QTest::newRow("dropped urls") << "qresModel.urlListToLocalFileJsonListWithExtensionFilter(['file:///a.wav'])"
+                                     ".localFileJsonArray.length"
+                                  << QVariant(1);
+    QTest::newRow("single folder") << "qresModel.isSingleDir(['file:///'])" << QVariant(true);
+    QTest::newRow("tree search") << "qresModel.findNodeWithPathByName([{id: 'a', name: 'ab'}], 'b')[0].id"
+                                 << QVariant("a");
+    QTest::newRow("refresh stop") << "qresModel.hasTabToTask(); qresModel.stopLoopRefreshCurrentResLib(); 1"
+                                  << QVariant(1);
+}
+
+void TestQresModel::invokablesFromQml()
+{
+    QFETCH(QString, expression);
+    QFETCH(QVariant, expected);
+    QQmlContext context(m_lib->engine.rootContext());
+    context.setContextProperty(QStringLiteral("QresModel"), m_lib->model.get());
+    context.setContextProperty(QStringLiteral("qresModel"), m_lib->model->model());
+    QQmlExpression qml(&context, nullptr, expression);
+    const QVariant value = qml.evaluate();
+    QVERIFY2(!qml.hasError(), qPrintable(qml.error().toString()));
+    QCOMPARE(value.toString(), expected.toString());
     QCOMPARE(m_server.requestCount(), 0);
 }
 
