@@ -1,4 +1,5 @@
 #include "fakeplatformserver.h"
+#include "database/database.h"
 #include "global.h"
 #include "libraryshell.h"
 #include "logcapture.h"
@@ -30,6 +31,8 @@ private slots:
     void searchRequest_data();
     void searchRequest();
     void listPage();
+    void staleListingIsNotShown();
+    void resetAutoLogin();
     void refreshLoop_data();
     void refreshLoop();
     void keyFramesAndScores();
@@ -280,6 +283,46 @@ void TestQresModel::listPage()
                               QStringLiteral("created desc"), 1, true);
     QTRY_VERIFY(!lastPage("assetLibFileListObjectName").isEmpty());
     QCOMPARE(m_lib->probe("resoureLibFileListObjectName")->property("pages").toList().size(), 1);
+}
+
+// A page asked for later wins over an earlier one that answers late.
+void TestQresModel::staleListingIsNotShown()
+{
+    m_server.route("POST", kSearchPath, [](const FakePlatformServer::Request &request) {
+        const bool slow = request.body.contains("SLOW");
+        FakePlatformServer::Reply reply;
+        reply.body = QStringLiteral(R"({"commonResponse":{"success":true},"itemList":[{"id":"%1"}],"totalCount":1})")
+                         .arg(slow ? "old" : "new")
+                         .toUtf8();
+        reply.delayMs = slow ? 400 : 0;
+        return reply;
+    });
+    m_lib->model->onResSearch(0, QString(), true, QString(), QStringLiteral("SLOW"), QString());
+    QTRY_COMPARE(m_server.requestCount(), 1);
+    m_lib->model->onResSearch(0, QString(), true, QString(), QStringLiteral("FAST"), QString());
+    QTRY_VERIFY(!lastPage("resoureLibFileListObjectName").isEmpty());
+    QTest::qWait(600);
+    const QVariantList pages = m_lib->probe("resoureLibFileListObjectName")->property("pages").toList();
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(lastPage("resoureLibFileListObjectName").value("resourceList").toArray().first()["id"].toString(),
+             QStringLiteral("new"));
+}
+
+void TestQresModel::resetAutoLogin()
+{
+    QVERIFY(m_lib->tree.copyShippedDatabase());
+    QVERIFY(localDatabase->open(m_lib->tree.databasePath()));
+    for (const char *user : {"u1", "u2"}) {
+        QCOMPARE(localDatabase->add(DbName::CamLogin, {{DbName::Id, QString("row-") + user}, {DbName::TenantId, "t1"},
+                                                       {DbName::UserId, user}, {DbName::AutoLogin, "1"}}),
+                 1);
+    }
+    m_lib->model->resetAutoLogin();
+    QVERIFY(m_log->contains("resetAutoLogin db ret  1"));
+    QMap<QString, QString> autoLogin;
+    for (const QVariantMap &row : m_lib->tree.rows(DbName::CamLogin))
+        autoLogin.insert(row.value(DbName::UserId).toString(), row.value(DbName::AutoLogin).toString());
+    QCOMPARE(autoLogin, (QMap<QString, QString>{{"u1", "0"}, {"u2", "1"}}));
 }
 
 // Which pages arm the refresh, and what a tick does.
