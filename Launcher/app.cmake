@@ -8,6 +8,8 @@ add_library(launcher_app STATIC
     baseslotsclass.cpp baseslotsclass.h
     baseslotslogin.cpp baseslotssettings.cpp baseslotsbridge.cpp baseslotsviewer.cpp baseslotsmount.cpp
     qresmodel.cpp qresmodel.h
+    qresmodellisting.cpp qresmodelprivileges.cpp qresmodelfilters.cpp qresmodelplayer.cpp
+    qresmodeloperations.cpp
     launcherobjects.cpp launcherobjects.h
     instancecontrol.cpp instancecontrol.h
     desktopshortcut.cpp desktopshortcut.h

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -55,6 +56,8 @@ public:
     void splash(bool powerAutoLogin);
     bool getLoginedUserInfo(QString tenantId, QString userId, QString userName, QString tab);
     bool isLoggedIn() const { return m_loggedIn; }
+    // The root window; null before initUI made it.
+    QQuickWindow *mainWindow() const { return m_mainWindow; }
 
     // Runs job once the user a link names (tenantId, userId) is the logged-in user: at once
     // when that user is logged in; after a login still to come when nobody is (and only if it

@@ -29,6 +29,7 @@ QString downloadAssetLibTargetName;
 int currentUploadNum = 5;
 QString portalUrl;
 QString portalFAValue = QStringLiteral("000000");
+QString privilegeBypassUserId = QStringLiteral("admin");
 QString zebIgnoreHeader = QStringLiteral("ZEB");
 
 QString appPath;

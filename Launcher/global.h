@@ -43,6 +43,8 @@ extern int currentUploadNum;
 extern QString portalUrl;
 // Two-factor field of the direct portal login, a deployment value.
 extern QString portalFAValue;
+// The built-in user whom the library's download and drag checks never stop, a deployment value.
+extern QString privilegeBypassUserId;
 // Value of the constant ZEBINGORE request header, kept as a setting.
 extern QString zebIgnoreHeader;
 

@@ -222,6 +222,10 @@ bool readLauncherSettings(const QString &iniPath)
     if (portalFAValue.isEmpty())
         portalFAValue = QStringLiteral("000000");
 
+    privilegeBypassUserId = ini.text(QStringLiteral("privilegeBypassUserId"));
+    if (privilegeBypassUserId.isEmpty())
+        privilegeBypassUserId = QStringLiteral("admin");
+
     QThreadPool::globalInstance()->setMaxThreadCount(currentUploadNum);
     return true;
 }

@@ -1,43 +1,114 @@
 #include "qresmodel.h"
 
 #include "baseslotsclass.h"
+#include "database/database.h"
+#include "global.h"
+#include "loginuser.h"
 
 #include <QDebug>
-#include <QTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QQuickWindow>
+
+UserPrivileges userPrivileges;
+bool knnDebug = false;
+
+namespace {
+
+struct PrivilegeKey
+{
+    const char *privilegeId;
+    const char *key;
+    bool UserPrivileges::*flag;
+};
+
+const PrivilegeKey kPrivilegeKeys[] = {
+    {"PID_DOWNLOAD", "downloadPower", &UserPrivileges::downloadPower},
+    {"PID_RESOURCE_OPERATER", "resourcesBasicOperation", &UserPrivileges::resourcesBasicOperation},
+    {"PID_RESOURCE_ADMIN", "resourceAdmin", &UserPrivileges::resourceAdmin},
+    {"PID_RESOURCE_OPERATERNOR", "resourcesOperater", &UserPrivileges::resourcesOperater},
+    {"PID_RESOURCE_OPERATERNORPLUS", "resourcesOperaternorPlus", &UserPrivileges::resourcesOperaternorPlus},
+    {"PID_APP_DRAG", "globalDragResPower", &UserPrivileges::globalDragResPower},
+    {"PID_RESOURCE_COPY", "resourceCopy", &UserPrivileges::resourceCopy},
+    {"PID_RESOURCE_MOVE", "resourceMove", &UserPrivileges::resourceMove},
+};
+
+QString loginUserId()
+{
+    return loginUser ? loginUser->userId : QString();
+}
+
+QString loginTenantId()
+{
+    return loginUser ? loginUser->tenantId : QString();
+}
+
+} // namespace
+
+bool UserPrivileges::grant(const QString &privilegeId)
+{
+    const QString id = privilegeId.trimmed();
+    for (const PrivilegeKey &entry : kPrivilegeKeys) {
+        if (id == QLatin1String(entry.privilegeId)) {
+            this->*entry.flag = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+QJsonObject UserPrivileges::toJson() const
+{
+    QJsonObject object;
+    for (const PrivilegeKey &entry : kPrivilegeKeys)
+        object.insert(QLatin1String(entry.key), this->*entry.flag);
+    return object;
+}
 
 QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTreeModel *assetTreeModel,
-                     const QString &installRoot, DownloadManager *downloadManager, QObject *parent)
-    : QObject(parent)
+                     const QString &installRoot, DownloadManager *downloadManager, QObject *)
+    : QObject(nullptr)
     , m_baseSlots(baseSlots)
+    , m_downloadManager(downloadManager)
     , m_treeModel(treeModel)
     , m_assetTreeModel(assetTreeModel)
     , m_installRoot(installRoot)
-    , m_downloadManager(downloadManager)
-    , m_refreshTimer(new QTimer(this))
-    , m_submitTimer(new QTimer(this))
 {
+    qDebug() << "QresModel appParentPath: " << installRoot;
+    QDir root(installRoot);
+    if (!root.exists(QStringLiteral("temp")) && !root.mkpath(QStringLiteral("temp")))
+        qWarning() << "QresModel cannot create the temp folder in" << installRoot;
+    mTempDirPath = QDir(root.absoluteFilePath(QStringLiteral("temp"))).absolutePath();
+    qDebug() << "QresModel tempDirPath: " << mTempDirPath;
+
+    if (sharedWebNet) {
+        // Operation results reach the views after the request's own call has returned.
+        connect(sharedWebNet, &WebNet::copyResResultSig, this, &QresModel::copyResResultSlot, Qt::QueuedConnection);
+        connect(sharedWebNet, &WebNet::moveResResultSig, this, &QresModel::moveResResultSlot, Qt::QueuedConnection);
+        connect(sharedWebNet, &WebNet::faceResourceKeyFrameSig, this, &QresModel::faceResourceKeyFrameSlot);
+        connect(sharedWebNet, &WebNet::imageResourceKeyFrameSig, this, &QresModel::imageResourceKeyFrameSlot);
+        connect(sharedWebNet, &WebNet::loadEnviromentSig, this, &QresModel::loadEnviromentSlot);
+        connect(sharedWebNet, &WebNet::loadDomainByPidListSig, this, &QresModel::loadDomainByPidListSlot);
+        connect(sharedWebNet, &WebNet::getUserPrivilegeListSig, this, &QresModel::getUserPrivilegeListSlot);
+        connect(sharedWebNet, &WebNet::GetOperationGroupSig, this, &QresModel::GetOperationGroupSlot);
+        connect(sharedWebNet, &WebNet::GetResourceClassifySig, this, &QresModel::GetResourceClassifySlot);
+        // Direct: the records live in the shared result list only until the next listing.
+        connect(sharedWebNet, &WebNet::LoadResFinished, this, &QresModel::LoadResFinished);
+        connect(sharedWebNet, &WebNet::updateResourceSig, this, &QresModel::updateResourceSlot, Qt::QueuedConnection);
+        connect(sharedWebNet, &WebNet::createFolderRetSig, this, &QresModel::createFolderRetSlot,
+                Qt::QueuedConnection);
+        connect(sharedWebNet, &WebNet::GetFolderSpaceFinished, this, &QresModel::GetFolderSpaceFinished,
+                Qt::QueuedConnection);
+        connect(sharedWebNet, &WebNet::organizationTreeSig, this, &QresModel::organizationTreeSlot);
+        connect(sharedWebNet, &WebNet::searchFolderResForDownRet, this, &QresModel::searchFolderResForDownRet);
+    }
+
+    connect(&mWaitDownloadTimer, &QTimer::timeout, this, &QresModel::loopWaitDownloadTask);
+    connect(&mRefreshCurrentResLibTimer, &QTimer::timeout, this, &QresModel::loopRefreshCurrentResLibTask);
+
     if (m_baseSlots)
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &QresModel::init);
-    if (!sharedWebNet)
-        return;
-    // Operation results reach the views after the request's own call has returned.
-    connect(sharedWebNet, &WebNet::copyResResultSig, this, &QresModel::copyResResultSlot, Qt::QueuedConnection);
-    connect(sharedWebNet, &WebNet::moveResResultSig, this, &QresModel::moveResResultSlot, Qt::QueuedConnection);
-    connect(sharedWebNet, &WebNet::updateResourceSig, this, &QresModel::updateResourceSlot, Qt::QueuedConnection);
-    connect(sharedWebNet, &WebNet::createFolderRetSig, this, &QresModel::createFolderRetSlot, Qt::QueuedConnection);
-    connect(sharedWebNet, &WebNet::GetFolderSpaceFinished, this, &QresModel::GetFolderSpaceFinished,
-            Qt::QueuedConnection);
-    // These read records that live only during the emission.
-    connect(sharedWebNet, &WebNet::faceResourceKeyFrameSig, this, &QresModel::faceResourceKeyFrameSlot);
-    connect(sharedWebNet, &WebNet::imageResourceKeyFrameSig, this, &QresModel::imageResourceKeyFrameSlot);
-    connect(sharedWebNet, &WebNet::loadEnviromentSig, this, &QresModel::loadEnviromentSlot);
-    connect(sharedWebNet, &WebNet::loadDomainByPidListSig, this, &QresModel::loadDomainByPidListSlot);
-    connect(sharedWebNet, &WebNet::getUserPrivilegeListSig, this, &QresModel::getUserPrivilegeListSlot);
-    connect(sharedWebNet, &WebNet::GetOperationGroupSig, this, &QresModel::GetOperationGroupSlot);
-    connect(sharedWebNet, &WebNet::GetResourceClassifySig, this, &QresModel::GetResourceClassifySlot);
-    connect(sharedWebNet, &WebNet::LoadResFinished, this, &QresModel::LoadResFinished);
-    connect(sharedWebNet, &WebNet::organizationTreeSig, this, &QresModel::organizationTreeSlot);
-    connect(sharedWebNet, &WebNet::searchFolderResForDownRet, this, &QresModel::searchFolderResForDownRet);
 }
 
 QresModel::~QresModel()
@@ -45,71 +116,95 @@ QresModel::~QresModel()
     qDebug() << " ~QresModel model  be called";
 }
 
-void QresModel::logout()
+QObject *QresModel::model()
 {
-    m_refreshTimer->stop();
+    qDebug() << " QresModel model  be called";
+    return this;
 }
 
 void QresModel::init()
 {
+    qDebug() << "QresModel init  be called";
+    if (!sharedWebNet)
+        return;
+    sharedWebNet->loadEnvironment();
+    sharedWebNet->loadDomainByPid();
+    sharedWebNet->GetResourceClassify();
+    sharedWebNet->GetOperationGroup();
 }
 
-void QresModel::copyResResultSlot(QJsonObject)
+void QresModel::logout()
 {
+    qDebug() << "QresModel logout be invoked";
+    mWaitDownloadTimer.stop();
 }
 
-void QresModel::moveResResultSlot(QJsonObject)
+void QresModel::showToast(const QString &text)
 {
+    if (m_baseSlots)
+        m_baseSlots->callQmlFunc("showToast", text);
+    else
+        qDebug() << "toast:" << text;
 }
 
-void QresModel::updateResourceSlot(QJsonObject)
+void QresModel::showInformationNotice(QString noticeMsg)
 {
+    showToast(noticeMsg);
 }
 
-void QresModel::createFolderRetSlot(QJsonObject)
+void QresModel::invokeMainWindow(const char *function, const QVariant &argument)
 {
+    QQuickWindow *window = m_baseSlots ? m_baseSlots->mainWindow() : nullptr;
+    if (!window)
+        return;
+    QMetaObject::invokeMethod(window, function, Qt::QueuedConnection, Q_ARG(QVariant, argument));
 }
 
-void QresModel::GetFolderSpaceFinished(double, double)
+void QresModel::getFolderSpace(int domainType, QString folderId)
 {
+    if (domainType == 2 || folderId == QLatin1String("_GROUP_DOMAIN_")) {
+        emit folderSpaceSig(-1, -1);
+        return;
+    }
+    QString kind;
+    if (domainType == 0)
+        kind = QStringLiteral("public");
+    else if (domainType == 1)
+        kind = QStringLiteral("group");
+    else
+        return;
+    if (sharedWebNet)
+        sharedWebNet->GetFolderSpace(folderId, kind, loginTenantId());
 }
 
-void QresModel::faceResourceKeyFrameSlot(QJsonArray, QJsonObject)
+void QresModel::GetFolderSpaceFinished(double nUsed, double nTol)
 {
+    emit folderSpaceSig(nUsed, nTol);
 }
 
-void QresModel::imageResourceKeyFrameSlot(QJsonArray, QJsonObject)
+void QresModel::GetOperationGroupSlot(QJsonObject jsonObj)
 {
+    if (m_baseSlots)
+        m_baseSlots->loadOperationGroup(jsonObj);
 }
 
-void QresModel::loadEnviromentSlot(QJsonArray)
+void QresModel::GetResourceClassifySlot(QJsonObject jsonObj)
 {
+    if (m_baseSlots)
+        m_baseSlots->loadResourceClassify(jsonObj);
 }
 
-void QresModel::loadDomainByPidListSlot(QJsonArray)
+void QresModel::resetAutoLogin()
 {
+    int ret = -1;
+    if (localDatabase) {
+        ret = localDatabase->update(QStringLiteral("CAM_LOGIN"), {{QStringLiteral("USERID"), loginUserId()}},
+                                    {{QStringLiteral("AUTOLOGIN"), QStringLiteral("0")}});
+    }
+    qDebug() << "resetAutoLogin db ret " << ret;
 }
 
-void QresModel::getUserPrivilegeListSlot(QString, QJsonArray)
-{
-}
-
-void QresModel::GetOperationGroupSlot(QJsonObject)
-{
-}
-
-void QresModel::GetResourceClassifySlot(QJsonObject)
-{
-}
-
-void QresModel::LoadResFinished(bool, bool, bool, SResInfoAry *, int, int, int)
-{
-}
-
-void QresModel::organizationTreeSlot(QJsonObject)
-{
-}
-
-void QresModel::searchFolderResForDownRet(QJsonArray, bool, QString, QString, QString, QString, int)
-{
-}
+// The download hand-off comes with its own change.
+void QresModel::searchFolderResForDownRet(QJsonArray, bool, QString, QString, QString, QString, int) {}
+void QresModel::loopWaitDownloadTask() {}
+void QresModel::clearDownloadTask() {}

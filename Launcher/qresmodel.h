@@ -4,14 +4,42 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
 
 class AssetTreeModel;
 class BaseSlotsClass;
 class DownloadManager;
-class QTimer;
 class QTreeModel;
+
+// The user's rights in the domain selected in a folder tree. Process-wide: the views read
+// them through the privilege object, the library through canDownloadFile and canDragResFile.
+struct UserPrivileges
+{
+    bool downloadPower = false;
+    bool resourcesBasicOperation = false;
+    bool resourceAdmin = false;
+    bool resourcesOperater = false;
+    bool resourcesOperaternorPlus = false;
+    bool globalDragResPower = false;
+    bool resourceCopy = false;
+    bool resourceMove = false;
+
+    // Sets the flag of one platform privilege id; false for ids that name no flag.
+    bool grant(const QString &privilegeId);
+    // The eight flags under their view keys.
+    QJsonObject toJson() const;
+};
+extern UserPrivileges userPrivileges;
+// Extra diagnostics of the text-vector search (environment value KNNDEBUG).
+extern bool knnDebug;
 
 // The resource list behind both library tabs. Exposed to QML as "QresModel".
 class QresModel : public QObject
@@ -23,41 +51,129 @@ public:
               const QString &installRoot, DownloadManager *downloadManager, QObject *parent = nullptr);
     ~QresModel() override;
 
-    Q_INVOKABLE QObject *model() { return this; }
-    // Stops the periodic list refresh.
-    Q_INVOKABLE void logout();
-
     QString installRoot() const { return m_installRoot; }
+    QString tempDirPath() const { return mTempDirPath; }
+    bool refreshLoopRunning() const { return mRefreshCurrentResLibTimer.isActive(); }
+    // The resource list page of one listing reply; reads the records during the call only.
+    QJsonObject resourceListPage(bool isQueryVectorTextSearch, bool isAssetLib, const SResInfoAry &records,
+                                 int page, int pageCount, int totalCount);
+    // The viewer's launch-parameter string for a list item, as onPlayResObj starts it.
+    QString launchParameters(const QJsonObject &resObj, bool isAssetLib) const;
+    // Whether the desktop may be asked to open this address: http(s), or a local file that is
+    // neither a program nor a shortcut.
+    static bool desktopMayOpen(const QUrl &url);
+
+signals:
+    void createFolderRetSig(QJsonObject jsonRet);
+    void folderSpaceSig(double used, double total);
 
 public slots:
-    // Starts the library's start-up requests for the logged-in user.
     void init();
-
-    // Replies of the shared request object.
     void copyResResultSlot(QJsonObject jsonObjRet);
     void moveResResultSlot(QJsonObject jsonObjRet);
-    void updateResourceSlot(QJsonObject jsonResult);
-    void createFolderRetSlot(QJsonObject jsonResult);
-    void GetFolderSpaceFinished(double nUsed, double nTol);
     void faceResourceKeyFrameSlot(QJsonArray resList, QJsonObject faceSearchDataJson);
     void imageResourceKeyFrameSlot(QJsonArray resList, QJsonObject imageSearchDataJson);
     void loadEnviromentSlot(QJsonArray enviroment);
     void loadDomainByPidListSlot(QJsonArray domainList);
-    void getUserPrivilegeListSlot(QString callInfo, QJsonArray jsonArray);
-    void GetOperationGroupSlot(QJsonObject jsonResult);
-    void GetResourceClassifySlot(QJsonObject jsonResult);
-    void LoadResFinished(bool isQueryVectorTextSearch, bool isPicSearch, bool isAssetLib, SResInfoAry *aryResInfo,
-                         int nPage, int nPageCount, int nTotalCount);
-    void organizationTreeSlot(QJsonObject jsonResult);
     void searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, QString folderId, QString folderName,
                                    QString fullPathId, QString path, int totalCount);
+    void getUserPrivilegeListSlot(QString callInfo, QJsonArray jsonArray);
+    void GetFolderSpaceFinished(double nUsed, double nTol);
+    void organizationTreeSlot(QJsonObject jsonObj);
+    void updateResourceSlot(QJsonObject jsonObj);
+    void createFolderRetSlot(QJsonObject jsonObj);
+    void GetOperationGroupSlot(QJsonObject jsonObj);
+    void GetResourceClassifySlot(QJsonObject jsonObj);
+    void LoadResFinished(bool isQueryVectorTextSearch, bool isPicSearch, bool isAssetLib, SResInfoAry *aryResInfo,
+                         int nPage, int nPageCount, int nTotalCount);
+    void loopRefreshCurrentResLibTask();
+    void loopWaitDownloadTask();
+
+public:
+    Q_INVOKABLE void clearDownloadTask();
+    Q_INVOKABLE void resetAutoLogin();
+    Q_INVOKABLE void stopLoopRefreshCurrentResLib();
+    Q_INVOKABLE void hasTabToTask();
+    Q_INVOKABLE QString getUserId();
+    Q_INVOKABLE QJsonObject getSystemTabShowInfo();
+    Q_INVOKABLE void logout();
+    Q_INVOKABLE void clearSearchKeyFrameIconUrl();
+    Q_INVOKABLE void onResSearch(int domainType, QString picSearchBase64, bool useKeywordsSearch,
+                                 QString searchResourceIds, QString resId, QString resParentFolderId, int resType = -1,
+                                 QString resContent = QString(), QString orderBy = QStringLiteral("created desc"),
+                                 int nCurPage = 0, bool isAssetLib = false);
+    Q_INVOKABLE QObject *model();
+    Q_INVOKABLE void showInformationNotice(QString noticeMsg);
+    Q_INVOKABLE void getFolderSpace(int domainType, QString folderId);
+    Q_INVOKABLE bool isSingleDir(QList<QUrl> list);
+    Q_INVOKABLE QJsonObject filesExtensionFilter(QJsonArray files);
+    Q_INVOKABLE QJsonObject urlListToLocalFileJsonListWithExtensionFilter(QList<QUrl> list);
+    Q_INVOKABLE bool canDownloadFile(int currentDomainType);
+    Q_INVOKABLE bool canDragResFile(int currentDomainType);
+    Q_INVOKABLE void tryToGetUserPrivilege(int domainType, QString groupId = QString(), bool refresh = false);
+    Q_INVOKABLE void onPlayResObj(QJsonObject resObj, bool isAssetLib = false);
+    Q_INVOKABLE void onPlayRes(int type, QString filePath);
+    Q_INVOKABLE QJsonObject userCanOpearte(QString operation, QString resourceId);
+    Q_INVOKABLE void tryGetOrganizationTree();
+    Q_INVOKABLE bool useHightCodeFileDrag();
+    Q_INVOKABLE QString addSameResourceToNewName(QString currentFolder, QString targetFolderId);
+    Q_INVOKABLE QString getCaptureIconSavePath();
+    Q_INVOKABLE QString getDragIconSavePath();
+    Q_INVOKABLE QJsonArray loadUserFolderList();
+    Q_INVOKABLE bool resourceLink(QString folderId, QString ids);
+    Q_INVOKABLE bool deleteResLink(QJsonArray ids, bool inFavirate);
+    Q_INVOKABLE bool deleteResource(QString idsParam);
+    Q_INVOKABLE QString createShareResLink(QString id, QString name, int fileType, int expireValue);
+    Q_INVOKABLE void saveShareResLink(QString shareUrl);
+    Q_INVOKABLE void renameResource(QString id, QString name);
+    Q_INVOKABLE void editFolder(QString id, QString folderName);
+    Q_INVOKABLE void copyResource(QJsonObject jsonParam);
+    Q_INVOKABLE void moveResource(QJsonObject jsonParam);
+    Q_INVOKABLE void createFolder(QString id, QString parentFolderId, QString folderName);
+    Q_INVOKABLE QString getAclContentList(QString resourceId, bool needParent);
+    Q_INVOKABLE bool updateAclContent(QString resourceId, bool isFolder, QString aclContent, QString wholeAcl,
+                                      bool inheritAclFlag);
+    Q_INVOKABLE QJsonArray loadResTreeByParentId(int domainType, QString parentId);
+    Q_INVOKABLE QJsonObject getRoleList(QString name, int currentPage, int pageSize = 10);
+    Q_INVOKABLE QJsonObject getUserList(QString name, int currentPage, int pageSize = 10);
+    Q_INVOKABLE QJsonObject getGroupList(QString name, int currentPage, int pageSize = 10);
+    Q_INVOKABLE QJsonArray findNodeWithPathByName(QJsonArray tree, QString searchText);
 
 private:
+    void showToast(const QString &text);
+    void setUserPrivilegeList(const QJsonObject &privilegeObject);
+    void invokeMainWindow(const char *function, const QVariant &argument);
+    // One node of a folder-tree search with the path to its matches; empty when none.
+    static QJsonObject findNodesByName(const QJsonObject &node, const QString &searchText, QSet<QString> &visited);
+    // Mount configuration of the environment values: kept and handed to the mount control.
+    void applyMountConfig(QJsonObject config);
+    // Supported-extension test of the import filters; refused extensions are collected.
+    bool extensionSupported(const QString &extension);
+    static QJsonObject filterResult(const QStringList &refused, bool filteredCharacter, const QStringList &accepted);
+    // Starts the viewer with one argument; true when it started.
+    bool startPlayer(const QString &argument);
+    // Opens an address with the desktop after the checks of desktopMayOpen.
+    bool openWithDesktop(const QUrl &url);
+
     BaseSlotsClass *m_baseSlots = nullptr;
+    DownloadManager *m_downloadManager = nullptr;
     QTreeModel *m_treeModel = nullptr;
     AssetTreeModel *m_assetTreeModel = nullptr;
     QString m_installRoot;
-    DownloadManager *m_downloadManager = nullptr;
-    QTimer *m_refreshTimer = nullptr;
-    QTimer *m_submitTimer = nullptr;
+    QString mTempDirPath;
+    int mLastDomainType = -1;
+    QString mLastGroupId;
+    bool mNeedRefreshCurrentResLib = false;
+    QTimer mRefreshCurrentResLibTimer;
+    QMap<QString, QString> mFaceKeyFrameIconUrlMap;
+    QMap<QString, QString> mImgKeyFrameIconUrlMap;
+    QMap<QString, double> mImgSearchScoreMap;
+    QTimer mWaitDownloadTimer;
+    QList<QJsonObject> waitDownloadList;
+    qint64 mLastBatchDownloadMs = 0;
+
+    // The privilege request chain of the domain selected last: its own request object, so
+    // answers of a chain that a later selection replaced never reach the flags.
+    QPointer<WebNet> mPrivilegeNet;
+    UserPrivileges mChainFirstAnswer; // flags of the all-spaces answer of the running chain
 };

@@ -27,6 +27,8 @@ FramelessWindow {
     property var operationGroupList: []
     property var resourceClassify: []
     property var toasts: []
+    property var privileges: ({})
+    property var organizationTree: ({})
 
     // "minimized", "maximized" or "exit" for the shell.
     signal qmlSignal(string message)
@@ -34,6 +36,8 @@ FramelessWindow {
     signal rebootApp(bool powerAutoLogin)
     signal tabTo(string tab)
     signal updateEnvSig(var env)
+    signal privilegeUpdateNotify()
+    signal updateOrganizationTree(var tree)
 
     // Login mode 1: where the tenant list is asked for, and for which organisation.
     function initTenantList(twpxUrl, orgCode) {
@@ -91,6 +95,17 @@ FramelessWindow {
 
     function loadResourceClassify(list) {
         resourceClassify = list
+    }
+
+    // The rights in the selected domain, from the resource library.
+    function setUserPrivilegeList(privilegeJson) {
+        privileges = privilegeJson
+        privilegeUpdateNotify()
+    }
+
+    function setOrganizationTree(tree) {
+        organizationTree = tree
+        updateOrganizationTree(tree)
     }
 
     function powerReboot() {

@@ -67,6 +67,7 @@ QVariantMap snapshot()
         {"downloadTargetName", downloadTargetName},
         {"downloadAssetLibTargetName", downloadAssetLibTargetName},
         {"zebIgnoreHeader", zebIgnoreHeader},
+        {"privilegeBypassUserId", privilegeBypassUserId},
     };
 }
 
@@ -163,7 +164,8 @@ void TestLauncherSettings::values_data()
                                              {"useStreamToDown", 1},
                                              {"downloadTargetName", ""},
                                              {"downloadAssetLibTargetName", ""},
-                                             {"zebIgnoreHeader", "ZEB"}};
+                                             {"zebIgnoreHeader", "ZEB"},
+                                             {"privilegeBypassUserId", "admin"}};
 
     QTest::newRow("every key given")
         << kRequired
@@ -172,7 +174,9 @@ void TestLauncherSettings::values_data()
                  "showDownPathDialog=1\ndownloadChunkSize=20971520\nretryUploadMaxCount=5\n"
                  "loopWaitUploadTaskTimeInSec=20\nloopWaitDownloadTaskTimeInSec=3\nloopDownTaskFileMaxCount=31\n"
                  "USE_STREAM_TO_DOWN=0\ndownloadTargetName=t1\ndownloadAssetLibTargetName=t2\nZEBINGORE=XYZ\n"
-        << QVariantMap{{"source", "Ingest"},
+                 "privilegeBypassUserId=root\n"
+        << QVariantMap{{"privilegeBypassUserId", "root"},
+                       {"source", "Ingest"},
                        {"portalUrl", "https://portal.example"},
                        {"loginPageUrl", "https://portal.example/login"},
                        {"sourceSystem", 2},

@@ -1,0 +1,195 @@
+// The user's privileges in the selected domain, the viewable domains, the library tabs and
+// the platform's operation checks.
+
+#include "qresmodel.h"
+
+#include "baseslotsclass.h"
+#include "global.h"
+#include "loginuser.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+
+namespace {
+
+QString loginUserId()
+{
+    return loginUser ? loginUser->userId : QString();
+}
+
+// The built-in user that is never stopped by the download and drag checks.
+bool isPrivilegeBypassUser()
+{
+    const QString userId = loginUserId();
+    return !userId.isEmpty() && userId == privilegeBypassUserId;
+}
+
+QJsonObject personalDomainPrivileges()
+{
+    return QJsonObject{{QStringLiteral("downloadPower"), true},
+                       {QStringLiteral("resourcesBasicOperation"), true},
+                       {QStringLiteral("resourceAdmin"), true},
+                       {QStringLiteral("resourcesOperater"), true},
+                       {QStringLiteral("resourcesOperaternorPlus"), true},
+                       {QStringLiteral("resourceCopy"), true},
+                       {QStringLiteral("resourceMove"), true}};
+}
+
+} // namespace
+
+void QresModel::setUserPrivilegeList(const QJsonObject &privilegeObject)
+{
+    invokeMainWindow("setUserPrivilegeList", privilegeObject);
+}
+
+void QresModel::tryToGetUserPrivilege(int domainType, QString groupId, bool refresh)
+{
+    qDebug() << "===tryToGetUserPrivilege===domainType:" << domainType << " groupId:" << groupId
+             << " refresh:" << refresh;
+    if (domainType == 13 || groupId == QLatin1String("_GROUP_DOMAIN_")) {
+        mLastGroupId.clear();
+        return;
+    }
+    if (domainType == 0 || domainType == 2) {
+        mLastGroupId.clear();
+        qDebug() << "_GROUP_DOMAIN_ reset mLastGroupId to empty";
+    }
+    if (domainType == 2) {
+        // A chain still running for another domain must not overwrite the personal rights.
+        if (mPrivilegeNet)
+            mPrivilegeNet->deleteLater();
+        mPrivilegeNet = nullptr;
+        setUserPrivilegeList(personalDomainPrivileges());
+        mLastDomainType = 2;
+        if (!refresh)
+            return;
+    }
+    if (!refresh) {
+        bool due = false;
+        if (domainType == 1) {
+            due = groupId != mLastGroupId;
+            mLastGroupId = groupId;
+        } else {
+            due = domainType != mLastDomainType;
+        }
+        mLastDomainType = domainType;
+        if (!due)
+            return;
+    }
+
+    qDebug() << "tryToGetUserPrivilege needToLoadPrivilegeList";
+    // The flags keep their values until this chain's answers replace them, so a refresh never
+    // shows "no permission" in between. A chain of an earlier selection ends here: its
+    // request object goes, and with it any answer still on the way.
+    if (mPrivilegeNet)
+        mPrivilegeNet->deleteLater();
+    mPrivilegeNet = new WebNet(this);
+    connect(mPrivilegeNet.data(), &WebNet::getUserPrivilegeListSig, this, &QresModel::getUserPrivilegeListSlot);
+    mPrivilegeNet->getUserPrivilegeList(3, domainType, groupId);
+}
+
+void QresModel::getUserPrivilegeListSlot(QString callInfo, QJsonArray jsonArray)
+{
+    qDebug() << "getUserPrivilegeListSlot callInfo:" << callInfo;
+    if (!mPrivilegeNet || sender() != mPrivilegeNet) {
+        qDebug() << "getUserPrivilegeListSlot answer of a replaced privilege request dropped";
+        return;
+    }
+
+    int nextDomainType = -1;
+    QString nextGroupId;
+    if (!callInfo.isEmpty()) {
+        const QStringList parts = callInfo.split(QLatin1Char('|'));
+        nextDomainType = parts.value(0).toInt();
+        nextGroupId = parts.value(1);
+    }
+
+    // The first answer of a chain (all spaces) replaces the flags; the second adds the rights
+    // of the selected domain to it.
+    UserPrivileges flags = callInfo.isEmpty() ? mChainFirstAnswer : UserPrivileges();
+    for (const QJsonValue &value : jsonArray)
+        flags.grant(value.toObject().value(QLatin1String("privilegeid")).toString());
+    if (!callInfo.isEmpty())
+        mChainFirstAnswer = flags;
+    userPrivileges = flags;
+    setUserPrivilegeList(userPrivileges.toJson());
+
+    if (nextDomainType == 4)
+        nextDomainType = 0;
+    if (nextDomainType == 0 || nextDomainType == 1) {
+        qDebug() << "to get nextDomainType:" << nextDomainType << " PrivilegeList";
+        mPrivilegeNet->getUserPrivilegeList(nextDomainType, nextDomainType, nextGroupId);
+    }
+}
+
+void QresModel::loadDomainByPidListSlot(QJsonArray domainList)
+{
+    QStringList ids;
+    for (const QJsonValue &value : domainList) {
+        const QStringList parts =
+            value.toObject().value(QLatin1String("domainId")).toString().split(QLatin1Char(','), Qt::KeepEmptyParts);
+        for (const QString &part : parts) {
+            if (!ids.contains(part))
+                ids.append(part);
+        }
+    }
+    domainIds = ids.join(QLatin1Char(','));
+    qDebug() << "---loadDomainByPidListSlot---domainIds:" << domainIds;
+}
+
+bool QresModel::canDownloadFile(int currentDomainType)
+{
+    return currentDomainType == 2 || isPrivilegeBypassUser() || userPrivileges.downloadPower
+        || userPrivileges.resourcesBasicOperation || userPrivileges.resourcesOperaternorPlus
+        || userPrivileges.resourcesOperater || userPrivileges.resourceAdmin;
+}
+
+bool QresModel::canDragResFile(int currentDomainType)
+{
+    if (currentDomainType == 2 || isPrivilegeBypassUser() || userPrivileges.globalDragResPower)
+        return true;
+    qDebug() << projectId + QStringLiteral(" can not drag File");
+    return false;
+}
+
+QJsonObject QresModel::getSystemTabShowInfo()
+{
+    return QJsonObject{{QStringLiteral("showProductLib"), true}, {QStringLiteral("showAssertLib"), systemType == 2}};
+}
+
+QString QresModel::getUserId()
+{
+    return loginUserId();
+}
+
+QJsonObject QresModel::userCanOpearte(QString operation, QString resourceId)
+{
+    const QStringList ids = resourceId.contains(QLatin1Char(','))
+        ? resourceId.split(QLatin1Char(','), Qt::KeepEmptyParts)
+        : QStringList{resourceId};
+    const QJsonObject request{{QStringLiteral("tenantId"), loginUser ? loginUser->tenantId : QString()},
+                              {QStringLiteral("userId"), loginUserId()},
+                              {QStringLiteral("operation"), operation},
+                              {QStringLiteral("resourceIds"), QJsonArray::fromStringList(ids)}};
+    qDebug() << "QresModel userCanOpearte requestParamStr:" << request;
+    if (!sharedWebNet)
+        return QJsonObject();
+    const QString reply =
+        sharedWebNet->userCanOpearte(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Indented)));
+    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
+    const QJsonArray results = document.object().value(QLatin1String("results")).toArray();
+    if (!document.isObject() || results.isEmpty())
+        return QJsonObject();
+    return results.first().toObject();
+}
+
+void QresModel::tryGetOrganizationTree()
+{
+    if (sharedWebNet)
+        sharedWebNet->tryGetOrganizationTree();
+}
+
+void QresModel::organizationTreeSlot(QJsonObject jsonObj)
+{
+    invokeMainWindow("setOrganizationTree", jsonObj);
+}
