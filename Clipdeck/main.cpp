@@ -1,18 +1,90 @@
+#include "launchparams.h"
+#include "resmodel.h"
 #include "singleinstance.h"
+#include "viewerlog.h"
+#include "viewersettings.h"
 
-#include <QGuiApplication>
-#include <QStringList>
+#include <QApplication>
+#include <QDate>
+#include <QDebug>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
-    QStringList args = app.arguments();
-    args.removeFirst();
-    const QString launchParams = args.join(QString());
+    // Qt takes the rounding policy only before the application object exists.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+    QApplication app(argc, argv);
 
-    // A second start hands its launch parameters to the running viewer.
+    QString argStrParam = joinArguments(app.arguments());
+    qDebug().noquote() << "main argStrParam:" << argStrParam;
+
+    const QString installRoot = viewerInstallRoot(QCoreApplication::applicationDirPath());
+    viewerSettings = readViewerSettings(installRoot + QStringLiteral("/conf/Launcher.ini"));
+    if (viewerSettings.logRecordToFile == 1) {
+        setViewerLogFile(viewerLogFilePath(viewerSettings, installRoot, QDate::currentDate()));
+        qInstallMessageHandler(viewerMessageHandler);
+    }
+
+    if (argStrParam.isEmpty())
+        argStrParam = QString::fromLatin1(kSampleLaunchParams);
+    const QString query = queryString(argStrParam);
+
+    // A second start hands its parameters to the running viewer and ends.
     SingleInstance instance;
-    if (instance.isRunning())
-        return instance.sendMessage(launchParams, 5000) ? 0 : 1;
-    return 0;
+    if (instance.isRunning()) {
+        parseArgStrParam(query);
+        qDebug().noquote() << "app isRunning resourceId:" << launchParams.resourceId;
+        instance.sendMessage(query, 5000);
+        return 0;
+    }
+    parseArgStrParam(query);
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")));
+    if (component.status() != QQmlComponent::Ready) {
+        qDebug().noquote() << "component create error info:" << component.errorString();
+        return -1;
+    }
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        qDebug().noquote() << "component create error info:" << component.errorString();
+        return -1;
+    }
+    window->setFlag(Qt::WindowStaysOnTopHint, true);
+    window->setX(launchParams.posX);
+    window->setY(launchParams.posY);
+    window->setHeight(launchParams.height);
+
+    auto model = std::make_unique<ResModel>(window);
+    app.installEventFilter(model.get());
+    // Queued: the hand-over waits for platform replies in nested loops, which must not run
+    // inside the single-instance socket's own signal.
+    QObject::connect(&instance, &SingleInstance::messageReceived, model.get(), &ResModel::messageReceived,
+                     Qt::QueuedConnection);
+
+    model->getUserPrivilege();
+    if (launchParams.isProductLib != 0)
+        model->userCanOpearte();
+    const QRect geometry = window->geometry();
+    model->setInitPosition(geometry.x(), geometry.y());
+    engine.rootContext()->setContextProperty(QStringLiteral("ResModel"), model.get());
+    model->loadVersionInoList();
+    model->loadResourceDetail();
+    model->loadIntelCatalogdata(false);
+
+    // The window may have been closed while the first loads waited; the event loop would then
+    // never end.
+    int result = 0;
+    if (window->isVisible())
+        result = app.exec();
+    app.removeEventFilter(model.get());
+    model.reset();
+    root.reset();
+    return result;
 }

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+class QNetworkAccessManager;
+class QUdpSocket;
+class QWindow;
+
+// The user's privileges on the platform, read by getUserPrivilege.
+struct ViewerPrivileges
+{
+    bool downloadPower = false;
+    bool resourcesBasicOperation = false;
+    bool resourceAdmin = false;
+    bool resourcesOperater = false;
+    bool resourcesOperaternorPlus = false;
+};
+
+extern ViewerPrivileges viewerPrivileges;
+
+// The viewer's one object of program logic that the QML views reach: platform requests (all
+// blocking, each waiting in a loop of its own), time codes, keyword marking and exports, the
+// UDP link to Launcher and the relay of keys. Results reach the window as return values, as
+// signals, or as calls of the window's functions by name.
+class ResModel : public QObject
+{
+    Q_OBJECT
+public:
+    // UDP ports of the link: Launcher listens on the first, the viewer on the second.
+    static constexpr quint16 kLauncherPort = 45454;
+    static constexpr quint16 kViewerPort = 45456;
+    // Time-out of one platform request unless set otherwise.
+    static constexpr int kDefaultRequestTimeoutMs = 30000;
+
+    explicit ResModel(QWindow *window);
+    ~ResModel() override;
+
+    void setInitPosition(int x, int y);
+    void getUserPrivilege();
+    void loadVersionInoList();
+
+    void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
+    int requestTimeout() const { return m_requestTimeoutMs; }
+    bool isListening() const;
+    int resourceType() const { return m_type; }
+    int standardRate() const { return m_standardRate; }
+    int standardScale() const { return m_standardScale; }
+
+signals:
+    void currentTheme();
+    void escPressed();
+    void spacePressed();
+    void leftPressed();
+    void rightPressed();
+    void upPressed();
+    void downPressed();
+
+public slots:
+    void messageReceived(const QString &message);
+    void receiveBroadcast();
+
+public:
+    Q_INVOKABLE QJsonArray getVersionInoList() const;
+    Q_INVOKABLE ResModel *model();
+    Q_INVOKABLE int getTheme() const;
+    Q_INVOKABLE void sendBroadcast(const QString &msg);
+    Q_INVOKABLE bool inInitPosition() const;
+    Q_INVOKABLE int getInitPositionX() const;
+    Q_INVOKABLE int getInitPositionY() const;
+    Q_INVOKABLE void setOnTop(bool onTop);
+    Q_INVOKABLE void loadResourceDetail();
+    Q_INVOKABLE void loadIntelCatalogdata(bool logo = false);
+    Q_INVOKABLE bool updateFaceInfo(const QJsonObject &updateFaceJson);
+    Q_INVOKABLE bool removeOcrDetailContent(const QString &resourceId, const QJsonArray &datalist);
+    Q_INVOKABLE bool removeFaceCode(const QString &resourceId, const QString &rootId, const QJsonArray &datalist);
+    Q_INVOKABLE bool updateIntelMetadataBatch(const QString &resourceId, const QJsonArray &datalist);
+    Q_INVOKABLE QString getUserId() const;
+    Q_INVOKABLE QJsonArray loadUserFolderList();
+    Q_INVOKABLE bool exportOcrInfoToDestop(const QJsonArray &jsonArray);
+    Q_INVOKABLE bool exportVoiceContentToSrt(const QJsonArray &jsonArray);
+    Q_INVOKABLE bool exportContentWithTimeCodeToDestop(const QString &fileName, const QJsonArray &jsonArray);
+    Q_INVOKABLE bool exportContentToDestop(const QString &fileName, const QJsonArray &jsonArray);
+    Q_INVOKABLE QJsonObject markOcrContentByKeyword(const QString &keyword, const QJsonArray &ocrArray);
+    Q_INVOKABLE QJsonObject markVoiceContentByKeyword(const QString &keyword, const QJsonArray &voiceArray);
+    Q_INVOKABLE int findCurIndexByCurNum(int curNum, const QJsonArray &voiceInfoModelList);
+    Q_INVOKABLE QString hightLightCurVoiceContentByCurNum(int curNum, const QString &keyword,
+                                                          const QJsonObject &contentJson);
+    Q_INVOKABLE QJsonArray loadResTreeByParentId(int domainType, const QString &parentId);
+    Q_INVOKABLE bool updateMetaData(const QString &resId, const QJsonObject &metaData);
+    Q_INVOKABLE int frameToMs(int frame, int standardRate, int standardScale);
+    Q_INVOKABLE QString frameToTimeCode(int frame, int standardRate, int standardScale);
+    Q_INVOKABLE QString frameToTimeCode(int frame);
+    Q_INVOKABLE QString msToTimeCode(int ms);
+    Q_INVOKABLE bool isProductLib() const;
+    Q_INVOKABLE void userCanOpearte();
+    Q_INVOKABLE QJsonObject getPrivilege() const;
+
+    // The reply rule of the catalogue edits: the text holds "success", unless it is a JSON
+    // object whose "success" is false.
+    static bool editSucceeded(const QByteArray &reply);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Sends one request and waits in a loop of its own until its reply has finished or the
+    // time-out has passed. Returns the reply body, empty after a failure or time-out.
+    QByteArray blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                               const QByteArray &body = QByteArray());
+    // Calls the window's function of that name and number of arguments; nothing when the
+    // window has none.
+    bool invokeWindow(const char *name, const QVariantList &args = QVariantList());
+    void handleDatagram(const QString &text);
+
+    QNetworkAccessManager *m_network = nullptr;
+    QHostAddress m_targetAddress;
+    QUdpSocket *m_sendSocket = nullptr;
+    QUdpSocket *m_receiveSocket = nullptr;
+    QWindow *m_window = nullptr;
+    int m_initX = 0;
+    int m_initY = 0;
+    int m_rememberedTheme = 0;
+    int m_type = -1;
+    int m_standardRate = 25;
+    int m_standardScale = 1;
+    int m_lastHeight = 730;
+    QJsonArray m_versionInoList;
+    int m_requestTimeoutMs = kDefaultRequestTimeoutMs;
+};

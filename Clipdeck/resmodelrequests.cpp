@@ -1,0 +1,426 @@
+#include "resmodel.h"
+
+#include "launchparams.h"
+#include "timecode.h"
+#include "viewersettings.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QByteArray kJsonUtf8 = "application/json; charset=utf-8";
+const QByteArray kJsonUTF8 = "application/json;charset=UTF-8";
+
+// A value placed into a request address: ids and words cannot add path segments or query keys.
+QString enc(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Runs of white space collapsed to one blank.
+QByteArray simplified(const QByteArray &text)
+{
+    return QString::fromUtf8(text).simplified().toUtf8();
+}
+
+QJsonObject parseObject(const QByteArray &reply)
+{
+    return QJsonDocument::fromJson(simplified(reply)).object();
+}
+
+QString base()
+{
+    return launchParams.url;
+}
+
+} // namespace
+
+QByteArray ResModel::blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                                     const QByteArray &body)
+{
+    QNetworkRequest request(QUrl(address, QUrl::TolerantMode));
+    request.setRawHeader("ZEBINGORE", viewerSettings.requestHeader.toUtf8());
+    if (!contentType.isEmpty())
+        request.setRawHeader("Content-Type", contentType);
+
+    QNetworkReply *reply = nullptr;
+    if (verb == "GET")
+        reply = m_network->get(request);
+    else
+        reply = m_network->sendCustomRequest(request, verb, body);
+
+    // A loop per request: a request started while another waits (a QML call, a second start)
+    // ends neither that wait early nor reads that reply.
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    if (!reply->isFinished()) {
+        timer.start(m_requestTimeoutMs);
+        loop.exec();
+    }
+
+    QByteArray data;
+    if (reply->isFinished()) {
+        data = reply->readAll();
+    } else {
+        // Timed out, or the application is ending and left every loop.
+        if (timedOut)
+            qWarning().noquote() << "request timed out:" << address;
+        reply->abort();
+    }
+    reply->deleteLater();
+    return data;
+}
+
+void ResModel::getUserPrivilege()
+{
+    // Only the current user's privileges count.
+    viewerPrivileges = ViewerPrivileges();
+    const QString address = QStringLiteral("%1/authorizeservice/api/userPrivilegeList?domainType=%2"
+                                           "&notNeedGroupPrivilege=true&tenantId=%3&userIds=%4")
+                                .arg(base(), QString::number(3), enc(launchParams.tenantId), enc(launchParams.userId));
+    qDebug().noquote() << "getUserPrivilegeUrl:" << address;
+    const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+    for (const QJsonValue &item : reply.value(QStringLiteral("itemList")).toArray()) {
+        const QString id = item.toObject().value(QStringLiteral("privilegeid")).toString().trimmed();
+        if (id == QLatin1String("PID_DOWNLOAD"))
+            viewerPrivileges.downloadPower = true;
+        else if (id == QLatin1String("PID_RESOURCE_OPERATER"))
+            viewerPrivileges.resourcesBasicOperation = true;
+        else if (id == QLatin1String("PID_RESOURCE_ADMIN"))
+            viewerPrivileges.resourceAdmin = true;
+        else if (id == QLatin1String("PID_RESOURCE_OPERATERNOR"))
+            viewerPrivileges.resourcesOperater = true;
+        else if (id == QLatin1String("PID_RESOURCE_OPERATERNORPLUS"))
+            viewerPrivileges.resourcesOperaternorPlus = true;
+    }
+}
+
+void ResModel::userCanOpearte()
+{
+    const QJsonObject body{
+        {QStringLiteral("resourceIds"), QJsonArray{launchParams.resourceId}},
+        {QStringLiteral("tenantId"), launchParams.tenantId},
+        {QStringLiteral("userId"), launchParams.userId},
+        {QStringLiteral("operation"), QStringLiteral("edit")},
+    };
+    const QByteArray param = compact(body);
+    qDebug().noquote() << "userCanOpearte param:" << QString::fromUtf8(param);
+    const QByteArray reply = blockingRequest(
+        "POST", QStringLiteral("%1/resourcemanagerservice/api/resource/userCanOpearte").arg(base()), kJsonUtf8, param);
+    qDebug().noquote() << "userCanOpearte reply:" << QString::fromUtf8(reply);
+    const QJsonArray results = parseObject(reply).value(QStringLiteral("results")).toArray();
+    if (results.isEmpty())
+        return;
+    const bool canOperate = results.first().toObject().value(QStringLiteral("canOperate")).toBool(false);
+    invokeWindow("setUserCanEdit", {canOperate});
+}
+
+void ResModel::loadVersionInoList()
+{
+    const QString address = QStringLiteral("%1/resourcemanagerservice/api/limitedWord?id=%2")
+                                .arg(base(), enc(QStringLiteral("版本说明")));
+    const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+    for (const QJsonValue &item : reply.value(QStringLiteral("wordItemList")).toArray())
+        m_versionInoList.append(item.toObject().value(QStringLiteral("id")).toString());
+    invokeWindow("setVersionInoList", {m_versionInoList});
+}
+
+void ResModel::loadResourceDetail()
+{
+    const QJsonObject body{
+        {QStringLiteral("idList"), QJsonArray{launchParams.resourceId}},
+        {QStringLiteral("tenantId"), launchParams.tenantId},
+        {QStringLiteral("userId"), launchParams.userId},
+        {QStringLiteral("toDetail"), true},
+        {QStringLiteral("loadMetadata"), true},
+        {QStringLiteral("loadFiles"), true},
+        {QStringLiteral("loadFileStreamMediaInfo"), true},
+        {QStringLiteral("loadAllBasicInfo"), true},
+    };
+    const QByteArray param = simplified(compact(body));
+    const QString address = base() + QStringLiteral("/resourcemanagerservice/api/resource/get");
+    qDebug().noquote() << "loadResourceDetail url:" << address << " param:" << QString::fromUtf8(param);
+    const QJsonObject reply = parseObject(blockingRequest("POST", address, kJsonUtf8, param));
+
+    const QJsonArray resources = reply.value(QStringLiteral("resourcesList")).toArray();
+    if (resources.isEmpty())
+        return;
+    QJsonObject detail = resources.first().toObject();
+    m_type = detail.value(QStringLiteral("type")).toInt();
+    const double duration = detail.value(QStringLiteral("duration")).toDouble();
+    m_standardRate = detail.value(QStringLiteral("standardRate")).toInt();
+    if (m_standardRate == 0)
+        m_standardRate = TimeCode::kDefaultRate;
+    m_standardScale = detail.value(QStringLiteral("standardScale")).toInt();
+    if (m_standardScale == 0)
+        m_standardScale = TimeCode::kDefaultScale;
+
+    detail.insert(QStringLiteral("timeCode"),
+                  TimeCode::frameToTimeCode(int(qBound(-2147483648.0, duration, 2147483647.0)), m_standardRate,
+                                            m_standardScale));
+    detail.insert(QStringLiteral("markPoint"), false);
+    if (launchParams.inpoint > 0) {
+        detail.insert(QStringLiteral("inpoint"), QString::number(launchParams.inpoint));
+        detail.insert(QStringLiteral("markPoint"), true);
+    }
+    if (launchParams.outpoint > 0) {
+        detail.insert(QStringLiteral("outpoint"), QString::number(launchParams.outpoint));
+        detail.insert(QStringLiteral("markPoint"), true);
+    }
+
+    const QJsonArray files = detail.value(QStringLiteral("files")).toArray();
+    if (files.isEmpty()) {
+        qWarning() << "loadResourceDetail files isEmpty";
+    } else {
+        for (const QJsonValue &value : files) {
+            const QJsonObject file = value.toObject();
+            if (file.value(QStringLiteral("isMain")).toInt() == 0 && file.value(QStringLiteral("fileType")).toInt() != 2)
+                continue;
+            for (const QString &key : {QStringLiteral("width"), QStringLiteral("height")}) {
+                if (file.contains(key))
+                    detail.insert(key, file.value(key));
+            }
+            break;
+        }
+    }
+    invokeWindow("setResoureInfo", {detail});
+}
+
+void ResModel::loadIntelCatalogdata(bool logo)
+{
+    const QString defaultLanguage = QStringLiteral("普通话");
+    invokeWindow("setVoiceInfo", {QJsonArray(), defaultLanguage});
+    invokeWindow("setFaceInfo", {QJsonArray()});
+
+    QString address = base()
+                      + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/%1/%2?loadType=faceInfo,"
+                                       "voiceInfo,ocrInfo&inPoint=&outPoint=&startFrame=&endFrame=&pageIndex=1"
+                                       "&pageSize=0")
+                            .arg(enc(launchParams.resourceId), enc(launchParams.userId));
+    if (m_type == 0)
+        address += logo ? QStringLiteral("&type=tv_logos,logos") : QStringLiteral("&type=subtitles,titles,introduce,banner");
+    qDebug().noquote() << "loadIntelCatalogdata url:" << address;
+    const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+
+    const QJsonArray voices = reply.value(QStringLiteral("voiceInfo")).toArray();
+    if (voices.isEmpty()) {
+        invokeWindow("setVoiceInfo", {QJsonArray(), defaultLanguage});
+    } else {
+        QJsonArray items;
+        for (const QJsonValue &value : voices) {
+            const QJsonObject voice = value.toObject();
+            const double inPoint = voice.value(QStringLiteral("inPoint")).toDouble();
+            const double outPoint = voice.value(QStringLiteral("outPoint")).toDouble();
+            const QString content = voice.value(QStringLiteral("content")).toString();
+            const QString range = QStringLiteral("%1-%2").arg(
+                msToTimeCode(int(qBound(-2147483648.0, inPoint, 2147483647.0))),
+                msToTimeCode(int(qBound(-2147483648.0, outPoint, 2147483647.0))));
+            items.append(QJsonObject{
+                {QStringLiteral("id"), voice.value(QStringLiteral("id")).toString()},
+                {QStringLiteral("inPoint"), inPoint},
+                {QStringLiteral("outPoint"), outPoint},
+                {QStringLiteral("timeCodeRange"), range},
+                {QStringLiteral("content"), content},
+                {QStringLiteral("rawcontent"), content},
+                {QStringLiteral("matchCount"), 0},
+                {QStringLiteral("startMatchIndex"), 0},
+                {QStringLiteral("endMatchIndex"), 0},
+            });
+        }
+        const QString language = voices.first().toObject().value(QStringLiteral("language")).toString();
+        QString label = defaultLanguage;
+        if (language == QLatin1String("en"))
+            label = QStringLiteral("英语");
+        else if (language == QLatin1String("cn-en"))
+            label = QStringLiteral("中、英双语");
+        else if (language == QLatin1String("hk"))
+            label = QStringLiteral("粤语");
+        invokeWindow("setVoiceInfo", {items, label});
+    }
+
+    invokeWindow("setFaceInfo", {reply.value(QStringLiteral("faceInfo")).toArray()});
+    const QJsonArray ocr = reply.value(QStringLiteral("ocrInfo")).toArray();
+    invokeWindow(logo ? "setOcrLogoInfo" : "setOcrInfo", {ocr});
+}
+
+bool ResModel::editSucceeded(const QByteArray &reply)
+{
+    if (!QString::fromUtf8(reply).contains(QLatin1String("success")))
+        return false;
+    // A JSON reply that says outright that it failed is a failure, whatever else it holds.
+    const QJsonDocument document = QJsonDocument::fromJson(reply);
+    if (document.isObject()) {
+        const QJsonValue success = document.object().value(QStringLiteral("success"));
+        if (success.isBool() && !success.toBool())
+            return false;
+    }
+    return true;
+}
+
+bool ResModel::updateMetaData(const QString &resId, const QJsonObject &metaData)
+{
+    if (resId.isEmpty()) {
+        qWarning() << "resId isEmpty";
+        return false;
+    }
+    const QJsonObject body{
+        {QStringLiteral("resourceDynamicDataList"),
+         QJsonArray{QJsonObject{
+             {QStringLiteral("addOrUpdate"), 1},
+             {QStringLiteral("type"), 0},
+             {QStringLiteral("resourceIdList"), QJsonArray{resId}},
+             {QStringLiteral("dynamicData"), metaData},
+         }}},
+    };
+    const QByteArray param = compact(body);
+    qDebug().noquote() << "updateMetaData req:" << QString::fromUtf8(param);
+    const QByteArray reply = blockingRequest(
+        "POST", QStringLiteral("%1/resourcemanagerservice/api/metadata/value").arg(base()), kJsonUtf8, param);
+    qDebug().noquote() << "updateMetaData res:" << QString::fromUtf8(reply);
+    const QJsonArray results = parseObject(reply).value(QStringLiteral("results")).toArray();
+    if (results.isEmpty())
+        return false;
+    const QJsonValue success = results.first().toObject().value(QStringLiteral("success"));
+    return success.isBool() && success.toBool();
+}
+
+bool ResModel::removeFaceCode(const QString &resourceId, const QString &rootId, const QJsonArray &datalist)
+{
+    const QString address = base() + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/remove");
+    qDebug().noquote() << "removeFaceCode url:" << address;
+    const QJsonObject body{
+        {QStringLiteral("datalist"), datalist},
+        {QStringLiteral("tenantId"), launchParams.tenantId},
+        {QStringLiteral("rootId"), rootId},
+        {QStringLiteral("resourceId"), resourceId},
+        {QStringLiteral("operatorId"), launchParams.userId},
+        {QStringLiteral("userName"), launchParams.userName},
+    };
+    const QByteArray param = compact(body);
+    qDebug().noquote() << "removeFaceCode param:" << QString::fromUtf8(param);
+    return editSucceeded(blockingRequest("POST", address, kJsonUTF8, param));
+}
+
+bool ResModel::removeOcrDetailContent(const QString &resourceId, const QJsonArray &datalist)
+{
+    const QString address = base() + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/remove");
+    qDebug().noquote() << "removeOcrDetailContent url:" << address;
+    const QJsonObject body{
+        {QStringLiteral("datalist"),
+         QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("ResourceInfoOcr")},
+                                {QStringLiteral("datalist"), datalist}}}},
+        {QStringLiteral("resourceId"), resourceId},
+        {QStringLiteral("operatorId"), launchParams.userId},
+    };
+    const QByteArray param = compact(body);
+    qDebug().noquote() << "removeFaceCode param:" << QString::fromUtf8(param);
+    return editSucceeded(blockingRequest("POST", address, kJsonUTF8, param));
+}
+
+bool ResModel::updateFaceInfo(const QJsonObject &updateFaceJson)
+{
+    const QString address =
+        base() + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch");
+    qDebug().noquote() << "updateFaceInfo url:" << address;
+    const QJsonObject &item = updateFaceJson;
+    auto text = [&item](const char *key) {
+        const QJsonValue value = item.value(QLatin1String(key));
+        return value.isString() ? value.toString() : QString();
+    };
+    // Whole numbers only; fractions and other types go out as 0.
+    auto integer = [&item](const char *key) { return item.value(QLatin1String(key)).toInt(0); };
+    const QJsonObject face{
+        {QStringLiteral("faceDetails"), item.value(QStringLiteral("faceDetails")).toArray()},
+        {QStringLiteral("faceId"), text("faceId")},
+        {QStringLiteral("faceName"), text("faceName")},
+        {QStringLiteral("groupType"), integer("groupType")},
+        {QStringLiteral("id"), text("id")},
+        {QStringLiteral("imageLocation"), text("imageLocation")},
+        {QStringLiteral("imageTimestamp"), text("imageTimestamp")},
+        {QStringLiteral("imageUrl"), text("imageUrl")},
+        {QStringLiteral("resourceId"), text("resourceId")},
+        {QStringLiteral("score"), integer("score")},
+        {QStringLiteral("sumDuration"), integer("sumDuration")},
+        {QStringLiteral("version"), integer("version")},
+    };
+    const QJsonObject body{
+        {QStringLiteral("datalist"),
+         QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("ResourceInfoFace")},
+                                {QStringLiteral("datalist"), QJsonArray{face}}}}},
+        {QStringLiteral("tenantId"), launchParams.tenantId},
+        {QStringLiteral("resourceId"), text("resourceId")},
+        {QStringLiteral("rootId"), text("rootId")},
+        {QStringLiteral("operatorId"), launchParams.userId},
+        {QStringLiteral("userName"), launchParams.userName},
+    };
+    const QByteArray param = compact(body);
+    qDebug().noquote() << "updateFaceInfo param:" << QString::fromUtf8(param);
+    return editSucceeded(blockingRequest("PUT", address, QByteArray(), param));
+}
+
+bool ResModel::updateIntelMetadataBatch(const QString &resourceId, const QJsonArray &datalist)
+{
+    const QString address =
+        base() + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch");
+    qDebug().noquote() << "updateIntelMetadataBatch url:" << address;
+    const QJsonObject body{
+        {QStringLiteral("datalist"), datalist},
+        {QStringLiteral("resourceId"), resourceId},
+        {QStringLiteral("operatorId"), launchParams.userId},
+    };
+    const QByteArray param = compact(body);
+    qDebug().noquote() << "updateIntelMetadataBatch param:" << QString::fromUtf8(param);
+    return editSucceeded(blockingRequest("PUT", address, kJsonUTF8, param));
+}
+
+QJsonArray ResModel::loadResTreeByParentId(int domainType, const QString &parentId)
+{
+    const QString address = QStringLiteral("%1/resourcemanagerservice/api/resource/container/get").arg(base());
+    const QJsonObject body{
+        {QStringLiteral("metadataFilter"), QJsonArray{QJsonObject{{QStringLiteral("选题状态"), QStringLiteral("进行中")}}}},
+        {QStringLiteral("operation"), QStringLiteral("new")},
+        {QStringLiteral("parentId"), parentId},
+        {QStringLiteral("recursively"), domainType != 0 && domainType != 1},
+        {QStringLiteral("tenantId"), launchParams.tenantId},
+        {QStringLiteral("userId"), launchParams.userId},
+    };
+    const QByteArray param = simplified(compact(body));
+    qDebug().noquote() << "webnet loadResTreeByParentId url:" << address << QString::fromUtf8(param);
+    const QByteArray reply = blockingRequest("POST", address, kJsonUtf8, param);
+    qDebug().noquote() << "loadResTreeByParentId replystr:" << QString::fromUtf8(reply);
+    const QJsonArray containers = parseObject(reply).value(QStringLiteral("containerList")).toArray();
+    if (containers.isEmpty())
+        return QJsonArray();
+    return containers.first().toObject().value(QStringLiteral("children")).toArray();
+}
+
+QJsonArray ResModel::loadUserFolderList()
+{
+    const QString address = QStringLiteral("%1/resourcemanagerservice/api/user/folder?type=1&recursively=true&tenantId=%2")
+                                .arg(base(), enc(launchParams.tenantId))
+                            + QStringLiteral("&userId=") + enc(launchParams.userId);
+    qDebug().noquote() << "webnet loadUserFolderList url:" << address;
+    const QByteArray reply = blockingRequest("GET", address, kJsonUtf8);
+    qDebug().noquote() << "loadUserFolderList replystr:" << QString::fromUtf8(reply);
+    return parseObject(reply).value(QStringLiteral("userFolderList")).toArray();
+}

@@ -1,0 +1,83 @@
+#include "resmodel.h"
+
+#include "launchparams.h"
+
+#include <QDebug>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QWindow>
+
+namespace {
+
+int readInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+void ResModel::sendBroadcast(const QString &msg)
+{
+    m_sendSocket->writeDatagram(msg.toUtf8(), m_targetAddress, kLauncherPort);
+}
+
+void ResModel::receiveBroadcast()
+{
+    // Every queued datagram is read now: a later one would otherwise wait for the next one
+    // to arrive.
+    while (m_receiveSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_receiveSocket->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        if (!datagram.senderAddress().isLoopback()) {
+            qWarning() << "player dropped datagram from" << datagram.senderAddress().toString();
+            continue;
+        }
+        QByteArray data = datagram.data();
+        const int zero = data.indexOf('\0');
+        if (zero >= 0)
+            data.truncate(zero);
+        const QString text = QString::fromUtf8(data);
+        qDebug().noquote() << QStringLiteral("player Received IPv4 datagram: %1").arg(text);
+        handleDatagram(text);
+    }
+}
+
+void ResModel::handleDatagram(const QString &text)
+{
+    if (!m_window)
+        return;
+    auto valueOf = [&text](const QString &prefix) { return QString(text).remove(prefix); };
+
+    if (text.startsWith(QLatin1String("closeWindow"))) {
+        m_window->close();
+    } else if (text.startsWith(QLatin1String("minimized"))) {
+        m_window->showMinimized();
+    } else if (text.startsWith(QLatin1String("normal"))) {
+        m_window->setFlag(Qt::WindowStaysOnTopHint, true);
+        m_window->showNormal();
+        m_window->setVisibility(QWindow::Windowed);
+        m_window->raise();
+        m_window->requestActivate();
+    } else if (text.startsWith(QLatin1String("movedPostion:"))) {
+        const QStringList fields = valueOf(QStringLiteral("movedPostion:")).split(QLatin1Char(','));
+        if (fields.size() == 2) {
+            m_window->setX(readInt(fields.at(0)));
+            m_window->setY(readInt(fields.at(1)));
+        }
+    } else if (text.startsWith(QLatin1String("widthChanged:"))) {
+        // The viewer keeps its own width.
+    } else if (text.startsWith(QLatin1String("heightChanged:"))) {
+        const int height = readInt(valueOf(QStringLiteral("heightChanged:")));
+        if (height != m_lastHeight)
+            m_window->setHeight(height);
+        m_lastHeight = height;
+    } else if (text.startsWith(QLatin1String("currentThemeChange:"))) {
+        launchParams.theme = readInt(valueOf(QStringLiteral("currentThemeChange:")));
+        emit currentTheme();
+    } else {
+        qDebug().noquote() << "player ignored datagram:" << text;
+    }
+}

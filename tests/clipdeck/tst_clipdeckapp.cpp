@@ -1,0 +1,258 @@
+#include "fakeplatformserver.h"
+#include "testinstalltree.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QUdpSocket>
+#include <QtTest>
+
+// The Clipdeck program run from a temporary install tree against the fake platform: the
+// requests of a start, what its window receives, the hand-over of a second start, the close
+// order over UDP and the bare lines of its log file.
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+class ViewerTree : public TestInstallTree
+{
+public:
+    // The settings file is written by each test.
+    ViewerTree()
+    {
+        m_ok = isValid() && copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")) && makePrivateHome()
+               && QDir().mkpath(logDir());
+    }
+    bool ok() const { return m_ok; }
+    QString program() const { return programDir() + QStringLiteral("/Clipdeck/Clipdeck"); }
+    QString logDir() const { return path(QStringLiteral("logs")); }
+    QString logFile(const QString &folder) const
+    {
+        return folder + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+               + QStringLiteral("_video_log.txt");
+    }
+
+private:
+    bool m_ok = false;
+};
+
+// One viewer process; killed when it goes out of scope.
+class ViewerRun
+{
+public:
+    ViewerRun(const ViewerTree &tree, const QStringList &args)
+    {
+        QProcessEnvironment env = tree.privateEnvironment();
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(tree.program(), args);
+        m_process.waitForStarted(kTimeoutMs);
+    }
+    ~ViewerRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool waitForExit(int timeoutMs = kTimeoutMs)
+    {
+        return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    QString output() { return QString::fromUtf8(m_process.readAll()); }
+
+private:
+    QProcess m_process;
+};
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Names of the window's functions called so far, from its log lines.
+QStringList windowCalls(const QStringList &lines)
+{
+    QStringList names;
+    for (const QString &line : lines) {
+        const int at = line.indexOf(QLatin1String(" be called"));
+        if (at > 0 && !line.left(at).contains(QLatin1Char(' ')))
+            names << line.left(at);
+    }
+    return names;
+}
+
+QJsonObject lastResourceInfo(const QStringList &lines)
+{
+    const QString prefix = QStringLiteral("setResoureInfo be called:");
+    QJsonObject info;
+    for (const QString &line : lines) {
+        if (line.startsWith(prefix))
+            info = QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object();
+    }
+    return info;
+}
+
+bool sendToViewer(const QByteArray &datagram)
+{
+    QUdpSocket socket;
+    return socket.writeDatagram(datagram, QHostAddress::LocalHost, 45456) == datagram.size();
+}
+
+QString launchString(const QString &base, const QString &resourceId, int theme)
+{
+    return QStringLiteral("?pos=30|40&width=900&height=500&tenantId=t1&userId=u1&userName=%1&url=%2&resourceId=%3"
+                          "&isProductLib=1&inpoint=10&outpoint=250&theme=%4")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("安 & 宁"))),
+             QString::fromLatin1(QUrl::toPercentEncoding(base)), resourceId, QString::number(theme));
+}
+
+} // namespace
+
+class TestClipdeckApp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        m_server.routeJson("GET", "/authorizeservice/api/userPrivilegeList",
+                           R"({"itemList":[{"privilegeid":"PID_DOWNLOAD"}]})");
+        m_server.routeJson("POST", "/resourcemanagerservice/api/resource/userCanOpearte",
+                           R"({"results":[{"canOperate":true}]})");
+        m_server.routeJson("GET", "/resourcemanagerservice/api/limitedWord", R"({"wordItemList":[{"id":"w1"}]})");
+        m_server.routeFixture("POST", "/resourcemanagerservice/api/resource/get",
+                              QStringLiteral(TEST_FIXTURES_DIR "/clipdeck/resourcedetail.json"));
+        m_server.routeFixture("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*",
+                              QStringLiteral(TEST_FIXTURES_DIR "/clipdeck/catalogue.json"));
+    }
+
+    void startHandOverAndClose()
+    {
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\nZEBINGORE=ZEB-app\n").arg(tree.logDir()));
+        const QString logFile = tree.logFile(tree.logDir());
+        m_server.clearRequests();
+
+        ViewerRun viewer(tree, {launchString(m_server.baseUrl(), "r1", 0)});
+        QVERIFY(viewer.running());
+        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"), kTimeoutMs);
+
+        // The loads of a start, in order, with the header from the settings file.
+        QStringList paths;
+        for (const FakePlatformServer::Request &request : m_server.requests()) {
+            paths << request.method + ' ' + request.path;
+            QCOMPARE(request.header("ZEBINGORE"), QByteArray("ZEB-app"));
+        }
+        QCOMPARE(paths, (QStringList{"GET /authorizeservice/api/userPrivilegeList",
+                                     "POST /resourcemanagerservice/api/resource/userCanOpearte",
+                                     "GET /resourcemanagerservice/api/limitedWord",
+                                     "POST /resourcemanagerservice/api/resource/get",
+                                     "GET /resourcemanagerservice/api/resource/intelcatalogdata/r1/u1"}));
+
+        QStringList lines = readLines(logFile);
+        // Bare lines: the message text only, first the launch parameters as read.
+        QCOMPARE(lines.value(0), QStringLiteral("X:30 Y:40tenantId:t1 userId:u1 inpoint:10 outpoint:250 resourceId:r1"));
+        QCOMPARE(windowCalls(lines), (QStringList{"setUserCanEdit", "setResoureInfo", "setVoiceInfo", "setFaceInfo",
+                                                  "setVoiceInfo", "setFaceInfo", "setOcrInfo"}));
+        QVERIFY(lines.contains("setUserCanEdit be called:true"));
+        const QJsonObject info = lastResourceInfo(lines);
+        QCOMPARE(info.value("id").toString(), QStringLiteral("r1"));
+        QCOMPARE(info.value("inpoint").toString(), QStringLiteral("10"));
+        QCOMPARE(info.value("outpoint").toString(), QStringLiteral("250"));
+        QCOMPARE(info.value("markPoint").toBool(), true);
+
+        // A second start hands over another resource and theme, ends with 0, and the first
+        // viewer reloads.
+        m_server.clearRequests();
+        const int before = lines.size();
+        ViewerRun second(tree, {launchString(m_server.baseUrl(), "r2", 1)});
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile).mid(before)).contains("setOcrInfo"), kTimeoutMs);
+        lines = readLines(logFile).mid(before);
+        QVERIFY(lines.contains("app isRunning resourceId: r2"));
+        QVERIFY(lines.contains("---messageReceived---message: " + launchString(m_server.baseUrl(), "r2", 1).mid(1)));
+        QCOMPARE(windowCalls(lines), (QStringList{"init", "setUserCanEdit", "setUserCanEdit", "setResoureInfo",
+                                                  "setVoiceInfo", "setFaceInfo", "setVoiceInfo", "setFaceInfo",
+                                                  "setOcrInfo"}));
+        paths.clear();
+        for (const FakePlatformServer::Request &request : m_server.requests())
+            paths << request.path;
+        QCOMPARE(paths, (QStringList{"/authorizeservice/api/userPrivilegeList",
+                                     "/resourcemanagerservice/api/resource/userCanOpearte",
+                                     "/resourcemanagerservice/api/resource/get",
+                                     "/resourcemanagerservice/api/resource/intelcatalogdata/r2/u1"}));
+        QVERIFY(viewer.running());
+
+        // Launcher's close order ends the viewer.
+        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(viewer.waitForExit());
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 0);
+        QVERIFY(readLines(logFile).contains("player Received IPv4 datagram: closeWindow"));
+    }
+
+    // Without parameters the viewer starts with its sample ones; the log goes to the temp
+    // folder when the configured one does not exist.
+    void sampleParametersAndDefaultLogFolder()
+    {
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.path("missing")));
+        const QString logFile = tree.logFile(tree.path("temp"));
+        ViewerRun viewer(tree, {});
+        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"), kTimeoutMs);
+        QVERIFY(readLines(logFile).value(0).startsWith("X:0 Y:0tenantId:sample-tenant userId:sample-user"));
+        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(viewer.waitForExit());
+        QCOMPARE(viewer.exitCode(), 0);
+    }
+
+    void logOnlyForOne_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("2") << "2";
+        QTest::newRow("word") << "yes";
+        QTest::newRow("missing") << QString();
+    }
+    void logOnlyForOne()
+    {
+        QFETCH(QString, value);
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.writeIni((value.isNull() ? QString() : "logRecordToFile=" + value + "\n")
+                      + QStringLiteral("logRecordFilePath=%1\n").arg(tree.logDir()));
+        m_server.clearRequests();
+        ViewerRun viewer(tree, {launchString(m_server.baseUrl(), "r1", 0)});
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() >= 5, kTimeoutMs);
+        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(viewer.waitForExit());
+        QCOMPARE(QDir(tree.logDir()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(tree.path("temp")).entryList(QDir::Files), QStringList());
+        // Without the setting the header keeps its usual value.
+        QCOMPARE(m_server.requests().first().header("ZEBINGORE"), QByteArray("ZEB"));
+    }
+
+private:
+    FakePlatformServer m_server;
+};
+
+QTEST_MAIN(TestClipdeckApp)
+#include "tst_clipdeckapp.moc"
