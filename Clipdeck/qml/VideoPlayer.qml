@@ -205,10 +205,16 @@ ApplicationWindow {
         imageViewId.source = ""
         var url = fileUrl(function(file) { return file.fileType === 2 })
         console.log("play url:" + url)
-        player.source = url
-        if (url === "")
+        if (url === "") {
+            player.source = ""
             return
-        player.setPosition(startMsTime)
+        }
+        // New media is put on the in point by the range rule once it has loaded; the same media
+        // again (a reload) goes back to the in point at once.
+        if (String(player.source) === url)
+            player.setPosition(startMsTime)
+        else
+            player.source = url
         player.play()
     }
 
@@ -235,12 +241,21 @@ ApplicationWindow {
         player.play()
     }
 
+    // A seek lands inside the range at once, as the range rule would put it; the media back end
+    // may hold the window for a while on every seek it takes.
+    function seekInRange(ms) {
+        var target = Math.max(startMsTime, ms)
+        if (hasOutPoint)
+            target = Math.min(target, endMsTime)
+        player.setPosition(target)
+    }
+
     function seekTo(t) {
-        player.setPosition(t)
+        seekInRange(t)
     }
 
     function seekToForFrame(frameCount) {
-        player.setPosition(resModel.frameToMs(frameCount, standardRate, standardScale))
+        seekInRange(resModel.frameToMs(frameCount, standardRate, standardScale))
     }
 
     function msToTimeCode(ms) {
@@ -599,10 +614,10 @@ ApplicationWindow {
             appWindow.startOrPause()
         }
         function onLeftPressed() {
-            player.setPosition(Math.max(0, player.position - 5000))
+            appWindow.seekInRange(player.position - 5000)
         }
         function onRightPressed() {
-            player.setPosition(player.position + 5000)
+            appWindow.seekInRange(player.position + 5000)
         }
         function onUpPressed() {
             if (audio.volume !== 1)
@@ -615,6 +630,13 @@ ApplicationWindow {
         function onCurrentTheme() {
             configId.currentTheme = appWindow.resModel.getTheme()
         }
+    }
+
+    // Closing ends the viewer: the media pipeline stops before the video output that it feeds
+    // is destroyed with the window.
+    onClosing: {
+        player.stop()
+        player.source = ""
     }
 
     Component.onCompleted: Util.initRoot(appWindow)

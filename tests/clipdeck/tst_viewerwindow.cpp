@@ -29,6 +29,8 @@
 class ViewerTestSupport : public QObject
 {
     Q_OBJECT
+    // The viewer's datagrams to Launcher, in order of arrival.
+    Q_PROPERTY(QStringList datagrams READ datagrams NOTIFY datagramsChanged)
 public:
     explicit ViewerTestSupport(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -76,7 +78,22 @@ public:
         m_window->setX(launchParams.posX);
         m_window->setY(launchParams.posY);
         m_window->setHeight(launchParams.height);
+        // The viewer's port stays with the tests, so that datagrams of other programs on this
+        // machine (a Launcher test closing "the viewer") never reach the window under test.
+        if (m_viewerPort.state() != QAbstractSocket::BoundState
+            && m_viewerPort.bind(QHostAddress::LocalHost, ResModel::kViewerPort, QAbstractSocket::DontShareAddress)) {
+            connect(&m_viewerPort, &QUdpSocket::readyRead, this, [this] {
+                while (m_viewerPort.hasPendingDatagrams())
+                    m_viewerPort.receiveDatagram();
+            });
+        }
         m_model = std::make_unique<ResModel>(m_window.get());
+        // The model's sending socket: the one datagrams to Launcher come from.
+        m_modelSendPort = 0;
+        for (QUdpSocket *socket : m_model->findChildren<QUdpSocket *>()) {
+            if (socket->state() == QAbstractSocket::BoundState && socket->localPort() != ResModel::kViewerPort)
+                m_modelSendPort = socket->localPort();
+        }
         m_model->setRequestTimeout(5000);
         qApp->installEventFilter(m_model.get());
         const QRect geometry = m_window->geometry();
@@ -87,6 +104,9 @@ public:
 
     Q_INVOKABLE void closeViewer()
     {
+        // As the program ends: the window closes before it is destroyed.
+        if (m_window)
+            m_window->close();
         m_window.reset();
         if (m_model) {
             qApp->removeEventFilter(m_model.get());
@@ -101,7 +121,9 @@ public:
         QFile file(QStringLiteral(TEST_FIXTURES_DIR "/clipdeck/window/") + name + QStringLiteral(".json"));
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        // The fixtures name the platform by a placeholder address.
+        // The fixtures name the platform by a placeholder address, and the clip as their stream:
+        // a stream that fails to load would hold up every change of media for a second.
+        const_cast<ViewerTestSupport *>(this)->serveClip();
         const QByteArray text = file.readAll().replace("http://platform.test", m_server.baseUrl().toUtf8());
         return QJsonDocument::fromJson(text).object();
     }
@@ -131,16 +153,26 @@ public:
     {
         if (m_peer.state() == QAbstractSocket::BoundState)
             return true;
-        if (!m_peer.bind(QHostAddress::LocalHost, ResModel::kLauncherPort))
+        // Alone on the port: a second listener there could take the datagrams.
+        if (!m_peer.bind(QHostAddress::LocalHost, ResModel::kLauncherPort, QAbstractSocket::DontShareAddress))
             return false;
         connect(&m_peer, &QUdpSocket::readyRead, this, [this] {
-            while (m_peer.hasPendingDatagrams())
-                m_datagrams << QString::fromUtf8(m_peer.receiveDatagram().data());
+            while (m_peer.hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = m_peer.receiveDatagram();
+                // Other viewers on this machine may talk to Launcher's port as well.
+                if (datagram.senderPort() == m_modelSendPort)
+                    m_datagrams << QString::fromUtf8(datagram.data());
+            }
+            emit datagramsChanged();
         });
         return true;
     }
-    Q_INVOKABLE QStringList datagrams() const { return m_datagrams; }
-    Q_INVOKABLE void clearDatagrams() { m_datagrams.clear(); }
+    QStringList datagrams() const { return m_datagrams; }
+    Q_INVOKABLE void clearDatagrams()
+    {
+        m_datagrams.clear();
+        emit datagramsChanged();
+    }
 
     // The window position the model recorded at start.
     Q_INVOKABLE bool inInitPosition() const { return m_model && m_model->inInitPosition(); }
@@ -152,7 +184,8 @@ public:
     }
 
     // Makes a video-only clip of 4 s at 25 frames per second with GStreamer and serves it with
-    // byte ranges. Gives the folder address the resource names, or an empty text with the reason
+    // byte ranges: motion JPEG in a QuickTime file whose index comes first, so that a player
+    // reading it over HTTP can seek at once. Gives the folder address the resource names, or an empty text with the reason
     // in lastError().
     Q_INVOKABLE QString serveClip()
     {
@@ -163,12 +196,12 @@ public:
             m_lastError = QStringLiteral("gst-launch-1.0 is not installed");
             return {};
         }
-        const QString path = m_dir.filePath(QStringLiteral("clip.webm"));
+        const QString path = m_dir.filePath(QStringLiteral("clip.mov"));
         QProcess gstLaunch;
         gstLaunch.start(gst, {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=100"),
                               QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=90,framerate=25/1"),
-                              QStringLiteral("!"), QStringLiteral("vp8enc"), QStringLiteral("deadline=1"),
-                              QStringLiteral("!"), QStringLiteral("webmmux"),
+                              QStringLiteral("!"), QStringLiteral("jpegenc"), QStringLiteral("quality=50"),
+                              QStringLiteral("!"), QStringLiteral("qtmux"), QStringLiteral("faststart=true"),
                               QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
         if (!gstLaunch.waitForFinished(20000) || gstLaunch.exitCode() != 0) {
             m_lastError = QStringLiteral("gst-launch-1.0 could not make the clip: ")
@@ -180,7 +213,7 @@ public:
             m_lastError = QStringLiteral("no clip was written");
             return {};
         }
-        m_server.routeFile(QStringLiteral("/media/clip.webm"), clip.readAll());
+        m_server.routeFile(QStringLiteral("/media/clip.mov"), clip.readAll());
         m_clipUrl = m_server.baseUrl() + QStringLiteral("/media");
         return m_clipUrl;
     }
@@ -190,11 +223,15 @@ public:
     Q_INVOKABLE QStringList mediaRanges() const
     {
         QStringList ranges;
-        for (const FakePlatformServer::Request &request : m_server.requestsTo(QStringLiteral("/media/clip.webm")))
+        for (const FakePlatformServer::Request &request : m_server.requestsTo(QStringLiteral("/media/clip.mov")))
             ranges << QString::fromLatin1(request.header("range"));
         return ranges;
     }
 
+signals:
+    void datagramsChanged();
+
+public:
     // The log lines since the last clear, also those of the documents' console.
     Q_INVOKABLE void clearLog()
     {
@@ -223,6 +260,8 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<ResModel> m_model;
     QUdpSocket m_peer;
+    QUdpSocket m_viewerPort;
+    quint16 m_modelSendPort = 0;
     QStringList m_datagrams;
     QTemporaryDir m_dir;
     QString m_clipUrl;

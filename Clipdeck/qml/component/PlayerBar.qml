@@ -53,18 +53,21 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
 
         RewindButton {
+            objectName: "rewindBtnObjName"
             width: toolBar.height
             height: toolBar.height
             onClicked: toolBar.player.setPosition(toolBar.player.position - 5000)
         }
         PlayOrPauseButton {
             id: playOrPauseBtnId
+            objectName: "playOrPauseBtnObjName"
             width: toolBar.height
             height: toolBar.height
             onClicked: startOrPause()
         }
         SpeedButton {
             id: speedId
+            objectName: "speedBtnObjName"
             width: toolBar.height
             height: toolBar.height
             onClicked: toolBar.player.setPosition(toolBar.player.position + 5000)
@@ -73,6 +76,7 @@ Rectangle {
 
     Label {
         id: lablePosTimeId
+        objectName: "posTimeLabelObjName"
         width: 60
         height: 26
         anchors.left: rowId.right
@@ -87,6 +91,7 @@ Rectangle {
 
     Slider {
         id: sliderBarId
+        objectName: "sliderObjName"
         width: toolBar.width - rowId.width - volumeBtnId.width - lablePosTimeId.width
                - totalTimeLabelId.width - biggerBtnId.width - 36
         anchors.right: biggerBtnId.left
@@ -156,6 +161,7 @@ Rectangle {
 
     ScaleButton {
         id: biggerBtnId
+        objectName: "biggerBtnObjName"
         width: 16
         height: 16
         anchors.right: totalTimeLabelId.left
@@ -167,6 +173,7 @@ Rectangle {
 
     Label {
         id: totalTimeLabelId
+        objectName: "totalTimeLabelObjName"
         width: 60
         height: 26
         anchors.right: volumeBtnId.left
@@ -185,6 +192,7 @@ Rectangle {
 
     VolumeButton {
         id: volumeBtnId
+        objectName: "volumeBtnObjName"
         width: toolBar.height
         height: toolBar.height
         anchors.right: parent.right

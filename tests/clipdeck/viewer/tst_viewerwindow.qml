@@ -35,8 +35,16 @@ TestCase {
             viewer.fullPlayer()
         tryVerify(function() { return viewer.visibility !== Window.FullScreen })
         viewer.setUserCanEdit(true)
-        viewer.setResoureInfo(TestSupport.fixture("video"))
+        viewer.setResoureInfo(resource("video"))
         viewer.init()
+    }
+
+    // A fixture without its stream: the cases start no media they do not look at (the media
+    // back end takes up to a second for a change of media while it is still loading).
+    function resource(name) {
+        var made = TestSupport.fixture(name)
+        made.files = made.files.filter(function(file) { return file.fileType !== 2 })
+        return made
     }
 
     function item(name) {
@@ -67,12 +75,12 @@ TestCase {
     // A resource loaded by the model from the platform: the launch in and out points become the
     // playback range and the player bar's span.
     function test_resourceFromPlatform() {
-        var resource = TestSupport.fixture("video")
-        delete resource.markPoint
-        delete resource.timeCode
-        delete resource.inpoint
-        delete resource.outpoint
-        TestSupport.setPlatformResource(resource)
+        var info = TestSupport.fixture("video")
+        delete info.markPoint
+        delete info.timeCode
+        delete info.inpoint
+        delete info.outpoint
+        TestSupport.setPlatformResource(info)
         TestSupport.clearLog()
         TestSupport.loadResourceDetail()
         compare(viewer.mResInfo.id, "v1")
@@ -85,7 +93,7 @@ TestCase {
         compare(viewer.hasOutPoint, true)
         var log = TestSupport.logLines()
         verify(log.indexOf("setResoureInfo startMsTime:4000 endMsTime:8000") >= 0, log.join("\n"))
-        verify(log.indexOf("play url:" + TestSupport.serverUrl() + "/media/missing.webm") >= 0)
+        verify(log.indexOf("play url:" + TestSupport.serverUrl() + "/media/clip.mov") >= 0)
 
         var bar = item("playerBarObjName")
         compare(bar.showMarkPoint, true)
@@ -118,7 +126,7 @@ TestCase {
         ]
     }
     function test_tabsByType(data) {
-        viewer.setResoureInfo(TestSupport.fixture(data.fixture))
+        viewer.setResoureInfo(resource(data.fixture))
         var row = tabs()
         compare(row.map(function(tab) { return tab.objectName }), data.order)
         compare(row.map(function(tab) { return tab.text }), data.texts)
@@ -165,16 +173,16 @@ TestCase {
         compare(tabs().map(function(tab) { return tab.enabled }), [true, true, true, true])
         compare(String(image.source), "")
         compare(image.visible, false)
-        compare(String(player.source), TestSupport.serverUrl() + "/media/missing.webm")
+        compare(String(player.source), TestSupport.serverUrl() + "/media/clip.mov")
     }
 
     function test_withoutFiles() {
-        var resource = TestSupport.fixture("video")
-        resource.files = []
-        delete resource.width
-        delete resource.height
-        resource.metadata = [{"attributeId": "描述", "value": "无文件"}]
-        viewer.setResoureInfo(resource)
+        var info = resource("video")
+        info.files = []
+        delete info.width
+        delete info.height
+        info.metadata = [{"attributeId": "描述", "value": "无文件"}]
+        viewer.setResoureInfo(info)
         compare(String(object("playerObjName").source), "")
         compare(item("videoOutputObjName").width, 450)
         compare(viewer.getAttributeValue("描述"), "无文件")
@@ -197,7 +205,7 @@ TestCase {
         compare(visiblePages(), ["basicInfoObjName"])
 
         // A disabled tab is an inert slot.
-        viewer.setResoureInfo(TestSupport.fixture("audio"))
+        viewer.setResoureInfo(resource("audio"))
         mouseClick(item("tabBtnFaceObjName"))
         compare(visiblePages(), ["basicAudioInfoObjName"])
         compare(item("tabBarObjName").currentIndex, 0)
@@ -219,12 +227,12 @@ TestCase {
     function test_editButton() {
         var edit = item("editBtnObjName")
         viewer.setUserCanEdit(false)
-        viewer.setResoureInfo(TestSupport.fixture("video"))
+        viewer.setResoureInfo(resource("video"))
         compare(edit.visible, false)
         mouseClick(item("tabBtnVoiceObjName"))
         compare(edit.visible, false)
         viewer.setUserCanEdit(true)
-        viewer.setResoureInfo(TestSupport.fixture("video"))
+        viewer.setResoureInfo(resource("video"))
         compare(edit.visible, true)
         compare(edit.iconType, "icon_edit_btn")
 
@@ -235,7 +243,7 @@ TestCase {
         compare(edit.iconType, "edit_confirm_back")
         TestSupport.setTheme(0)
         // A new resource ends edit mode.
-        viewer.setResoureInfo(TestSupport.fixture("video"))
+        viewer.setResoureInfo(resource("video"))
         compare(viewer.inEditMode, false)
         compare(edit.iconType, "icon_edit_btn")
     }
@@ -258,10 +266,10 @@ TestCase {
         ]
     }
     function test_sizes(data) {
-        var resource = TestSupport.fixture(data.fixture)
-        resource.width = data.w
-        resource.height = data.h
-        viewer.setResoureInfo(resource)
+        var info = resource(data.fixture)
+        info.width = data.w
+        info.height = data.h
+        viewer.setResoureInfo(info)
         var area = item("recVideoObjName")
         var view = item(data.fixture === "picture" ? "imageViewObjName" : "videoOutputObjName")
         var title = item("titleBarObjName")
@@ -316,18 +324,13 @@ TestCase {
         // A resource that arrives in full screen brings the window back.
         viewer.fullPlayer()
         tryCompare(viewer, "visibility", Window.FullScreen)
-        viewer.setResoureInfo(TestSupport.fixture("video"))
+        viewer.setResoureInfo(resource("video"))
         tryCompare(viewer, "visibility", Window.Windowed)
         tryCompare(area, "width", 450)
     }
 
     function scaleButton() {
-        var bar = item("playerBarObjName")
-        for (var i = 0; i < bar.children.length; ++i) {
-            if (bar.children[i].hasOwnProperty("bigger"))
-                return bar.children[i]
-        }
-        fail("no full-screen button")
+        return item("biggerBtnObjName")
     }
 
     function test_volumeKeys_data() {
@@ -350,8 +353,7 @@ TestCase {
 
     function test_volumeButtonFollowsKeys() {
         var audio = object("audioObjName")
-        var bar = item("playerBarObjName")
-        var volumeButton = bar.children[bar.children.length - 1]
+        var volumeButton = item("volumeBtnObjName")
         audio.volume = 0.3
         mouseClick(volumeButton)
         compare(audio.volume, 0)
@@ -382,9 +384,9 @@ TestCase {
     function test_marksFollowResource() {
         var bar = item("playerBarObjName")
         compare(bar.showMarkPoint, true)
-        var resource = TestSupport.fixture("video")
-        resource.markPoint = false
-        viewer.setResoureInfo(resource)
+        var info = resource("video")
+        info.markPoint = false
+        viewer.setResoureInfo(info)
         compare(bar.showMarkPoint, false)
         compare(item("markInObjName").visible, false)
         compare(item("markOutObjName").visible, false)
@@ -402,9 +404,9 @@ TestCase {
         ]
     }
     function test_noOutPoint(data) {
-        var resource = TestSupport.fixture("video")
-        resource.outpoint = data.outpoint
-        viewer.setResoureInfo(resource)
+        var info = resource("video")
+        info.outpoint = data.outpoint
+        viewer.setResoureInfo(info)
         compare(viewer.hasOutPoint, false)
         compare(viewer.startMsTime, 4000)
         var bar = item("playerBarObjName")
@@ -414,22 +416,22 @@ TestCase {
     }
 
     function test_rateAndScaleDefaults() {
-        var resource = TestSupport.fixture("video")
-        resource.standardRate = 0
-        delete resource.standardScale
-        resource.inpoint = "30"
-        resource.outpoint = "1800"
-        viewer.setResoureInfo(resource)
+        var info = resource("video")
+        info.standardRate = 0
+        delete info.standardScale
+        info.inpoint = "30"
+        info.outpoint = "1800"
+        viewer.setResoureInfo(info)
         compare(viewer.standardRate, 25)
         compare(viewer.standardScale, 1)
         compare(viewer.startMsTime, 1200)
         compare(viewer.endMsTime, 72000)
         compare(viewer.frameToTimeCode(93), "00:00:03:18")
 
-        resource.standardRate = 30000
-        resource.standardScale = 1001
-        resource.outpoint = "1799"
-        viewer.setResoureInfo(resource)
+        info.standardRate = 30000
+        info.standardScale = 1001
+        info.outpoint = "1799"
+        viewer.setResoureInfo(info)
         compare(viewer.startMsTime, 1002)
         compare(viewer.getOutpointMs(), "00:01:00:00")
     }
