@@ -21,7 +21,7 @@ ApplicationWindow {
     font.family: "微软雅黑"
 
     // The model is published after the window exists; the binding takes it then.
-    property var resModel: typeof ResModel !== "undefined" ? ResModel.model() : null
+    property var resModel: typeof ResModel !== "undefined" && ResModel ? ResModel.model() : null
     property alias config: configId
 
     property var mResInfo

@@ -4,6 +4,7 @@
 
 #include "fakeplatformserver.h"
 #include "launchparams.h"
+#include "mediaclip.h"
 #include "resmodel.h"
 
 #include <QBuffer>
@@ -13,12 +14,10 @@
 #include <QJsonDocument>
 #include <QMediaPlayer>
 #include <QNetworkDatagram>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtQuickTest>
@@ -183,37 +182,16 @@ public:
         return player.isAvailable();
     }
 
-    // Makes a video-only clip of 4 s at 25 frames per second with GStreamer and serves it with
-    // byte ranges: motion JPEG in a QuickTime file whose index comes first, so that a player
-    // reading it over HTTP can seek at once. Gives the folder address the resource names, or an empty text with the reason
-    // in lastError().
+    // Serves the clip with byte ranges. Gives the folder address the resource names, or an
+    // empty text with the reason in lastError().
     Q_INVOKABLE QString serveClip()
     {
-        if (!m_clipUrl.isEmpty())
+        if (!m_clipUrl.isEmpty() || !m_lastError.isEmpty())
             return m_clipUrl;
-        const QString gst = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
-        if (gst.isEmpty()) {
-            m_lastError = QStringLiteral("gst-launch-1.0 is not installed");
+        const QByteArray clip = makeMediaClip(QDir(m_dir.path()), &m_lastError);
+        if (clip.isEmpty())
             return {};
-        }
-        const QString path = m_dir.filePath(QStringLiteral("clip.mov"));
-        QProcess gstLaunch;
-        gstLaunch.start(gst, {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=100"),
-                              QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=90,framerate=25/1"),
-                              QStringLiteral("!"), QStringLiteral("jpegenc"), QStringLiteral("quality=50"),
-                              QStringLiteral("!"), QStringLiteral("qtmux"), QStringLiteral("faststart=true"),
-                              QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
-        if (!gstLaunch.waitForFinished(20000) || gstLaunch.exitCode() != 0) {
-            m_lastError = QStringLiteral("gst-launch-1.0 could not make the clip: ")
-                          + QString::fromLocal8Bit(gstLaunch.readAllStandardError());
-            return {};
-        }
-        QFile clip(path);
-        if (!clip.open(QIODevice::ReadOnly) || clip.size() == 0) {
-            m_lastError = QStringLiteral("no clip was written");
-            return {};
-        }
-        m_server.routeFile(QStringLiteral("/media/clip.mov"), clip.readAll());
+        m_server.routeFile(QStringLiteral("/media/clip.mov"), clip);
         m_clipUrl = m_server.baseUrl() + QStringLiteral("/media");
         return m_clipUrl;
     }
