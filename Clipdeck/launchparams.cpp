@@ -37,9 +37,8 @@ QString queryString(const QString &argStrParam)
     return question < 0 ? argStrParam : argStrParam.mid(question + 1);
 }
 
-void parseArgStrParam(const QString &query)
+void readLaunchParams(const QString &query, LaunchParams &p)
 {
-    LaunchParams &p = launchParams;
     p.inpoint = 0;
     p.outpoint = 0;
 
@@ -81,12 +80,15 @@ void parseArgStrParam(const QString &query)
             p.theme = readInt(value);
         }
     }
+}
 
+void parseArgStrParam(const QString &query)
+{
+    readLaunchParams(query, launchParams);
+    const LaunchParams &p = launchParams;
+
+    // One pass, so that a "%" in a value is never taken for a place marker.
     qDebug().noquote() << QStringLiteral("X:%1 Y:%2tenantId:%3 userId:%4 inpoint:%5 outpoint:%6 resourceId:%7")
-                              .arg(p.posX)
-                              .arg(p.posY)
-                              .arg(p.tenantId, p.userId)
-                              .arg(p.inpoint)
-                              .arg(p.outpoint)
-                              .arg(p.resourceId);
+                              .arg(QString::number(p.posX), QString::number(p.posY), p.tenantId, p.userId,
+                                   QString::number(p.inpoint), QString::number(p.outpoint), p.resourceId);
 }

@@ -35,6 +35,9 @@ QString joinArguments(const QStringList &arguments);
 // The part of a joined command line behind its last "?" (all of it when there is none).
 QString queryString(const QString &argStrParam);
 
-// Fills launchParams from a query string. In and out points are reset first; every other
-// field keeps its value unless the string names it.
+// Fills params from a query string. In and out points are reset first; every other field
+// keeps its value unless the string names it.
+void readLaunchParams(const QString &query, LaunchParams &params);
+
+// readLaunchParams into launchParams, logging what was read.
 void parseArgStrParam(const QString &query);

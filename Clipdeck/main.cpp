@@ -37,8 +37,9 @@ int main(int argc, char *argv[])
     // A second start hands its parameters to the running viewer and ends.
     SingleInstance instance;
     if (instance.isRunning()) {
-        parseArgStrParam(query);
-        qDebug().noquote() << "app isRunning resourceId:" << launchParams.resourceId;
+        LaunchParams handed;
+        readLaunchParams(query, handed);
+        qDebug().noquote() << "app isRunning resourceId:" << handed.resourceId;
         instance.sendMessage(query, 5000);
         return 0;
     }

@@ -250,6 +250,28 @@ private slots:
         QCOMPARE(m_server.requests().first().header("ZEBINGORE"), QByteArray("ZEB"));
     }
 
+    // A close order that arrives while the first loads wait still ends the viewer.
+    void closedDuringStartUp()
+    {
+        FakePlatformServer slow;
+        QVERIFY(slow.start());
+        FakePlatformServer::Reply reply;
+        reply.body = "{}";
+        reply.delayMs = 1500;
+        slow.routeJson("*", "*", "{}");
+        slow.routeReply("GET", "/authorizeservice/api/userPrivilegeList", reply);
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.writeIni(QString());
+        ViewerRun viewer(tree, {launchString(slow.baseUrl(), "r1", 0)});
+        QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 1, kTimeoutMs);
+        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(viewer.waitForExit());
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 0);
+        QCOMPARE(slow.requestCount(), 5);
+    }
+
 private:
     FakePlatformServer m_server;
 };

@@ -103,6 +103,9 @@ private slots:
         parseArgStrParam(QStringLiteral("pos=563|186&tenantId=t&userId=u&resourceId=r&inpoint=5"));
         QCOMPARE(log.count(QStringLiteral("X:")), 1);
         QVERIFY(log.contains(QStringLiteral("X:563 Y:186tenantId:t userId:u inpoint:5 outpoint:0 resourceId:r")));
+        // A "%1" in a value is text, not a place marker.
+        parseArgStrParam(QStringLiteral("tenantId=a%251b&userId=%25x"));
+        QVERIFY(log.contains(QStringLiteral("X:563 Y:186tenantId:a%1b userId:%x inpoint:0 outpoint:0 resourceId:r")));
     }
 
     void sampleParametersAreComplete()

@@ -803,6 +803,23 @@ private slots:
         QCOMPARE(m_server.requestCount(), 3);
     }
 
+    // A window whose function declares its parameter type gets the argument converted.
+    void typedWindowFunction()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nWindow { property string got: \"\"\n"
+                          "function setUserCanEdit(can: bool) { got = typeof can + \":\" + can } }",
+                          QUrl(QStringLiteral("file:///typed.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        auto *window = qobject_cast<QWindow *>(root.get());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        ResModel model(window);
+        m_server.routeJson("POST", kCanOperatePath, R"({"results":[{"canOperate":true}]})");
+        model.userCanOpearte();
+        QCOMPARE(window->property("got").toString(), QStringLiteral("boolean:true"));
+    }
+
 private:
     void routeStartup()
     {
