@@ -126,4 +126,16 @@ TestCase {
         tryCompare(player, "playbackState", MediaPlayer.PlayingState, 3000)
         verify(player.position >= position)
     }
+
+    // Another resource while playing (a second start): it plays from its own in point at once.
+    function test_6_nextResourceFromItsInPoint() {
+        show("25", "75")
+        waitPlayable()
+        show("60", "90")
+        compare(viewer.startMsTime, 2400)
+        tryVerify(function() {
+            return player.playbackState === MediaPlayer.PlayingState && player.position >= 2400
+                    && player.position < 3000
+        }, 3000)
+    }
 }
