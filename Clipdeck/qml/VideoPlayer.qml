@@ -1,37 +1,101 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Window
+import QtQuick.Controls.Basic
+import QtMultimedia
+import Qt5Compat.GraphicalEffects
+import "component"
+import "VideoButton"
+import "js/util.js" as Util
 
-// The viewer's window in its smallest form: it keeps what the model hands it through the
-// functions the model calls by name.
+// The viewer's one window: title bar, the video area where the resource plays between its in
+// and out points (or its picture shows), the player bar, and the tabs of the information pages.
+// The model hands it the resource and the catalogue data by calling its functions by name; the
+// pages and widgets declared here reach its members by name.
 ApplicationWindow {
     id: appWindow
+
     width: 458
     height: 600
     visible: true
     flags: Qt.FramelessWindowHint | Qt.Dialog
+    font.family: "微软雅黑"
 
     // The model is published after the window exists; the binding takes it then.
-    property var resModel: typeof ResModel !== "undefined" ? ResModel.model() : null
+    property var resModel: typeof ResModel !== "undefined" && ResModel ? ResModel.model() : null
+    property alias config: configId
 
     property var mResInfo
     property var mMetadata
     property bool isProductLib: false
     property bool userCanEdit: false
+    property bool inEditMode: false
     property var voiceInfoModelList: []
     property var language: "普通话"
     property var faceInfoModelList: []
     property var ocrInfoModelList: []
     property var ocrLogoInfoModelList: []
 
+    // The playback range of the shown resource: frames, and the same in milliseconds.
+    property var inpoint: 0
+    property var outpoint: 0
+    property var startMsTime: 0
+    property var endMsTime: 0
+    property var standardRate: 25
+    property var standardScale: 1
+    // An out point of 0 (or none, or one before the in point) means: play to the end.
+    property bool hasOutPoint: false
+
+    property var shouldRemovedVoiceIdList: []
+    property var shouldRemovedOcrIdList: []
+    property var shouldEditVoiceList: []
+    property var shouldEditOcrList: []
+
+    // The basic page of the shown resource's type.
+    property Item basicPage: basicInfoId
+    readonly property bool isPicture: mResInfo !== undefined && mResInfo !== null && mResInfo.type === 3
+    readonly property bool fullScreen: visibility === Window.FullScreen
+    // Size of the video output and the picture view, from the resource's width and height.
+    readonly property size mediaViewSize: viewSize(fullScreen, recVideoId.width, recVideoId.height, mResInfo)
+
+    signal removeFaceCodeSuccess(var startFrame)
+    signal removeVoiceItem(var index)
+    signal updateVoiceItem(var shouldEditVoiceList)
+    signal removeOcrItem(var data)
+    signal updateOcrItem()
+
+    background: Rectangle {
+        color: configId.themeColor
+        border.color: configId.themeBorderColor
+        border.width: 0.6
+    }
+
+    // ---- Functions the model calls by name ----
+
     function setResoureInfo(resInfo) {
         console.log("setResoureInfo be called:" + JSON.stringify(resInfo))
-        isProductLib = resModel ? resModel.isProductLib() : false
+        isProductLib = resModel.isProductLib()
+
+        appWindow.visibility = Window.Windowed
+        appWindow.visible = true
+        appWindow.raise()
+        appWindow.requestActivate()
+
+        inEditMode = false
         mResInfo = resInfo
-        mMetadata = resInfo.metadata
+        setUpRange()
+
+        console.log(" setResoureInfo w:" + mResInfo.width + " h:" + mResInfo.height)
+        if (mResInfo.width / mResInfo.height <= 1)
+            console.log(" setResoureInfo cumW videoOutput.width:" + mediaViewSize.width)
+
+        mMetadata = mResInfo.metadata
+        play()
+        setTabsForType(mResInfo.type)
+        updateEditButton()
     }
 
     function setVoiceInfo(voiceInfo, langu) {
-        console.log("setVoiceInfo be called:" + JSON.stringify(voiceInfo) + " " + langu)
+        console.log("setVoiceInfo be called:" + JSON.stringify(voiceInfo))
         voiceInfoModelList = voiceInfo
         language = langu
     }
@@ -56,9 +120,524 @@ ApplicationWindow {
         userCanEdit = can
     }
 
+    // A second start: back to the basic tab with empty speech and face lists.
     function init() {
         console.log("init be called")
         voiceInfoModelList = []
         faceInfoModelList = []
+        tabBarId.currentIndex = 0
+        showTab(tabBtnInfoId)
     }
+
+    // ---- Members the pages use ----
+
+    function getAttributeValue(attributeId) {
+        if (mMetadata) {
+            for (var i = 0; i < mMetadata.length; ++i) {
+                if (mMetadata[i].attributeId === attributeId)
+                    return mMetadata[i].value
+            }
+        }
+        return ""
+    }
+
+    // Full screen on or off; true when the window goes to full screen. The window system may
+    // report the new state a moment later.
+    function fullPlayer() {
+        var enter = appWindow.visibility !== Window.FullScreen
+        if (enter)
+            appWindow.showFullScreen()
+        else
+            appWindow.showNormal()
+        return enter
+    }
+
+    // ---- Playback between the in and out points ----
+
+    function frameNumber(value) {
+        var frame = Math.round(Number(value))
+        return isFinite(frame) && frame > 0 ? frame : 0
+    }
+
+    function setUpRange() {
+        inpoint = frameNumber(mResInfo.inpoint)
+        outpoint = frameNumber(mResInfo.outpoint)
+        standardRate = Number(mResInfo.standardRate) || 25
+        standardScale = Number(mResInfo.standardScale) || 1
+        startMsTime = resModel.frameToMs(inpoint, standardRate, standardScale)
+        endMsTime = resModel.frameToMs(outpoint, standardRate, standardScale)
+        console.log("setResoureInfo startMsTime:" + startMsTime + " endMsTime:" + endMsTime)
+        hasOutPoint = outpoint > 0 && endMsTime >= startMsTime
+
+        var durationMs = resModel.frameToMs(frameNumber(mResInfo.duration), standardRate, standardScale)
+        // Without an out point the span ends where the media ends.
+        var spanEnd = hasOutPoint ? endMsTime : durationMs
+        if (mResInfo.markPoint === true && spanEnd >= startMsTime)
+            bar.markPoint(startMsTime, spanEnd, durationMs)
+        else
+            bar.hideMark()
+    }
+
+    // The first file of the list that matches, as its address.
+    function fileUrl(matches) {
+        var files = mResInfo.files
+        if (!files)
+            return ""
+        for (var i = 0; i < files.length; ++i) {
+            if (matches(files[i]))
+                return files[i].streamMediaPath + "/" + files[i].fileName
+        }
+        return ""
+    }
+
+    function play() {
+        if (isPicture) {
+            videoOutput.visible = false
+            player.stop()
+            // A stopped player keeps its source; Space or a tap must not start it unseen.
+            player.source = ""
+            imageViewId.visible = true
+            imageViewId.source = fileUrl(function(file) { return file.fileTypeId === "ICON" })
+            return
+        }
+        videoOutput.visible = true
+        imageViewId.visible = false
+        imageViewId.source = ""
+        var url = fileUrl(function(file) { return file.fileType === 2 })
+        console.log("play url:" + url)
+        if (url === "") {
+            player.source = ""
+            return
+        }
+        // New media is put on the in point by the range rule once it has loaded; the same media
+        // again (a reload) goes back to the in point at once.
+        if (String(player.source) === url)
+            player.setPosition(startMsTime)
+        else
+            player.source = url
+        player.play()
+    }
+
+    // Keeps the position between the in and out points: before the in point it moves to the in
+    // point; at or past the out point the player pauses there.
+    function applyRange() {
+        var position = player.position
+        if (position < startMsTime) {
+            player.setPosition(startMsTime)
+        } else if (hasOutPoint && position >= endMsTime) {
+            player.pause()
+            if (position !== endMsTime)
+                player.setPosition(endMsTime)
+        }
+    }
+
+    function startOrPause() {
+        if (player.playbackState === MediaPlayer.PlayingState) {
+            player.pause()
+            return
+        }
+        if (hasOutPoint && player.position >= endMsTime)
+            player.setPosition(startMsTime)
+        player.play()
+    }
+
+    // A seek lands inside the range at once, as the range rule would put it; the media back end
+    // may hold the window for a while on every seek it takes.
+    function seekInRange(ms) {
+        var target = Math.max(startMsTime, ms)
+        if (hasOutPoint)
+            target = Math.min(target, endMsTime)
+        player.setPosition(target)
+    }
+
+    function seekTo(t) {
+        seekInRange(t)
+    }
+
+    function seekToForFrame(frameCount) {
+        seekInRange(resModel.frameToMs(frameCount, standardRate, standardScale))
+    }
+
+    function msToTimeCode(ms) {
+        return resModel.msToTimeCode(ms)
+    }
+
+    function frameToTimeCode(frame) {
+        return resModel.frameToTimeCode(frame, standardRate, standardScale)
+    }
+
+    // The out point as a time code; without one, the end of the media.
+    function getOutpointMs() {
+        if (!resModel)
+            return "00:00:00:00"
+        var frame = hasOutPoint || !mResInfo ? outpoint : frameNumber(mResInfo.duration)
+        return resModel.frameToTimeCode(frame, standardRate, standardScale)
+    }
+
+    // One step of the volume keys, kept within 0 to 1 and on the tenths it started from.
+    function stepVolume(step) {
+        var volume = Math.min(1, Math.max(0, audio.volume + step))
+        var tenths = Math.round(volume * 10) / 10
+        return Math.abs(volume - tenths) < 0.0001 ? tenths : volume
+    }
+
+    // ---- Layout ----
+
+    function viewSize(full, areaWidth, areaHeight, info) {
+        var w = info ? Number(info.width) : NaN
+        var h = info ? Number(info.height) : NaN
+        var portrait = w > 0 && h > 0 && w / h <= 1
+        var height = full ? areaHeight - 10 : areaHeight
+        var width
+        if (portrait)
+            width = w * height / h
+        else
+            width = full ? 16 * height / 9 : areaWidth
+        return Qt.size(width, height)
+    }
+
+    function setTabsForType(type) {
+        switch (type) {
+        case 0:
+            basicPage = basicInfoId
+            setTab(tabBtnVoiceId, true, "qrc:/images/voice_tab_icon.png", "语音内容")
+            setTab(tabBtnFaceId, true, "qrc:/images/face_tab_icon.png", "人物识别")
+            setTab(tabBtnOcrId, true, "qrc:/images/basic_tab_icon", "OCR")
+            placeTab(tabBtnOcrId, 3)
+            break
+        case 1:
+            basicPage = basicAudioInfoId
+            setTab(tabBtnVoiceId, true, "qrc:/images/voice_tab_icon.png", "语音内容")
+            setTab(tabBtnFaceId, false, "", "")
+            setTab(tabBtnOcrId, false, "", "")
+            break
+        case 3:
+            basicPage = basicInfoImageId
+            tabBtnInfoId.enabled = true
+            tabBtnInfoId.text = "基本信息"
+            setTab(tabBtnVoiceId, false, "", "")
+            setTab(tabBtnFaceId, false, "", "")
+            setTab(tabBtnOcrId, true, "qrc:/images/basic_tab_icon", "OCR")
+            placeTab(tabBtnOcrId, 1)
+            break
+        default:
+            return
+        }
+        var onBasicTab = tabBarId.currentItem === tabBtnInfoId
+        for (var i = 0; i < basicPages.length; ++i)
+            basicPages[i].visible = onBasicTab && basicPages[i] === basicPage
+    }
+
+    function setTab(tab, enabled, iconSource, title) {
+        tab.enabled = enabled
+        tab.icon.source = iconSource
+        tab.mTilteText = title
+    }
+
+    // The OCR tab stands right of the face tab for videos and right of the basic tab for pictures.
+    function placeTab(tab, index) {
+        for (var i = 0; i < tabBarId.count; ++i) {
+            if (tabBarId.itemAt(i) === tab) {
+                if (i !== index)
+                    tabBarId.moveItem(i, index)
+                return
+            }
+        }
+    }
+
+    readonly property var basicPages: [basicInfoId, basicAudioInfoId, basicInfoImageId]
+    readonly property var otherPages: [voiceInfoId, faceInfoId, ocrInfoId]
+
+    function showTab(tab) {
+        var page = tab === tabBtnVoiceId ? voiceInfoId : tab === tabBtnFaceId ? faceInfoId
+                 : tab === tabBtnOcrId ? ocrInfoId : basicPage
+        var pages = basicPages.concat(otherPages)
+        for (var i = 0; i < pages.length; ++i)
+            pages[i].visible = pages[i] === page
+        updateEditButton()
+    }
+
+    // The edit button shows for users who may edit a production-library resource, but not on
+    // the face tab, whose rows edit on their own.
+    function updateEditButton() {
+        editBtnId.visible = isProductLib && userCanEdit && tabBarId.currentItem !== tabBtnFaceId
+    }
+
+    TitleBar {
+        id: titleBarId
+        objectName: "titleBarObjName"
+        windowId: appWindow
+        width: appWindow.width
+        height: 40
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+
+    Rectangle {
+        id: recVideoId
+        objectName: "recVideoObjName"
+        width: appWindow.fullScreen ? appWindow.width : 450
+        height: !appWindow.fullScreen ? 253 : appWindow.isPicture ? appWindow.height : appWindow.height - bar.height
+        anchors.top: appWindow.fullScreen ? titleBarId.top : titleBarId.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: "black"
+        radius: 4
+
+        // Rounded corners for what plays inside; the software renderer has no shader effects.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+        layer.effect: OpacityMask {
+            maskSource: videoMaskId
+        }
+
+        // A tap plays or pauses once it is clear that no second tap follows; a double tap
+        // switches full screen without touching playback.
+        MouseArea {
+            id: videoTapAreaId
+            anchors.fill: parent
+            onClicked: singleTapTimerId.restart()
+            onDoubleClicked: {
+                singleTapTimerId.stop()
+                appWindow.fullPlayer()
+            }
+            Timer {
+                id: singleTapTimerId
+                interval: Qt.styleHints.mouseDoubleClickInterval
+                onTriggered: appWindow.startOrPause()
+            }
+        }
+
+        Image {
+            id: imageViewId
+            objectName: "imageViewObjName"
+            width: appWindow.mediaViewSize.width
+            height: appWindow.mediaViewSize.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            fillMode: Image.PreserveAspectCrop
+            smooth: true
+            visible: true
+            onStatusChanged: {
+                if (status === Image.Error)
+                    console.log("---imageViewId onStatusChanged---status Error ")
+            }
+        }
+
+        VideoOutput {
+            id: videoOutput
+            objectName: "videoOutputObjName"
+            width: appWindow.mediaViewSize.width
+            height: appWindow.mediaViewSize.height
+            anchors.centerIn: parent
+            fillMode: VideoOutput.Stretch
+            visible: false
+
+            MediaPlayer {
+                id: player
+                objectName: "playerObjName"
+                videoOutput: videoOutput
+                audioOutput: AudioOutput {
+                    id: audio
+                    objectName: "audioObjName"
+                }
+                loops: MediaPlayer.Once
+
+                onPositionChanged: appWindow.applyRange()
+                // Some back ends drop a seek made before the media has loaded.
+                onMediaStatusChanged: {
+                    if (mediaStatus === MediaPlayer.LoadedMedia || mediaStatus === MediaPlayer.BufferedMedia)
+                        appWindow.applyRange()
+                }
+                onErrorOccurred: function(error, errorString) {
+                    console.log("onErrorOccurred:" + errorString)
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: videoMaskId
+        width: recVideoId.width
+        height: recVideoId.height
+        radius: 4
+        visible: false
+    }
+
+    PlayerBar {
+        id: bar
+        objectName: "playerBarObjName"
+        anchors.top: recVideoId.bottom
+        anchors.topMargin: 0.3
+        anchors.horizontalCenter: parent.horizontalCenter
+        player: player
+        visible: videoOutput.visible
+    }
+
+    TabBar {
+        id: tabBarId
+        objectName: "tabBarObjName"
+        anchors.top: bar.visible ? bar.bottom : recVideoId.bottom
+        anchors.topMargin: 10
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        width: appWindow.width * 0.89
+        background: Rectangle {
+            color: configId.themeColor
+        }
+
+        TabButton {
+            id: tabBtnInfoId
+            objectName: "tabBtnInfoObjName"
+            icon.source: "qrc:/images/basic_tab_icon"
+            text: "基本信息"
+            onClicked: appWindow.showTab(tabBtnInfoId)
+        }
+        TabButton {
+            id: tabBtnVoiceId
+            objectName: "tabBtnVoiceObjName"
+            property string mTilteText
+            icon.source: "qrc:/images/voice_tab_icon.png"
+            text: mTilteText
+            onClicked: appWindow.showTab(tabBtnVoiceId)
+        }
+        TabButton {
+            id: tabBtnFaceId
+            objectName: "tabBtnFaceObjName"
+            property string mTilteText
+            icon.source: "qrc:/images/face_tab_icon.png"
+            text: mTilteText
+            onClicked: appWindow.showTab(tabBtnFaceId)
+        }
+        TabButton {
+            id: tabBtnOcrId
+            objectName: "tabBtnOcrObjName"
+            property string mTilteText
+            icon.source: "qrc:/images/basic_tab_icon"
+            text: mTilteText
+            onClicked: appWindow.showTab(tabBtnOcrId)
+        }
+    }
+
+    BasicInfo {
+        id: basicInfoId
+        objectName: "basicInfoObjName"
+        mainAppid: appWindow
+        width: appWindow.width - 2
+        height: appWindow.pageHeight
+        anchors.top: tabBarId.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+    BasicAudioInfo {
+        id: basicAudioInfoId
+        objectName: "basicAudioInfoObjName"
+        mainAppid: appWindow
+        width: appWindow.width - 2
+        height: appWindow.pageHeight
+        anchors.top: tabBarId.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+    BasicInfoImage {
+        id: basicInfoImageId
+        objectName: "basicInfoImageObjName"
+        mainAppid: appWindow
+        visible: false
+        width: appWindow.width - 2
+        height: appWindow.pageHeight
+        anchors.top: tabBarId.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+    VoiceInfo {
+        id: voiceInfoId
+        objectName: "voiceInfoObjName"
+        mMainWindow: appWindow
+        visible: false
+        width: appWindow.width - 2
+        height: appWindow.pageHeight
+        anchors.top: tabBarId.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+    FaceInfo {
+        id: faceInfoId
+        objectName: "faceInfoObjName"
+        mMainWindow: appWindow
+        visible: false
+        width: appWindow.width - 2
+        height: appWindow.pageHeight
+        anchors.top: tabBarId.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+    OcrInfo {
+        id: ocrInfoId
+        objectName: "ocrInfoObjName"
+        mMainWindow: appWindow
+        visible: false
+        width: appWindow.width - 2
+        height: appWindow.pageHeight
+        anchors.top: tabBarId.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+
+    // The pages share the space under the tab bar; the player bar counts also while hidden.
+    readonly property real pageHeight: height - titleBarId.height - recVideoId.height - tabBarId.height
+                                       - bar.height - 13
+
+    IconButton {
+        id: editBtnId
+        objectName: "editBtnObjName"
+        anchors.right: parent.right
+        anchors.rightMargin: 18
+        anchors.top: bar.visible ? bar.bottom : recVideoId.bottom
+        anchors.topMargin: 18
+        iconType: !appWindow.inEditMode ? "icon_edit_btn"
+                  : configId.currentTheme === 0 ? "edit_confirm" : "edit_confirm_back"
+        // Saving the queued changes comes with the edit pages; until then the button only
+        // switches the mode, and every click starts with empty queues.
+        onClicked: {
+            appWindow.inEditMode = !appWindow.inEditMode
+            appWindow.shouldRemovedVoiceIdList = []
+            appWindow.shouldRemovedOcrIdList = []
+            appWindow.shouldEditVoiceList = []
+            appWindow.shouldEditOcrList = []
+        }
+    }
+
+    Config {
+        id: configId
+        currentTheme: appWindow.resModel ? appWindow.resModel.getTheme() : -1
+    }
+
+    Connections {
+        target: appWindow.resModel
+        function onEscPressed() {
+            if (appWindow.visibility === Window.FullScreen)
+                appWindow.fullPlayer()
+        }
+        function onSpacePressed() {
+            appWindow.startOrPause()
+        }
+        function onLeftPressed() {
+            appWindow.seekInRange(player.position - 5000)
+        }
+        function onRightPressed() {
+            appWindow.seekInRange(player.position + 5000)
+        }
+        function onUpPressed() {
+            if (audio.volume !== 1)
+                audio.volume = appWindow.stepVolume(0.1)
+        }
+        function onDownPressed() {
+            if (audio.volume !== 0)
+                audio.volume = appWindow.stepVolume(-0.1)
+        }
+        function onCurrentTheme() {
+            configId.currentTheme = appWindow.resModel.getTheme()
+        }
+    }
+
+    // Closing ends the viewer: the media pipeline stops before the video output that it feeds
+    // is destroyed with the window.
+    onClosing: {
+        player.stop()
+        player.source = ""
+    }
+
+    Component.onCompleted: Util.initRoot(appWindow)
 }

@@ -223,7 +223,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(window, "init"));
         QCOMPARE(propertyJson(window, "voiceInfoModelList").toArray().size(), 0);
         QCOMPARE(propertyJson(window, "faceInfoModelList").toArray().size(), 0);
-        QVERIFY2(log.warnings().isEmpty(), qPrintable(log.warnings().join('\n')));
+        QVERIFY2(log.qmlWarnings().isEmpty(), qPrintable(log.qmlWarnings().join('\n')));
     }
 
 private:

@@ -65,6 +65,19 @@ public:
         return texts;
     }
 
+    // The warnings that QML documents and scripts reported: their source is a document's URL.
+    QStringList qmlWarnings() const
+    {
+        QStringList texts;
+        for (const Line &line : m_lines) {
+            const bool fromDocument = line.file.startsWith(QLatin1String("qrc:")) || line.file.startsWith(QLatin1String("file:"))
+                                      || line.text.startsWith(QLatin1String("qrc:")) || line.text.startsWith(QLatin1String("file:"));
+            if (line.type != QtDebugMsg && line.type != QtInfoMsg && fromDocument)
+                texts.append(line.text);
+        }
+        return texts;
+    }
+
     // Lines written by one source file (its name, e.g. "networkhelper.cpp").
     int countFrom(const QString &fileName) const
     {

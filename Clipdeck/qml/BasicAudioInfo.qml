@@ -1,0 +1,9 @@
+import QtQuick
+
+// The basic-information page of a audio resource, in its smallest form: the page's frame in the
+// window. Its fields come with the information pages.
+Rectangle {
+    property var mainAppid
+
+    color: config.backgroundColor
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+// Makes a video-only clip of 4 s at 25 frames per second, 160 × 90, with GStreamer: motion JPEG
+// in a QuickTime file whose index comes first, so that a player reading it over HTTP can seek at
+// once. Gives the clip's bytes, or nothing with the reason in error.
+inline QByteArray makeMediaClip(const QDir &folder, QString *error)
+{
+    const QString gst = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+    if (gst.isEmpty()) {
+        *error = QStringLiteral("gst-launch-1.0 is not installed");
+        return {};
+    }
+    const QString path = folder.filePath(QStringLiteral("clip.mov"));
+    QProcess gstLaunch;
+    gstLaunch.start(gst, {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=100"),
+                          QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=90,framerate=25/1"),
+                          QStringLiteral("!"), QStringLiteral("jpegenc"), QStringLiteral("quality=50"),
+                          QStringLiteral("!"), QStringLiteral("qtmux"), QStringLiteral("faststart=true"),
+                          QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
+    if (!gstLaunch.waitForFinished(20000) || gstLaunch.exitStatus() != QProcess::NormalExit || gstLaunch.exitCode() != 0) {
+        *error = QStringLiteral("gst-launch-1.0 could not make the clip: ")
+                 + QString::fromLocal8Bit(gstLaunch.readAllStandardError());
+        return {};
+    }
+    QFile clip(path);
+    QByteArray data;
+    if (clip.open(QIODevice::ReadOnly))
+        data = clip.readAll();
+    if (data.isEmpty())
+        *error = QStringLiteral("no clip was written");
+    return data;
+}

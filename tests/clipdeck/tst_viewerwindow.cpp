@@ -1,0 +1,277 @@
+// The viewer window's documents under Qt Quick Test: the real window from the program's
+// resources with a real ResModel, the fake platform on loopback for the model's requests and
+// the media stream, and a UDP peer on Launcher's port.
+
+#include "fakeplatformserver.h"
+#include "launchparams.h"
+#include "mediaclip.h"
+#include "resmodel.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QMediaPlayer>
+#include <QNetworkDatagram>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtQuickTest>
+
+#include <memory>
+
+// What the test documents reach as "TestSupport".
+class ViewerTestSupport : public QObject
+{
+    Q_OBJECT
+    // The viewer's datagrams to Launcher, in order of arrival.
+    Q_PROPERTY(QStringList datagrams READ datagrams NOTIFY datagramsChanged)
+public:
+    explicit ViewerTestSupport(QObject *parent = nullptr) : QObject(parent) {}
+
+    void setEngine(QQmlEngine *engine) { m_engine = engine; }
+
+    bool startServer()
+    {
+        if (!m_server.start())
+            return false;
+        m_server.routeJson("GET", "/authorizeservice/api/userPrivilegeList",
+                           R"({"itemList":[{"privilegeid":"PID_RESOURCE_OPERATER"}]})");
+        m_server.routeJson("POST", "/resourcemanagerservice/api/resource/userCanOpearte",
+                           R"({"results":[{"canOperate":true}]})");
+        m_server.routeJson("GET", "/resourcemanagerservice/api/limitedWord", R"({"wordItemList":[]})");
+        m_server.route("POST", "/resourcemanagerservice/api/resource/get", [this](const FakePlatformServer::Request &) {
+            FakePlatformServer::Reply reply;
+            reply.body = QJsonDocument(QJsonObject{{"resourcesList", QJsonArray{m_platformResource}}}).toJson();
+            return reply;
+        });
+        m_server.routeJson("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*", R"({"success":true})");
+        // The icon picture of a picture resource.
+        QImage icon(80, 120, QImage::Format_RGB32);
+        icon.fill(QColor(40, 120, 200));
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        icon.save(&png, "png");
+        m_server.routeFile(QStringLiteral("/media/icon.png"), png.data());
+        return true;
+    }
+
+    // The viewer as the program entry builds it: launch parameters, the window, then the model
+    // with the window, the start position, and last the model published to the documents.
+    Q_INVOKABLE QObject *openViewer(const QString &query)
+    {
+        closeViewer();
+        launchParams = LaunchParams();
+        parseArgStrParam(query + QStringLiteral("&url=") + m_server.baseUrl());
+        QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")));
+        m_window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        if (!m_window) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
+        m_window->setFlag(Qt::WindowStaysOnTopHint, true);
+        m_window->setX(launchParams.posX);
+        m_window->setY(launchParams.posY);
+        m_window->setHeight(launchParams.height);
+        // The viewer's port stays with the tests, so that datagrams of other programs on this
+        // machine (a Launcher test closing "the viewer") never reach the window under test.
+        if (m_viewerPort.state() != QAbstractSocket::BoundState
+            && m_viewerPort.bind(QHostAddress::LocalHost, ResModel::kViewerPort, QAbstractSocket::DontShareAddress)) {
+            connect(&m_viewerPort, &QUdpSocket::readyRead, this, [this] {
+                while (m_viewerPort.hasPendingDatagrams())
+                    m_viewerPort.receiveDatagram();
+            });
+        }
+        m_model = std::make_unique<ResModel>(m_window.get());
+        // The model's sending socket: the one datagrams to Launcher come from.
+        m_modelSendPort = 0;
+        for (QUdpSocket *socket : m_model->findChildren<QUdpSocket *>()) {
+            if (socket->state() == QAbstractSocket::BoundState && socket->localPort() != ResModel::kViewerPort)
+                m_modelSendPort = socket->localPort();
+        }
+        m_model->setRequestTimeout(5000);
+        qApp->installEventFilter(m_model.get());
+        const QRect geometry = m_window->geometry();
+        m_model->setInitPosition(geometry.x(), geometry.y());
+        m_engine->rootContext()->setContextProperty(QStringLiteral("ResModel"), m_model.get());
+        return m_window.get();
+    }
+
+    Q_INVOKABLE void closeViewer()
+    {
+        // As the program ends: the window closes before it is destroyed.
+        if (m_window)
+            m_window->close();
+        m_window.reset();
+        if (m_model) {
+            qApp->removeEventFilter(m_model.get());
+            m_engine->rootContext()->setContextProperty(QStringLiteral("ResModel"), QVariant());
+        }
+        m_model.reset();
+    }
+
+    // A resource as the platform describes it, from the fixture folder.
+    Q_INVOKABLE QJsonObject fixture(const QString &name) const
+    {
+        QFile file(QStringLiteral(TEST_FIXTURES_DIR "/clipdeck/window/") + name + QStringLiteral(".json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        // The fixtures name the platform by a placeholder address, and the clip as their stream:
+        // a stream that fails to load would hold up every change of media for a second.
+        const_cast<ViewerTestSupport *>(this)->serveClip();
+        const QByteArray text = file.readAll().replace("http://platform.test", m_server.baseUrl().toUtf8());
+        return QJsonDocument::fromJson(text).object();
+    }
+
+    // The resource that the platform's detail request answers with next.
+    Q_INVOKABLE void setPlatformResource(const QJsonObject &resource) { m_platformResource = resource; }
+
+    // The model's own load of the resource detail, as at start.
+    Q_INVOKABLE void loadResourceDetail() { m_model->loadResourceDetail(); }
+
+    Q_INVOKABLE void emitKey(const QString &name)
+    {
+        const QByteArray signal = name.toLatin1() + "Pressed";
+        QMetaObject::invokeMethod(m_model.get(), signal.constData());
+    }
+
+    Q_INVOKABLE void setTheme(int theme)
+    {
+        launchParams.theme = theme;
+        emit m_model->currentTheme();
+    }
+
+    Q_INVOKABLE QString serverUrl() const { return m_server.baseUrl(); }
+
+    // A listener on Launcher's port, recording the viewer's datagrams.
+    Q_INVOKABLE bool listenAsLauncher()
+    {
+        if (m_peer.state() == QAbstractSocket::BoundState)
+            return true;
+        // Alone on the port: a second listener there could take the datagrams.
+        if (!m_peer.bind(QHostAddress::LocalHost, ResModel::kLauncherPort, QAbstractSocket::DontShareAddress))
+            return false;
+        connect(&m_peer, &QUdpSocket::readyRead, this, [this] {
+            while (m_peer.hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = m_peer.receiveDatagram();
+                // Other viewers on this machine may talk to Launcher's port as well.
+                if (datagram.senderPort() == m_modelSendPort)
+                    m_datagrams << QString::fromUtf8(datagram.data());
+            }
+            emit datagramsChanged();
+        });
+        return true;
+    }
+    QStringList datagrams() const { return m_datagrams; }
+    Q_INVOKABLE void clearDatagrams()
+    {
+        m_datagrams.clear();
+        emit datagramsChanged();
+    }
+
+    // The window position the model recorded at start.
+    Q_INVOKABLE bool inInitPosition() const { return m_model && m_model->inInitPosition(); }
+
+    Q_INVOKABLE bool mediaBackendLoads() const
+    {
+        QMediaPlayer player;
+        return player.isAvailable();
+    }
+
+    // Serves the clip with byte ranges. Gives the folder address the resource names, or an
+    // empty text with the reason in lastError().
+    Q_INVOKABLE QString serveClip()
+    {
+        if (!m_clipUrl.isEmpty() || !m_lastError.isEmpty())
+            return m_clipUrl;
+        const QByteArray clip = makeMediaClip(QDir(m_dir.path()), &m_lastError);
+        if (clip.isEmpty())
+            return {};
+        m_server.routeFile(QStringLiteral("/media/clip.mov"), clip);
+        m_clipUrl = m_server.baseUrl() + QStringLiteral("/media");
+        return m_clipUrl;
+    }
+    Q_INVOKABLE QString lastError() const { return m_lastError; }
+
+    // The byte ranges the media requests asked for.
+    Q_INVOKABLE QStringList mediaRanges() const
+    {
+        QStringList ranges;
+        for (const FakePlatformServer::Request &request : m_server.requestsTo(QStringLiteral("/media/clip.mov")))
+            ranges << QString::fromLatin1(request.header("range"));
+        return ranges;
+    }
+
+signals:
+    void datagramsChanged();
+
+public:
+    // The log lines since the last clear, also those of the documents' console.
+    Q_INVOKABLE void clearLog()
+    {
+        s_lines.clear();
+        // In front of the test runner's handler, which it may have installed anew.
+        const QtMessageHandler previous = qInstallMessageHandler(&ViewerTestSupport::recordMessage);
+        if (previous != &ViewerTestSupport::recordMessage)
+            s_previousHandler = previous;
+    }
+    Q_INVOKABLE QStringList logLines() const { return s_lines; }
+
+    // Records every message and hands it on to the test runner's handler.
+    static void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        s_lines << text;
+        if (s_previousHandler)
+            s_previousHandler(type, context, text);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previousHandler = nullptr;
+
+private:
+    QQmlEngine *m_engine = nullptr;
+    FakePlatformServer m_server;
+    QJsonObject m_platformResource;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<ResModel> m_model;
+    QUdpSocket m_peer;
+    QUdpSocket m_viewerPort;
+    quint16 m_modelSendPort = 0;
+    QStringList m_datagrams;
+    QTemporaryDir m_dir;
+    QString m_clipUrl;
+    QString m_lastError;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable()
+    {
+        // The viewer ends when its window closes; the test runner must not.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        m_support = std::make_unique<ViewerTestSupport>();
+        if (!m_support->startServer())
+            qFatal("the fake platform server did not start");
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+
+        m_support->setEngine(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("TestSupport"), m_support.get());
+    }
+
+    void cleanupTestCase() { m_support.reset(); }
+
+private:
+    std::unique_ptr<ViewerTestSupport> m_support;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(viewerwindow, Setup)
+
+#include "tst_viewerwindow.moc"

@@ -1,0 +1,141 @@
+import QtQuick
+import QtMultimedia
+import QtTest
+import "../viewer/warnings.js" as Warnings
+
+// Playback of a real clip served with byte ranges by the fake platform: it starts at the in
+// point, holds at the out point, and every seek stays inside the range.
+TestCase {
+    name: "Playback"
+    when: windowShown
+
+    property var viewer
+    property var player
+    property string clipFolder
+
+    function initTestCase() {
+        failOnWarning(Warnings.unexpected)
+        // The launch in and out points: frames 25 and 75 at 25 per second, 1 s and 3 s.
+        viewer = TestSupport.openViewer("pos=0|0&height=730&tenantId=t1&userId=u1&resourceId=c1&isProductLib=0"
+                                        + "&theme=0&inpoint=25&outpoint=75")
+        verify(viewer)
+        player = findChild(viewer, "playerObjName")
+        verify(player)
+    }
+
+    function cleanupTestCase() {
+        TestSupport.closeViewer()
+    }
+
+    function init() {
+        failOnWarning(Warnings.unexpected)
+        if (!TestSupport.mediaBackendLoads())
+            skip("no media back end loads on this machine")
+        clipFolder = TestSupport.serveClip()
+        if (clipFolder === "")
+            skip("no clip to play: " + TestSupport.lastError())
+    }
+
+    // The 4 s clip as the platform describes it.
+    function clipResource() {
+        return {"id": "c1", "type": 0, "duration": 100, "standardRate": 25, "standardScale": 1,
+                "files": [{"isMain": 1, "fileType": 2, "streamMediaPath": clipFolder, "fileName": "clip.mov",
+                           "width": 160, "height": 90}]}
+    }
+
+    function show(inpoint, outpoint) {
+        var resource = clipResource()
+        resource.inpoint = inpoint
+        resource.outpoint = outpoint
+        resource.markPoint = true
+        viewer.setResoureInfo(resource)
+    }
+
+    function waitPlayable() {
+        tryVerify(function() {
+            if (player.error !== MediaPlayer.NoError)
+                skip("the media back end cannot play the clip: " + player.errorString)
+            return player.playbackState === MediaPlayer.PlayingState && player.position > 0
+        }, 10000, "the clip does not play")
+    }
+
+    function test_1_startsAtInPointAndHoldsAtOutPoint() {
+        TestSupport.setPlatformResource(clipResource())
+        TestSupport.loadResourceDetail()
+        compare(viewer.startMsTime, 1000)
+        compare(viewer.endMsTime, 3000)
+        waitPlayable()
+        verify(player.position >= 1000, "started before the in point: " + player.position)
+        tryCompare(player, "playbackState", MediaPlayer.PausedState, 6000)
+        fuzzyCompare(player.position, 3000, 40)
+        // The stream came in byte ranges.
+        var ranges = TestSupport.mediaRanges()
+        verify(ranges.some(function(range) { return range.indexOf("bytes=") === 0 }), ranges.join(","))
+
+        // Play at the out point replays from the in point.
+        keyClick(Qt.Key_Space)
+        tryVerify(function() {
+            return player.playbackState === MediaPlayer.PlayingState && player.position >= 1000
+                    && player.position < 2000
+        }, 5000)
+    }
+
+    function test_2_seeksStayInRange() {
+        show("25", "75")
+        waitPlayable()
+        // Back 5 s from near the in point: on the in point.
+        keyClick(Qt.Key_Left)
+        tryVerify(function() { return player.position >= 1000 && player.position < 1500 }, 3000)
+        verify(player.playbackState === MediaPlayer.PlayingState)
+        // Forward 5 s: paused at the out point.
+        keyClick(Qt.Key_Right)
+        tryCompare(player, "playbackState", MediaPlayer.PausedState, 3000)
+        fuzzyCompare(player.position, 3000, 40)
+        // A face segment starting before the in point seeks to the in point.
+        viewer.seekToForFrame(5)
+        tryVerify(function() { return Math.abs(player.position - 1000) <= 40 }, 3000)
+    }
+
+    function test_3_equalPointsHold() {
+        show("50", "50")
+        tryCompare(player, "playbackState", MediaPlayer.PausedState, 10000)
+        fuzzyCompare(player.position, 2000, 40)
+        keyClick(Qt.Key_Space)
+        wait(300)
+        compare(player.playbackState, MediaPlayer.PausedState)
+        fuzzyCompare(player.position, 2000, 40)
+    }
+
+    function test_4_noOutPointPlaysToTheEnd() {
+        show("75", "0")
+        compare(viewer.hasOutPoint, false)
+        waitPlayable()
+        verify(player.position >= 3000, "started before the in point: " + player.position)
+        tryCompare(player, "playbackState", MediaPlayer.StoppedState, 6000)
+        compare(player.mediaStatus, MediaPlayer.EndOfMedia)
+    }
+
+    function test_5_tapPlaysAndPauses() {
+        show("25", "75")
+        waitPlayable()
+        var area = findChild(viewer.contentItem, "recVideoObjName")
+        mouseClick(area)
+        tryCompare(player, "playbackState", MediaPlayer.PausedState, 3000)
+        var position = player.position
+        mouseClick(area)
+        tryCompare(player, "playbackState", MediaPlayer.PlayingState, 3000)
+        verify(player.position >= position)
+    }
+
+    // Another resource while playing (a second start): it plays from its own in point at once.
+    function test_6_nextResourceFromItsInPoint() {
+        show("25", "75")
+        waitPlayable()
+        show("60", "90")
+        compare(viewer.startMsTime, 2400)
+        tryVerify(function() {
+            return player.playbackState === MediaPlayer.PlayingState && player.position >= 2400
+                    && player.position < 3000
+        }, 3000)
+    }
+}
