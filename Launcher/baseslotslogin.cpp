@@ -57,25 +57,10 @@ QString loggableLoginObject(const QJsonObject &object)
 KoltProtocolParam linkIdentity(const QString &link)
 {
     KoltProtocolParam param;
-    if (link.contains(kDownloadLinkCommand)) {
-        parseKoltLink(param, link, kDownloadLinkCommand,
-                      {{"guid=", &KoltProtocolParam::guid},
-                       {"appId=", &KoltProtocolParam::appId},
-                       {"taskId=", &KoltProtocolParam::taskId},
-                       {"containFolderRes=", &KoltProtocolParam::containFolderRes},
-                       {"userId=", &KoltProtocolParam::userId},
-                       {"tenantId=", &KoltProtocolParam::tenantId},
-                       {"userName=", &KoltProtocolParam::userName}});
-    } else if (link.contains(kIngestLinkCommand)) {
-        parseKoltLink(param, link, kIngestLinkCommand,
-                      {{"xmlPath=", &KoltProtocolParam::xmlPath},
-                       {"taskID=", &KoltProtocolParam::taskId},
-                       {"taskName=", &KoltProtocolParam::taskName},
-                       {"statusCallBackUrl=", &KoltProtocolParam::statusCallBackUrl},
-                       {"userID=", &KoltProtocolParam::userId},
-                       {"userName=", &KoltProtocolParam::userName},
-                       {"tenantID=", &KoltProtocolParam::tenantId}});
-    }
+    if (link.contains(kDownloadLinkCommand))
+        parseDownloadLink(param, link);
+    else if (link.contains(kIngestLinkCommand))
+        parseIngestLink(param, link);
     return param;
 }
 

@@ -29,16 +29,6 @@ QString currentTime()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
-QString tenantOfUser()
-{
-    return loginUser ? loginUser->tenantId : QString();
-}
-
-QString idOfUser()
-{
-    return loginUser ? loginUser->userId : QString();
-}
-
 QString readSetting(const QString &tenantId, const QString &userId)
 {
     return localDatabase ? localDatabase->getStrValueByKey(DbName::ComSetting, tenantId, userId, DbName::Content)
@@ -60,7 +50,7 @@ QString desktopFolder()
 
 QString BaseSlotsClass::getMySetting()
 {
-    const QString content = readSetting(tenantOfUser(), idOfUser());
+    const QString content = readSetting(loginTenantId(), loginUserId());
     return content.isEmpty() ? kDefaultSetting : content;
 }
 
@@ -83,7 +73,7 @@ int BaseSlotsClass::storeSettingRow(const QString &tenantId, const QString &user
 
 bool BaseSlotsClass::saveOrUpdateMySetting(QString content)
 {
-    if (storeSettingRow(tenantOfUser(), idOfUser(), content) < 1)
+    if (storeSettingRow(loginTenantId(), loginUserId(), content) < 1)
         return false;
     initSetting(content);
     qDebug() << "saveOrUpdateMySetting success notifySettingDataSetChanged";

@@ -74,10 +74,7 @@ void BaseSlotsClass::receiveBroadcast()
             if (!text.contains(kDownloadLinkCommand))
                 continue;
             KoltProtocolParam ids;
-            parseKoltLink(ids, text, kDownloadLinkCommand,
-                          {{"userId=", &KoltProtocolParam::userId},
-                           {"tenantId=", &KoltProtocolParam::tenantId},
-                           {"userName=", &KoltProtocolParam::userName}});
+            parseDownloadLink(ids, text);
             runForLinkUser(ids.tenantId, ids.userId, [this, text] { emit downloadCommandAccepted(text); });
             continue;
         }

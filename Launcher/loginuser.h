@@ -22,3 +22,19 @@ struct LoginUserInfo
 
 // Allocated before main runs; the shell frees it at exit and restart (and sets it to null).
 extern LoginUserInfo *loginUser;
+
+// The signed-in user's ids and name; empty when the record is gone.
+inline QString loginTenantId()
+{
+    return loginUser ? loginUser->tenantId : QString();
+}
+
+inline QString loginUserId()
+{
+    return loginUser ? loginUser->userId : QString();
+}
+
+inline QString loginUserName()
+{
+    return loginUser ? loginUser->userName : QString();
+}

@@ -34,16 +34,6 @@ const PrivilegeKey kPrivilegeKeys[] = {
     {"PID_RESOURCE_MOVE", "resourceMove", &UserPrivileges::resourceMove},
 };
 
-QString loginUserId()
-{
-    return loginUser ? loginUser->userId : QString();
-}
-
-QString loginTenantId()
-{
-    return loginUser ? loginUser->tenantId : QString();
-}
-
 } // namespace
 
 bool UserPrivileges::grant(const QString &privilegeId)

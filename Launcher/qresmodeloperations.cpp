@@ -17,16 +17,6 @@
 
 namespace {
 
-QString tenantIdOfLogin()
-{
-    return loginUser ? loginUser->tenantId : QString();
-}
-
-QString userIdOfLogin()
-{
-    return loginUser ? loginUser->userId : QString();
-}
-
 QString sourceName()
 {
     return source.isEmpty() ? QStringLiteral("Launcher") : source;
@@ -40,8 +30,8 @@ QString indented(const QJsonObject &object)
 QJsonObject containerRequest(const QJsonObject &container)
 {
     return QJsonObject{{QStringLiteral("containerList"), QJsonArray{container}},
-                       {QStringLiteral("tenantId"), tenantIdOfLogin()},
-                       {QStringLiteral("userId"), userIdOfLogin()},
+                       {QStringLiteral("tenantId"), loginTenantId()},
+                       {QStringLiteral("userId"), loginUserId()},
                        {QStringLiteral("userName"), loginUser ? loginUser->userName : QString()}};
 }
 
@@ -94,8 +84,8 @@ void QresModel::renameResource(QString id, QString name)
 {
     const QJsonObject request{
         {QStringLiteral("resourceList"), QJsonArray{QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}}}},
-        {QStringLiteral("tenantId"), tenantIdOfLogin()},
-        {QStringLiteral("userId"), userIdOfLogin()},
+        {QStringLiteral("tenantId"), loginTenantId()},
+        {QStringLiteral("userId"), loginUserId()},
         {QStringLiteral("syncMode"), 1}};
     qDebug() << "renameResource requestParamStr:" << request;
     if (sharedWebNet)
@@ -121,8 +111,8 @@ bool QresModel::deleteResource(QString idsParam)
 void QresModel::copyResource(QJsonObject jsonParam)
 {
     qDebug() << "copyResource req:" << jsonParam;
-    jsonParam.insert(QStringLiteral("tenantId"), tenantIdOfLogin());
-    jsonParam.insert(QStringLiteral("userId"), userIdOfLogin());
+    jsonParam.insert(QStringLiteral("tenantId"), loginTenantId());
+    jsonParam.insert(QStringLiteral("userId"), loginUserId());
     if (sharedWebNet)
         sharedWebNet->copyResource(indented(jsonParam));
 }
@@ -138,8 +128,8 @@ void QresModel::copyResResultSlot(QJsonObject jsonObjRet)
 void QresModel::moveResource(QJsonObject jsonParam)
 {
     qDebug() << "moveResource req:" << jsonParam;
-    jsonParam.insert(QStringLiteral("tenantId"), tenantIdOfLogin());
-    jsonParam.insert(QStringLiteral("userId"), userIdOfLogin());
+    jsonParam.insert(QStringLiteral("tenantId"), loginTenantId());
+    jsonParam.insert(QStringLiteral("userId"), loginUserId());
     if (sharedWebNet)
         sharedWebNet->moveResource(indented(jsonParam));
 }
@@ -250,7 +240,7 @@ QString QresModel::createShareResLink(QString id, QString name, int fileType, in
     const QJsonObject request{{QStringLiteral("expireValue"), expireValue},
                               {QStringLiteral("fileType"), fileType},
                               {QStringLiteral("resourceName"), name},
-                              {QStringLiteral("userName"), userIdOfLogin()},
+                              {QStringLiteral("userName"), loginUserId()},
                               {QStringLiteral("requestUrl"), hostAddress}};
     const QString body = QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)).simplified();
     qDebug() << "createShareResLink requestParamStr:" << body;
@@ -276,8 +266,8 @@ bool QresModel::resourceLink(QString folderId, QString ids)
     QJsonArray links;
     for (const QString &id : ids.split(QLatin1Char(','), Qt::KeepEmptyParts))
         links.append(QJsonObject{{QStringLiteral("resourceId"), id}});
-    const QString body = indented(QJsonObject{{QStringLiteral("tenantId"), tenantIdOfLogin()},
-                                              {QStringLiteral("userId"), userIdOfLogin()},
+    const QString body = indented(QJsonObject{{QStringLiteral("tenantId"), loginTenantId()},
+                                              {QStringLiteral("userId"), loginUserId()},
                                               {QStringLiteral("type"), 1},
                                               {QStringLiteral("folderId"), folderId},
                                               {QStringLiteral("resourceLinkList"), links}});
@@ -291,8 +281,8 @@ bool QresModel::deleteResLink(QJsonArray ids, bool inFavirate)
         qWarning() << "deleteResLink ids isEmpty";
         return false;
     }
-    const QString body = indented(QJsonObject{{QStringLiteral("tenantId"), tenantIdOfLogin()},
-                                              {QStringLiteral("userId"), userIdOfLogin()},
+    const QString body = indented(QJsonObject{{QStringLiteral("tenantId"), loginTenantId()},
+                                              {QStringLiteral("userId"), loginUserId()},
                                               {QStringLiteral("type"), 1},
                                               {inFavirate ? QStringLiteral("id") : QStringLiteral("resourceIds"), ids}});
     return sharedWebNet && firstResultSucceeded(sharedWebNet->deleteResLink(body));
@@ -310,8 +300,8 @@ bool QresModel::updateAclContent(QString resourceId, bool isFolder, QString aclC
                             {QStringLiteral("aclContent"), aclContent},
                             {QStringLiteral("inheritAclFlag"), inheritAclFlag ? 1 : 0}};
     const QString body = indented(QJsonObject{{QStringLiteral("resourceList"), QJsonArray{entry}},
-                                              {QStringLiteral("tenantId"), tenantIdOfLogin()},
-                                              {QStringLiteral("userId"), userIdOfLogin()},
+                                              {QStringLiteral("tenantId"), loginTenantId()},
+                                              {QStringLiteral("userId"), loginUserId()},
                                               {QStringLiteral("objectMark"), isFolder ? 0 : 2},
                                               {QStringLiteral("wholeAcl"), wholeAcl}});
     qDebug() << "updateAclContent requestParamStr:" << body;

@@ -12,11 +12,6 @@
 
 namespace {
 
-QString loginUserId()
-{
-    return loginUser ? loginUser->userId : QString();
-}
-
 // The built-in user that is never stopped by the download and drag checks.
 bool isPrivilegeBypassUser()
 {

@@ -1276,28 +1276,13 @@ void DownloadManager::loadDownloadFileInfoRetSlot(QString taskId, QJsonObject js
     }
 
     track(task);
-    qint64 total = 0;
-    for (const QJsonValue &file : files)
-        total += qint64(file.toObject().value(QStringLiteral("fileSize")).toDouble());
-    const bool paused = taskStatus(task) == DownloadPaused;
-    {
-        QMutexLocker locker(&downTaskFieldMutex());
-        task->RESOURCEID = jsonResult.value(QStringLiteral("resourceId")).toString();
-        if (task->NAME.isEmpty())
-            task->NAME = jsonResult.value(QStringLiteral("name")).toString();
-        task->DOWNLOADSTATUS = status;
-        task->FOLDERPATH = safeRelativePath(jsonResult.value(QStringLiteral("folderPath")).toString());
-        task->FILESIZE = total;
-        task->TASKFILEINFO = QString::fromUtf8(QJsonDocument(files).toJson(QJsonDocument::Indented));
-        // A task the user paused meanwhile keeps its file list and stays paused.
-        if (!paused)
-            task->STATUS = DownloadPreparing;
-    }
-    updateTaskDataToDB(task);
-    if (m_inRunningUi)
-        emit refresh();
-    if (!paused)
-        startDownLoadThread(task);
+    takeFileList(task, files, [&jsonResult, status](DOWNLOAD_TASK *t) {
+        t->RESOURCEID = jsonResult.value(QStringLiteral("resourceId")).toString();
+        if (t->NAME.isEmpty())
+            t->NAME = jsonResult.value(QStringLiteral("name")).toString();
+        t->DOWNLOADSTATUS = status;
+        t->FOLDERPATH = safeRelativePath(jsonResult.value(QStringLiteral("folderPath")).toString());
+    });
 }
 
 void DownloadManager::loadDownloadFileInfoByResIdRetSlot(QString taskId, QJsonObject jsonResult)
@@ -1325,14 +1310,23 @@ void DownloadManager::loadDownloadFileInfoByResIdRetSlot(QString taskId, QJsonOb
         downloadFinishedSlot(task->TASKID);
         return;
     }
+    takeFileList(task, files, nullptr);
+}
+
+void DownloadManager::takeFileList(DOWNLOAD_TASK *task, const QJsonArray &files,
+                                   const std::function<void(DOWNLOAD_TASK *)> &setFields)
+{
     qint64 total = 0;
     for (const QJsonValue &file : files)
         total += qint64(file.toObject().value(QStringLiteral("fileSize")).toDouble());
     const bool paused = taskStatus(task) == DownloadPaused;
     {
         QMutexLocker locker(&downTaskFieldMutex());
+        if (setFields)
+            setFields(task);
         task->FILESIZE = total;
         task->TASKFILEINFO = QString::fromUtf8(QJsonDocument(files).toJson(QJsonDocument::Indented));
+        // A task the user paused meanwhile keeps its file list and stays paused.
         if (!paused)
             task->STATUS = DownloadPreparing;
     }
@@ -1394,14 +1388,7 @@ void DownloadManager::loadDownTaskByAppIdSlot(QJsonObject jsonResult)
 void DownloadManager::parseEKOLTProtocolParam(QString link)
 {
     qDebug() << "DownloadManager parseEKOLTProtocolParam link:" << link;
-    parseKoltLink(m_koltProtocolParam, link, kDownloadLinkCommand,
-                  {{"guid=", &KoltProtocolParam::guid},
-                   {"appId=", &KoltProtocolParam::appId},
-                   {"taskId=", &KoltProtocolParam::taskId},
-                   {"containFolderRes=", &KoltProtocolParam::containFolderRes},
-                   {"userId=", &KoltProtocolParam::userId},
-                   {"tenantId=", &KoltProtocolParam::tenantId},
-                   {"userName=", &KoltProtocolParam::userName}});
+    parseDownloadLink(m_koltProtocolParam, link);
 }
 
 bool DownloadManager::protocolUserMatches() const

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class BaseSlotsClass;
 class DownloadThread;
 class QTimer;
@@ -128,6 +130,11 @@ signals:
     void notifyTaskCount(long runningCount, long finishedCount);
 
 private:
+    // Stores a file list reply on its task (setFields, may be null, fills more fields under the
+    // same lock) and hands the task to a worker unless the user paused it meanwhile.
+    void takeFileList(DOWNLOAD_TASK *task, const QJsonArray &files,
+                      const std::function<void(DOWNLOAD_TASK *)> &setFields);
+
     // Final values of a finished sub-task waiting for the next batch update.
     struct PendingRow
     {

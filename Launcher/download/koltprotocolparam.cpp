@@ -31,3 +31,27 @@ void parseKoltLink(KoltProtocolParam &param, const QString &link, const QString 
         }
     }
 }
+
+void parseDownloadLink(KoltProtocolParam &param, const QString &link)
+{
+    parseKoltLink(param, link, kDownloadLinkCommand,
+                  {{"guid=", &KoltProtocolParam::guid},
+                   {"appId=", &KoltProtocolParam::appId},
+                   {"taskId=", &KoltProtocolParam::taskId},
+                   {"containFolderRes=", &KoltProtocolParam::containFolderRes},
+                   {"userId=", &KoltProtocolParam::userId},
+                   {"tenantId=", &KoltProtocolParam::tenantId},
+                   {"userName=", &KoltProtocolParam::userName}});
+}
+
+void parseIngestLink(KoltProtocolParam &param, const QString &link)
+{
+    parseKoltLink(param, link, kIngestLinkCommand,
+                  {{"xmlPath=", &KoltProtocolParam::xmlPath},
+                   {"taskID=", &KoltProtocolParam::taskId},
+                   {"taskName=", &KoltProtocolParam::taskName},
+                   {"statusCallBackUrl=", &KoltProtocolParam::statusCallBackUrl},
+                   {"userID=", &KoltProtocolParam::userId},
+                   {"userName=", &KoltProtocolParam::userName},
+                   {"tenantID=", &KoltProtocolParam::tenantId}});
+}

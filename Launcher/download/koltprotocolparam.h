@@ -38,3 +38,7 @@ struct KoltLinkKey
 // contains. userName is percent-decoded as UTF-8. Fields whose key is absent are left alone.
 void parseKoltLink(KoltProtocolParam &param, const QString &link, const QString &command,
                    std::initializer_list<KoltLinkKey> keys);
+
+// parseKoltLink with the keys of a download link and of an ingest link, in their fixed order.
+void parseDownloadLink(KoltProtocolParam &param, const QString &link);
+void parseIngestLink(KoltProtocolParam &param, const QString &link);

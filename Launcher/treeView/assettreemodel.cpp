@@ -5,20 +5,6 @@
 
 #include <QDebug>
 
-namespace {
-
-QString loginUserIdNow()
-{
-    return loginUser ? loginUser->userId : QString();
-}
-
-QString loginTenantIdNow()
-{
-    return loginUser ? loginUser->tenantId : QString();
-}
-
-} // namespace
-
 AssetTreeModel::AssetTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
     : FolderTreeModel(baseSlots, true, parent)
 {
@@ -32,7 +18,7 @@ void AssetTreeModel::loginFinish()
     qDebug() << "loginFinish be called";
     SResFolderListAry unused;
     m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kLibraryPublicDomain, QStringLiteral("公共空间"),
-                                              loginUserIdNow(), loginTenantIdNow(), true);
+                                              loginUserId(), loginTenantId(), true);
     // No view is attached yet, so the root is added without notifications.
     m_rootItem->appendChild(new QTreeItem(
         folderColumns(QStringLiteral("公共空间"), kLibraryPublicDomain, 4, true, kLibraryPublicDomain)));
@@ -73,8 +59,8 @@ void AssetTreeModel::refreshTreeByParentFolderId(QString parentFolderId, QString
     if (parentFolderId == kPersonDomain)
         return;
     SResFolderListAry unused;
-    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, parentFolderId, parentFolderName, loginUserIdNow(),
-                                              loginTenantIdNow(), shouldOpen);
+    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, parentFolderId, parentFolderName, loginUserId(),
+                                              loginTenantId(), shouldOpen);
 }
 
 void AssetTreeModel::onTreeViewItemClick(QString folderId)

@@ -7,20 +7,6 @@
 #include <QDebug>
 #include <QJsonDocument>
 
-namespace {
-
-QString loginUserIdNow()
-{
-    return loginUser ? loginUser->userId : QString();
-}
-
-QString loginTenantIdNow()
-{
-    return loginUser ? loginUser->tenantId : QString();
-}
-
-} // namespace
-
 QTreeModel::QTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
     : FolderTreeModel(baseSlots, false, parent)
 {
@@ -33,8 +19,8 @@ QTreeModel::QTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
 void QTreeModel::loginFinish()
 {
     qDebug() << "loginFinish be called";
-    const QString userId = loginUserIdNow();
-    const QString tenantId = loginTenantIdNow();
+    const QString userId = loginUserId();
+    const QString tenantId = loginTenantId();
     SResFolderListAry unused;
     m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kPublicDomain, QStringLiteral("公共空间"), userId, tenantId,
                                               true);
@@ -133,10 +119,10 @@ void QTreeModel::refreshTreeByParentFolderId(QString parentFolderId, QString par
     SResFolderListAry unused;
     const int type = item->domainType();
     if (type < 13)
-        m_folderLoadNet.LoadChildFolderByParentID(unused, type, parentFolderId, parentFolderName, loginUserIdNow(),
-                                                  loginTenantIdNow(), shouldOpen);
+        m_folderLoadNet.LoadChildFolderByParentID(unused, type, parentFolderId, parentFolderName, loginUserId(),
+                                                  loginTenantId(), shouldOpen);
     else if (type == 17)
-        m_folderLoadNet.LoadChildFolderByFolderID(unused, parentFolderId, parentFolderName, loginUserIdNow(), 17);
+        m_folderLoadNet.LoadChildFolderByFolderID(unused, parentFolderId, parentFolderName, loginUserId(), 17);
 }
 
 void QTreeModel::refreshTreeByDomainTypeAndId(int domainType, QString domainId)
@@ -171,7 +157,7 @@ void QTreeModel::onTreeViewItemClick(QString folderId)
     const int type = item->domainType();
     emit clickTreeDomainTypeSig(type, folderId, item->domainId());
 
-    if (folderId == kPersonDomain || folderId == loginUserIdNow() + QStringLiteral("_MY_SHARE"))
+    if (folderId == kPersonDomain || folderId == loginUserId() + QStringLiteral("_MY_SHARE"))
         return;
 
     if (folderId == kGroupDomain) {
@@ -189,9 +175,9 @@ void QTreeModel::onTreeViewItemClick(QString folderId)
                 || folderId == kGlobalDomain)
                 emit folderSpaceSig(-1, -1);
             else if (type == 0)
-                m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("public"), loginTenantIdNow());
+                m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("public"), loginTenantId());
             else if (type == 1)
-                m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("group"), loginTenantIdNow());
+                m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("group"), loginTenantId());
         }
     }
 
@@ -235,7 +221,7 @@ void QTreeModel::getCensorRuleRetSig(QJsonObject jsonResult)
 void QTreeModel::submitCensor(QString ruleCode, QString columnCode, QString columnName, QString resourceId)
 {
     const QJsonObject request{
-        {QStringLiteral("submitUserId"), loginUserIdNow()},
+        {QStringLiteral("submitUserId"), loginUserId()},
         {QStringLiteral("submitUserName"), loginUser ? loginUser->userName : QString()},
         {QStringLiteral("ruleCode"), ruleCode},
         {QStringLiteral("columnCode"), columnCode},
@@ -259,5 +245,5 @@ void QTreeModel::submitCensorRetSig(bool success)
 void QTreeModel::logout()
 {
     qDebug() << "c++ QTreeModel logout be invoke";
-    resetSubtrees({kPublicDomain, kGroupDomain, loginUserIdNow()});
+    resetSubtrees({kPublicDomain, kGroupDomain, loginUserId()});
 }

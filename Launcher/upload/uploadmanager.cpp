@@ -41,16 +41,6 @@ QString nowText()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
-QString loginTenantId()
-{
-    return loginUser ? loginUser->tenantId : QString();
-}
-
-QString loginUserId()
-{
-    return loginUser ? loginUser->userId : QString();
-}
-
 QStringList splitIds(const QString &ids)
 {
     QStringList out;
@@ -1163,14 +1153,7 @@ void UploadManager::refreshAfterWindowShown()
 void UploadManager::parseEKOLTProtocolParam(QString link)
 {
     qDebug() << "UploadManager parseEKOLTProtocolParam link:" << link;
-    parseKoltLink(m_koltProtocolParam, link, kIngestLinkCommand,
-                  {{"xmlPath=", &KoltProtocolParam::xmlPath},
-                   {"taskID=", &KoltProtocolParam::taskId},
-                   {"taskName=", &KoltProtocolParam::taskName},
-                   {"statusCallBackUrl=", &KoltProtocolParam::statusCallBackUrl},
-                   {"userID=", &KoltProtocolParam::userId},
-                   {"userName=", &KoltProtocolParam::userName},
-                   {"tenantID=", &KoltProtocolParam::tenantId}});
+    parseIngestLink(m_koltProtocolParam, link);
 }
 
 void UploadManager::messageReceived(QString message)

@@ -757,29 +757,39 @@ void UploadThread::startAddFile(UPLOAD_TASK *task)
     task->ERRORDESC = reply.status == 403 ? kAuthFailedText : object.value(QStringLiteral("msg")).toString();
 }
 
-void UploadThread::getChunkRecord(UPLOAD_TASK *task)
+bool UploadThread::resumeQuery(UPLOAD_TASK *task, const QString &url, const char *label, QJsonObject *object)
 {
     if (strUploadToken.isEmpty()) {
         setTaskStatus(task, UploadFailed);
         task->ERRORDESC = kNoTokenText;
-        return;
+        return false;
     }
-    QNetworkRequest request = uploadServiceRequest(
-        WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/getChunkRecord?fileId=")) + percentEncoded(task->REALID));
+    QNetworkRequest request = uploadServiceRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/html;charset=UTF-8"));
     const HttpResult reply = send("GET", request, QByteArray());
-    qDebug() << "UploadThread getChunkRecord httpStatus:" << reply.status << " result:" << reply.body;
+    qDebug() << "UploadThread" << label << "httpStatus:" << reply.status << " result:" << reply.body;
     if (reply.status != 200) {
         setTaskStatus(task, UploadFailed);
         task->ERRORDESC = reply.status == 403 ? kAuthFailedText : QString::fromUtf8(reply.body);
-        return;
+        return false;
     }
-    const QJsonObject object = replyObject(reply.body);
-    if (object.value(QStringLiteral("code")).toInt(0) != 0) {
+    *object = replyObject(reply.body);
+    if (object->value(QStringLiteral("code")).toInt(0) != 0) {
         setTaskStatus(task, UploadFailed);
         task->ERRORDESC = QString::fromUtf8(reply.body);
-        return;
+        return false;
     }
+    return true;
+}
+
+void UploadThread::getChunkRecord(UPLOAD_TASK *task)
+{
+    QJsonObject object;
+    if (!resumeQuery(task,
+                     WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/getChunkRecord?fileId="))
+                         + percentEncoded(task->REALID),
+                     "getChunkRecord", &object))
+        return;
     const QString msg = object.value(QStringLiteral("msg")).toString();
     if (msg == QLatin1String("finished"))
         task->serverOffset = task->FILESIZE;
@@ -797,27 +807,10 @@ QString UploadThread::createGetOffsizeRequest(const UPLOAD_TASK *task)
 
 void UploadThread::getOffSize(UPLOAD_TASK *task)
 {
-    if (strUploadToken.isEmpty()) {
-        setTaskStatus(task, UploadFailed);
-        task->ERRORDESC = kNoTokenText;
+    QJsonObject object;
+    if (!resumeQuery(task, WebNet::platformUrl(QStringLiteral("%1/")) + createGetOffsizeRequest(task), "checkExists",
+                     &object))
         return;
-    }
-    QNetworkRequest request =
-        uploadServiceRequest(WebNet::platformUrl(QStringLiteral("%1/")) + createGetOffsizeRequest(task));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/html;charset=UTF-8"));
-    const HttpResult reply = send("GET", request, QByteArray());
-    qDebug() << "UploadThread checkExists httpStatus:" << reply.status << " result:" << reply.body;
-    if (reply.status != 200) {
-        setTaskStatus(task, UploadFailed);
-        task->ERRORDESC = reply.status == 403 ? kAuthFailedText : QString::fromUtf8(reply.body);
-        return;
-    }
-    const QJsonObject object = replyObject(reply.body);
-    if (object.value(QStringLiteral("code")).toInt(0) != 0) {
-        setTaskStatus(task, UploadFailed);
-        task->ERRORDESC = QString::fromUtf8(reply.body);
-        return;
-    }
     bool ok = false;
     qint64 offset = object.value(QStringLiteral("msg")).toString().toLongLong(&ok);
     if (!ok || offset < 0)

@@ -128,6 +128,9 @@ private:
 
     void startAddFile(UPLOAD_TASK *task);
     void createAddFileRequest(UPLOAD_TASK *task, MultipartForm *form);
+    // One GET of the resume queries; false (the task failed with its reason) unless the reply
+    // is a 200 whose JSON code is 0, which is then in *object.
+    bool resumeQuery(UPLOAD_TASK *task, const QString &url, const char *label, QJsonObject *object);
     void getChunkRecord(UPLOAD_TASK *task);
     void getOffSize(UPLOAD_TASK *task);
     void runChunkLoop(UPLOAD_TASK *task);

@@ -11,16 +11,6 @@
 // Small helpers shared by the listing, folder and picture-search requests.
 namespace listingutil {
 
-inline QString loginTenantId()
-{
-    return loginUser ? loginUser->tenantId : QString();
-}
-
-inline QString loginUserId()
-{
-    return loginUser ? loginUser->userId : QString();
-}
-
 // One query value or one path segment. Ids from the platform or from links cannot add keys
 // or segments of their own this way; ordinary ids come out unchanged.
 inline QString urlValue(const QString &value)

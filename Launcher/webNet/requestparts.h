@@ -17,19 +17,4 @@ inline QString urlPart(const QString &value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-inline QString tenantId()
-{
-    return loginUser ? loginUser->tenantId : QString();
-}
-
-inline QString userId()
-{
-    return loginUser ? loginUser->userId : QString();
-}
-
-inline QString userName()
-{
-    return loginUser ? loginUser->userName : QString();
-}
-
 } // namespace requestparts

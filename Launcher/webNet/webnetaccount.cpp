@@ -13,16 +13,6 @@
 
 namespace {
 
-QString tenantId()
-{
-    return loginUser ? loginUser->tenantId : QString();
-}
-
-QString userId()
-{
-    return loginUser ? loginUser->userId : QString();
-}
-
 // Ids reach the address percent-encoded, so an id from a link cannot add query keys or path
 // segments of its own. Ordinary ids are unchanged by this.
 QString urlPart(const QString &value)
@@ -67,8 +57,8 @@ bool WebNet::ReadApplicaton()
 void WebNet::getUserSecurity()
 {
     const QString url = platformUrl(QStringLiteral("%1/authorizeservice/api/security/getUserSecurity"));
-    const QString body = jsonText(QJsonObject{{QStringLiteral("contentList"), QJsonArray{userId()}},
-                                              {QStringLiteral("tenantId"), tenantId()}});
+    const QString body = jsonText(QJsonObject{{QStringLiteral("contentList"), QJsonArray{loginUserId()}},
+                                              {QStringLiteral("tenantId"), loginTenantId()}});
     qDebug() << "getUserSecurity param:" << body;
     startRequest(GET_USER_SECURITY, Verb::PostJson, url, body, nullptr, 30000);
 }
@@ -79,7 +69,7 @@ void WebNet::loadEnvironment()
     const QJsonArray ids{QStringLiteral("LauncherMountConfig"), QStringLiteral("USE_VECTOR_SEARCH"),
                          QStringLiteral("FULLTEXT_SEARCH_MODE"), QStringLiteral("KNNDEBUG")};
     const QString body =
-        jsonText(QJsonObject{{QStringLiteral("idList"), ids}, {QStringLiteral("tenantId"), tenantId()}});
+        jsonText(QJsonObject{{QStringLiteral("idList"), ids}, {QStringLiteral("tenantId"), loginTenantId()}});
     startRequest(LOAD_ENVIRONMENT, Verb::PostJson, url, body, nullptr, 30000);
 }
 
@@ -89,8 +79,8 @@ void WebNet::loadDomainByPid()
     const QString body = jsonText(QJsonObject{
         {QStringLiteral("pid"), QStringLiteral("PID_RESOURCE_VIEW,PID_RESOURCE_ADMIN,PID_RESOURCE_OPERATER,"
                                                "PID_RESOURCE_OPERATERNORPLUS,PID_RESOURCE_OPERATERNOR")},
-        {QStringLiteral("tenantId"), tenantId()},
-        {QStringLiteral("userid"), userId()}});
+        {QStringLiteral("tenantId"), loginTenantId()},
+        {QStringLiteral("userid"), loginUserId()}});
     startRequest(LOAD_DOMAIN_BY_PID, Verb::PostJson, url, body, nullptr, 30000);
 }
 
@@ -99,7 +89,7 @@ void WebNet::getUserPrivilegeList(int domainType, int callType, QString groupId)
     QString url = platformUrl(QStringLiteral("%1/authorizeservice/api/userPrivilegeList?domainType=%2"
                                              "&notNeedGroupPrivilege=true&tenantId=%3&userIds=%4"))
                       .arg(domainType)
-                      .arg(urlPart(tenantId()), urlPart(userId()));
+                      .arg(urlPart(loginTenantId()), urlPart(loginUserId()));
     if (domainType == 1 && !groupId.isEmpty())
         url += QStringLiteral("&groupId=") + urlPart(groupId);
     qDebug() << "getUserPrivilegeUrl:" << url;
@@ -113,7 +103,7 @@ void WebNet::getUserPrivilegeList(int domainType, int callType, QString groupId)
 void WebNet::tryGetOrganizationTree()
 {
     const QString url =
-        platformUrl(QStringLiteral("%1/authorizeservice/api/organizationTree/%2")).arg(urlPart(tenantId()));
+        platformUrl(QStringLiteral("%1/authorizeservice/api/organizationTree/%2")).arg(urlPart(loginTenantId()));
     qDebug() << "tryGetOrganizationTree Url:" << url;
     startRequest(GET_ORGANIZATION_TREE, Verb::Get, url, QString(), nullptr, 30000);
 }
@@ -122,7 +112,7 @@ void WebNet::loadScpInList(bool applicationSystem)
 {
     QString url = platformUrl(QStringLiteral("%1/resourcemanagerservice/resource/config/in?type=6"
                                              "&sourceSystem=Launcher&tenantId=%2"))
-                      .arg(urlPart(tenantId()));
+                      .arg(urlPart(loginTenantId()));
     if (applicationSystem)
         url += QStringLiteral("&applicationSystem=1");
     qDebug() << "webnet loadScpInList url:" << url;

@@ -97,7 +97,7 @@ int WebNet::deleteResource(QString idsQuery)
         query += QStringLiteral("id=") + urlPart(id) + QLatin1Char('&');
     const QString url = platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource?%2userId=%3"
                                                    "&sourceSystem=ZEB&syncMode=1&deleteQuote=0"))
-                            .arg(query, urlPart(userId()));
+                            .arg(query, urlPart(loginUserId()));
     qDebug() << "webnet deleteResource url:" << url;
     QString reply;
     const int status = runUntilFinished(QByteArrayLiteral("DELETE"), platformRequest(url, true), QByteArray(), &reply,
@@ -125,7 +125,7 @@ QString WebNet::createShareResLink(QString resourceId, QString body)
 {
     const QString url =
         platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/shareFile/addShareFile/%2/%3/%4"))
-            .arg(urlPart(tenantId()), urlPart(userId()), urlPart(resourceId));
+            .arg(urlPart(loginTenantId()), urlPart(loginUserId()), urlPart(resourceId));
     qDebug() << "webnet createShareResLink url:" << url;
     qDebug() << "webnet createShareResLink strRequestJson:" << body;
     return runSyncRequest(QByteArrayLiteral("POST"), platformRequest(url, true), body.toUtf8(), 60000,
@@ -179,7 +179,7 @@ QString WebNet::getAclContentList(QString resourceId, bool needParent)
 {
     QString url =
         platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/getAclContent?tenantId=%2&resourceId=%3"))
-            .arg(urlPart(tenantId()), urlPart(resourceId));
+            .arg(urlPart(loginTenantId()), urlPart(resourceId));
     if (!needParent)
         url += QStringLiteral("&needParent=0");
     qDebug() << "webnet getAclContentList url:" << url;
@@ -207,7 +207,7 @@ QString WebNet::getGroupList(QString name, int currentPage, int pageSize)
 {
     const QString url = platformUrl(QStringLiteral("%1/groupservice/api/groupList?tenantId=%2&name=%3&currentPage=%4"
                                                    "&pageSize=%5&status=0&orderBy=name:asc"))
-                            .arg(urlPart(tenantId()), urlPart(name), QString::number(currentPage),
+                            .arg(urlPart(loginTenantId()), urlPart(name), QString::number(currentPage),
                                  QString::number(pageSize));
     qDebug() << "webnet api/groupList url:" << url;
     return runSyncRequest(QByteArrayLiteral("GET"), platformRequest(url, false), QByteArray(), 60000,
@@ -224,7 +224,7 @@ void WebNet::GetOperationGroup()
 void WebNet::GetResourceClassify()
 {
     const QString url = platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/class?tenantId=%2"))
-                            .arg(urlPart(tenantId()));
+                            .arg(urlPart(loginTenantId()));
     qDebug() << "GetResourceClassify:" << url;
     startRequest(GET_RESOURCE_CLASSIFY, Verb::Get, url, QString(), nullptr, 10000);
 }
@@ -233,7 +233,7 @@ QJsonArray WebNet::loadClassTagCategory(QString ccids)
 {
     const QString url =
         platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/classTagCategory?ccid=%2&tenantId=%3"))
-            .arg(urlPart(ccids), urlPart(tenantId()));
+            .arg(urlPart(ccids), urlPart(loginTenantId()));
     qDebug() << "webnet classTagCategory url:" << url;
     const QString reply = runSyncRequest(QByteArrayLiteral("GET"), platformRequest(url, false), QByteArray(), 30000,
                                          QStringLiteral("loadClassTagCategory replystr:"));

@@ -116,7 +116,7 @@ QString WebNet::signedDirectoryRequest(const QString &pathTemplate, const QStrin
     // One text for the header and the signature.
     const QString timestamp = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QString url = platformUrl(pathTemplate)
-                            .arg(urlPart(tenantId()), urlPart(name), QString::number(page), QString::number(pageSize));
+                            .arg(urlPart(loginTenantId()), urlPart(name), QString::number(page), QString::number(pageSize));
     QNetworkRequest request = platformRequest(url, false);
     // Sent also when empty (no application information yet); a null value would drop it.
     request.setRawHeader("appkey", appKey.isEmpty() ? QByteArray("") : appKey.toUtf8());

@@ -47,8 +47,8 @@ bool WebNet::addDownloadApplication(QString applicationId, QString taskId, QStri
         {QStringLiteral("application"), application},
         {QStringLiteral("resourceList"), QJsonArray{resource}},
         {QStringLiteral("targetid"), targetId},
-        {QStringLiteral("userid"), userId()},
-        {QStringLiteral("tenantId"), tenantId()},
+        {QStringLiteral("userid"), loginUserId()},
+        {QStringLiteral("tenantId"), loginTenantId()},
     };
     const QString body = jsonText(request);
     qDebug() << "webnet addDownloadApplication strRequestJson:" << body;
@@ -62,7 +62,7 @@ void WebNet::loadDownLoadTargetId()
 {
     const QString url =
         platformUrl(QStringLiteral("%1/vun/api/app/loadLocalDownloadTargetList?tenantId=%2&userId=%3"))
-            .arg(urlPart(tenantId()), urlPart(userId()));
+            .arg(urlPart(loginTenantId()), urlPart(loginUserId()));
     qDebug() << "loadLocalDownloadTargetIdUrl:" << url;
     startRequest(LOAD_DOWNLOAD_TARGET, Verb::Get, url, QString(), nullptr, 60000);
 }
@@ -107,7 +107,7 @@ QString WebNet::CreateReadUploadPathRequest(QString fileId, QString fileName, qi
     case 2:
         domainId = kPersonDomain;
         // The personal root is addressed by the user's id, which the service calls so.
-        if (folderId == userId())
+        if (folderId == loginUserId())
             folderId = kPersonDomain;
         break;
     case 4:
@@ -120,7 +120,7 @@ QString WebNet::CreateReadUploadPathRequest(QString fileId, QString fileName, qi
                              {QStringLiteral("sizeReserved"), double(sizeReserved)}};
     // "source" is what the reservation service knows this client by, not the SOURCE setting.
     const QJsonObject request{
-        {QStringLiteral("tenantId"), tenantId()},
+        {QStringLiteral("tenantId"), loginTenantId()},
         {QStringLiteral("source"), QStringLiteral("Launcher")},
         {QStringLiteral("domainId"), domainId},
         {QStringLiteral("folderId"), folderId},
