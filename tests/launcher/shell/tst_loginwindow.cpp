@@ -120,13 +120,24 @@ void TestLoginWindow::initTestCase()
 void TestLoginWindow::init()
 {
     // Start each case from an empty cookie store. The store works in order, so once the
-    // marker cookie is reported everything asked for earlier has been done.
+    // marker cookie is reported everything asked for earlier has been done. The marker's name
+    // is new each time, and it is set again when the store stays silent: now and then the
+    // store reports nothing for a cookie set right after a deletion.
     QSignalSpy added(cookieStore(), &QWebEngineCookieStore::cookieAdded);
     cookieStore()->deleteAllCookies();
-    QNetworkCookie marker("marker", "1");
-    marker.setDomain(QStringLiteral("marker.invalid"));
-    cookieStore()->setCookie(marker, QUrl(QStringLiteral("http://marker.invalid/")));
-    QTRY_VERIFY_WITH_TIMEOUT(cookieNames(added).contains(QStringLiteral("marker")), 10000);
+    QNetworkCookie marker;
+    bool seen = false;
+    for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+        const QByteArray markerName = "marker" + QByteArray::number(m_round) + "_" + QByteArray::number(attempt);
+        marker = QNetworkCookie(markerName, "1");
+        marker.setDomain(QStringLiteral("marker.invalid"));
+        cookieStore()->setCookie(marker, QUrl(QStringLiteral("http://marker.invalid/")));
+        for (int wait = 0; wait < 20 && !seen; ++wait) {
+            added.wait(100);
+            seen = cookieNames(added).contains(QString::fromLatin1(markerName));
+        }
+    }
+    QVERIFY(seen);
     cookieStore()->deleteCookie(marker, QUrl(QStringLiteral("http://marker.invalid/")));
 
     m_sessionValue = "s" + QByteArray::number(++m_round);
