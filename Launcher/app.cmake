@@ -9,7 +9,7 @@ add_library(launcher_app STATIC
     baseslotslogin.cpp baseslotssettings.cpp baseslotsbridge.cpp baseslotsviewer.cpp baseslotsmount.cpp
     qresmodel.cpp qresmodel.h
     qresmodellisting.cpp qresmodelprivileges.cpp qresmodelfilters.cpp qresmodelplayer.cpp
-    qresmodeloperations.cpp
+    qresmodeloperations.cpp qresmodeldragout.cpp qresmodeldownload.cpp
     launcherobjects.cpp launcherobjects.h
     instancecontrol.cpp instancecontrol.h
     desktopshortcut.cpp desktopshortcut.h

@@ -115,18 +115,20 @@ QObject *QresModel::model()
 void QresModel::init()
 {
     qDebug() << "QresModel init  be called";
-    if (!sharedWebNet)
-        return;
-    sharedWebNet->loadEnvironment();
-    sharedWebNet->loadDomainByPid();
-    sharedWebNet->GetResourceClassify();
-    sharedWebNet->GetOperationGroup();
+    if (sharedWebNet) {
+        sharedWebNet->loadEnvironment();
+        sharedWebNet->loadDomainByPid();
+        sharedWebNet->GetResourceClassify();
+        sharedWebNet->GetOperationGroup();
+    }
+    resumePendingDownloads();
 }
 
 void QresModel::logout()
 {
     qDebug() << "QresModel logout be invoked";
     mWaitDownloadTimer.stop();
+    savePendingDownloads();
 }
 
 void QresModel::showToast(const QString &text)
@@ -193,8 +195,3 @@ void QresModel::resetAutoLogin()
     }
     qDebug() << "resetAutoLogin db ret " << ret;
 }
-
-// The download hand-off comes with its own change.
-void QresModel::searchFolderResForDownRet(QJsonArray, bool, QString, QString, QString, QString, int) {}
-void QresModel::loopWaitDownloadTask() {}
-void QresModel::clearDownloadTask() {}

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 class AssetTreeModel;
+class QMimeData;
 class BaseSlotsClass;
 class DownloadManager;
 class QTreeModel;
@@ -63,6 +64,19 @@ public:
     // neither a program nor a shortcut.
     static bool desktopMayOpen(const QUrl &url);
 
+    // Format of the drag data that names the dragged resources; only drags the program itself
+    // started carry it, so a drop target can tell them from text of other programs.
+    static const QString resourceDragMimeType;
+    // The drag and clipboard data of onDrapOut for these list items (shows its toasts).
+    QMimeData *resourceDragData(const QJsonArray &dragResList, bool isAssetLib);
+    // Local name of a resource's download, as toDownload names its task.
+    static QString localFileNameOf(const QJsonObject &resObj, bool isAssetLib, bool *hiFile = nullptr);
+    // The pending-download list: entries waiting for the timer, and its file between a logout
+    // and the owner's next login.
+    QList<QJsonObject> pendingDownloads() const { return waitDownloadList; }
+    bool pendingDownloadTimerRunning() const { return mWaitDownloadTimer.isActive(); }
+    QString pendingDownloadFilePath() const;
+
 signals:
     void createFolderRetSig(QJsonObject jsonRet);
     void folderSpaceSig(double used, double total);
@@ -91,6 +105,13 @@ public slots:
 
 public:
     Q_INVOKABLE void clearDownloadTask();
+    // 2 when the resource or folder is already downloaded locally, 1 when a download was
+    // started or a task restarted, 0 when nothing happened.
+    Q_INVOKABLE int toDownload(QJsonObject resObj, QString path, bool isAssetLib = false,
+                               QString folderId = QString(), bool fromUi = false);
+    Q_INVOKABLE bool batchToDownload(QJsonArray resObjList, bool isAssetLib, QString path);
+    Q_INVOKABLE bool onDrapOut(QJsonArray dragResList, QObject *dragObj, bool isAssetLib = false);
+    Q_INVOKABLE QString dragMimeType() const { return resourceDragMimeType; }
     Q_INVOKABLE void resetAutoLogin();
     Q_INVOKABLE void stopLoopRefreshCurrentResLib();
     Q_INVOKABLE void hasTabToTask();
@@ -150,6 +171,12 @@ private:
     // Supported-extension test of the import filters; refused extensions are collected.
     bool extensionSupported(const QString &extension);
     static QJsonObject filterResult(const QStringList &refused, bool filteredCharacter, const QStringList &accepted);
+    // Pending downloads saved at logout are resumed after the login of the same user.
+    void resumePendingDownloads();
+    void savePendingDownloads();
+    void startPendingDownloadTimer();
+    // The local file of one dragged item, or empty (with the toast the item deserves).
+    QString dragLocalFile(const QJsonObject &item, bool isAssetLib);
     // Starts the viewer with one argument; true when it started.
     bool startPlayer(const QString &argument);
     // Opens an address with the desktop after the checks of desktopMayOpen.

@@ -382,20 +382,23 @@ int DownloadManager::downloadedState(bool isFolder, bool isClip, bool keepFileNa
                                      double rate, double scale, qint64 inFrame, qint64 outFrame) const
 {
     if (isFolder)
-        return QFileInfo::exists(m_downloadPath + QLatin1Char('/') + resId + QLatin1Char('_') + name) ? 2 : 0;
-    const QString file = useHigh ? hiFileName : lowFileName;
-    QString local;
-    if (isClip) {
-        const int dot = file.lastIndexOf(QLatin1Char('.'));
-        const QString ext = dot < 1 ? extName : file.mid(dot);
-        const QString span = framesToTimecode(inFrame, int(rate), int(scale)) + QLatin1Char('-')
-                             + framesToTimecode(outFrame, int(rate), int(scale));
-        local = name.endsWith(span) ? name + ext : name + QLatin1Char('-') + span + ext;
-    } else {
-        local = keepFileName ? file : name + QLatin1Char('_') + file;
-    }
-    local = sanitizeFileName(local);
+        return QFileInfo::exists(finishedFolderPath(resId, name)) ? 2 : 0;
+    const QString local = libraryLocalFileName(isClip, keepFileName, name, useHigh ? hiFileName : lowFileName,
+                                               extName, int(rate), int(scale), inFrame, outFrame);
     return QFileInfo(m_downloadPath + QLatin1Char('/') + local).isFile() ? 2 : 0;
+}
+
+QString DownloadManager::finishedFolderPath(const QString &folderResId, const QString &folderName) const
+{
+    return m_downloadPath + QLatin1Char('/') + safePathSegment(folderResId) + QLatin1Char('_')
+           + safePathSegment(folderName);
+}
+
+bool DownloadManager::folderDownloadPresent(const QString &folderResId, const QString &folderName) const
+{
+    // Working name while it downloads, id + "_" + name once complete.
+    return QFileInfo::exists(m_downloadPath + QLatin1Char('/') + safePathSegment(folderResId))
+           || QFileInfo::exists(finishedFolderPath(folderResId, folderName));
 }
 
 QString DownloadManager::buildDownloadTargetPath(const DOWNLOAD_TASK *task) const
@@ -424,7 +427,7 @@ QString DownloadManager::createDirRecursively(QString path)
 bool DownloadManager::reNameDownloadFolderToFinished(QString folderResId, QString folderName)
 {
     const QString oldPath = m_downloadPath + QLatin1Char('/') + safePathSegment(folderResId);
-    const QString newPath = oldPath + QLatin1Char('_') + safePathSegment(folderName);
+    const QString newPath = finishedFolderPath(folderResId, folderName);
     qDebug() << "reNameDownloadFolderToFinished oldPathName:" << oldPath;
     return QDir().rename(oldPath, newPath);
 }

@@ -78,6 +78,10 @@ public:
     int downloadedState(bool isFolder, bool isClip, bool keepFileName, QString resId, QString name,
                         QString hiFileName, QString lowFileName, bool useHigh, QString extName, double rate,
                         double scale, qint64 inFrame, qint64 outFrame) const;
+    // Where a library folder download lies once complete (id + "_" + name).
+    QString finishedFolderPath(const QString &folderResId, const QString &folderName) const;
+    // Whether a library folder download is present under its working or its finished name.
+    bool folderDownloadPresent(const QString &folderResId, const QString &folderName) const;
     QString buildDownloadTargetPath(const DOWNLOAD_TASK *task) const;
     static QString createUuidString();
     static QString createDirRecursively(QString path);

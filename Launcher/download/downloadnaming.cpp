@@ -113,3 +113,21 @@ QString partialFilePath(const QString &targetPath)
 {
     return targetPath + QStringLiteral(".ekdownload");
 }
+
+QString libraryLocalFileName(bool isClip, bool keepFileName, const QString &name, const QString &chosenFileName,
+                             const QString &extName, int rate, int scale, qint64 inFrame, qint64 outFrame)
+{
+    QString local;
+    if (isClip) {
+        const int dot = chosenFileName.lastIndexOf(QLatin1Char('.'));
+        QString ext = dot > 0 ? chosenFileName.mid(dot) : extName;
+        if (dot <= 0 && !ext.isEmpty() && !ext.startsWith(QLatin1Char('.')))
+            ext.prepend(QLatin1Char('.'));
+        const QString span = framesToTimecode(inFrame, rate, scale) + QLatin1Char('-')
+                             + framesToTimecode(outFrame, rate, scale);
+        local = name.endsWith(span) ? name + ext : name + QLatin1Char('-') + span + ext;
+    } else {
+        local = keepFileName ? chosenFileName : name + QLatin1Char('_') + chosenFileName;
+    }
+    return sanitizeFileName(local);
+}

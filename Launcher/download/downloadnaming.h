@@ -22,6 +22,13 @@ QString safeRelativePath(const QString &path);
 // the last "." or at the end.
 QJsonArray assignTargetFileNames(const QJsonArray &entries, bool topLevel, const QString &taskName);
 
+// The local file name of a library resource, as the library names its task and the list marks
+// its copy: a clip by its time-code range and extension, an asset part by the chosen file name
+// alone, any other resource as name + "_" + the chosen file name; then sanitizeFileName.
+// extName (the resource's extension) gets its dot when it has none.
+QString libraryLocalFileName(bool isClip, bool keepFileName, const QString &name, const QString &chosenFileName,
+                             const QString &extName, int rate, int scale, qint64 inFrame, qint64 outFrame);
+
 // "512.0bytes/s", "1.5KB/s", "3.0MB/s".
 QString downloadSpeedText(double bytesPerSecond);
 

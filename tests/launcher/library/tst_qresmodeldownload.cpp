@@ -1,0 +1,564 @@
+#include "../download/downloadfixture.h"
+#include "download/downloadmanager.h"
+#include "fakefoldersearch.h"
+#include "libraryshell.h"
+#include "logcapture.h"
+#include "webnet.h"
+
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QtTest>
+
+// The library's download hand-off against the fake platform and a real task database: single
+// resources, checked selections with their rate limit, folders enumerated page by page with
+// the pending queue, and the pending list carried across a logout to the same user only.
+class TestQresModelDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void resourceBecomesTask_data();
+    void resourceBecomesTask();
+    void localCopyIsReported();
+    void unfinishedTaskRestarts();
+    void folderAlreadyPresent_data();
+    void folderAlreadyPresent();
+    void batchRateLimit();
+    void folderPagesAndQueue();
+    void folderPageSizes_data();
+    void folderPageSizes();
+    void emptyFolder();
+    void clearDropsTheRunningSearch();
+    void pendingListRoundTrip();
+    void pendingFileContents_data();
+    void pendingFileContents();
+    void invokablesFromQml();
+
+private:
+    QStringList toasts() const { return m_lib->window()->property("toasts").toStringList(); }
+    QList<QSqlRecord> rows() { return m_db.rows(QStringLiteral("select * from TSK_DOWNLOAD order by CREATED, rowid")); }
+    // A fresh model, as a new program start makes it.
+    void newModel();
+    void login(const QString &tenant, const QString &user);
+
+    DownloadDbFixture m_db;
+    FakePlatformServer m_server;
+    std::unique_ptr<libraryshell::LibraryShell> m_lib;
+    std::unique_ptr<DownloadManager> m_manager;
+    std::unique_ptr<QresModel> m_model;
+};
+
+namespace {
+
+const QString kSearch = QStringLiteral("/resourcemanagerservice/api/search");
+
+QJsonObject resource(const QString &id, const QString &name)
+{
+    return QJsonObject{{"id", id},
+                       {"name", name},
+                       {"type", 0},
+                       {"filePath", "\\\\share\\vol\\" + id + "\\hi.mxf"},
+                       {"lowFilePath", "\\\\share\\vol\\" + id + "\\low.mp4"},
+                       {"hiFileName", "hi.mxf"},
+                       {"lowFileName", "low.mp4"},
+                       {"extName", "mxf"},
+                       {"standardRate", 25},
+                       {"standardScale", 1}};
+}
+
+// A folder-search item below /Root/Trip (id path root/fold-1) with a main and a low file.
+QJsonObject folderItem(int i)
+{
+    return QJsonObject{
+        {"id", QStringLiteral("res-%1").arg(i)},
+        {"name", QStringLiteral("clip %1").arg(i)},
+        {"type", 0},
+        {"fullPathId", QStringLiteral("root/fold-1/sub-%1/res-%1").arg(i % 2)},
+        {"fullPathName", QStringLiteral("Root/Trip/day%1/clip %2").arg(i % 2).arg(i)},
+        {"files", QJsonArray{QJsonObject{{"fileName", "hi.mxf"}, {"uncPath", "\\\\share\\t"}, {"fileType", 0}, {"isMain", 1}},
+                             QJsonObject{{"fileName", "low.mp4"}, {"uncPath", "\\\\share\\t"}, {"fileType", 2}, {"isMain", 0}}}}};
+}
+
+QJsonObject folder(const QString &id, const QString &name)
+{
+    return QJsonObject{{"id", id}, {"name", name}, {"type", 7}, {"fullPathId", "root/" + id}};
+}
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+void TestQresModelDownload::initTestCase()
+{
+    QVERIFY(m_db.open());
+    QVERIFY(m_server.start());
+    hostAddress = m_server.baseUrl();
+    WebNet::setTimeoutCapForTesting(3000);
+    m_lib = std::make_unique<libraryshell::LibraryShell>();
+    QVERIFY(m_lib->window());
+    // The shell's own model would take the folder pages too.
+    m_lib->model.reset();
+}
+
+void TestQresModelDownload::init()
+{
+    QVERIFY(m_db.exec(QStringLiteral("delete from TSK_DOWNLOAD")));
+    m_server.clearRoutes();
+    m_server.clearRequests();
+    m_lib->window()->setProperty("toasts", QVariantList());
+    workMode = 1;
+    maxDownloadTaskCount = 5;
+    dragUseHightCodeFile = true;
+    configLoopWaitDownloadTaskTimeInSec = 1;
+    hasClearDownTask = false;
+    QDir(m_db.downloadFolder()).removeRecursively();
+    QFile::remove(m_lib->tree.path(QStringLiteral("temp/waitDownloadList.json")));
+    login(QStringLiteral("T1"), QStringLiteral("U1"));
+    m_manager = std::make_unique<DownloadManager>(nullptr);
+    m_manager->init();
+    newModel();
+}
+
+void TestQresModelDownload::cleanup()
+{
+    m_model.reset();
+    m_manager.reset();
+    resetDownloadQueue();
+}
+
+void TestQresModelDownload::cleanupTestCase()
+{
+    m_lib.reset();
+    WebNet::setTimeoutCapForTesting(0);
+    *loginUser = LoginUserInfo();
+}
+
+void TestQresModelDownload::newModel()
+{
+    m_model = std::make_unique<QresModel>(m_lib->shell.get(), nullptr, nullptr, m_lib->tree.root() + QLatin1Char('/'),
+                                          m_manager.get());
+}
+
+void TestQresModelDownload::login(const QString &tenant, const QString &user)
+{
+    loginUser->tenantId = tenant;
+    loginUser->userId = user;
+}
+
+void TestQresModelDownload::resourceBecomesTask_data()
+{
+    QTest::addColumn<QJsonObject>("item");
+    QTest::addColumn<bool>("isAssetLib");
+    QTest::addColumn<bool>("highSetting");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("resId");
+    QTest::addColumn<QString>("favId");
+    QTest::addColumn<QString>("hiPath");
+    QTest::addColumn<QString>("lowPath");
+    QTest::addColumn<int>("part");
+
+    const QJsonObject plain = resource("r1", "News: day 1");
+    QTest::newRow("high file") << plain << false << true << "News： day 1_hi.mxf" << "r1" << ""
+                               << "\\\\share\\vol\\r1\\hi.mxf" << "" << 0;
+    QTest::newRow("low file by setting") << plain << false << false << "News： day 1_low.mp4" << "r1" << "" << ""
+                                         << "\\\\share\\vol\\r1\\low.mp4" << 0;
+    QJsonObject va = plain;
+    va.insert("bVA", true);
+    QTest::newRow("audio and video apart") << va << false << true << "News： day 1_low.mp4" << "r1" << "" << ""
+                                           << "\\\\share\\vol\\r1\\low.mp4" << 0;
+    QJsonObject link = plain;
+    link.insert("linkResId", "r-linked");
+    QTest::newRow("link") << link << false << true << "News： day 1_hi.mxf" << "r-linked" << "r1"
+                          << "\\\\share\\vol\\r1\\hi.mxf" << "" << 0;
+    QJsonObject clip = plain;
+    clip.insert("isFavoritesRes", true);
+    clip.insert("resLength", 1000);
+    clip.insert("inpoint", 25);
+    clip.insert("outpoint", 75.9);
+    QTest::newRow("clip") << clip << false << true << "News： day 1-00：00：01：00-00：00：03：00.mxf" << "r1" << ""
+                          << "\\\\share\\vol\\r1\\hi.mxf" << "" << 1;
+    clip.insert("name", "Cut-00:00:01:00-00:00:03:00");
+    QTest::newRow("clip named by its range") << clip << false << true << "Cut-00：00：01：00-00：00：03：00.mxf" << "r1"
+                                             << "" << "\\\\share\\vol\\r1\\hi.mxf" << "" << 1;
+    QJsonObject kind = plain;
+    kind.insert("isFavoritesRes", true);
+    kind.insert("ccid", "镜头");
+    kind.insert("hiFileName", "noext");
+    QTest::newRow("shot without a file extension")
+        << kind << false << true << "News： day 1-00：00：00：00-00：00：00：00.mxf" << "r1" << ""
+        << "\\\\share\\vol\\r1\\hi.mxf" << "" << 1;
+    QJsonObject asset = plain;
+    asset.insert("fileStatus", 3);
+    QTest::newRow("asset part") << asset << true << true << "hi.mxf" << "r1" << "" << "\\\\share\\vol\\r1\\hi.mxf" << ""
+                                << 1;
+    QTest::newRow("asset file outside the asset library")
+        << asset << false << true << "News： day 1_hi.mxf" << "r1" << "" << "\\\\share\\vol\\r1\\hi.mxf" << "" << 0;
+}
+
+// Each resource kind becomes one task named as the list marks its copy.
+void TestQresModelDownload::resourceBecomesTask()
+{
+    QFETCH(QJsonObject, item);
+    QFETCH(bool, isAssetLib);
+    QFETCH(bool, highSetting);
+    QFETCH(QString, name);
+    QFETCH(QString, resId);
+    QFETCH(QString, favId);
+    QFETCH(QString, hiPath);
+    QFETCH(QString, lowPath);
+    QFETCH(int, part);
+    dragUseHightCodeFile = highSetting;
+
+    QCOMPARE(m_model->toDownload(item, QStringLiteral("/target"), isAssetLib, QString(), true), 1);
+    const QList<QSqlRecord> created = rows();
+    QCOMPARE(created.size(), 1);
+    const QSqlRecord row = created.first();
+    QCOMPARE(row.value("NAME").toString(), name);
+    QCOMPARE(row.value("RESOURCEID").toString(), resId);
+    QCOMPARE(row.value("FAVID").toString(), favId);
+    QCOMPARE(row.value("HI_PATH").toString(), hiPath);
+    QCOMPARE(row.value("LOW_PATH").toString(), lowPath);
+    QCOMPARE(row.value("DOWNPART").toInt(), part);
+    QCOMPARE(row.value("DOWNLOADPATH").toString(), QStringLiteral("/target"));
+    QCOMPARE(row.value("TENANTID").toString(), QStringLiteral("T1"));
+    QCOMPARE(row.value("USERID").toString(), QStringLiteral("U1"));
+    QCOMPARE(m_manager->runningCount(), 1);
+    QCOMPARE(toasts(), QStringList{QStringLiteral("资源下载中，请稍候")});
+
+    // The list marks the copy under the same name once it exists.
+    touch(m_manager->localFilePath(name));
+    const bool useHigh = item.value("bVA").toBool() ? false : highSetting;
+    QCOMPARE(m_manager->downloadedState(false, part && !isAssetLib, isAssetLib && part, resId, item.value("name").toString(),
+                                        item.value("hiFileName").toString(), item.value("lowFileName").toString(),
+                                        useHigh, item.value("extName").toString(), 25, 1,
+                                        qint64(item.value("inpoint").toDouble()), qint64(item.value("outpoint").toDouble())),
+             2);
+}
+
+// A resource whose copy is in the download folder is reported downloaded, with no task and no
+// toast, whatever target folder was chosen.
+void TestQresModelDownload::localCopyIsReported()
+{
+    touch(m_manager->localFilePath(QStringLiteral("News_hi.mxf")));
+    QCOMPARE(m_model->toDownload(resource("r1", "News"), QStringLiteral("/elsewhere"), false, QString(), true), 2);
+    QCOMPARE(m_db.count(), 0);
+    QVERIFY(toasts().isEmpty());
+    QCOMPARE(m_manager->runningCount(), 0);
+    // A folder of that name is not a copy.
+    QDir(m_db.downloadFolder()).removeRecursively();
+    QVERIFY(QDir().mkpath(m_manager->localFilePath(QStringLiteral("News_hi.mxf"))));
+    QCOMPARE(m_model->toDownload(resource("r1", "News"), QStringLiteral("/elsewhere")), 1);
+    QCOMPARE(m_db.count(), 1);
+}
+
+// A second download of a resource with an unfinished task starts that task again.
+void TestQresModelDownload::unfinishedTaskRestarts()
+{
+    QVERIFY(m_db.exec(QStringLiteral("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,RESOURCEID,HI_PATH,"
+                                     "CREATED,FILESIZE,PROGRESS,PRIORITY) values('t-old','T1','U1','t-old',2,"
+                                     "'News_hi.mxf','r1','\\\\share\\hi.mxf','2026-01-01 10:00:00',1,0,0)")));
+    QCOMPARE(m_model->toDownload(resource("r1", "News"), QString()), 1);
+    QCOMPARE(m_db.count(), 1);
+    DOWNLOAD_TASK *task = m_manager->getDownLoadTaskFromTaskAryByTaskId(QStringLiteral("t-old"));
+    QVERIFY(task);
+    QCOMPARE(task->STATUS, 1);
+    // Another user's unfinished task of the same resource is not this user's.
+    login(QStringLiteral("T1"), QStringLiteral("U2"));
+    QCOMPARE(m_model->toDownload(resource("r1", "News"), QString()), 1);
+    QCOMPARE(m_db.count(), 2);
+}
+
+void TestQresModelDownload::folderAlreadyPresent_data()
+{
+    QTest::addColumn<QString>("folderName");
+    QTest::newRow("working name") << "fold-1";
+    QTest::newRow("finished name") << "fold-1_Trip： 2";
+}
+
+void TestQresModelDownload::folderAlreadyPresent()
+{
+    QFETCH(QString, folderName);
+    QVERIFY(QDir().mkpath(m_db.downloadFolder() + QLatin1Char('/') + folderName));
+    m_server.route("POST", kSearch, fakeFolderSearch(3));
+    QCOMPARE(m_model->toDownload(folder("fold-1", "Trip: 2"), QStringLiteral("/t"), false, QString(), true), 2);
+    QCOMPARE(toasts(), QStringList{QStringLiteral("该文件夹已下载")});
+    QTest::qWait(50);
+    QCOMPARE(m_server.requestsTo(kSearch).size(), 0);
+    QCOMPARE(m_manager->downloadedState(true, false, false, "fold-1", "Trip: 2", "", "", true, "", 25, 1, 0, 0),
+             folderName.contains('_') ? 2 : 0);
+}
+
+// Batches of up to 10 are never refused; a larger one within 10 ms of the previous non-empty
+// batch is, and the refused call counts as the previous batch; an empty one changes nothing.
+void TestQresModelDownload::batchRateLimit()
+{
+    // Objects without keys hand nothing on, so the calls follow each other within microseconds.
+    QJsonArray ten, eleven;
+    for (int i = 0; i < 10; ++i)
+        ten.append(QJsonObject());
+    eleven = ten;
+    eleven.append(QJsonObject());
+    QVERIFY(m_model->batchToDownload(ten, false, QString()));
+    QVERIFY(m_model->batchToDownload(ten, false, QString()));
+    QVERIFY(!m_model->batchToDownload(eleven, false, QString()));
+    QVERIFY(!m_model->batchToDownload(eleven, false, QString()));
+    QCOMPARE(toasts(), (QStringList{"提交了多条下载任务", "提交了多条下载任务", "您提交得太频繁了，过会吧!",
+                                    "您提交得太频繁了，过会吧!"}));
+
+    QTest::qWait(20);
+    m_lib->window()->setProperty("toasts", QVariantList());
+    QVERIFY(!m_model->batchToDownload(QJsonArray(), false, QString()));
+    QCOMPARE(toasts(), QStringList{"请选择资源发起下载"});
+    // The empty call did not count: 20 ms have passed since the last non-empty batch.
+    QVERIFY(m_model->batchToDownload(eleven, false, QString()));
+
+    // A real selection: every item becomes a task.
+    QTest::qWait(20);
+    QVERIFY(m_model->batchToDownload(QJsonArray{resource("a", "A"), resource("b", "B")}, false, QStringLiteral("/t")));
+    QCOMPARE(m_db.count(QStringLiteral("DOWNLOADPATH='/t' and FOLDERRESID=''")), 2);
+    QCOMPARE(m_manager->runningCount(), 2);
+}
+
+// A folder of 2025 resources: pages of 1000 by item offset, ten of each page at once, the rest
+// queued and handed on one per tick, first in first out.
+void TestQresModelDownload::folderPagesAndQueue()
+{
+    configLoopWaitDownloadTaskTimeInSec = 3600; // the test ticks itself
+    m_server.route("POST", kSearch, fakeFolderSearch(2025, folderItem));
+    QCOMPARE(m_model->toDownload(folder("fold-1", "Trip"), QStringLiteral("/t"), false, QString(), true), 1);
+    QCOMPARE(toasts(), QStringList{QStringLiteral("资源下载中，请稍候")});
+    QTRY_COMPARE(m_db.count(), 30);
+    QTRY_COMPARE(m_model->pendingDownloads().size(), 1995);
+    QTest::qWait(50);
+    const QList<FakePlatformServer::Request> pages = m_server.requestsTo(kSearch);
+    QCOMPARE(pages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject body = QJsonDocument::fromJson(pages[i].body).object();
+        QCOMPARE(body.value("start").toInt(), i * 1000);
+        QCOMPARE(body.value("limit").toInt(), 1000);
+        QVERIFY(pages[i].body.contains("\"fold-1\""));
+    }
+    QVERIFY(m_model->pendingDownloadTimerRunning());
+
+    const QSqlRecord first = m_db.row(m_db.scalar("select TASKID from TSK_DOWNLOAD where RESOURCEID='res-1'").toString());
+    QCOMPARE(first.value("FOLDERRESID").toString(), QStringLiteral("fold-1"));
+    QCOMPARE(first.value("TOTALCOUNT").toInt(), 2025);
+    QCOMPARE(first.value("FOLDERPATH").toString(), QStringLiteral("/Trip/day1"));
+    QCOMPARE(first.value("NAME").toString(), QStringLiteral("clip 1_hi.mxf"));
+    QCOMPARE(first.value("HI_PATH").toString(), QStringLiteral("\\\\share\\t\\hi.mxf"));
+    QCOMPARE(first.value("DOWNLOADPATH").toString(), QStringLiteral("/t"));
+
+    const QJsonObject next = m_model->pendingDownloads().first();
+    QCOMPARE(next.value("id").toString(), QStringLiteral("res-10"));
+    QCOMPARE(next.value("submitFolderId").toString(), QStringLiteral("fold-1"));
+    QCOMPARE(next.value("downTargetPath").toString(), QStringLiteral("/t"));
+    QCOMPARE(next.value("lowFilePath").toString(), QStringLiteral("\\\\share\\t\\low.mp4"));
+    m_model->loopWaitDownloadTask();
+    m_model->loopWaitDownloadTask();
+    QCOMPARE(m_db.count(QStringLiteral("RESOURCEID in ('res-10','res-11') and FOLDERRESID='fold-1'")), 2);
+    QCOMPARE(m_model->pendingDownloads().size(), 1993);
+    QCOMPARE(m_manager->runningCount(), 32);
+
+    m_model->clearDownloadTask();
+    QVERIFY(m_model->pendingDownloads().isEmpty());
+    QVERIFY(!m_model->pendingDownloadTimerRunning());
+}
+
+void TestQresModelDownload::folderPageSizes_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("timer");
+    QTest::newRow("exactly 10") << 10 << false;
+    QTest::newRow("25") << 25 << true;
+}
+
+// One entry per tick; the first tick that finds the queue empty stops the timer.
+void TestQresModelDownload::folderPageSizes()
+{
+    QFETCH(int, count);
+    QFETCH(bool, timer);
+    configLoopWaitDownloadTaskTimeInSec = 3600; // the test ticks itself
+    m_server.route("POST", kSearch, fakeFolderSearch(count, folderItem));
+    m_model->toDownload(folder("fold-1", "Trip"), QStringLiteral("/t"));
+    QTRY_COMPARE(m_db.count(), 10);
+    QCOMPARE(m_model->pendingDownloadTimerRunning(), timer);
+    QCOMPARE(m_model->pendingDownloads().size(), count - 10);
+    for (int tick = 1; tick <= count - 10; ++tick) {
+        m_model->loopWaitDownloadTask();
+        QCOMPARE(m_db.count(), 10 + tick);
+    }
+    QCOMPARE(m_model->pendingDownloadTimerRunning(), timer);
+    m_model->loopWaitDownloadTask();
+    QVERIFY(!m_model->pendingDownloadTimerRunning());
+    QCOMPARE(m_manager->runningCount(), count);
+}
+
+void TestQresModelDownload::emptyFolder()
+{
+    m_server.route("POST", kSearch, fakeFolderSearch(0));
+    m_model->toDownload(folder("fold-9", "Empty <1>"), QString());
+    QTRY_COMPARE(toasts(), QStringList{QStringLiteral("空文件夹Empty <1>不能下载")});
+    QCOMPARE(m_db.count(), 0);
+}
+
+// Cleared while the first page is on its way: that page and the folder's later pages never
+// come; a folder download started afterwards runs normally.
+void TestQresModelDownload::clearDropsTheRunningSearch()
+{
+    const FakePlatformServer::Handler pages = fakeFolderSearch(1500, folderItem);
+    m_server.route("POST", kSearch, [pages](const FakePlatformServer::Request &request) {
+        FakePlatformServer::Reply reply = pages(request);
+        reply.delayMs = 200;
+        return reply;
+    });
+    m_model->toDownload(folder("fold-1", "Trip"), QString());
+    QTRY_COMPARE(m_server.requestsTo(kSearch).size(), 1);
+    m_model->clearDownloadTask();
+    QVERIFY(hasClearDownTask);
+    QTRY_VERIFY(!hasClearDownTask);
+    QTest::qWait(300);
+    QCOMPARE(m_server.requestsTo(kSearch).size(), 1);
+    QCOMPARE(m_db.count(), 0);
+
+    m_server.route("POST", kSearch, fakeFolderSearch(5, folderItem));
+    m_model->toDownload(folder("fold-2", "Other"), QString());
+    QTRY_COMPARE(m_db.count(QStringLiteral("FOLDERRESID='fold-2'")), 5);
+}
+
+// Pending entries saved at a logout resume at the next login of the same user only, with
+// every value as it was; another user's login leaves them in the file.
+void TestQresModelDownload::pendingListRoundTrip()
+{
+    configLoopWaitDownloadTaskTimeInSec = 3600; // the test ticks itself
+    const QString file = m_lib->tree.path(QStringLiteral("temp/waitDownloadList.json"));
+    m_server.route("POST", kSearch, fakeFolderSearch(13, [](int i) {
+                       QJsonObject item = folderItem(i);
+                       item.insert("name", QStringLiteral("two  blanks\tand\nlines %1").arg(i));
+                       return item;
+                   }));
+    m_model->toDownload(folder("fold-1", "Trip"), QStringLiteral("/t  t"));
+    QTRY_COMPARE(m_model->pendingDownloads().size(), 3);
+    const QList<QJsonObject> saved = m_model->pendingDownloads();
+    m_model->logout();
+    QVERIFY(!m_model->pendingDownloadTimerRunning());
+    QVERIFY(QFileInfo(file).isFile());
+    QVERIFY(!readWholeFile(file).contains('\n'));
+
+    // Another user logs in on this computer: nothing of the first user's queue runs.
+    login(QStringLiteral("T1"), QStringLiteral("U2"));
+    newModel();
+    m_model->init();
+    QVERIFY(m_model->pendingDownloads().isEmpty());
+    QVERIFY(QFileInfo(file).isFile());
+    // The same user id in another tenant is another user.
+    login(QStringLiteral("T2"), QStringLiteral("U1"));
+    newModel();
+    m_model->init();
+    QVERIFY(m_model->pendingDownloads().isEmpty());
+    // The second user leaves a queue of their own.
+    login(QStringLiteral("T1"), QStringLiteral("U2"));
+    m_model->clearDownloadTask();
+    hasClearDownTask = false;
+    m_server.route("POST", kSearch, fakeFolderSearch(11, folderItem));
+    m_model->toDownload(folder("fold-2", "Other"), QString());
+    QTRY_COMPARE(m_model->pendingDownloads().size(), 1);
+    m_model->logout();
+
+    login(QStringLiteral("T1"), QStringLiteral("U1"));
+    newModel();
+    const int before = m_db.count();
+    m_model->init();
+    QCOMPARE(m_model->pendingDownloads(), saved);
+    QVERIFY(m_model->pendingDownloadTimerRunning());
+    QVERIFY(QFileInfo(file).isFile()); // the second user's entry waits for them
+    QCOMPARE(m_model->pendingDownloads().first().value("name").toString(), QStringLiteral("two  blanks\tand\nlines 10"));
+    m_model->loopWaitDownloadTask();
+    QCOMPARE(m_db.count(), before + 1);
+    QCOMPARE(m_db.count(QStringLiteral("NAME=? and DOWNLOADPATH='/t  t' and USERID='U1'"),
+                        {QStringLiteral("two  blanks\tand\nlines 10_hi.mxf")}),
+             1);
+
+    login(QStringLiteral("T1"), QStringLiteral("U2"));
+    newModel();
+    m_model->init();
+    QCOMPARE(m_model->pendingDownloads().size(), 1);
+    QCOMPARE(m_model->pendingDownloads().first().value("submitFolderId").toString(), QStringLiteral("fold-2"));
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestQresModelDownload::pendingFileContents_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("resumed");
+    QTest::addColumn<bool>("timer");
+    QTest::newRow("object") << QByteArray(R"({"id": "r1", "ownerTenantId": "T1", "ownerUserId": "U1"})") << 0 << false;
+    QTest::newRow("empty array") << QByteArray("[]") << 0 << true;
+    QTest::newRow("entry without an owner") << QByteArray(R"([{"id": "r1", "name": "n"}])") << 0 << true;
+    QTest::newRow("own entry and a non-object")
+        << QByteArray(R"([{"id": "r1", "ownerTenantId": "T1", "ownerUserId": "U1"}, 5])") << 1 << true;
+}
+
+void TestQresModelDownload::pendingFileContents()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, resumed);
+    QFETCH(bool, timer);
+    const QString file = m_lib->tree.path(QStringLiteral("temp/waitDownloadList.json"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    configLoopWaitDownloadTaskTimeInSec = 0;
+    m_model->init();
+    QCOMPARE(m_model->pendingDownloads().size(), resumed);
+    QCOMPARE(m_model->pendingDownloadTimerRunning(), timer);
+    QVERIFY(!QFileInfo::exists(file));
+    if (resumed)
+        QCOMPARE(m_model->pendingDownloads().first(), (QJsonObject{{"id", "r1"}}));
+    QTRY_VERIFY(!m_model->pendingDownloadTimerRunning());
+    // Nothing pending at logout writes nothing.
+    m_model->logout();
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+// The hand-off and drag invokables with the argument counts the views use.
+void TestQresModelDownload::invokablesFromQml()
+{
+    QQmlContext context(&m_lib->engine);
+    context.setContextProperty(QStringLiteral("QresModel"), m_model.get());
+    const auto eval = [&context](const QString &expression) {
+        QQmlExpression e(&context, nullptr, expression);
+        const QVariant value = e.evaluate();
+        if (e.hasError())
+            qWarning() << e.error().toString();
+        return value;
+    };
+    QCOMPARE(eval(QStringLiteral("QresModel.toDownload({}, '')")).toInt(), 0);
+    QCOMPARE(eval(QStringLiteral("QresModel.toDownload({'id': 'q1', 'name': 'Q', 'hiFileName': 'a.mp4'}, '/q', false)"))
+                 .toInt(),
+             1);
+    QCOMPARE(eval(QStringLiteral("QresModel.toDownload({'id': 'q2', 'name': 'Q', 'hiFileName': 'a.mp4'}, '/q', false, "
+                                 "'', true)"))
+                 .toInt(),
+             1);
+    QCOMPARE(m_db.count(QStringLiteral("DOWNLOADPATH='/q'")), 2);
+    QCOMPARE(eval(QStringLiteral("QresModel.batchToDownload([], false, '')")).toBool(), false);
+    QCOMPARE(eval(QStringLiteral("QresModel.onDrapOut([], null)")).toBool(), false);
+    QCOMPARE(eval(QStringLiteral("QresModel.dragMimeType()")).toString(), QresModel::resourceDragMimeType);
+    eval(QStringLiteral("QresModel.clearDownloadTask()"));
+    QVERIFY(hasClearDownTask);
+}
+
+QTEST_MAIN(TestQresModelDownload)
+#include "tst_qresmodeldownload.moc"
