@@ -292,6 +292,11 @@ bool BaseSlotsClass::isDirectoryWritable(QString path)
     return true;
 }
 
+QString BaseSlotsClass::tenantListSignKey()
+{
+    return ::tenantListSignKey;
+}
+
 // Connected by initUI; what they do comes with the login, the QML bridge and the viewer link.
 void BaseSlotsClass::loadLimitedWordSlot(QString) {}
 void BaseSlotsClass::handleApplicationStateChanged(Qt::ApplicationState) {}

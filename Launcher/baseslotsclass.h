@@ -64,6 +64,8 @@ public:
     Q_INVOKABLE QString base64UrlDecode(QString base64Str);
     Q_INVOKABLE bool canMountRclone();
     Q_INVOKABLE bool isDirectoryWritable(QString path);
+    // The signing constant of the tenant-list request, from Launcher.ini.
+    Q_INVOKABLE QString tenantListSignKey();
 
 private:
     void findNamedObjects();

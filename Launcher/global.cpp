@@ -29,6 +29,7 @@ QString downloadAssetLibTargetName;
 int currentUploadNum = 5;
 QString portalUrl;
 QString zebIgnoreHeader = QStringLiteral("ZEB");
+QString tenantListSignKey = QStringLiteral("Tn7vQk2");
 
 QString appPath;
 QString installRoot;

@@ -175,6 +175,9 @@ bool readLauncherSettings(const QString &iniPath)
     zebIgnoreHeader = readString(ini, QStringLiteral("ZEBINGORE"));
     if (zebIgnoreHeader.isEmpty())
         zebIgnoreHeader = QStringLiteral("ZEB");
+    tenantListSignKey = readString(ini, QStringLiteral("TenantListSignKey"));
+    if (tenantListSignKey.isEmpty())
+        tenantListSignKey = QStringLiteral("Tn7vQk2");
 
     QThreadPool::globalInstance()->setMaxThreadCount(currentUploadNum);
     return true;

@@ -1,8 +1,10 @@
 #include "qresmodel.h"
 
 #include "baseslotsclass.h"
+#include "global.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QTimer>
 
 QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTreeModel *assetTreeModel,
@@ -52,6 +54,30 @@ void QresModel::logout()
 
 void QresModel::init()
 {
+}
+
+QJsonObject QresModel::getSystemTabShowInfo()
+{
+    return QJsonObject{{QStringLiteral("showProductLib"), true},
+                       {QStringLiteral("showAssertLib"), systemType == 2}};
+}
+
+void QresModel::hasTabToTask()
+{
+    m_refreshTimer->stop();
+}
+
+bool QresModel::isSingleDir(QList<QUrl> list)
+{
+    qDebug() << "isSingleDir() list:" << list;
+    return list.size() == 1 && QFileInfo(list.first().toLocalFile()).isDir();
+}
+
+QJsonObject QresModel::userCanOpearte(QString operation, QString resourceIds)
+{
+    // The operation-right request comes with the library's operation requests.
+    qDebug() << "userCanOpearte not available, nothing sent:" << operation << resourceIds;
+    return QJsonObject();
 }
 
 void QresModel::copyResResultSlot(QJsonObject)

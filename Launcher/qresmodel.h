@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 class AssetTreeModel;
 class BaseSlotsClass;
@@ -26,6 +27,16 @@ public:
     Q_INVOKABLE QObject *model() { return this; }
     // Stops the periodic list refresh.
     Q_INVOKABLE void logout();
+    // Which library tabs the main window shows: the production library always, the asset
+    // library where the platform's system type is 2.
+    Q_INVOKABLE QJsonObject getSystemTabShowInfo();
+    // The tasks tab was chosen: the list no longer refreshes itself.
+    Q_INVOKABLE void hasTabToTask();
+    // True for exactly one URL whose local file is a directory.
+    Q_INVOKABLE bool isSingleDir(QList<QUrl> list);
+    // Whether the user may run an operation on the folders or resources: the first result
+    // {id, canOperate}, or an empty object.
+    Q_INVOKABLE QJsonObject userCanOpearte(QString operation, QString resourceIds);
 
     QString installRoot() const { return m_installRoot; }
 
