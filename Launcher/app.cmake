@@ -6,6 +6,7 @@ qt5_add_resources(LAUNCHER_QML_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qml/launche
 add_library(launcher_app STATIC
     ${LAUNCHER_QML_RESOURCES}
     baseslotsclass.cpp baseslotsclass.h
+    baseslotslogin.cpp baseslotssettings.cpp baseslotsbridge.cpp baseslotsviewer.cpp baseslotsmount.cpp
     qresmodel.cpp qresmodel.h
     launcherobjects.cpp launcherobjects.h
     instancecontrol.cpp instancecontrol.h

@@ -3,6 +3,7 @@
 #include "framelesswindow.h"
 #include "global.h"
 #include "loginuser.h"
+#include "loginwindow.h"
 #include "webnet.h"
 
 #include <QApplication>
@@ -16,10 +17,9 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
-
-bool rcloneCanMount = false;
 
 // The QML documents are compiled into this static library; the linker keeps them only when
 // something refers to them.
@@ -44,12 +44,24 @@ BaseSlotsClass::BaseSlotsClass(QApplication *application, QQmlApplicationEngine 
     , m_application(application)
     , m_engine(engine)
 {
+    setupUdp();
 }
 
 BaseSlotsClass::~BaseSlotsClass()
 {
+    stopRcloneServer();
+    delete m_loginWindow;
     delete m_heartTimer;
     // Gone before the engine that created it.
+    delete m_mainWindow;
+}
+
+void BaseSlotsClass::destroyMainWindow()
+{
+    for (QObject **named : {&m_header, &m_panToolsBar, &m_resourceLibPan, &m_pathNav, &m_resourceFileList,
+                            &m_searchBox, &m_transRunningPanel, &m_assetToolsBar, &m_assetLibPan, &m_assetPathNav,
+                            &m_assetFileList, &m_assetSearchBox})
+        *named = nullptr;
     delete m_mainWindow;
 }
 
@@ -274,39 +286,18 @@ QString BaseSlotsClass::base64UrlDecode(QString base64Str)
     return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
 }
 
-bool BaseSlotsClass::canMountRclone()
-{
-    return rcloneCanMount;
-}
-
 bool BaseSlotsClass::isDirectoryWritable(QString path)
 {
     const QFileInfo info(path);
     if (!info.isDir() || !info.isWritable())
         return false;
-    QFile probe(path + QStringLiteral("/.permission_test.tmp"));
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
-    probe.close();
-    probe.remove();
-    return true;
+    // A file of our own with a fresh name: a file that is already there is never opened,
+    // truncated or removed.
+    QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".permission_test_XXXXXX.tmp")));
+    return probe.open();
 }
 
 QString BaseSlotsClass::tenantListSignKey()
 {
     return ::tenantListSignKey;
 }
-
-// Connected by initUI; what they do comes with the login, the QML bridge and the viewer link.
-void BaseSlotsClass::loadLimitedWordSlot(QString) {}
-void BaseSlotsClass::handleApplicationStateChanged(Qt::ApplicationState) {}
-void BaseSlotsClass::loadScpInListSlot(QString) {}
-void BaseSlotsClass::sendHeart() {}
-void BaseSlotsClass::qmLSlot(QString) {}
-void BaseSlotsClass::imageSearchFailSlot(QString, bool) {}
-void BaseSlotsClass::logout() {}
-void BaseSlotsClass::rebootApp(bool) {}
-void BaseSlotsClass::windowStateChanged(Qt::WindowState) {}
-void BaseSlotsClass::positionChanged(int, int) {}
-void BaseSlotsClass::widthChanged(int) {}
-void BaseSlotsClass::heightChanged(int) {}

@@ -1,18 +1,35 @@
 #pragma once
 
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 
+#include <functional>
+
+class LoginWindow;
 class QApplication;
+class QProcess;
 class QQmlApplicationEngine;
 class QQuickWindow;
 class QTimer;
+class QUdpSocket;
 
 // Whether the platform's environment values brought a mount configuration with a name; set
 // by the resource library, asked by the settings dialog.
 extern bool rcloneCanMount;
+// The remote exists on the mount program (set by the resource library) and is mounted now.
+extern bool rcloneConfigCreated;
+extern bool rcloneIsMounted;
+
+// File name of the mount program in the program folder for a processor architecture.
+QString mountProgramName(const QString &architecture);
 
 // Native side of the shell: the object behind the QML views. The resource library, the task
 // managers and the tree models hold a pointer to it and listen to its signals.
@@ -29,24 +46,82 @@ public:
     // the program goes on and every call on the window does nothing.
     void initUI();
 
+    // Deletes the main window (before the objects its bindings name go away).
+    void destroyMainWindow();
+
+    // Login. splash logs the first remembered user in when the row (or powerAutoLogin) asks
+    // for it, else opens the portal login window. getLoginedUserInfo logs in the user of a
+    // remembered portal login with these ids; false (and nothing changed) when there is none.
+    void splash(bool powerAutoLogin);
+    bool getLoginedUserInfo(QString tenantId, QString userId, QString userName, QString tab);
+    bool isLoggedIn() const { return m_loggedIn; }
+
+    // Runs job once the user a link names (tenantId, userId) is the logged-in user: at once
+    // when that user is logged in; after a login still to come when nobody is (and only if it
+    // is that user). A link naming anybody else is refused with a warning and a toast.
+    void runForLinkUser(const QString &tenantId, const QString &userId, const std::function<void()> &job);
+    // A single-instance hand-over: goes on to the task managers (handOverAccepted) under the
+    // rules of runForLinkUser.
+    void handOverMessage(const QString &message);
+
+    // Per-user settings applied to the process-wide values.
+    void initSetting(QString content);
+
+    // Calls into the QML views.
+    QVariant callQmlFunc(const char *name, QString param);
+    void appendFolderPath(QJsonObject folderTab, bool isAssetLib);
+    void refreshFolderPath(QJsonArray folderPath, bool isAssetLib);
+    void clearResourceFileList();
+    void refreshResourceFileList(bool isPicSearch, QString resourceFileListJsonStr, bool isAssetLib);
+    void setCensorRules(QJsonArray censorRules);
+    void refreshCurrentResourceList(bool refreshTree);
+    void refreshResLib(QString path, QString relativeFolder);
+    void toRefreshResLib(QString path);
+    void loadOperationGroup(QJsonObject operationGroup);
+    void loadResourceClassify(QJsonObject resourceClassify);
+    void shrinkForPlayer();
+    // Tests shorten the wait of the delayed library refresh.
+    void setRefreshDelayForTesting(int ms) { m_refreshDelayMs = ms; }
+
+    // The viewer link's ports, 45454 and 45456, for objects made from now on; tests that run
+    // beside other users of the fixed ports pass 0 (any free port) and a peer of their own.
+    static void setUdpPortsForTesting(quint16 launcherPort, quint16 viewerPort);
+    quint16 udpReceivePort() const;
+
+    // Shared-storage mount program.
+    bool openRcloneServer();
+    // Ends the mount program this run started (after an unmount).
+    void stopRcloneServer();
+    // The mount program's process of this run (null before its first start).
+    QProcess *rcloneProcess() const { return m_rcloneProcess; }
+
 signals:
     void loginFinish();
     void notifySettingDataSetChanged();
     void mainWindowInForeground();
     void mainWindowFocused();
+    // A hand-over message that may reach both task managers.
+    void handOverAccepted(QString message);
+    // A download command from a datagram: for the download manager only.
+    void downloadCommandAccepted(QString message);
 
 public slots:
     void loadApplicationInfoFinished();
+    void updateEnv(QJsonObject envJson);
     void loadLimitedWordSlot(QString limitedWord);
     void handleApplicationStateChanged(Qt::ApplicationState state);
     void loadScpInListSlot(QString scpinListRes);
     void sendHeart();
+    void getUserSecuritySlot(QString userSecurityName);
     void qmLSlot(QString message);
+    void authSuccessSlot(QJsonObject jsonObj);
     void authFailSlot(QString message);
     void imageSearchFailSlot(QString ids, bool isAssetLib);
     void logout();
     void powerReboot();
     void rebootApp(bool powerAutoLogin);
+    void rebootApp();
+    void receiveBroadcast();
     bool isActiveWindow();
     void windowStateChanged(Qt::WindowState windowState);
     void positionChanged(int x, int y);
@@ -54,6 +129,9 @@ public slots:
     void heightChanged(int height);
 
 public:
+    Q_INVOKABLE QObject *model();
+    Q_INVOKABLE bool saveOrUpdateMySetting(QString content);
+    Q_INVOKABLE QString getMySetting();
     Q_INVOKABLE int showDownPathDialog();
     Q_INVOKABLE void loadScpInList(bool isAssetLib);
     Q_INVOKABLE void loadScpInList();
@@ -62,13 +140,49 @@ public:
     Q_INVOKABLE QString getWidgetLogoUrl();
     Q_INVOKABLE QString filePathToBase64(QString filePath);
     Q_INVOKABLE QString base64UrlDecode(QString base64Str);
+    Q_INVOKABLE void toPicSearchResource(QString base64, bool isAssetLib);
+    Q_INVOKABLE void toPicSearchResource(QString base64);
+    Q_INVOKABLE void toFaceSearchResource(QString base64, bool isAssetLib);
+    Q_INVOKABLE void toFaceSearchResource(QString base64);
+    Q_INVOKABLE QUrl getHtmlUrl(int currentTheme);
+    Q_INVOKABLE QJsonObject hmwkLogin(QString userName, QString password);
+    Q_INVOKABLE bool isStartOnPower();
+    Q_INVOKABLE void enableStartOnPower(bool startOnPower);
+    Q_INVOKABLE int getTheme();
+    Q_INVOKABLE void updateTheme(int currentTheme);
+    Q_INVOKABLE bool checkDragPath(QString dragPath);
+    Q_INVOKABLE QString getDragPath();
+    Q_INVOKABLE QString getDownloadPath();
     Q_INVOKABLE bool canMountRclone();
+    Q_INVOKABLE bool mountRclone();
+    Q_INVOKABLE bool unMountRclone();
+    Q_INVOKABLE bool rcloneMounted();
     Q_INVOKABLE bool isDirectoryWritable(QString path);
+    Q_INVOKABLE void sendBroadcast(QString msg);
     // The signing constant of the tenant-list request, from Launcher.ini.
     Q_INVOKABLE QString tenantListSignKey();
 
 private:
+    struct PendingLink
+    {
+        QString tenantId;
+        QString userId;
+        std::function<void()> job;
+    };
+
     void findNamedObjects();
+    void openLoginWindow();
+    // The end of every completed login: shows the window, stores the settings, emits
+    // loginFinish and runs the links that waited for this user.
+    void completeLogin();
+    void runPendingLinks();
+    bool linkUserIsLoggedIn(const QString &tenantId, const QString &userId) const;
+    void refuseLink(const QString &tenantId, const QString &userId);
+    // Update or insert of one settings row; the database's answer.
+    int storeSettingRow(const QString &tenantId, const QString &userId, const QString &content);
+    QString settingsFolder(const char *key, const QString &fallback);
+    void sendWindowPosition();
+    void setupUdp();
     void connectMainWindow();
     void applyTitleLogos();
     // Calls a function of a QML object by name; a null object gets nothing.
@@ -93,5 +207,18 @@ private:
     QObject *m_assetFileList = nullptr;
     QObject *m_assetSearchBox = nullptr;
     QString m_currentNavPath;
+    QString m_lastRefreshPath;
     QTimer *m_heartTimer = nullptr;
+    QMutex m_mutex;
+    int m_refreshDelayMs = 10000;
+
+    QPointer<LoginWindow> m_loginWindow;
+    bool m_loggedIn = false;
+    QList<PendingLink> m_pendingLinks;
+
+    QUdpSocket *m_udpReceiver = nullptr;
+    QUdpSocket *m_udpSender = nullptr;
+    QHostAddress m_viewerAddress{QHostAddress::LocalHost};
+
+    QProcess *m_rcloneProcess = nullptr;
 };

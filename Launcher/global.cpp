@@ -28,6 +28,7 @@ QString downloadTargetName;
 QString downloadAssetLibTargetName;
 int currentUploadNum = 5;
 QString portalUrl;
+QString portalFAValue = QStringLiteral("000000");
 QString zebIgnoreHeader = QStringLiteral("ZEB");
 QString tenantListSignKey = QStringLiteral("Tn7vQk2");
 
@@ -65,6 +66,9 @@ QString mountS3AccessKeyId;
 QString mountS3SecretAccessKey;
 QString mountSmbUser;
 QString mountSmbHost;
+
+QString rcloneRcUser;
+QString rcloneRcPassword;
 
 QString uploaderUserId;
 QString uploaderUserName;

@@ -41,6 +41,8 @@ extern QString downloadTargetName;
 extern QString downloadAssetLibTargetName;
 extern int currentUploadNum;
 extern QString portalUrl;
+// Two-factor field of the direct portal login, a deployment value.
+extern QString portalFAValue;
 // Value of the constant ZEBINGORE request header, kept as a setting.
 extern QString zebIgnoreHeader;
 // Signing constant of the tenant-list request; the tenant service knows the same value.
@@ -83,6 +85,11 @@ extern QString mountS3AccessKeyId;
 extern QString mountS3SecretAccessKey;
 extern QString mountSmbUser;
 extern QString mountSmbHost;
+
+// Credentials of the mount program's remote-control interface, made at its first start in a
+// run and kept in memory only.
+extern QString rcloneRcUser;
+extern QString rcloneRcPassword;
 
 // Uploader identity, copied at login.
 extern QString uploaderUserId;

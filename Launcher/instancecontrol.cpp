@@ -40,8 +40,14 @@ void takeOverListenerAfterRestart(SingleInstance *instance, int intervalMs, int 
     timer->setInterval(intervalMs);
     auto attempts = std::make_shared<int>(0);
     auto attempt = [instance, timer, attempts, maxAttempts] {
-        if (!instance->isRunning()) {
+        const SingleInstance::Status status = instance->acquire();
+        if (status == SingleInstance::Status::Listening) {
             qDebug() << "Launcher listens for hand-overs again after restart";
+            timer->deleteLater();
+            return;
+        }
+        if (status == SingleInstance::Status::Failed) {
+            qWarning().noquote() << "Launcher cannot listen for hand-overs:" << instance->errorString();
             timer->deleteLater();
             return;
         }

@@ -1,7 +1,10 @@
 #include "launcherobjects.h"
 
 #include "framelesswindow.h"
+#include "database/database.h"
+#include "loginuser.h"
 #include "singleinstance.h"
+#include "webnet.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -19,6 +22,27 @@ void setContextProperty(QQmlApplicationEngine *engine, const QString &name, QObj
 
 } // namespace
 
+LauncherObjects::~LauncherObjects()
+{
+    // The window's bindings reach the other objects: it goes first.
+    baseSlots.destroyMainWindow();
+}
+
+void freeSharedObjects()
+{
+    delete sharedWebNet;
+    sharedWebNet = nullptr;
+    if (resInfoResultList) {
+        clearResInfoList(*resInfoResultList);
+        delete resInfoResultList;
+        resInfoResultList = nullptr;
+    }
+    delete localDatabase; // sets localDatabase to null
+    localDatabase = nullptr;
+    delete loginUser;
+    loginUser = nullptr;
+}
+
 void registerLauncherQmlTypes()
 {
     registerFramelessWindowType();
@@ -33,12 +57,16 @@ LauncherObjects::LauncherObjects(QApplication *application, QQmlApplicationEngin
     , assetTreeModel(&baseSlots)
     , resModel(&baseSlots, &treeModel, &assetTreeModel, installRootPath, &downloadManager)
 {
-    if (instance) {
-        QObject::connect(instance, &SingleInstance::messageReceived, &downloadManager,
-                         &DownloadManager::messageReceived, Qt::QueuedConnection);
-        QObject::connect(instance, &SingleInstance::messageReceived, &uploadManager,
-                         &UploadManager::messageReceived, Qt::QueuedConnection);
-    }
+    // Hand-overs pass the shell's link check on their way to the task managers; a download
+    // command from a datagram reaches the download manager alone.
+    if (instance)
+        QObject::connect(instance, &SingleInstance::messageReceived, &baseSlots, &BaseSlotsClass::handOverMessage);
+    QObject::connect(&baseSlots, &BaseSlotsClass::handOverAccepted, &downloadManager,
+                     &DownloadManager::messageReceived, Qt::QueuedConnection);
+    QObject::connect(&baseSlots, &BaseSlotsClass::handOverAccepted, &uploadManager,
+                     &UploadManager::messageReceived, Qt::QueuedConnection);
+    QObject::connect(&baseSlots, &BaseSlotsClass::downloadCommandAccepted, &downloadManager,
+                     &DownloadManager::messageReceived, Qt::QueuedConnection);
     setContextProperty(engine, QStringLiteral("QTreeModel"), &treeModel);
     setContextProperty(engine, QStringLiteral("AssetTreeModel"), &assetTreeModel);
     setContextProperty(engine, QStringLiteral("QresModel"), &resModel);

@@ -14,6 +14,11 @@ class SingleInstance;
 // Registers the window type of the main window document: FramelessWindow in "an.window" 1.0.
 void registerLauncherQmlTypes();
 
+// Frees the process-wide request object, result list, database and login record and sets their
+// pointers to null. Called once the event loop has ended and the objects below are gone, so no
+// timer, queued call or destructor can reach them afterwards.
+void freeSharedObjects();
+
 // The long-lived objects the QML interface drives, built in this order and destroyed in the
 // reverse order before the engine. Each is set as a context property of the engine's root
 // context; hand-over messages of the single instance reach both task managers, queued.
@@ -21,6 +26,7 @@ struct LauncherObjects
 {
     LauncherObjects(QApplication *application, QQmlApplicationEngine *engine, SingleInstance *instance,
                     const QString &installRootPath);
+    ~LauncherObjects();
 
     BaseSlotsClass baseSlots;
     UploadManager uploadManager;

@@ -8,37 +8,33 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QSysInfo>
 #include <QTextStream>
 #include <QThread>
 #include <QThreadPool>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr qint64 kMinChunkSize = 10485760;
 
-QString readString(const QSettings &ini, const QString &key)
-{
-    const QVariant v = ini.value(key);
-    // An unquoted value with a comma comes back as a list; keep the text as written.
-    if (v.type() == QVariant::StringList)
-        return rawIniValue(ini.fileName(), key);
-    return v.toString();
-}
-
 } // namespace
 
-QString rawIniValue(const QString &iniPath, const QString &key)
+LauncherIni::LauncherIni(const QString &iniPath)
 {
     QFile file(iniPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
     bool topLevel = true;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+    const QString text = QString::fromUtf8(bytes);
+    for (const QStringRef &rawLine : text.splitRef(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed().toString();
         if (line.startsWith(QLatin1Char('['))) {
             topLevel = line.compare(QLatin1String("[General]"), Qt::CaseInsensitive) == 0;
             continue;
@@ -46,14 +42,61 @@ QString rawIniValue(const QString &iniPath, const QString &key)
         if (!topLevel || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
         const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0 || line.left(eq).trimmed() != key)
+        if (eq <= 0)
             continue;
         QString value = line.mid(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
             value = value.mid(1, value.size() - 2);
-        return value;
+        m_values.insert(line.left(eq).trimmed(), value);
     }
-    return QString();
+}
+
+QString LauncherIni::text(const QString &key) const
+{
+    return m_values.value(key);
+}
+
+qint64 LauncherIni::number(const QString &key, qint64 defaultValue) const
+{
+    const auto it = m_values.constFind(key);
+    return it == m_values.constEnd() ? defaultValue : it->toLongLong();
+}
+
+int LauncherIni::integer(const QString &key, int defaultValue) const
+{
+    const auto it = m_values.constFind(key);
+    return it == m_values.constEnd() ? defaultValue : it->toInt();
+}
+
+QString programFileBeforeApplication(const char *argv0)
+{
+#if defined(Q_OS_WIN)
+    wchar_t buffer[32768];
+    const DWORD size = GetModuleFileNameW(nullptr, buffer, DWORD(sizeof buffer / sizeof buffer[0]));
+    if (size > 0 && size < sizeof buffer / sizeof buffer[0])
+        return QDir::fromNativeSeparators(QString::fromWCharArray(buffer, int(size)));
+#elif defined(Q_OS_LINUX)
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!self.isEmpty())
+        return self;
+#endif
+    // Elsewhere argv[0] is the best there is before the application object exists.
+    return argv0 ? QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath() : QString();
+}
+
+bool softwareOpenGLRequested(const QString &programFile)
+{
+    if (programFile.isEmpty())
+        return false;
+    QDir root = QFileInfo(programFile).absoluteDir();
+    root.cdUp();
+    const QString ini = root.filePath(QStringLiteral("conf/Launcher.ini"));
+    return QFileInfo::exists(ini) && LauncherIni(ini).integer(QStringLiteral("UseSoftwareOpenGL"), 0) != 0;
+}
+
+QString rawIniValue(const QString &iniPath, const QString &key)
+{
+    return LauncherIni(iniPath).text(key);
 }
 
 void setProgramPaths(const QString &programDir)
@@ -75,48 +118,47 @@ void setProgramPaths(const QString &programDir)
 
 bool readLauncherSettings(const QString &iniPath)
 {
-    QSettings ini(iniPath, QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
+    const LauncherIni ini(iniPath);
 
-    hostAddress = readString(ini, QStringLiteral("URL"));
+    hostAddress = ini.text(QStringLiteral("URL"));
     if (hostAddress.isEmpty()) {
         qWarning() << "read hostAddress from Launcher.ini fail";
         return false;
     }
     qDebug() << "read hostAddress from Launcher.ini HOST_ADDRESS:" << hostAddress;
 
-    logRecordToFile = ini.value(QStringLiteral("logRecordToFile"), 0).toInt();
+    logRecordToFile = ini.integer(QStringLiteral("logRecordToFile"), 0);
     if (logRecordToFile == 1) {
-        const QString configured = readString(ini, QStringLiteral("logRecordFilePath"));
+        const QString configured = ini.text(QStringLiteral("logRecordFilePath"));
         logRecordFilePath = (!configured.isEmpty() && QFileInfo(configured).isDir())
                                 ? configured
                                 : installRoot + QStringLiteral("/log");
         LogManager::instance()->init(logRecordFilePath);
     }
 
-    source = readString(ini, QStringLiteral("source"));
+    source = ini.text(QStringLiteral("source"));
     if (source.isEmpty())
         source = QStringLiteral("Launcher");
 
-    twpxUrl = readString(ini, QStringLiteral("TWPXUrl"));
+    twpxUrl = ini.text(QStringLiteral("TWPXUrl"));
     if (twpxUrl.isEmpty()) {
         qWarning() << "read twpxUrl from Launcher.ini fail";
         return false;
     }
     qDebug() << "read twpxUrl from Launcher.ini twpxUrl:" << twpxUrl;
 
-    portalUrl = readString(ini, QStringLiteral("portalUrl"));
-    loginPageUrl = readString(ini, QStringLiteral("loginPageUrl"));
+    portalUrl = ini.text(QStringLiteral("portalUrl"));
+    loginPageUrl = ini.text(QStringLiteral("loginPageUrl"));
     if (loginPageUrl.isEmpty())
         loginPageUrl = portalUrl + QStringLiteral("/wcm/verifyids.jsp");
 
-    loginMode = ini.value(QStringLiteral("loginMode"), 0).toInt();
+    loginMode = ini.integer(QStringLiteral("loginMode"), 0);
     if (loginMode == 0) {
         qWarning() << "read loginMode from Launcher.ini fail";
         return false;
     }
 
-    orgCode = readString(ini, QStringLiteral("OrgCode"));
+    orgCode = ini.text(QStringLiteral("OrgCode"));
     if (orgCode.isEmpty()) {
         qWarning() << "read orgCode from Launcher.ini fail";
         return false;
@@ -126,10 +168,10 @@ bool readLauncherSettings(const QString &iniPath)
     else
         loginUser->orgCode = orgCode;
 
-    sourceSystem = ini.value(QStringLiteral("sourceSystem"), 1).toInt();
+    sourceSystem = ini.integer(QStringLiteral("sourceSystem"), 1);
     qDebug() << "read sourceSystem from Launcher.ini sourceSystem:" << sourceSystem;
 
-    mountDisk = readString(ini, QStringLiteral("mountDisk"));
+    mountDisk = ini.text(QStringLiteral("mountDisk"));
     if (mountDisk.isEmpty())
         mountDisk = QStringLiteral("m");
     mountPoint = installRoot + QLatin1Char('/') + mountDisk;
@@ -139,30 +181,30 @@ bool readLauncherSettings(const QString &iniPath)
         qWarning() << "mkpath mountPoint fail:" << mountPoint;
 
     // main applies it before the application object exists, when Qt still takes it.
-    useSoftwareOpenGL = ini.value(QStringLiteral("UseSoftwareOpenGL"), 0).toInt();
-    tabTo = ini.value(QStringLiteral("tabTo"), 0).toInt();
-    needResetToResLibHome = ini.value(QStringLiteral("needResetToResLibHome"), 0).toInt();
+    useSoftwareOpenGL = ini.integer(QStringLiteral("UseSoftwareOpenGL"), 0);
+    tabTo = ini.integer(QStringLiteral("tabTo"), 0);
+    needResetToResLibHome = ini.integer(QStringLiteral("needResetToResLibHome"), 0);
 
-    uploadChunkSize = qMax(kMinChunkSize, ini.value(QStringLiteral("uploadChunkSize"), kMinChunkSize).toLongLong());
+    uploadChunkSize = qMax(kMinChunkSize, ini.number(QStringLiteral("uploadChunkSize"), kMinChunkSize));
     qDebug() << "read uploadChunkSize from Launcher.ini:" << uploadChunkSize;
 
-    showDownPathDialog = ini.value(QStringLiteral("showDownPathDialog"), 0).toInt();
+    showDownPathDialog = ini.integer(QStringLiteral("showDownPathDialog"), 0);
 
     downloadChunkSize = qMax(kMinChunkSize,
-                             ini.value(QStringLiteral("downloadChunkSize"), Q_INT64_C(1073741824)).toLongLong());
+                             ini.number(QStringLiteral("downloadChunkSize"), Q_INT64_C(1073741824)));
     qDebug() << "read downloadChunkSize from Launcher.ini:" << downloadChunkSize;
 
-    retryUploadMaxCount = ini.value(QStringLiteral("retryUploadMaxCount"), 3).toInt();
-    configLoopWaitUploadTaskTimeInSec = ini.value(QStringLiteral("loopWaitUploadTaskTimeInSec"), 10).toInt();
+    retryUploadMaxCount = ini.integer(QStringLiteral("retryUploadMaxCount"), 3);
+    configLoopWaitUploadTaskTimeInSec = ini.integer(QStringLiteral("loopWaitUploadTaskTimeInSec"), 10);
     loopWaitUploadTaskTimeInSec = configLoopWaitUploadTaskTimeInSec;
-    configLoopWaitDownloadTaskTimeInSec = ini.value(QStringLiteral("loopWaitDownloadTaskTimeInSec"), 1).toInt();
+    configLoopWaitDownloadTaskTimeInSec = ini.integer(QStringLiteral("loopWaitDownloadTaskTimeInSec"), 1);
     loopWaitDownloadTaskTimeInSec = configLoopWaitDownloadTaskTimeInSec;
-    loopDownTaskFileMaxCount = qMax(30, ini.value(QStringLiteral("loopDownTaskFileMaxCount"), 0).toInt());
-    useStreamToDown = ini.value(QStringLiteral("USE_STREAM_TO_DOWN"), 1).toInt();
-    downloadTargetName = readString(ini, QStringLiteral("downloadTargetName"));
-    downloadAssetLibTargetName = readString(ini, QStringLiteral("downloadAssetLibTargetName"));
+    loopDownTaskFileMaxCount = qMax(30, ini.integer(QStringLiteral("loopDownTaskFileMaxCount"), 0));
+    useStreamToDown = ini.integer(QStringLiteral("USE_STREAM_TO_DOWN"), 1);
+    downloadTargetName = ini.text(QStringLiteral("downloadTargetName"));
+    downloadAssetLibTargetName = ini.text(QStringLiteral("downloadAssetLibTargetName"));
 
-    int configCurrentMaxUpNum = ini.value(QStringLiteral("MAX_CURRENT_UPLOAD_NUM"), 0).toInt();
+    int configCurrentMaxUpNum = ini.integer(QStringLiteral("MAX_CURRENT_UPLOAD_NUM"), 0);
     if (configCurrentMaxUpNum == 0)
         configCurrentMaxUpNum = 5;
     const int cores = QThread::idealThreadCount();
@@ -172,12 +214,16 @@ bool readLauncherSettings(const QString &iniPath)
              << " configCurrentMaxUpNum:" << configCurrentMaxUpNum;
 
     // Constant request header value, kept as a setting with its usual default.
-    zebIgnoreHeader = readString(ini, QStringLiteral("ZEBINGORE"));
+    zebIgnoreHeader = ini.text(QStringLiteral("ZEBINGORE"));
     if (zebIgnoreHeader.isEmpty())
         zebIgnoreHeader = QStringLiteral("ZEB");
-    tenantListSignKey = readString(ini, QStringLiteral("TenantListSignKey"));
+    tenantListSignKey = ini.text(QStringLiteral("TenantListSignKey"));
     if (tenantListSignKey.isEmpty())
         tenantListSignKey = QStringLiteral("Tn7vQk2");
+
+    portalFAValue = ini.text(QStringLiteral("portalFAValue"));
+    if (portalFAValue.isEmpty())
+        portalFAValue = QStringLiteral("000000");
 
     QThreadPool::globalInstance()->setMaxThreadCount(currentUploadNum);
     return true;

@@ -11,26 +11,21 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
-#include <QSettings>
 
 #include <memory>
 
 namespace {
 
-// Qt takes AA_UseSoftwareOpenGL only before the application object exists, so this one key is
-// read ahead of the full settings read, from the file beside the program folder.
-void applySoftwareOpenGLSetting(const char *programFile)
+// Opens the local database and checks that it is the shipped one; the reason when not.
+QString openLocalDatabase(const QString &path)
 {
-    if (!programFile)
-        return;
-    QDir root = QFileInfo(QString::fromLocal8Bit(programFile)).absoluteDir();
-    root.cdUp();
-    const QString ini = root.filePath(QStringLiteral("conf/Launcher.ini"));
-    if (!QFileInfo::exists(ini))
-        return;
-    const QSettings settings(ini, QSettings::IniFormat);
-    if (settings.value(QStringLiteral("UseSoftwareOpenGL"), 0).toInt() != 0)
-        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("no such file");
+    if (!localDatabase->open(path)) {
+        const QString reason = localDatabase->error().text();
+        return reason.isEmpty() ? QStringLiteral("cannot open") : reason;
+    }
+    return localDatabase->checkTables();
 }
 
 } // namespace
@@ -39,8 +34,14 @@ int main(int argc, char *argv[])
 {
     // The portal login window's web view shares the QML scene's GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    applySoftwareOpenGLSetting(argc > 0 ? argv[0] : nullptr);
+    // Qt takes this attribute only before the application object exists, so this one key is
+    // read ahead of the full settings read, beside the program's own folder.
+    const bool softwareOpenGL = softwareOpenGLRequested(programFileBeforeApplication(argc > 0 ? argv[0] : nullptr));
+    if (softwareOpenGL)
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication app(argc, argv);
+    if (softwareOpenGL)
+        qDebug() << "UseSoftwareOpenGL applied";
     // Released early at a restart, so the new process can take over the hand-overs.
     auto instance = std::make_unique<SingleInstance>();
 
@@ -57,18 +58,26 @@ int main(int argc, char *argv[])
         qDebug() << "Launcher inRestart:" << inRestart << " inRestartAutoLogin:" << inRestartAutoLogin;
         // The process that restarted us may not have let go of the listener yet.
         takeOverListenerAfterRestart(instance.get());
-    } else if (instance->isRunning()) {
-        qDebug().noquote() << "---main msg---"
-                           << QStringLiteral("Launcher is in Running %1.").arg(QCoreApplication::applicationPid());
-        if (argStrParam.isEmpty()) {
-            qDebug() << "window main get ekolt from argv[1] is empty";
+    } else {
+        switch (instance->acquire()) {
+        case SingleInstance::Status::Listening:
+            break;
+        case SingleInstance::Status::Failed:
+            qWarning().noquote() << "Launcher cannot become the single instance:" << instance->errorString();
+            return -1;
+        case SingleInstance::Status::OtherInstance:
+            qDebug().noquote() << "---main msg---"
+                               << QStringLiteral("Launcher is in Running %1.").arg(QCoreApplication::applicationPid());
+            if (argStrParam.isEmpty()) {
+                qDebug() << "window main get ekolt from argv[1] is empty";
+                return 0;
+            }
+            if (!instance->sendMessage(argStrParam, 5000)) {
+                qWarning() << "window main hand-over to the running Launcher failed";
+                return 1;
+            }
             return 0;
         }
-        if (!instance->sendMessage(argStrParam, 5000)) {
-            qWarning() << "window main hand-over to the running Launcher failed";
-            return 1;
-        }
-        return 0;
     }
 
     registerLauncherQmlTypes();
@@ -82,45 +91,63 @@ int main(int argc, char *argv[])
         qWarning() << "Launcher.ini file is not exists";
         return -1;
     }
-    if (!localDatabase->open(QDir(installRoot).filePath(QStringLiteral("db/ekolte.sqlitedb")))) {
+    const QString databasePath = QDir(installRoot).filePath(QStringLiteral("db/ekolte.sqlitedb"));
+    const QString databaseProblem = openLocalDatabase(databasePath);
+    if (!databaseProblem.isEmpty()) {
         qWarning() << "数据库连接失败！";
+        qWarning().noquote() << databasePath + QStringLiteral(": ") + databaseProblem;
         return -1;
     }
     if (!readLauncherSettings(iniFilePath))
         return -1;
 
-    // setProgramPaths has made installRoot absolute.
-    LauncherObjects objects(&app, &engine, instance.get(), installRoot + QLatin1Char('/'));
+    int loopResult = 0;
+    {
+        // setProgramPaths has made installRoot absolute.
+        LauncherObjects objects(&app, &engine, instance.get(), installRoot + QLatin1Char('/'));
 
-    objects.baseSlots.prepareStartup();
-    objects.baseSlots.initUI();
+        objects.baseSlots.prepareStartup();
+        objects.baseSlots.initUI();
 
-    QString tenantId;
-    QString userId;
-    QString userName;
-    if (argStrParam.contains(kDownloadLinkCommand)) {
-        objects.downloadManager.parseEKOLTProtocolParam(argStrParam);
-        const KoltProtocolParam &param = objects.downloadManager.koltProtocolParam();
-        tenantId = param.tenantId;
-        userId = param.userId;
-        userName = param.userName;
-    } else if (argStrParam.contains(kIngestLinkCommand)) {
-        objects.uploadManager.parseEKOLTProtocolParam(argStrParam);
-        const KoltProtocolParam &param = objects.uploadManager.koltProtocolParam();
-        tenantId = param.tenantId;
-        userId = param.userId;
-        userName = param.userName;
+        QString tenantId;
+        QString userId;
+        QString userName;
+        if (argStrParam.contains(kDownloadLinkCommand)) {
+            objects.downloadManager.parseEKOLTProtocolParam(argStrParam);
+            const KoltProtocolParam &param = objects.downloadManager.koltProtocolParam();
+            tenantId = param.tenantId;
+            userId = param.userId;
+            userName = param.userName;
+        } else if (argStrParam.contains(kIngestLinkCommand)) {
+            objects.uploadManager.parseEKOLTProtocolParam(argStrParam);
+            const KoltProtocolParam &param = objects.uploadManager.koltProtocolParam();
+            tenantId = param.tenantId;
+            userId = param.userId;
+            userName = param.userName;
+        }
+        qDebug() << "tenantId:" << tenantId << " userId:" << userId << " userName:" << userName;
+
+        const bool ingestJob = !objects.uploadManager.koltProtocolParam().taskId.isEmpty();
+        const bool downloadJob = !objects.downloadManager.koltProtocolParam().appId.isEmpty();
+        const QString tab = ingestJob ? QStringLiteral("import") : QStringLiteral("download");
+        if (!objects.baseSlots.getLoginedUserInfo(tenantId, userId, userName, tab))
+            objects.baseSlots.splash(inRestartAutoLogin);
+
+        // The link's jobs run only under the user the link names, now or after the login.
+        if (downloadJob || ingestJob) {
+            objects.baseSlots.runForLinkUser(tenantId, userId, [&objects, downloadJob, ingestJob] {
+                if (downloadJob)
+                    objects.downloadManager.handleProtocolDownloadTask();
+                if (ingestJob)
+                    objects.uploadManager.processEkoltProtocolParamToAddTsk();
+            });
+        }
+
+        loopResult = app.exec();
     }
-    qDebug() << "tenantId:" << tenantId << " userId:" << userId << " userName:" << userName;
+    // Nothing runs any more that could reach them.
+    freeSharedObjects();
 
-    // Login of the link's user, else the remembered or portal login, goes here.
-
-    if (!objects.downloadManager.koltProtocolParam().appId.isEmpty())
-        objects.downloadManager.handleProtocolDownloadTask();
-    if (!objects.uploadManager.koltProtocolParam().taskId.isEmpty())
-        objects.uploadManager.processEkoltProtocolParamToAddTsk();
-
-    const int loopResult = app.exec();
     if (!restartArgumentForLoopResult(loopResult).isNull())
         instance.reset();
     return exitCodeAfterEventLoop(loopResult, QCoreApplication::applicationFilePath());

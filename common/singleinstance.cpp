@@ -65,35 +65,60 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
-bool SingleInstance::isRunning()
+SingleInstance::Status SingleInstance::acquire()
 {
     if (m_server && m_server->isListening())
-        return false;
+        return Status::Listening;
+    m_error.clear();
 
     // Serialise the test-and-listen step between instances starting at the same moment.
-    QLockFile lock(socketFolder() + QLatin1Char('/') + QFileInfo(m_serverName).fileName() + QStringLiteral(".lock"));
+    const QString lockPath =
+        socketFolder() + QLatin1Char('/') + QFileInfo(m_serverName).fileName() + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(10000);
-    lock.tryLock(5000);
+    if (!lock.tryLock(5000)) {
+        m_error = QStringLiteral("cannot take the single-instance lock %1 (error %2)").arg(lockPath).arg(int(lock.error()));
+        return Status::Failed;
+    }
 
     QLocalSocket probe;
     probe.connectToServer(m_serverName);
-    if (probe.waitForConnected(500)) {
+    if (probe.waitForConnected(m_probeTimeoutMs)) {
         probe.disconnectFromServer();
-        return true;
+        return Status::OtherInstance;
     }
-    return !listen();
+    switch (probe.error()) {
+    case QLocalSocket::ServerNotFoundError:
+    case QLocalSocket::ConnectionRefusedError:
+        break; // nobody listens: a socket file left here belongs to a crashed instance
+    case QLocalSocket::SocketTimeoutError:
+    case QLocalSocket::SocketResourceError:
+        // Somebody holds the name but is slow to accept: never take a live instance's socket.
+        return Status::OtherInstance;
+    default:
+        break;
+    }
+    return listen() ? Status::Listening : Status::Failed;
 }
 
 bool SingleInstance::listen()
 {
+    delete m_server;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
     if (m_server->listen(m_serverName))
         return true;
-    // Nobody answered above, so a socket file left here belongs to a crashed instance.
-    QLocalServer::removeServer(m_serverName);
-    return m_server->listen(m_serverName);
+    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        // Nobody answered the probe, so the socket file is stale.
+        QLocalServer::removeServer(m_serverName);
+        if (m_server->listen(m_serverName))
+            return true;
+    }
+    m_error = QStringLiteral("cannot listen on %1: %2").arg(m_serverName, m_server->errorString());
+    delete m_server;
+    m_server = nullptr;
+    return false;
 }
 
 bool SingleInstance::sendMessage(const QString &text, int timeoutMs)

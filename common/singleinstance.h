@@ -11,12 +11,22 @@ class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
+    // Outcome of the test-and-listen step.
+    enum class Status {
+        Listening,     // no other instance: this one now receives the hand-overs
+        OtherInstance, // another instance listens (or is alive but slow to answer)
+        Failed         // neither: the lock or the listener could not be set up, see errorString()
+    };
+
     // key defaults to one derived from the program file path and the user.
     explicit SingleInstance(const QString &key = QString(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when another instance listens. Otherwise this instance becomes the listener.
-    bool isRunning();
+    // Tests for another instance and, when there is none, becomes the listener.
+    Status acquire();
+    // True only when another instance listens; a failure to listen is not "running".
+    bool isRunning() { return acquire() == Status::OtherInstance; }
+    QString errorString() const { return m_error; }
 
     // Delivers text to the listening instance; true when it was received within timeoutMs.
     bool sendMessage(const QString &text, int timeoutMs = 5000);
@@ -24,6 +34,9 @@ public:
     QString serverName() const { return m_serverName; }
 
     static QString defaultKey();
+
+    // How long the probe waits for a live instance to accept (tests shorten it).
+    void setProbeTimeout(int ms) { m_probeTimeoutMs = ms; }
 
 signals:
     void messageReceived(const QString &message);
@@ -33,5 +46,7 @@ private:
     bool listen();
 
     QString m_serverName;
+    QString m_error;
     QLocalServer *m_server = nullptr;
+    int m_probeTimeoutMs = 500;
 };

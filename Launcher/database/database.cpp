@@ -48,6 +48,26 @@ bool database::open(const QString &path)
     return true;
 }
 
+QString database::checkTables()
+{
+    if (!opened)
+        return lastError.text().isEmpty() ? QStringLiteral("not open") : lastError.text();
+    QList<QSqlRecord> rows;
+    if (!readRows(QStringLiteral("select name from sqlite_master where type='table'"), {}, rows)) {
+        lastError = query->lastError();
+        return lastError.text().isEmpty() ? QStringLiteral("cannot read the table list") : lastError.text();
+    }
+    QStringList present;
+    for (const QSqlRecord &row : qAsConst(rows))
+        present << row.value(0).toString();
+    QStringList missing;
+    for (const QString &table : {DbName::TskDownload, DbName::TskUpload, DbName::ComSetting, DbName::CamLogin}) {
+        if (!present.contains(table))
+            missing << table;
+    }
+    return missing.isEmpty() ? QString() : QStringLiteral("missing tables: ") + missing.join(QStringLiteral(", "));
+}
+
 namespace {
 
 bool allIdentifiers(const QString &table, const QList<QString> &columns)

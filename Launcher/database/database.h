@@ -60,6 +60,9 @@ public:
 
     bool open(const QString &path);
     bool isOpen() const { return opened; }
+    // Empty when the open file is a SQLite database holding the four tables; otherwise why not
+    // (the driver's error, or the tables that are missing).
+    QString checkTables();
     QSqlError error() const { return lastError; }
 
     int add(const QString &table, const QMap<QString, QString> &values);

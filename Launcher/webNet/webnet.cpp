@@ -29,6 +29,7 @@ enum class Failure {
     UpdateResource, // updateResourceSig with the time-out object
     SearchStep,     // imageSearchFailSig with an empty id list and the context's library flag
     Move,           // moveResResultSig with the time-out object
+    Reservation,    // on a time-out: ReadFolderPathFinished with the context's ids and no destination
 };
 
 enum class LogSuffix { None, ContextText, ContextFlag };
@@ -65,7 +66,7 @@ const CompletionRule kRules[] = {
     {GET_FOLDER_SPACE, "GetFolderSpace timeout!", nullptr},
     {SEARCH_FOLDER_RES_FOR_DOWN, "doSearchFolderRes timeout!", nullptr},
     {GET_UPLOAD_TOKEN, "GetUploadToken timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
-    {READ_UPLOAD_PATH, "ReadUploadPath timeout!", nullptr, Failure::None, LogSuffix::None, true, false,
+    {READ_UPLOAD_PATH, "ReadUploadPath timeout!", nullptr, Failure::Reservation, LogSuffix::None, true, false,
      "ReadUploadPath NetOK!"},
     {GET_RESOURCE_CLASSIFY, "GetResourceClassify timeout!", nullptr},
     {GET_OPERATION_GROUP, "GetOperationGroup timeout!", nullptr},
@@ -181,6 +182,12 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
             case Failure::SaveFolder: emit web->createFolderRetSig(timeoutObject()); break;
             case Failure::UpdateResource: emit web->updateResourceSig(timeoutObject()); break;
             case Failure::SearchStep: emit web->imageSearchFailSig(QString(), ctxFlag); break;
+            case Failure::Reservation:
+                // An error reply has been answered by the dispatch; a time-out has not, and the
+                // upload side would wait for these files forever.
+                if (status == HttpTimedOut)
+                    emit web->ReadFolderPathFinished(QJsonObject{{QStringLiteral("taskId"), ctxText}});
+                break;
             case Failure::Move:
                 emit web->moveResResultSig(QJsonObject{{QStringLiteral("success"), false},
                                                        {QStringLiteral("description"), QStringLiteral("net timeout")}});

@@ -163,6 +163,62 @@ public slots:
     void sendHeartHttpFinished();
 private:
     QNetworkReply *m_heartReply = nullptr; // the latest heart-beat still in flight
+
+    // Transfer service requests of the download and upload managers (webnettransfer.cpp).
+public:
+    // A clip download application, sent only when the library's download target is known;
+    // false and nothing sent when it is not.
+    bool addDownloadApplication(QString applicationId, QString taskId, QString resourceId, QString resourceName,
+                                double inpoint, double outpoint, bool highBitrate, bool isAssetLib);
+    // The reply sets downloadTargetId and downloadAssetLibTargetId.
+    void loadDownLoadTargetId();
+    // File lists of a download task; the reply comes back with the task id.
+    void loadDownloadFilesByResourceId(QString taskId, QString body);
+    void loadDownloadFilesByTskId(QString taskId, QString body);
+    void loadDownloadTaskIdListByApplicationId(QString applicationId);
+    // Posts the status object to the address as given.
+    void updateStatusToServer(QString url, QJsonObject status);
+    // Storage reservation of one file; the reply comes back with the file id as "taskId".
+    QString CreateReadUploadPathRequest(QString fileId, QString fileName, qint64 sizeReserved, QString domainId,
+                                        int domainType, QString folderId);
+    void ReadUploadPath(QString fileId, QString fileName, qint64 sizeReserved, QString domainId, int domainType,
+                        QString folderId);
+    // A reservation body built by the caller; contextIds (the file ids it covers, joined by ",")
+    // come back as "taskId".
+    void requestUploadPath(QString contextIds, QString body);
+
+    // Remote-control client of the mount program on the local host (webnetmount.cpp). Short
+    // synchronous calls; every one carries this run's credentials when there are any.
+public:
+    // The reply text; empty when the program did not answer in time.
+    QString listRcloneMounts();
+    bool rCloneConfigCreate(QJsonObject config);
+    // Mounts mountRemote at mountPoint, read-only.
+    bool rMount();
+    bool rUnMount();
+    // The user name and password the mount program was started with; kept in memory only.
+    static void setMountControlCredentials(const QString &user, const QString &password);
+    static QString mountControlUser();
+    static QString mountControlPassword();
+    // Where the remote-control server listens: 127.0.0.1:5572 unless a test says otherwise.
+    static void setMountControlAddress(const QString &host, quint16 port);
+
+    // Direct login at the customer identity portal and the signed directory requests
+    // (webnetportal.cpp).
+public:
+    // The portal's answer without line breaks; "NO|true" is an accepted login, whose cookies
+    // are kept in customerLoginCookie. Empty after a time-out or a failure.
+    QString hmwkLogin(QString userName, QString password);
+    // The portal's current user for these cookies; empty when it does not answer within 1 s.
+    QString hmwkUserInfo(QString cookie);
+    // Role and user lists, signed with the application's key and secret.
+    QString getRoleList(QString name, int page, int pageSize);
+    QString getUserList(QString name, int page, int pageSize);
+    // Lower-case hexadecimal MD5 of the UTF-8 bytes of a, b and c joined.
+    static QString md5Signature(const QString &a, const QString &b, const QString &c);
+private:
+    QString signedDirectoryRequest(const QString &pathTemplate, const QString &name, int page, int pageSize,
+                                   const QString &urlLogLabel, const QString &replyLogLabel, bool logSigningInput);
 };
 
 // Process-wide objects, created before main runs. The shell frees the shared instance and the

@@ -85,8 +85,13 @@ void WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
 
     QString text = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
-    if (isRejectedReply(text))
+    if (isRejectedReply(text)) {
+        // The upload side waits for an answer for every file it reserved: it gets one without
+        // a destination.
+        if (httpAction == READ_UPLOAD_PATH)
+            emit ReadFolderPathFinished(QJsonObject{{QStringLiteral("taskId"), ctxValue.toString()}});
         return;
+    }
     if (text.startsWith(QLatin1Char('"')))
         text = unquoteReply(text);
 

@@ -3,6 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
 
 #ifndef TEST_STAGE_DIR
 #error "TEST_STAGE_DIR must name the build's staged install tree"
@@ -77,4 +84,71 @@ QProcessEnvironment TestInstallTree::privateEnvironment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
+}
+
+namespace {
+
+// Runs work on a connection of its own to the database file, then drops the connection.
+bool withDatabase(const QString &path, const std::function<bool(QSqlDatabase &)> &work)
+{
+    const QString name = QStringLiteral("testinstalltree-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open() && work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+bool TestInstallTree::addRow(const QString &table, const QMap<QString, QString> &columns) const
+{
+    return withDatabase(databasePath(), [&](QSqlDatabase &db) {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("insert into %1(%2) values(%3)")
+                          .arg(table, QStringList(columns.keys()).join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        for (const QString &value : columns)
+            query.addBindValue(value);
+        return query.exec();
+    });
+}
+
+QList<QVariantMap> TestInstallTree::rows(const QString &table) const
+{
+    QList<QVariantMap> result;
+    withDatabase(databasePath(), [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("select * from %1").arg(table)))
+            return false;
+        while (query.next()) {
+            QVariantMap row;
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                row.insert(record.fieldName(i), record.value(i));
+            result.append(row);
+        }
+        return true;
+    });
+    return result;
+}
+
+bool TestInstallTree::addPortalLogin(const QString &tenantId, const QString &userId, const QString &userName,
+                                     bool remember, bool autoLogin) const
+{
+    return addRow(QStringLiteral("CAM_LOGIN"), {{QStringLiteral("ID"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                                {QStringLiteral("TENANTID"), tenantId},
+                                                {QStringLiteral("USERID"), userId},
+                                                {QStringLiteral("USERNAME"), userName},
+                                                {QStringLiteral("PASSWORD"), QString()},
+                                                {QStringLiteral("LOGINTIME"), QStringLiteral("2026-01-01 08:00:00")},
+                                                {QStringLiteral("TYPE"), QStringLiteral("0")},
+                                                {QStringLiteral("REMEMBER"), remember ? "1" : "0"},
+                                                {QStringLiteral("AUTOLOGIN"), autoLogin ? "1" : "0"}});
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 // A fresh install tree in a temporary folder, laid out like the shipped one: the install root
 // holds conf/, db/, log/, temp/, data/ and logo/; the program folder "bin" holds the programs.
@@ -28,6 +31,14 @@ public:
     bool copyStagedProgram(const QString &relativeProgram) const;
     // Copies the shipped database of the build into db/.
     bool copyShippedDatabase() const;
+
+    // Rows of the tree's database, written and read through a connection of their own (the
+    // programs under test keep theirs). addRow gives false when the insert failed.
+    bool addRow(const QString &table, const QMap<QString, QString> &columns) const;
+    QList<QVariantMap> rows(const QString &table) const;
+    // A remembered portal login (TYPE "0") of tenantId and userId.
+    bool addPortalLogin(const QString &tenantId, const QString &userId, const QString &userName, bool remember,
+                        bool autoLogin) const;
 
     // A home (home/, home/.config) and a runtime folder (run/, owner only) inside the tree for
     // the programs a test starts from it, so neither the real desktop nor a running Launcher is

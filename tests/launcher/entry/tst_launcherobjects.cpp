@@ -1,4 +1,6 @@
+#include "database/database.h"
 #include "launcherobjects.h"
+#include "testinstalltree.h"
 #include "loginuser.h"
 #include "singleinstance.h"
 
@@ -14,6 +16,7 @@ class TestLauncherObjects : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void framelessWindowType();
     void contextProperties();
     void modelsSurviveQmlGarbageCollection();
@@ -21,6 +24,9 @@ private slots:
     void handOverReachesManagersQueued();
     void linkUserFillsOnlyEmptyLoginFields_data();
     void linkUserFillsOnlyEmptyLoginFields();
+
+private:
+    TestInstallTree m_tree;
 };
 
 void TestLauncherObjects::framelessWindowType()
@@ -74,27 +80,54 @@ void TestLauncherObjects::modelsSurviveQmlGarbageCollection()
         QVERIFY(!p.isNull());
 }
 
+void TestLauncherObjects::initTestCase()
+{
+    BaseSlotsClass::setUdpPortsForTesting(0, 0);
+    QVERIFY(m_tree.isValid());
+    QVERIFY(m_tree.copyShippedDatabase());
+    QVERIFY(localDatabase->open(m_tree.databasePath()));
+    // A user the portal confirmed on this computer.
+    QCOMPARE(localDatabase->add(DbName::CamLogin, {{DbName::Id, "r1"}, {DbName::TenantId, "tn1"}, {DbName::UserId, "u1"},
+                                                   {DbName::UserName, "用户一"}, {DbName::Type, "0"},
+                                                   {DbName::Remember, "0"}, {DbName::AutoLogin, "0"}}),
+             1);
+}
+
 void TestLauncherObjects::handOverReachesManagersQueued_data()
 {
+    QTest::addColumn<bool>("loggedIn");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("downloadAppId");
     QTest::addColumn<QString>("uploadTaskId");
 
-    QTest::newRow("download link") << "ekolt://downloadTask/cre?appId=a1&taskId=x" << "a1" << "";
-    QTest::newRow("ingest link") << "ekolt://transfertask/ingest?taskID=t1&xmlPath=a.xml" << "" << "t1";
-    QTest::newRow("other text") << "hello appId=a1 taskID=t1" << "" << "";
-    QTest::newRow("empty") << "" << "" << "";
+    const QString download = QStringLiteral("ekolt://downloadTask/cre?appId=a1&taskId=x&tenantId=%1&userId=%2");
+    const QString ingest = QStringLiteral("ekolt://transfertask/ingest?taskID=t1&xmlPath=a.xml&tenantID=%1&userID=%2");
+    QTest::newRow("download link of the user") << true << download.arg("tn1", "u1") << "a1" << "";
+    QTest::newRow("ingest link of the user") << true << ingest.arg("tn1", "u1") << "" << "t1";
+    QTest::newRow("other text") << true << "hello appId=a1 taskID=t1" << "" << "";
+    QTest::newRow("empty") << true << "" << "" << "";
+    QTest::newRow("download link of another user") << true << download.arg("tn1", "u2") << "" << "";
+    QTest::newRow("ingest link of another tenant") << true << ingest.arg("tn2", "u1") << "" << "";
+    QTest::newRow("link without ids") << true << QStringLiteral("ekolt://downloadTask/cre?appId=a1") << "" << "";
+    QTest::newRow("nobody logged in: a remembered portal user logs in")
+        << false << download.arg("tn1", "u1") << "a1" << "";
+    QTest::newRow("nobody logged in: an unknown user waits") << false << download.arg("tn1", "u9") << "" << "";
 }
 
+// Hand-overs pass the shell's link check and then reach both managers, queued.
 void TestLauncherObjects::handOverReachesManagersQueued()
 {
+    QFETCH(bool, loggedIn);
     QFETCH(QString, message);
     QFETCH(QString, downloadAppId);
     QFETCH(QString, uploadTaskId);
 
+    *loginUser = LoginUserInfo();
     QQmlApplicationEngine engine;
     SingleInstance instance(QStringLiteral("entry-objects-test-%1").arg(QCoreApplication::applicationPid()));
     LauncherObjects objects(qApp, &engine, &instance, QString());
+    if (loggedIn)
+        QVERIFY(objects.baseSlots.getLoginedUserInfo("tn1", "u1", QString(), "transfer"));
 
     emit instance.messageReceived(message);
     // Queued: nothing has happened inside the emission.
@@ -102,8 +135,13 @@ void TestLauncherObjects::handOverReachesManagersQueued()
     QVERIFY(objects.uploadManager.koltProtocolParam().taskId.isEmpty());
 
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(objects.downloadManager.koltProtocolParam().appId, downloadAppId);
     QCOMPARE(objects.uploadManager.koltProtocolParam().taskId, uploadTaskId);
+    if (!loggedIn)
+        QCOMPARE(objects.baseSlots.isLoggedIn(), !downloadAppId.isEmpty());
+    // Nobody else became the login user.
+    QVERIFY(loginUser->userId.isEmpty() || loginUser->userId == QLatin1String("u1"));
 }
 
 void TestLauncherObjects::linkUserFillsOnlyEmptyLoginFields_data()

@@ -39,6 +39,8 @@ public:
         m_ok = isValid() && copyStagedProgram(QStringLiteral("Launcher"))
                && (!withDatabase || copyShippedDatabase()) && makePrivateHome();
     }
+    // The user tn1/u1 logs in automatically, so links naming that user are acted on.
+    bool withAutomaticLogin() { return m_ok && addPortalLogin("tn1", "u1", "用户一", true, true); }
     bool ok() const { return m_ok; }
     QString program() const { return programDir() + QStringLiteral("/Launcher"); }
 
@@ -320,13 +322,13 @@ void TestLauncherStartup::secondStartHandsOver()
 {
     QFETCH(QString, link);
     LauncherTree tree;
-    QVERIFY(tree.ok());
+    QVERIFY(tree.withAutomaticLogin());
     LauncherRun first(tree);
     QVERIFY2(first.waitFor(QStringLiteral("tenantId:")), qPrintable(first.output()));
 
     LauncherRun second(tree, {link});
     QVERIFY(second.waitForExit());
-    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(second.exitCode() == 0, qPrintable(second.output()));
     QVERIFY(second.has(QStringLiteral("---main msg--- Launcher is in Running %1.").arg(second.pid())));
     QVERIFY(!second.has(QStringLiteral("tenantId:")));
 
@@ -339,7 +341,7 @@ void TestLauncherStartup::secondStartHandsOver()
 void TestLauncherStartup::secondStartWithoutArgumentSendsNothing()
 {
     LauncherTree tree;
-    QVERIFY(tree.ok());
+    QVERIFY(tree.withAutomaticLogin());
     LauncherRun first(tree);
     QVERIFY(first.waitFor(QStringLiteral("tenantId:")));
 
@@ -349,7 +351,7 @@ void TestLauncherStartup::secondStartWithoutArgumentSendsNothing()
     QVERIFY(empty.has(QStringLiteral("window main get ekolt from argv[1] is empty")));
 
     // A later hand-over is the first and only message the running instance sees.
-    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a2");
+    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a2&userId=u1&tenantId=tn1");
     LauncherRun later(tree, {link});
     QVERIFY(later.waitForExit());
     QCOMPARE(later.exitCode(), 0);
@@ -395,7 +397,7 @@ void TestLauncherStartup::restartedInstanceTakesOverHandOvers()
     QFETCH(QString, argument);
     QFETCH(QString, flags);
     LauncherTree tree;
-    QVERIFY(tree.ok());
+    QVERIFY(tree.withAutomaticLogin());
     LauncherRun old(tree);
     QVERIFY(old.waitFor(QStringLiteral("tenantId:")));
 
@@ -410,7 +412,7 @@ void TestLauncherStartup::restartedInstanceTakesOverHandOvers()
     QVERIFY2(restarted.waitFor(QStringLiteral("Launcher listens for hand-overs again after restart")),
              qPrintable(restarted.output()));
 
-    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a3");
+    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a3&userId=u1&tenantId=tn1");
     LauncherRun later(tree, {link});
     QVERIFY(later.waitForExit());
     QCOMPARE(later.exitCode(), 0);

@@ -139,6 +139,7 @@ void TestBaseSlotsClass::initTestCase()
 {
     QVERIFY(m_server.start());
     registerLauncherQmlTypes();
+    BaseSlotsClass::setUdpPortsForTesting(0, 0);
     WebNet::setTimeoutCapForTesting(300);
     Q_INIT_RESOURCE(launcher_qml);
 }

@@ -1,0 +1,396 @@
+#include "fakeplatformserver.h"
+#include "global.h"
+#include "logcapture.h"
+#include "webnet.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// The remote-control client of the mount program: what each call sends (against the fake
+// server on loopback) and how it fares against the real rclone remote-control server.
+
+namespace {
+
+enum class Call { List, ConfigCreate, Mount, Unmount };
+
+QString randomText(int length)
+{
+    static const QString chars = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text.append(chars.at(QRandomGenerator::system()->bounded(chars.size())));
+    return text;
+}
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+// Whether this machine can carry a FUSE mount: the device opens and the helper exists.
+QString fuseUnusableReason()
+{
+    const int fd = ::open("/dev/fuse", O_RDWR);
+    if (fd < 0)
+        return QStringLiteral("/dev/fuse cannot be opened");
+    ::close(fd);
+    if (QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty()
+        && QStandardPaths::findExecutable(QStringLiteral("fusermount")).isEmpty())
+        return QStringLiteral("no fusermount helper");
+    return QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Call)
+
+class TestWebNetMount : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    // Against the fake server.
+    void request_data();
+    void request();
+    void result_data();
+    void result();
+    void noCredentialsNoAuthorization();
+    void serverNotRunning();
+
+    // Against the real mount program.
+    void realServerRefusesCallsWithoutCredentials();
+    void realServerListsAndCreatesWithCredentials();
+    void realServerUnmountOfAPathNotMountedFails();
+    void realFuseMount();
+
+private:
+    bool startRealServer();
+    QJsonObject aliasConfig(const QString &name) const;
+    QString configFileText() const;
+
+    FakePlatformServer m_fake;
+    QTemporaryDir m_dir;
+    QProcess m_rclone;
+    quint16 m_rclonePort = 0;
+    QString m_user;
+    QString m_password;
+};
+
+void TestWebNetMount::initTestCase()
+{
+    QVERIFY(m_fake.start());
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir(m_dir.path()).mkpath("source"));
+    QFile file(m_dir.filePath("source/clip.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("frames");
+    file.close();
+    mountPoint = m_dir.filePath("m");
+}
+
+void TestWebNetMount::init()
+{
+    m_fake.clearRoutes();
+    m_fake.clearRequests();
+    WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), m_fake.port());
+    WebNet::setMountControlCredentials(QStringLiteral("rc-user"), QStringLiteral("s3cr3t-Pw"));
+    mountRemote = QStringLiteral("store:");
+    mountPoint = m_dir.filePath("m");
+}
+
+void TestWebNetMount::cleanupTestCase()
+{
+    if (m_rclone.state() != QProcess::NotRunning) {
+        m_rclone.terminate();
+        if (!m_rclone.waitForFinished(5000))
+            m_rclone.kill();
+        m_rclone.waitForFinished(2000);
+    }
+    WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), 5572);
+    WebNet::setMountControlCredentials(QString(), QString());
+}
+
+void TestWebNetMount::request_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body"); // JSON compared parsed; empty: an empty body
+    QTest::addColumn<QString>("logLine");
+
+    const QJsonObject config{{"name", "store"},
+                             {"type", "s3"},
+                             {"env_auth", true},
+                             {"parameters", QJsonObject{{"provider", "Minio"},
+                                                        {"nested", QJsonObject{{"a", QJsonArray{1, "b"}}}}}}};
+    QTest::newRow("listing") << Call::List << "/mount/listmounts" << QByteArray() << QByteArray()
+                             << "listMounts() replystr:";
+    QTest::newRow("configuration, sent whole")
+        << Call::ConfigCreate << "/config/create" << QByteArray("application/json")
+        << QJsonDocument(config).toJson(QJsonDocument::Compact) << "mountConfigCreate() replystr:";
+    QTest::newRow("mount") << Call::Mount << "/mount/mount" << QByteArray("application/json")
+                           << QByteArray(R"({"fs":"store:","mountOpt":{"AllowNonEmpty":true},"mountPoint":")")
+                                  + mountPoint.toUtf8() + R"(","vfsOpt":{"ReadOnly":true}})"
+                           << "Mount() replystr:";
+    QTest::newRow("unmount") << Call::Unmount << "/mount/unmount" << QByteArray("application/json")
+                             << QByteArray(R"({"mountPoint":")") + mountPoint.toUtf8() + "\"}"
+                             << "UnMount() replystr:";
+}
+
+void TestWebNetMount::request()
+{
+    QFETCH(Call, call);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, logLine);
+
+    m_fake.routeJson("POST", path, "{}\n");
+    WebNet web;
+    LogCapture log;
+    switch (call) {
+    case Call::List: QCOMPARE(web.listRcloneMounts(), QStringLiteral("{}\n")); break;
+    case Call::ConfigCreate:
+        QVERIFY(web.rCloneConfigCreate(QJsonDocument::fromJson(body).object()));
+        break;
+    case Call::Mount: QVERIFY(web.rMount()); break;
+    case Call::Unmount: QVERIFY(web.rUnMount()); break;
+    }
+    QCOMPARE(m_fake.requestCount(), 1);
+    const FakePlatformServer::Request sent = m_fake.requests().first();
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(sent.path, path);
+    QCOMPARE(sent.header("authorization"), "Basic " + QByteArray("rc-user:s3cr3t-Pw").toBase64());
+    QCOMPARE(sent.header("content-type"), contentType);
+    QVERIFY(!sent.headers.contains("zebingore"));
+    QVERIFY(!sent.headers.contains("source"));
+    if (body.isEmpty())
+        QVERIFY(sent.body.isEmpty());
+    else
+        QCOMPARE(QJsonDocument::fromJson(sent.body), QJsonDocument::fromJson(body));
+    QVERIFY(log.contains(logLine));
+    QVERIFY(log.warnings().isEmpty());
+    for (const auto &line : log.lines()) {
+        QVERIFY(!line.text.contains("s3cr3t-Pw"));
+        QVERIFY(!line.text.contains(QByteArray("rc-user:s3cr3t-Pw").toBase64()));
+    }
+}
+
+void TestWebNetMount::result_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("stall");
+    QTest::addColumn<bool>("created"); // rCloneConfigCreate, and rMount alike
+    QTest::addColumn<bool>("unmounted");
+
+    QTest::newRow("{}") << QByteArray("{}") << 200 << false << true << true;
+    QTest::newRow("{} and a line break") << QByteArray("{}\n") << 200 << false << true << true;
+    QTest::newRow("an empty object written out") << QByteArray("{\n}\n") << 200 << false << false << true;
+    QTest::newRow("error answer") << QByteArray(R"({"error":"mount not found","status":500})") << 500 << false
+                                  << false << false;
+    QTest::newRow("not an object") << QByteArray("[]") << 200 << false << false << false;
+    QTest::newRow("no answer in time") << QByteArray("{}") << 200 << true << false << false;
+}
+
+void TestWebNetMount::result()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, status);
+    QFETCH(bool, stall);
+    QFETCH(bool, created);
+    QFETCH(bool, unmounted);
+
+    FakePlatformServer::Reply answer;
+    answer.body = reply;
+    answer.status = status;
+    answer.stall = stall;
+    m_fake.routeReply("POST", "*", answer);
+    WebNet web;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(web.rCloneConfigCreate(QJsonObject{{"name", "x"}}), created);
+    QCOMPARE(web.rMount(), created);
+    QCOMPARE(web.rUnMount(), unmounted);
+    QCOMPARE(web.listRcloneMounts(), stall ? QString() : QString::fromUtf8(reply));
+    // Three calls of a second and one of 100 ms at most.
+    QVERIFY(clock.elapsed() < 3100 + 100 + 500);
+}
+
+void TestWebNetMount::noCredentialsNoAuthorization()
+{
+    WebNet::setMountControlCredentials(QString(), QString());
+    m_fake.routeJson("POST", "/mount/listmounts", R"({"mountPoints":[]})");
+    WebNet web;
+    web.listRcloneMounts();
+    QCOMPARE(m_fake.requestCount(), 1);
+    QVERIFY(!m_fake.requests().first().headers.contains("authorization"));
+}
+
+void TestWebNetMount::serverNotRunning()
+{
+    WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), freeLoopbackPort());
+    WebNet web;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(web.listRcloneMounts(), QString());
+    QVERIFY(!web.rCloneConfigCreate(QJsonObject()));
+    QVERIFY(!web.rMount());
+    QVERIFY(!web.rUnMount());
+    QVERIFY(clock.elapsed() < 3500);
+}
+
+bool TestWebNetMount::startRealServer()
+{
+    if (m_rclone.state() == QProcess::Running) {
+        WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), m_rclonePort);
+        return true;
+    }
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("rclone"));
+    if (program.isEmpty())
+        return false;
+    m_user = randomText(12);
+    m_password = randomText(24);
+    m_rclonePort = freeLoopbackPort();
+    // The credentials go in the environment, not on the command line.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RCLONE_RC_USER"), m_user);
+    env.insert(QStringLiteral("RCLONE_RC_PASS"), m_password);
+    env.insert(QStringLiteral("RCLONE_CONFIG"), m_dir.filePath("rclone.conf"));
+    m_rclone.setProcessEnvironment(env);
+    m_rclone.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_rclone.start(program, {QStringLiteral("rcd"), QStringLiteral("--rc-addr"),
+                             QStringLiteral("127.0.0.1:%1").arg(m_rclonePort)});
+    if (!m_rclone.waitForStarted(5000))
+        return false;
+    WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), m_rclonePort);
+    WebNet::setMountControlCredentials(m_user, m_password);
+    WebNet web;
+    return QTest::qWaitFor([&] { return !web.listRcloneMounts().isEmpty(); }, 10000);
+}
+
+QJsonObject TestWebNetMount::aliasConfig(const QString &name) const
+{
+    return QJsonObject{{"name", name},
+                       {"type", "alias"},
+                       {"parameters", QJsonObject{{"remote", m_dir.filePath("source")}}}};
+}
+
+QString TestWebNetMount::configFileText() const
+{
+    QFile file(m_dir.filePath("rclone.conf"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void TestWebNetMount::realServerRefusesCallsWithoutCredentials()
+{
+    if (!startRealServer())
+        QSKIP("rclone is not installed or its remote-control server did not start");
+    WebNet web;
+    for (const QString &password : {QString(), QStringLiteral("wrong")}) {
+        WebNet::setMountControlCredentials(password.isEmpty() ? QString() : m_user, password);
+        const QJsonObject listing = QJsonDocument::fromJson(web.listRcloneMounts().toUtf8()).object();
+        QVERIFY(!listing.contains("mountPoints"));
+        QVERIFY(!web.rCloneConfigCreate(aliasConfig("refused")));
+    }
+    QVERIFY(!configFileText().contains("[refused]"));
+}
+
+void TestWebNetMount::realServerListsAndCreatesWithCredentials()
+{
+    if (!startRealServer())
+        QSKIP("rclone is not installed or its remote-control server did not start");
+    WebNet::setMountControlCredentials(m_user, m_password);
+    WebNet web;
+    const QJsonObject listing = QJsonDocument::fromJson(web.listRcloneMounts().toUtf8()).object();
+    QVERIFY(listing.value("mountPoints").isArray());
+    QVERIFY(web.rCloneConfigCreate(aliasConfig("accepted")));
+    QVERIFY(configFileText().contains("[accepted]"));
+}
+
+void TestWebNetMount::realServerUnmountOfAPathNotMountedFails()
+{
+    if (!startRealServer())
+        QSKIP("rclone is not installed or its remote-control server did not start");
+    WebNet::setMountControlCredentials(m_user, m_password);
+    mountPoint = m_dir.filePath("never-mounted");
+    WebNet web;
+    LogCapture log;
+    QVERIFY(!web.rUnMount());
+    QVERIFY(log.contains("UnMount() replystr:"));
+}
+
+void TestWebNetMount::realFuseMount()
+{
+    const QString reason = fuseUnusableReason();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable("no FUSE mount here: " + reason));
+    if (!startRealServer())
+        QSKIP("rclone is not installed or its remote-control server did not start");
+    WebNet::setMountControlCredentials(m_user, m_password);
+    WebNet web;
+    QVERIFY(web.rCloneConfigCreate(aliasConfig("media")));
+    mountRemote = QStringLiteral("media:");
+    mountPoint = m_dir.filePath("m");
+    QVERIFY(QDir().mkpath(mountPoint));
+    LogCapture log;
+    if (!web.rMount()) {
+        // A device that opens is not yet a mount that the kernel allows (containers).
+        for (const auto &line : log.lines()) {
+            if (line.text.startsWith("Mount() replystr:")
+                && (line.text.contains("fuse", Qt::CaseInsensitive) || line.text.contains("not permitted")))
+                QSKIP(qPrintable("no FUSE mount here: " + line.text));
+        }
+        QFAIL("the mount failed");
+    }
+    auto unmountAtEnd = qScopeGuard([this] {
+        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-q"), mountPoint});
+    });
+
+    const QJsonArray mounts =
+        QJsonDocument::fromJson(web.listRcloneMounts().toUtf8()).object().value("mountPoints").toArray();
+    QCOMPARE(mounts.size(), 1);
+    QCOMPARE(mounts.first().toObject().value("MountPoint").toString(), mountPoint);
+    QFile clip(mountPoint + "/clip.txt");
+    QVERIFY(clip.open(QIODevice::ReadOnly));
+    QCOMPARE(clip.readAll(), QByteArray("frames"));
+    clip.close();
+    QFile write(mountPoint + "/new.txt");
+    QVERIFY(!write.open(QIODevice::WriteOnly)); // read-only mount
+
+    QElapsedTimer clock;
+    clock.start();
+    const bool unmounted = web.rUnMount();
+    // The call gives up after 100 ms although the server goes on; a quick false is a fault.
+    QVERIFY(unmounted || clock.elapsed() >= 100);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return QJsonDocument::fromJson(web.listRcloneMounts().toUtf8())
+                .object()
+                .value("mountPoints")
+                .toArray()
+                .isEmpty();
+        },
+        5000));
+}
+
+QTEST_MAIN(TestWebNetMount)
+#include "tst_webnetmount.moc"
