@@ -274,6 +274,13 @@ function desktopWidgetInVisible() {
     return desktopWidget !== null && desktopWidget.visible
 }
 
+// The main window is going: the widget goes with it.
+function releaseDesktopWidget() {
+    if (desktopWidget)
+        desktopWidget.destroy()
+    desktopWidget = null
+}
+
 // ---- import list
 
 var pictureExtensions = ["psd", "bmp", "gif", "x3f", "nef", "mef", "tga", "tif", "pef", "raf", "jpeg", "dng",

@@ -67,6 +67,7 @@ QVariantMap snapshot()
         {"downloadTargetName", downloadTargetName},
         {"downloadAssetLibTargetName", downloadAssetLibTargetName},
         {"zebIgnoreHeader", zebIgnoreHeader},
+        {"tenantListSignKey", tenantListSignKey},
     };
 }
 
@@ -162,7 +163,8 @@ void TestLauncherSettings::values_data()
                                              {"useStreamToDown", 1},
                                              {"downloadTargetName", ""},
                                              {"downloadAssetLibTargetName", ""},
-                                             {"zebIgnoreHeader", "ZEB"}};
+                                             {"zebIgnoreHeader", "ZEB"},
+                                             {"tenantListSignKey", "Tn7vQk2"}};
 
     QTest::newRow("every key given")
         << kRequired
@@ -171,6 +173,7 @@ void TestLauncherSettings::values_data()
                  "showDownPathDialog=1\ndownloadChunkSize=20971520\nretryUploadMaxCount=5\n"
                  "loopWaitUploadTaskTimeInSec=20\nloopWaitDownloadTaskTimeInSec=3\nloopDownTaskFileMaxCount=31\n"
                  "USE_STREAM_TO_DOWN=0\ndownloadTargetName=t1\ndownloadAssetLibTargetName=t2\nZEBINGORE=XYZ\n"
+                 "TenantListSignKey=Ab3dE5f\n"
         << QVariantMap{{"source", "Ingest"},
                        {"portalUrl", "https://portal.example"},
                        {"loginPageUrl", "https://portal.example/login"},
@@ -191,7 +194,8 @@ void TestLauncherSettings::values_data()
                        {"useStreamToDown", 0},
                        {"downloadTargetName", "t1"},
                        {"downloadAssetLibTargetName", "t2"},
-                       {"zebIgnoreHeader", "XYZ"}};
+                       {"zebIgnoreHeader", "XYZ"},
+                       {"tenantListSignKey", "Ab3dE5f"}};
 
     QTest::newRow("chunk sizes below the bound")
         << kRequired + "uploadChunkSize=1048576\ndownloadChunkSize=0\n"
