@@ -22,6 +22,9 @@ Menu {
         implicitWidth: menu.width
     }
 
+    // The entry of the appearance sub-menu.
+    delegate: MenuDelegate {}
+
     onAboutToShow: {
         closedForSettings = false
         if (G.root)

@@ -72,7 +72,7 @@ Dialog {
 
     Connections {
         target: G.root
-        function onVisibleChanged() {
+        function onVisibilityChanged() {
             if (dialog.opened)
                 dialog.place()
         }

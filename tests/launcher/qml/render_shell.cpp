@@ -9,10 +9,11 @@
 #include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
-// Renders the main window, the settings dialog and the desktop widget of the real documents
+// Renders the main window, its user menu, the settings dialog and the desktop widget of the real documents
 // to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
 // (scripts/render-shell), where the fonts are drawn as on a desktop.
 
@@ -99,6 +100,12 @@ int main(int argc, char *argv[])
             QMetaObject::invokeMethod(settings, "openDialog");
             ok = save(window, output.filePath(QStringLiteral("settings-%1.png").arg(suffix))) && ok;
             QMetaObject::invokeMethod(settings, "close");
+            // The user menu, opened as the pointer opens it.
+            QObject *userName = header->property("userNameText").value<QObject *>();
+            const QPointF origin = qobject_cast<QQuickItem *>(userName)->mapToItem(qobject_cast<QQuickItem *>(header), QPointF(2, 2));
+            QMetaObject::invokeMethod(header, "pointerMoved", Q_ARG(QVariant, origin.x()), Q_ARG(QVariant, origin.y()));
+            ok = save(window, output.filePath(QStringLiteral("user-menu-%1.png").arg(suffix))) && ok;
+            QMetaObject::invokeMethod(header, "pointerMoved", Q_ARG(QVariant, -1), Q_ARG(QVariant, -1));
             QQuickWindow *widget = desktopWidget();
             ok = widget && save(widget, output.filePath(QStringLiteral("desktop-widget-%1.png").arg(suffix))) && ok;
             if (!ok)
