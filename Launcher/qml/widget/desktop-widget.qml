@@ -18,6 +18,7 @@ Window {
     property point pressPoint: Qt.point(0, 0)
     readonly property alias progressText: progressText
     readonly property alias progressBar: progress
+    readonly property alias contextMenu: contextMenu
 
     function showMainWindow() {
         G.root.visibility = Window.Windowed

@@ -138,6 +138,34 @@ TestCase {
         compare(widget.y, 100)
     }
 
+    function test_contextMenu() {
+        var items = widget.contextMenu.items
+        var texts = []
+        for (var i = 0; i < items.length; ++i)
+            texts.push(items[i].text)
+        compare(texts, ["隐藏悬浮窗", "显示主界面", "设置", "退出程序"])
+        items[0].trigger()
+        verify(!Util.desktopWidgetInVisible())
+        Util.openDesktopWidget()
+
+        window.visible = false
+        items[1].trigger()
+        verify(window.visible)
+
+        var settings = G.headerId.settingLayout
+        window.visible = false
+        items[2].trigger()
+        verify(window.visible)
+        verify(settings.opened)
+        settings.close()
+
+        items[3].trigger()
+        verify(window.messageDialog.opened)
+        compare(window.messageDialog.dialogId, "toExitAndRecycleRes")
+        window.messageDialog.close()
+        window.movable = true
+    }
+
     function test_showMainWindow() {
         window.visible = false
         widget.showMainWindow()
