@@ -28,3 +28,9 @@ target_link_libraries(Launcher PRIVATE launcher_app launcher_db launcher_base si
     Qt5::Widgets Qt5::Qml)
 set_target_properties(Launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${STAGE_PROGRAM_DIR})
 install(TARGETS Launcher RUNTIME DESTINATION ${PROGRAM_DIR_NAME})
+
+# The mount program, under the names Launcher starts it by, beside the program.
+foreach(program tm_mount_intel tm_mount_arm)
+    configure_file(mount/${program} ${STAGE_PROGRAM_DIR}/${program} COPYONLY USE_SOURCE_PERMISSIONS)
+    install(PROGRAMS mount/${program} DESTINATION ${PROGRAM_DIR_NAME})
+endforeach()

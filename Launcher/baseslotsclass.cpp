@@ -68,6 +68,8 @@ void BaseSlotsClass::destroyMainWindow()
 void BaseSlotsClass::prepareStartup()
 {
     if (sharedWebNet) {
+        // A mount left by an earlier run that did not end normally.
+        sharedWebNet->rUnMount();
         sharedWebNet->loadSystemType();
         sharedWebNet->loadDefaultEnvironment();
     }

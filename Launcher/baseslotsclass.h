@@ -92,6 +92,8 @@ public:
     bool openRcloneServer();
     // Ends the mount program this run started (after an unmount).
     void stopRcloneServer();
+    // Where the mount program's remote-control server listens (5572; tests pick a free port).
+    static void setMountControlPortForTesting(quint16 port);
     // The mount program's process of this run (null before its first start).
     QProcess *rcloneProcess() const { return m_rcloneProcess; }
 

@@ -124,8 +124,8 @@ void BaseSlotsClass::splash(bool powerAutoLogin)
 
 void BaseSlotsClass::openLoginWindow()
 {
-    if (m_loginWindow) {
-        m_loginWindow->show();
+    // A window that handed a login over has closed itself and is on its way out.
+    if (m_loginWindow && m_loginWindow->isVisible()) {
         m_loginWindow->raise();
         return;
     }
@@ -254,6 +254,8 @@ void BaseSlotsClass::authSuccessSlot(QJsonObject jsonObj)
 void BaseSlotsClass::completeLogin()
 {
     m_loggedIn = true;
+    qDebug() << "login finished, tenant:" << (loginUser ? loginUser->tenantId : QString())
+             << "user:" << (loginUser ? loginUser->userId : QString());
     emit loginFinish();
     // Queued behind the task managers' init, which loginFinish has just posted.
     QMetaObject::invokeMethod(this, [this] { runPendingLinks(); }, Qt::QueuedConnection);
@@ -373,8 +375,23 @@ void BaseSlotsClass::getUserSecuritySlot(QString userSecurityName)
 
 QJsonObject BaseSlotsClass::hmwkLogin(QString userName, QString password)
 {
-    Q_UNUSED(userName)
-    Q_UNUSED(password)
-    // The portal's direct login requests are not part of the request layer yet.
-    return {{QStringLiteral("success"), false}, {QStringLiteral("desc"), QStringLiteral("not available")}};
+    auto result = [](bool success, const QString &desc) {
+        return QJsonObject{{QStringLiteral("success"), success}, {QStringLiteral("desc"), desc}};
+    };
+    if (!sharedWebNet)
+        return result(false, QString());
+    const QString answer = sharedWebNet->hmwkLogin(userName, password);
+    if (answer != QLatin1String("NO|true"))
+        return result(false, answer);
+    const QString info = sharedWebNet->hmwkUserInfo(customerLoginCookie);
+    const QJsonObject user = QJsonDocument::fromJson(info.simplified().toUtf8()).object();
+    QJsonObject shown;
+    for (const char *key : {"ID", "USERNAME", "TRUENAME"}) {
+        if (user.contains(QLatin1String(key)))
+            shown.insert(QLatin1String(key), user.value(QLatin1String(key)));
+    }
+    qDebug().noquote() << "userJsonObj:" << QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
+    if (!user.value(QStringLiteral("ID")).toString().isEmpty())
+        return result(true, QStringLiteral("success"));
+    return result(false, QStringLiteral("获取用户信息失败"));
 }

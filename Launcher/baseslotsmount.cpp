@@ -4,9 +4,13 @@
 #include "baseslotsclass.h"
 
 #include "global.h"
+#include "webnet.h"
 
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -18,7 +22,7 @@ bool rcloneIsMounted = false;
 
 namespace {
 
-constexpr quint16 kRemoteControlPort = 5572;
+quint16 s_remoteControlPort = 5572;
 constexpr int kRemoteControlWaitMs = 5000;
 
 QString randomToken()
@@ -38,7 +42,7 @@ bool waitForRemoteControl(QProcess *process, int timeoutMs)
         if (process->state() == QProcess::NotRunning)
             return false;
         QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, kRemoteControlPort);
+        probe.connectToHost(QHostAddress::LocalHost, s_remoteControlPort);
         if (probe.waitForConnected(200)) {
             probe.disconnectFromHost();
             return true;
@@ -89,17 +93,15 @@ bool BaseSlotsClass::openRcloneServer()
     if (m_rcloneProcess && m_rcloneProcess->state() != QProcess::NotRunning)
         return true; // this run's mount program already answers with this run's credentials
 
-    if (rcloneRcUser.isEmpty() || rcloneRcPassword.isEmpty()) {
-        rcloneRcUser = randomToken();
-        rcloneRcPassword = randomToken();
-    }
+    if (WebNet::mountControlUser().isEmpty() || WebNet::mountControlPassword().isEmpty())
+        WebNet::setMountControlCredentials(randomToken(), randomToken());
     // The remote-control credentials travel in the environment too, never on the command line.
-    environment.insert(QStringLiteral("RCLONE_RC_USER"), rcloneRcUser);
-    environment.insert(QStringLiteral("RCLONE_RC_PASS"), rcloneRcPassword);
+    environment.insert(QStringLiteral("RCLONE_RC_USER"), WebNet::mountControlUser());
+    environment.insert(QStringLiteral("RCLONE_RC_PASS"), WebNet::mountControlPassword());
 
     const QString program = appPath + QLatin1Char('/') + mountProgramName(cpuArch);
     const QStringList arguments{QStringLiteral("rcd"),
-                                QStringLiteral("--rc-addr=127.0.0.1:%1").arg(kRemoteControlPort)};
+                                QStringLiteral("--rc-addr=127.0.0.1:%1").arg(s_remoteControlPort)};
     qDebug() << "open mount server command:" << program << arguments.join(QLatin1Char(' '));
 
     delete m_rcloneProcess;
@@ -114,7 +116,7 @@ bool BaseSlotsClass::openRcloneServer()
     }
     // Configure or mount only once the server listens; the first call would race it otherwise.
     if (!waitForRemoteControl(m_rcloneProcess, kRemoteControlWaitMs)) {
-        qWarning() << "mount server does not answer on port" << kRemoteControlPort;
+        qWarning() << "mount server does not answer on port" << s_remoteControlPort;
         return m_rcloneProcess->state() != QProcess::NotRunning;
     }
     return true;
@@ -136,20 +138,77 @@ bool BaseSlotsClass::canMountRclone()
     return rcloneCanMount;
 }
 
-// Mounting needs the remote-control client of the request layer.
+void BaseSlotsClass::setMountControlPortForTesting(quint16 port)
+{
+    s_remoteControlPort = port;
+    WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), port);
+}
+
+namespace {
+
+// Whether a mount listing names the remote among its mount points.
+bool listsRemote(const QString &listing)
+{
+    const QJsonArray mounts =
+        QJsonDocument::fromJson(listing.toUtf8()).object().value(QStringLiteral("mountPoints")).toArray();
+    for (const QJsonValue &mount : mounts) {
+        if (mount.toObject().value(QStringLiteral("Fs")).toString() == mountRemote)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool BaseSlotsClass::mountRclone()
 {
-    rcloneIsMounted = false;
-    return false;
+    if (!sharedWebNet)
+        return false;
+    QString listing = sharedWebNet->listRcloneMounts();
+    if (listing.isEmpty() && !openRcloneServer()) {
+        // A mount program may be running already.
+        listing = sharedWebNet->listRcloneMounts();
+        if (listing.isEmpty()) {
+            rcloneIsMounted = false;
+            return false;
+        }
+    }
+    if (!rcloneConfigCreated && !sharedWebNet->rCloneConfigCreate(mountConfig)) {
+        rcloneIsMounted = false;
+        return false;
+    }
+    if (listsRemote(listing)) {
+        rcloneIsMounted = true;
+        return true;
+    }
+#ifndef Q_OS_WIN
+    // Here the mount program mounts onto an existing folder (on Windows it makes its own).
+    QDir().mkpath(mountPoint);
+#endif
+    rcloneIsMounted = sharedWebNet->rMount();
+    return rcloneIsMounted;
 }
 
 bool BaseSlotsClass::rcloneMounted()
 {
-    return rcloneIsMounted;
+    if (!sharedWebNet)
+        return false;
+    const QString listing = sharedWebNet->listRcloneMounts();
+    if (listing.isEmpty()) {
+        rcloneIsMounted = false;
+        return false;
+    }
+    if (listsRemote(listing)) {
+        rcloneIsMounted = true;
+        return true;
+    }
+    return false;
 }
 
 bool BaseSlotsClass::unMountRclone()
 {
+    const bool ret = sharedWebNet && sharedWebNet->rUnMount();
     rcloneIsMounted = false;
-    return false;
+    qDebug() << "unMount ret:" << ret;
+    return ret;
 }

@@ -67,9 +67,6 @@ QString mountS3SecretAccessKey;
 QString mountSmbUser;
 QString mountSmbHost;
 
-QString rcloneRcUser;
-QString rcloneRcPassword;
-
 QString uploaderUserId;
 QString uploaderUserName;
 QString uploaderShowUserName;

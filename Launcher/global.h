@@ -86,11 +86,6 @@ extern QString mountS3SecretAccessKey;
 extern QString mountSmbUser;
 extern QString mountSmbHost;
 
-// Credentials of the mount program's remote-control interface, made at its first start in a
-// run and kept in memory only.
-extern QString rcloneRcUser;
-extern QString rcloneRcPassword;
-
 // Uploader identity, copied at login.
 extern QString uploaderUserId;
 extern QString uploaderUserName;

@@ -91,12 +91,12 @@ SingleInstance::Status SingleInstance::acquire()
     case QLocalSocket::ServerNotFoundError:
     case QLocalSocket::ConnectionRefusedError:
         break; // nobody listens: a socket file left here belongs to a crashed instance
-    case QLocalSocket::SocketTimeoutError:
-    case QLocalSocket::SocketResourceError:
-        // Somebody holds the name but is slow to accept: never take a live instance's socket.
-        return Status::OtherInstance;
+    case QLocalSocket::SocketAccessError:
+        m_error = QStringLiteral("cannot reach %1: %2").arg(m_serverName, probe.errorString());
+        return Status::Failed;
     default:
-        break;
+        // Somebody holds the name but did not accept in time: never take a live instance's socket.
+        return Status::OtherInstance;
     }
     return listen() ? Status::Listening : Status::Failed;
 }

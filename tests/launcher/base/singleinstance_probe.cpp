@@ -1,7 +1,8 @@
 // Helper program for the single-instance tests.
 //   singleinstance_probe listen <key>             prints "LISTENING <server name>", then
 //                                                 "MSG:<text>" for every message; exits 3 when
-//                                                 another instance already listens
+//                                                 another instance already listens, 4 (after
+//                                                 "FAILED <reason>") when it cannot listen
 //   singleinstance_probe send <key> <text> [ms]   exits 0 when the text was delivered, else 1
 
 #include "singleinstance.h"
@@ -20,9 +21,15 @@ int main(int argc, char **argv)
 
     SingleInstance instance(args.at(2));
     if (args.at(1) == QLatin1String("listen")) {
-        if (instance.isRunning()) {
+        switch (instance.acquire()) {
+        case SingleInstance::Status::OtherInstance:
             out << "RUNNING\n";
             return 3;
+        case SingleInstance::Status::Failed:
+            out << "FAILED " << instance.errorString() << '\n';
+            return 4;
+        case SingleInstance::Status::Listening:
+            break;
         }
         QObject::connect(&instance, &SingleInstance::messageReceived, [&out](const QString &message) {
             out << "MSG:" << message << '\n';

@@ -107,6 +107,7 @@ private slots:
     void mountFolder_data();
     void mountFolder();
     void softwareOpenGL();
+    void programFileBeforeApplication();
     void noFileLog();
     void fileLog_data();
     void fileLog();
@@ -247,6 +248,32 @@ void TestLauncherSettings::values_data()
         << kRequired + "[Other]\nuploadChunkSize=104857600\ndownloadTargetName=a,b\n"
         << QVariantMap{{"uploadChunkSize", Q_INT64_C(10485760)}, {"downloadTargetName", ""}};
     QTest::newRow("login mode stored as read") << kRequired + "loginMode=7\n" << QVariantMap{{"loginMode", 7}};
+    QTest::newRow("byte-order mark loses no key")
+        << QStringLiteral("\xFEFFURL=http://bom\nTWPXUrl=http://t\nloginMode=1\nOrgCode=机构\n")
+        << QVariantMap{{"hostAddress", "http://bom"}, {"orgCode", QStringLiteral("机构")}};
+    QTest::newRow("quoted values lose their quotes only")
+        << QStringLiteral("URL=\"http://q\"\nTWPXUrl= \"http://t\" \nloginMode=\"2\"\nOrgCode=\"机构 二\"\n"
+                          "source=\"采集端\"\nmountDisk=\"挂载盘\"\n")
+        << QVariantMap{{"hostAddress", "http://q"},
+                       {"twpxUrl", "http://t"},
+                       {"loginMode", 2},
+                       {"orgCode", QStringLiteral("机构 二")},
+                       {"source", QStringLiteral("采集端")},
+                       {"mountDisk", QStringLiteral("挂载盘")},
+                       {"mountPoint", QStringLiteral("<root>/挂载盘")}};
+    QTest::newRow("backslashes, semicolons and stray quotes as written")
+        << kRequired
+               + QStringLiteral("downloadTargetName=D:\\media\\in\ndownloadAssetLibTargetName=a;b;c\n"
+                                "source=say \"hi\nportalUrl=\"https://p\nZEBINGORE=x\"\nloginPageUrl=\"\n")
+        << QVariantMap{{"downloadTargetName", QStringLiteral("D:\\media\\in")},
+                       {"downloadAssetLibTargetName", "a;b;c"},
+                       {"source", "say \"hi"},
+                       {"portalUrl", "\"https://p"},
+                       {"zebIgnoreHeader", "x\""},
+                       {"loginPageUrl", "\""}};
+    QTest::newRow("comments and the General group")
+        << QStringLiteral("; comment\n# comment\n[General]\nURL=http://g\nTWPXUrl=t\nloginMode=1\nOrgCode=o\n")
+        << QVariantMap{{"hostAddress", "http://g"}};
 }
 
 void TestLauncherSettings::values()
@@ -444,6 +471,26 @@ void TestLauncherSettings::softwareOpenGL()
     QCOMPARE(useSoftwareOpenGL, 2);
     // Too late for Qt once the application exists; main sets it before that.
     QVERIFY(!QCoreApplication::testAttribute(Qt::AA_UseSoftwareOpenGL));
+}
+
+// The program file is the running process's own, whatever argv[0] says.
+void TestLauncherSettings::programFileBeforeApplication()
+{
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+#ifdef Q_OS_LINUX
+    QCOMPARE(::programFileBeforeApplication("some/relative/name"), self);
+    QCOMPARE(::programFileBeforeApplication(nullptr), self);
+#else
+    QVERIFY(!::programFileBeforeApplication(nullptr).isEmpty());
+#endif
+
+    TestInstallTree on(kRequired + "UseSoftwareOpenGL=1\n");
+    TestInstallTree off(kRequired + "UseSoftwareOpenGL=0\n");
+    TestInstallTree none(kRequired);
+    QVERIFY(softwareOpenGLRequested(on.programDir() + "/Launcher"));
+    QVERIFY(!softwareOpenGLRequested(off.programDir() + "/Launcher"));
+    QVERIFY(!softwareOpenGLRequested(none.programDir() + "/Launcher"));
+    QVERIFY(!softwareOpenGLRequested(QString()));
 }
 
 void TestLauncherSettings::noFileLog()

@@ -9,8 +9,14 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <QLockFile>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -25,8 +31,13 @@ QString newKey()
 class Listener
 {
 public:
-    explicit Listener(const QString &key)
+    explicit Listener(const QString &key, const QString &runtimeFolder = QString())
     {
+        if (!runtimeFolder.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+            m_process.setProcessEnvironment(env);
+        }
         m_process.setProgram(QStringLiteral(PROBE_PATH));
         m_process.setArguments({QStringLiteral("listen"), key});
         m_process.start();
@@ -97,6 +108,9 @@ private slots:
     void listenerThatNeverAnswers();
     void differentKeysDoNotMeet();
     void defaultKeyNamesProgramAndUser();
+    void listenerThatCannotListenFails();
+    void slowLiveInstanceKeepsItsSocket();
+    void lockThatCannotBeTakenFails();
 };
 
 void TestSingleInstance::handOver()
@@ -221,6 +235,81 @@ void TestSingleInstance::defaultKeyNamesProgramAndUser()
     SingleInstance other(QStringLiteral("other"));
     QCOMPARE(a.serverName(), b.serverName());
     QVERIFY(a.serverName() != other.serverName());
+}
+
+// A socket path the system cannot take is an error, never "another instance runs".
+void TestSingleInstance::listenerThatCannotListenFails()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("socket path length is a Unix matter");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString runtime = dir.filePath(QString(120, QLatin1Char('r')));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    Listener listener(newKey(), runtime);
+    const QString line = listener.waitForLine(QString());
+    QVERIFY2(line.startsWith(QLatin1String("FAILED ")), qPrintable(line));
+    QVERIFY(line.contains(QLatin1String("cannot listen")));
+    QVERIFY(listener.process().waitForFinished(10000));
+    QCOMPARE(listener.process().exitCode(), 4);
+#endif
+}
+
+// A live instance that is slow to accept (its queue is full) keeps its socket file.
+void TestSingleInstance::slowLiveInstanceKeepsItsSocket()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("fills a Unix socket's queue");
+#else
+    SingleInstance instance(newKey());
+    instance.setProbeTimeout(300);
+    const QByteArray path = QFile::encodeName(instance.serverName());
+
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(server >= 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+    ::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    QCOMPARE(::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(server, 0), 0);
+    // Never accepted: connect until the queue is full.
+    QList<int> waiting;
+    for (int i = 0; i < 16; ++i) {
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const int rc = ::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        waiting << client;
+        if (rc != 0 && errno == EAGAIN)
+            break;
+    }
+
+    QCOMPARE(instance.acquire(), SingleInstance::Status::OtherInstance);
+    QVERIFY(QFileInfo::exists(instance.serverName()));
+
+    for (int fd : qAsConst(waiting))
+        ::close(fd);
+    ::close(server);
+    ::unlink(path.constData());
+#endif
+}
+
+void TestSingleInstance::lockThatCannotBeTakenFails()
+{
+    SingleInstance instance(newKey());
+#ifdef Q_OS_UNIX
+    QLockFile held(instance.serverName() + QStringLiteral(".lock"));
+#else
+    QLockFile held(QDir::tempPath() + QLatin1Char('/') + instance.serverName() + QStringLiteral(".lock"));
+#endif
+    QVERIFY(held.tryLock(0));
+    QCOMPARE(instance.acquire(), SingleInstance::Status::Failed);
+    QVERIFY(instance.errorString().contains(QLatin1String("lock")));
+    QVERIFY(!instance.isRunning()); // nor is that "running"
+    held.unlock();
+    QCOMPARE(instance.acquire(), SingleInstance::Status::Listening);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

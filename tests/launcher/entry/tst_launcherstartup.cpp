@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -162,6 +164,7 @@ private slots:
     void handOverNotDeliveredFails();
     void restartedInstanceTakesOverHandOvers_data();
     void restartedInstanceTakesOverHandOvers();
+    void softwareOpenGLFromTheProgramsOwnPath();
 };
 
 void TestLauncherStartup::startupFailures_data()
@@ -187,6 +190,9 @@ void TestLauncherStartup::startupFailures_data()
     QTest::newRow("database missing is told before a missing key")
         << "TWPXUrl=x\nloginMode=1\n" << "none" << noDb << others(noDb) << false;
     QTest::newRow("database path is a folder") << kValidIni << "folder" << noDb << others(noDb) << false;
+    QTest::newRow("database of random bytes") << kValidIni << "random" << noDb << others(noDb) << false;
+    QTest::newRow("empty database file") << kValidIni << "empty" << noDb << others(noDb) << false;
+    QTest::newRow("database without the task tables") << kValidIni << "other" << noDb << others(noDb) << false;
     QTest::newRow("URL empty") << "URL=\nTWPXUrl=x\nloginMode=1\nOrgCode=o\n" << "file" << noUrl << others(noUrl)
                                << false;
     QTest::newRow("URL is told before TWPXUrl") << "loginMode=1\n" << "file" << noUrl << others(noUrl) << false;
@@ -218,6 +224,31 @@ void TestLauncherStartup::startupFailures()
     QVERIFY(tree.ok());
     if (database == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(tree.databasePath()));
+    // Files that are not the shipped database: the check names the file and the reason.
+    QString reason;
+    if (database == QLatin1String("random") || database == QLatin1String("empty")) {
+        QFile file(tree.databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (database == QLatin1String("random")) {
+            QByteArray noise(4096, '\0');
+            for (int i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 7919 + 13) % 251);
+            file.write(noise);
+            reason = QStringLiteral("file is not a database");
+        } else {
+            reason = QStringLiteral("missing tables: TSK_DOWNLOAD, TSK_UPLOAD, COM_SETTING, CAM_LOGIN");
+        }
+    } else if (database == QLatin1String("other")) {
+        QVERIFY(tree.copyShippedDatabase());
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(tree.databasePath());
+        QVERIFY(db.open());
+        QSqlQuery(db).exec(QStringLiteral("drop table COM_SETTING"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        reason = QStringLiteral("missing tables: COM_SETTING");
+    }
 
     LauncherRun run(tree);
     QVERIFY(run.waitForExit());
@@ -228,6 +259,13 @@ void TestLauncherStartup::startupFailures()
     for (const QString &text : notExpected)
         QVERIFY2(!output.contains(text), qPrintable(text));
     QVERIFY(!output.contains(QStringLiteral("tenantId:")));
+    if (!reason.isEmpty()) {
+        const QString detail = tree.databasePath() + QStringLiteral(": ");
+        const int at = output.indexOf(expected);
+        const int next = output.indexOf(QLatin1Char('\n'), at) + 1;
+        QVERIFY2(output.mid(next).startsWith(detail), qPrintable(output));
+        QVERIFY2(output.mid(next).section(QLatin1Char('\n'), 0, 0).contains(reason), qPrintable(output));
+    }
     if (inLogFile)
         QVERIFY2(logFolderText(tree).contains(expected), qPrintable(logFolderText(tree)));
     else
@@ -417,6 +455,39 @@ void TestLauncherStartup::restartedInstanceTakesOverHandOvers()
     QVERIFY(later.waitForExit());
     QCOMPARE(later.exitCode(), 0);
     QVERIFY(restarted.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)));
+}
+
+// Started through a link in another folder, so argv[0] names no install tree: the setting is
+// still found beside the program itself.
+void TestLauncherStartup::softwareOpenGLFromTheProgramsOwnPath()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("starts the program through a symbolic link");
+#else
+    LauncherTree tree(kValidIni + QStringLiteral("UseSoftwareOpenGL=1\n"));
+    QVERIFY(tree.ok());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString link = elsewhere.filePath(QStringLiteral("Launcher"));
+    QVERIFY(QFile::link(tree.program(), link));
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(tree.privateEnvironment());
+    process.setWorkingDirectory(elsewhere.path());
+    process.start(link, {QStringLiteral("restartLauncher")});
+    QVERIFY(process.waitForStarted());
+    QString output;
+    const bool applied = QTest::qWaitFor(
+        [&] {
+            output += QString::fromUtf8(process.readAll());
+            return output.contains(QStringLiteral("appPath:")) || process.state() == QProcess::NotRunning;
+        },
+        kStartTimeoutMs);
+    process.kill();
+    process.waitForFinished(5000);
+    QVERIFY2(applied && output.contains(QStringLiteral("UseSoftwareOpenGL applied")), qPrintable(output));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestLauncherStartup)

@@ -94,6 +94,12 @@ FramelessWindow *mainWindow()
     return windows.size() == 1 ? windows.first() : nullptr;
 }
 
+QByteArray readResource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
@@ -136,6 +142,7 @@ private slots:
     void base64UrlDecode();
     void isDirectoryWritable_data();
     void isDirectoryWritable();
+    void writabilityProbeLeavesOtherFilesAlone();
     void widgetLogoUrl();
     void filePathToBase64_data();
     void filePathToBase64();
@@ -536,6 +543,20 @@ void TestBaseSlotsClass::isDirectoryWritable()
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     if (kind == "read-only")
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A file that happens to carry the probe's old name is neither truncated nor removed.
+void TestBaseSlotsClass::writabilityProbeLeavesOtherFilesAlone()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString existing = dir.filePath(".permission_test.tmp");
+    QVERIFY(writeFile(existing, "keep me"));
+    BaseSlotsClass shell(nullptr, nullptr);
+    QVERIFY(shell.isDirectoryWritable(dir.path()));
+    QCOMPARE(readResource(existing), QByteArray("keep me"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{".permission_test.tmp"});
 }
 
 void TestBaseSlotsClass::widgetLogoUrl()

@@ -1,0 +1,248 @@
+#include "fakeplatformserver.h"
+#include "startupplatform.h"
+#include "testinstalltree.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+// The Launcher program run from install trees against the fake platform and a fake portal:
+// the three ways in, and the logins and links it refuses.
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(TEST_FIXTURES_DIR "/shell/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class Run
+{
+public:
+    Run(const TestInstallTree &tree, const QStringList &args = {})
+    {
+        QProcessEnvironment env = tree.privateEnvironment();
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(tree.root());
+        m_process.start(tree.programDir() + QStringLiteral("/Launcher"), args);
+        m_process.waitForStarted(kTimeoutMs);
+    }
+    ~Run()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    QString output()
+    {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+    bool waitFor(const QString &text, int count = 1)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (output().count(text) < count) {
+            if (timer.elapsed() > kTimeoutMs || m_process.state() == QProcess::NotRunning)
+                return output().count(text) >= count;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+    // Lets the program run a little longer, then looks.
+    QString settle(int ms = 500)
+    {
+        QTest::qWait(ms);
+        return output();
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+} // namespace
+
+class TestLauncherSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rememberedRows_data();
+    void rememberedRows();
+    void portalLogin();
+    void refusedPortalLogin();
+    void startLinks_data();
+    void startLinks();
+
+private:
+    std::unique_ptr<TestInstallTree> makeTree(int loginMode = 2);
+
+    std::unique_ptr<FakePlatformServer> m_server;
+};
+
+void TestLauncherSession::init()
+{
+    m_server = std::make_unique<FakePlatformServer>();
+    QVERIFY(m_server->start());
+    StartupPlatform::routeStartupRequests(*m_server);
+    m_server->routeJson("GET", "/api/survivalNotice", "{}");
+    // The portal: its landing page and its current-user query.
+    FakePlatformServer::Reply landing;
+    landing.body = fixture("landing.html");
+    landing.contentType = "text/html; charset=utf-8";
+    m_server->routeReply("GET", "/dist/*", landing);
+    m_server->routeJson("GET", "/wcm/mlfcenter.do", fixture("currentuser.json"));
+}
+
+void TestLauncherSession::cleanup()
+{
+    m_server.reset();
+}
+
+std::unique_ptr<TestInstallTree> TestLauncherSession::makeTree(int loginMode)
+{
+    auto tree = std::make_unique<TestInstallTree>(
+        QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=%2\nOrgCode=org1\nportalUrl=%1\n"
+                       "loginPageUrl=%1/blank.html\n")
+            .arg(m_server->baseUrl())
+            .arg(loginMode));
+    if (!tree->isValid() || !tree->copyStagedProgram(QStringLiteral("Launcher")) || !tree->copyShippedDatabase()
+        || !tree->makePrivateHome())
+        return nullptr;
+    return tree;
+}
+
+void TestLauncherSession::rememberedRows_data()
+{
+    QTest::addColumn<bool>("row");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("autoLogin");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("automatic login") << true << false << true << "" << true;
+    QTest::newRow("remember only") << true << true << false << "" << false;
+    QTest::newRow("no row") << false << false << false << "" << false;
+    QTest::newRow("restart with automatic login") << true << false << false << "restartLauncherAutoLogin" << true;
+}
+
+void TestLauncherSession::rememberedRows()
+{
+    QFETCH(bool, row);
+    QFETCH(bool, remember);
+    QFETCH(bool, autoLogin);
+    QFETCH(QString, argument);
+    QFETCH(bool, loggedIn);
+    auto tree = makeTree();
+    QVERIFY(tree);
+    if (row)
+        QVERIFY(tree->addPortalLogin("org1", "u1", QStringLiteral("用户一"), remember, autoLogin));
+
+    Run run(*tree, argument.isEmpty() ? QStringList() : QStringList{argument});
+    const QString done = loggedIn ? QStringLiteral("login finished") : QStringLiteral("open the portal login window");
+    QVERIFY2(run.waitFor(done), qPrintable(run.output()));
+    const QString output = run.settle();
+    QCOMPARE(output.contains("open the portal login window"), !loggedIn);
+    QCOMPARE(output.contains("to AUTO LOGIN"), loggedIn);
+    if (loggedIn) {
+        QVERIFY(output.contains(QStringLiteral("login finished, tenant: \"org1\" user: \"u1\"")));
+        // The user's settings are stored at the login.
+        QCOMPARE(tree->rows("COM_SETTING").size(), 1);
+    } else {
+        QVERIFY(tree->rows("COM_SETTING").isEmpty());
+    }
+    QCOMPARE(tree->rows("CAM_LOGIN").size(), row ? 1 : 0);
+}
+
+// The portal window lands on the portal, asks who logged in and hands the user over.
+void TestLauncherSession::portalLogin()
+{
+    auto tree = makeTree();
+    QVERIFY(tree);
+    QVERIFY(tree->addPortalLogin("org1", "old", "old", true, false));
+    tree->writeIni(QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=org1\nportalUrl=%1\n"
+                                  "loginPageUrl=%1/dist/index.html\n")
+                       .arg(m_server->baseUrl()));
+    Run run(*tree);
+    QVERIFY2(run.waitFor("login finished"), qPrintable(run.output()));
+    const QString output = run.settle();
+    QVERIFY(output.contains(QStringLiteral("login finished, tenant: \"org1\" user: \"u1\"")));
+    const QList<QVariantMap> rows = tree->rows("CAM_LOGIN");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value("USERID").toString(), QStringLiteral("u1"));
+    QCOMPARE(rows.first().value("TYPE").toString(), QStringLiteral("0"));
+    QCOMPARE(rows.first().value("PASSWORD").toString(), QString());
+    QCOMPARE(tree->rows("COM_SETTING").size(), 1);
+}
+
+// Login mode 1 expects keys the portal window does not hand over: nobody is logged in.
+void TestLauncherSession::refusedPortalLogin()
+{
+    auto tree = makeTree(1);
+    QVERIFY(tree);
+    QVERIFY(tree->addPortalLogin("org1", "old", "old", true, false));
+    const QList<QVariantMap> before = tree->rows("CAM_LOGIN");
+    tree->writeIni(QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=1\nOrgCode=org1\nportalUrl=%1\n"
+                                  "loginPageUrl=%1/dist/index.html\n")
+                       .arg(m_server->baseUrl()));
+    Run run(*tree);
+    QVERIFY2(run.waitFor("nobody is logged in"), qPrintable(run.output()));
+    QVERIFY2(run.waitFor("open the portal login window", 2), qPrintable(run.output()));
+    const QString output = run.output();
+    QVERIFY(!output.contains("login finished"));
+    QCOMPARE(tree->rows("CAM_LOGIN"), before);
+    QVERIFY(tree->rows("COM_SETTING").isEmpty());
+}
+
+void TestLauncherSession::startLinks_data()
+{
+    QTest::addColumn<QString>("rowUser");   // remembered portal login, automatic; empty: none
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("loggedInUser"); // empty: nobody
+    QTest::addColumn<bool>("refused");
+
+    const QString download = QStringLiteral("ekolt://downloadTask/cre?appId=a1&tenantId=org1&userId=%1&userName=x");
+    QTest::newRow("link of the remembered user") << "u1" << download.arg("u1") << "u1" << false;
+    QTest::newRow("link of another user") << "u1" << download.arg("u2") << "u1" << true;
+    QTest::newRow("link of an unknown user, nobody remembered") << "" << download.arg("u2") << "" << false;
+}
+
+void TestLauncherSession::startLinks()
+{
+    QFETCH(QString, rowUser);
+    QFETCH(QString, link);
+    QFETCH(QString, loggedInUser);
+    QFETCH(bool, refused);
+    auto tree = makeTree();
+    QVERIFY(tree);
+    if (!rowUser.isEmpty())
+        QVERIFY(tree->addPortalLogin("org1", rowUser, "n", false, true));
+    const QList<QVariantMap> before = tree->rows("CAM_LOGIN");
+
+    Run run(*tree, {link});
+    QVERIFY2(run.waitFor("tenantId:"), qPrintable(run.output()));
+    const QString output = run.settle(1500);
+    if (loggedInUser.isEmpty()) {
+        QVERIFY(!output.contains("login finished"));
+        QVERIFY(output.contains("open the portal login window"));
+    } else {
+        QVERIFY2(output.contains(QStringLiteral("login finished, tenant: \"org1\" user: \"%1\"").arg(loggedInUser)),
+                 qPrintable(output));
+    }
+    QCOMPARE(output.contains("link refused"), refused);
+    // A link never adds a remembered login.
+    QCOMPARE(tree->rows("CAM_LOGIN"), before);
+}
+
+QTEST_GUILESS_MAIN(TestLauncherSession)
+#include "tst_launchersession.moc"

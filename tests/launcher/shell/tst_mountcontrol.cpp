@@ -1,0 +1,301 @@
+#include "baseslotsclass.h"
+#include "global.h"
+#include "logcapture.h"
+#include "testinstalltree.h"
+#include "webnet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+// The mount program started and driven by the shell: the real rclone behind the shipped
+// wrapper scripts, on a free loopback port, with an in-memory remote.
+
+namespace {
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// The NUL-separated entries of a /proc file of a process.
+QList<QByteArray> procEntries(qint64 pid, const char *file)
+{
+    QFile proc(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!proc.open(QIODevice::ReadOnly))
+        return {};
+    return proc.readAll().split('\0');
+}
+
+bool procHolds(qint64 pid, const char *file, const QByteArray &text)
+{
+    for (const QByteArray &entry : procEntries(pid, file)) {
+        if (entry.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// Whether the system lists a mount at path.
+bool isMounted(const QString &path)
+{
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray needle = ' ' + QFile::encodeName(path) + ' ';
+    return mounts.readAll().contains(needle);
+}
+
+const QByteArray kAccessKey = "AKIA-test-key-7";
+const QByteArray kSecretKey = "secret-key-do-not-leak-9";
+
+} // namespace
+
+class TestMountControl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void credentialsOnlyInTheMountProgram_data();
+    void credentialsOnlyInTheMountProgram();
+    void missingCredentialStopsTheStart_data();
+    void missingCredentialStopsTheStart();
+    void programByArchitecture_data();
+    void programByArchitecture();
+    void configureMountAndUnmount();
+    void restartUnmountsAndEndsTheProgram();
+    void nothingAnswers();
+
+private:
+    std::unique_ptr<TestInstallTree> m_tree;
+};
+
+void TestMountControl::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("rclone")).isEmpty())
+        QSKIP("rclone is not installed");
+}
+
+void TestMountControl::init()
+{
+    m_tree = std::make_unique<TestInstallTree>();
+    QVERIFY(m_tree->isValid());
+    QVERIFY(m_tree->copyStagedProgram(QStringLiteral("tm_mount_intel")));
+    QVERIFY(m_tree->copyStagedProgram(QStringLiteral("tm_mount_arm")));
+    appPath = m_tree->programDir();
+    cpuArch = QStringLiteral("x86_64");
+    mountPoint = m_tree->path(QStringLiteral("m"));
+    // The mount program keeps its remotes in a file of the tree.
+    qputenv("RCLONE_CONFIG", QFile::encodeName(m_tree->path(QStringLiteral("conf/rclone.conf"))));
+    mountType = QStringLiteral("s3");
+    mountS3AccessKeyId = QString::fromLatin1(kAccessKey);
+    mountS3SecretAccessKey = QString::fromLatin1(kSecretKey);
+    mountSmbUser.clear();
+    mountSmbHost.clear();
+    mountName = QStringLiteral("store");
+    mountRemote = QStringLiteral("store:");
+    // A remote that keeps its name in the mount listing, as the storage remotes do.
+    mountConfig = QJsonObject{{"name", "store"}, {"type", "memory"}, {"parameters", QJsonObject()}};
+    rcloneConfigCreated = false;
+    rcloneIsMounted = false;
+    WebNet::setMountControlCredentials(QString(), QString());
+    BaseSlotsClass::setMountControlPortForTesting(freeLoopbackPort());
+}
+
+void TestMountControl::cleanup()
+{
+    QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-q"), mountPoint});
+    m_tree.reset();
+    WebNet::setMountControlCredentials(QString(), QString());
+}
+
+void TestMountControl::credentialsOnlyInTheMountProgram_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("variables");
+    QTest::newRow("s3") << "s3" << QStringList{"RCLONE_S3_ACCESS_KEY_ID=AKIA-test-key-7",
+                                               "RCLONE_S3_SECRET_ACCESS_KEY=secret-key-do-not-leak-9"};
+    QTest::newRow("smb") << "smb" << QStringList{"RCLONE_SMB_USER=smb-user-5", "RCLONE_SMB_HOST=smb.example"};
+    QTest::newRow("cifs") << "cifs" << QStringList{"RCLONE_SMB_USER=smb-user-5", "RCLONE_SMB_HOST=smb.example"};
+    QTest::newRow("another type") << "webdav" << QStringList();
+}
+
+void TestMountControl::credentialsOnlyInTheMountProgram()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads /proc");
+#else
+    QFETCH(QString, type);
+    QFETCH(QStringList, variables);
+    mountType = type;
+    mountSmbUser = QStringLiteral("smb-user-5");
+    mountSmbHost = QStringLiteral("smb.example");
+
+    BaseSlotsClass shell(nullptr, nullptr);
+    LogCapture capture;
+    QVERIFY(shell.openRcloneServer());
+    QVERIFY(shell.rcloneProcess());
+    const qint64 child = shell.rcloneProcess()->processId();
+    const QByteArray user = WebNet::mountControlUser().toUtf8();
+    const QByteArray password = WebNet::mountControlPassword().toUtf8();
+    QVERIFY(user.size() >= 16 && password.size() >= 16 && user != password);
+
+    for (const QString &variable : variables)
+        QVERIFY2(procHolds(child, "environ", variable.toUtf8()), qPrintable(variable));
+    QVERIFY(procHolds(child, "environ", "RCLONE_RC_USER=" + user));
+    QVERIFY(procHolds(child, "environ", "RCLONE_RC_PASS=" + password));
+    if (variables.isEmpty()) {
+        QVERIFY(!procHolds(child, "environ", "RCLONE_S3_"));
+        QVERIFY(!procHolds(child, "environ", "RCLONE_SMB_"));
+    }
+    // Nothing secret on the command line, in this process's environment or in the log.
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QByteArray &secret : {kSecretKey, kAccessKey, QByteArray("smb-user-5"), password}) {
+        QVERIFY(!procHolds(child, "cmdline", secret));
+        QVERIFY(!procHolds(self, "environ", secret));
+        QVERIFY(!qEnvironmentVariableIsSet("RCLONE_S3_SECRET_ACCESS_KEY"));
+        for (const LogCapture::Line &line : capture.lines())
+            QVERIFY2(!line.text.contains(QString::fromUtf8(secret)), qPrintable(line.text));
+    }
+    QVERIFY(procEntries(child, "cmdline").contains("rcd"));
+    QVERIFY(capture.contains("open mount server command:"));
+
+    // The server answers this run's credentials only.
+    QVERIFY(!sharedWebNet->listRcloneMounts().isEmpty());
+    QNetworkAccessManager manager;
+    QNetworkRequest anonymous(QUrl(QStringLiteral("http://127.0.0.1:%1/mount/listmounts")
+                                       .arg(shell.rcloneProcess()->arguments().join(' ').section(':', -1))));
+    QNetworkReply *reply = manager.post(anonymous, QByteArray());
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(done.wait(5000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    delete reply;
+
+    // A second start in the same run keeps the server and its credentials.
+    QVERIFY(shell.openRcloneServer());
+    QCOMPARE(shell.rcloneProcess()->processId(), child);
+    QCOMPARE(WebNet::mountControlPassword().toUtf8(), password);
+    shell.stopRcloneServer();
+    QCOMPARE(shell.rcloneProcess()->state(), QProcess::NotRunning);
+#endif
+}
+
+void TestMountControl::missingCredentialStopsTheStart_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("empty");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("s3 access key") << "s3" << "access" << "set access_key_id fail";
+    QTest::newRow("s3 secret") << "s3" << "secret" << "set secret_access_key fail";
+    QTest::newRow("smb user") << "smb" << "user" << "set smb_user fail";
+    QTest::newRow("cifs host") << "cifs" << "host" << "set smb_host fail";
+}
+
+void TestMountControl::missingCredentialStopsTheStart()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, empty);
+    QFETCH(QString, warning);
+    mountType = type;
+    mountSmbUser = empty == "user" ? QString() : QStringLiteral("u");
+    mountSmbHost = empty == "host" ? QString() : QStringLiteral("h");
+    if (empty == "access")
+        mountS3AccessKeyId.clear();
+    if (empty == "secret")
+        mountS3SecretAccessKey.clear();
+    BaseSlotsClass shell(nullptr, nullptr);
+    LogCapture capture;
+    QVERIFY(!shell.openRcloneServer());
+    QVERIFY(capture.contains(warning));
+    QVERIFY(!shell.rcloneProcess());
+    // Nothing answers the listing afterwards: the mount fails.
+    QVERIFY(!shell.mountRclone());
+    QVERIFY(!rcloneIsMounted);
+}
+
+void TestMountControl::programByArchitecture_data()
+{
+    QTest::addColumn<QString>("architecture");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("x86_64") << "x86_64" << "tm_mount_intel";
+    QTest::newRow("i386") << "i386" << "tm_mount_arm"; // only "x86" picks the Intel build
+    QTest::newRow("arm64") << "arm64" << "tm_mount_arm";
+}
+
+void TestMountControl::programByArchitecture()
+{
+    QFETCH(QString, architecture);
+    QFETCH(QString, program);
+    QCOMPARE(mountProgramName(architecture), program);
+    cpuArch = architecture;
+    BaseSlotsClass shell(nullptr, nullptr);
+    QVERIFY(shell.openRcloneServer());
+    QCOMPARE(shell.rcloneProcess()->program(), m_tree->programDir() + "/" + program);
+}
+
+void TestMountControl::configureMountAndUnmount()
+{
+    BaseSlotsClass shell(nullptr, nullptr);
+    LogCapture capture;
+    // Nothing runs yet: the mount starts the program, creates the remote and mounts it.
+    const bool mounted = shell.mountRclone();
+    QVERIFY(shell.rcloneProcess() && shell.rcloneProcess()->state() == QProcess::Running);
+    QVERIFY(capture.contains("mountConfigCreate() replystr:"));
+    QVERIFY(QFile::exists(m_tree->path("conf/rclone.conf")));
+    if (!mounted) {
+        if (!QFile::exists(QStringLiteral("/dev/fuse")))
+            QSKIP("no FUSE device: the mount itself cannot be made here");
+        QFAIL("the mount failed although /dev/fuse exists");
+    }
+    QVERIFY(rcloneIsMounted);
+    QTRY_VERIFY(isMounted(mountPoint));
+    QVERIFY(shell.rcloneMounted());
+
+    // Already listed: no second mount call.
+    capture.clear();
+    QVERIFY(shell.mountRclone());
+    QVERIFY(!capture.contains("Mount() param:"));
+
+    shell.unMountRclone();
+    QVERIFY(!rcloneIsMounted); // whatever the answer
+    QTRY_VERIFY_WITH_TIMEOUT(!isMounted(mountPoint), 10000);
+    QTRY_VERIFY(!shell.rcloneMounted());
+    shell.stopRcloneServer();
+}
+
+void TestMountControl::restartUnmountsAndEndsTheProgram()
+{
+    BaseSlotsClass shell(qobject_cast<QApplication *>(QCoreApplication::instance()), nullptr);
+    if (!shell.mountRclone())
+        QSKIP("the mount cannot be made here");
+    QTRY_VERIFY(isMounted(mountPoint));
+    QProcess *program = shell.rcloneProcess();
+    shell.rebootApp(false); // no event loop runs here, so nothing ends but the mount
+    QCOMPARE(program->state(), QProcess::NotRunning);
+    QTRY_VERIFY(!isMounted(mountPoint));
+}
+
+void TestMountControl::nothingAnswers()
+{
+    BaseSlotsClass shell(nullptr, nullptr);
+    QVERIFY(!shell.rcloneMounted());
+    QVERIFY(!shell.unMountRclone());
+    QVERIFY(!rcloneIsMounted);
+}
+
+QTEST_MAIN(TestMountControl)
+#include "tst_mountcontrol.moc"
