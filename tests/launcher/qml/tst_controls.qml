@@ -62,6 +62,24 @@ TestCase {
         return texts
     }
 
+    function test_everyControlLoads_data() {
+        var names = ["MyButton", "IconButton", "IconFont", "MyCheckBox", "MyRadioButton", "MyTabButton", "TabButtonPlus",
+                     "MyImageButton", "ComboBoxPlus", "CombBoxPopMenu", "MyComboBox", "MenuDelegate", "MenuBg",
+                     "MyMessageDialog", "DialogTitle", "Loading", "ProgressBarPlus", "CircleProgress", "MyToolTip",
+                     "QmlPageNavigation", "PageButton", "Tag", "FileIcon", "DragFileNode", "DragThumbNode",
+                     "SettingPopMenu", "ChangeThemeMenu", "CheckUpdateDialog"]
+        return names.map(function (name) { return { tag: name, name: name } })
+    }
+
+    function test_everyControlLoads(data) {
+        var component = Qt.createComponent("qrc:/qml/comps/" + data.name + ".qml")
+        compare(component.status, Component.Ready, component.errorString())
+        var control = createTemporaryObject(component, host)
+        verify(control, data.name)
+        window.config.currentTheme = 1
+        window.config.currentTheme = 0
+    }
+
     function test_pageNavigator_data() {
         return [
             { tag: "ten items", items: 10, page: 1, buttons: [] },
