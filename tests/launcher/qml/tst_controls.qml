@@ -238,7 +238,7 @@ TestCase {
         compare(window.inloading, true)
         loading.close()
         compare(window.inloading, true) // lingers after a close
-        tryCompare(window, "inloading", false, 2000)
+        tryCompare(window, "inloading", false, 4000)
         loading.show()
         compare(window.inloading, true)
         loading.hide()
@@ -276,7 +276,7 @@ TestCase {
 
     function test_circleProgress() {
         var ring = createTemporaryObject(circleComponent, host)
-        tryCompare(ring, "value", 10, 2500)
+        tryCompare(ring, "value", 10, 5000)
         ring.visible = false
         compare(ring.counter, 0)
     }

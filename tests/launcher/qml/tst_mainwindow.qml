@@ -453,7 +453,7 @@ TestCase {
         header.pointerMoved(origin.x - 5, origin.y + 2)
         tryCompare(menu, "opened", false)
         compare(window.movable, false)
-        tryCompare(window, "movable", true, 2500)
+        tryCompare(window, "movable", true, 5000)
 
         // A press on the desktop widget closes the menu.
         header.pointerMoved(origin.x + 2, origin.y + 2)

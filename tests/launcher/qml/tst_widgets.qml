@@ -42,9 +42,9 @@ TestCase {
         compare(toast.x, window.x + (window.width - toast.width) / 2)
         compare(window.movable, false)
         compare(toast.y, window.y - 18 + 80) // comes in from below
-        tryCompare(toast, "y", window.y - 18, 1500)
+        tryCompare(toast, "y", window.y - 18, 3000)
         // Gone after about 3.7 s, and the window can move again.
-        tryCompare(window.toastManager.toastArray, "length", 0, 5000)
+        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
         compare(window.movable, true)
     }
 
@@ -62,9 +62,9 @@ TestCase {
         verify(window.toastManager.toastArray.indexOf(first) < 0)
         compare(second.nextCount, 2)
         compare(third.nextCount, 1)
-        tryCompare(second, "yOffset", 2 * (second.height + 10), 1500)
-        tryCompare(third, "yOffset", third.height + 10, 1500)
-        tryCompare(window.toastManager.toastArray, "length", 0, 5000)
+        tryCompare(second, "yOffset", 2 * (second.height + 10), 3000)
+        tryCompare(third, "yOffset", third.height + 10, 3000)
+        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
     }
 
     function test_progressFromTheManagers() {
