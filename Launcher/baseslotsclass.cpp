@@ -305,3 +305,7 @@ bool BaseSlotsClass::isDirectoryWritable(QString path)
     return probe.open();
 }
 
+QString BaseSlotsClass::tenantListSignKey()
+{
+    return ::tenantListSignKey;
+}

@@ -166,6 +166,8 @@ public:
     // The tag fields of the catalogue classes for the import dialog; waits for the platform.
     Q_INVOKABLE QJsonArray loadClassTagCategory(QString ccids);
     Q_INVOKABLE void sendBroadcast(QString msg);
+    // The signing constant of the tenant-list request, from Launcher.ini.
+    Q_INVOKABLE QString tenantListSignKey();
 
 private:
     struct PendingLink

@@ -31,6 +31,7 @@ QString portalUrl;
 QString portalFAValue = QStringLiteral("000000");
 QString privilegeBypassUserId = QStringLiteral("admin");
 QString zebIgnoreHeader = QStringLiteral("ZEB");
+QString tenantListSignKey = QStringLiteral("Tn7vQk2");
 
 QString appPath;
 QString installRoot;

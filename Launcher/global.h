@@ -47,6 +47,8 @@ extern QString portalFAValue;
 extern QString privilegeBypassUserId;
 // Value of the constant ZEBINGORE request header, kept as a setting.
 extern QString zebIgnoreHeader;
+// Signing constant of the tenant-list request; the tenant service knows the same value.
+extern QString tenantListSignKey;
 
 // Derived at start-up.
 extern QString appPath;

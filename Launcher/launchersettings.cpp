@@ -217,6 +217,9 @@ bool readLauncherSettings(const QString &iniPath)
     zebIgnoreHeader = ini.text(QStringLiteral("ZEBINGORE"));
     if (zebIgnoreHeader.isEmpty())
         zebIgnoreHeader = QStringLiteral("ZEB");
+    tenantListSignKey = ini.text(QStringLiteral("TenantListSignKey"));
+    if (tenantListSignKey.isEmpty())
+        tenantListSignKey = QStringLiteral("Tn7vQk2");
 
     portalFAValue = ini.text(QStringLiteral("portalFAValue"));
     if (portalFAValue.isEmpty())

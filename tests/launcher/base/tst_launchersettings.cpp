@@ -68,6 +68,7 @@ QVariantMap snapshot()
         {"downloadAssetLibTargetName", downloadAssetLibTargetName},
         {"zebIgnoreHeader", zebIgnoreHeader},
         {"privilegeBypassUserId", privilegeBypassUserId},
+        {"tenantListSignKey", tenantListSignKey},
     };
 }
 
@@ -165,7 +166,8 @@ void TestLauncherSettings::values_data()
                                              {"downloadTargetName", ""},
                                              {"downloadAssetLibTargetName", ""},
                                              {"zebIgnoreHeader", "ZEB"},
-                                             {"privilegeBypassUserId", "admin"}};
+                                             {"privilegeBypassUserId", "admin"},
+                                             {"tenantListSignKey", "Tn7vQk2"}};
 
     QTest::newRow("every key given")
         << kRequired
@@ -175,6 +177,7 @@ void TestLauncherSettings::values_data()
                  "loopWaitUploadTaskTimeInSec=20\nloopWaitDownloadTaskTimeInSec=3\nloopDownTaskFileMaxCount=31\n"
                  "USE_STREAM_TO_DOWN=0\ndownloadTargetName=t1\ndownloadAssetLibTargetName=t2\nZEBINGORE=XYZ\n"
                  "privilegeBypassUserId=root\n"
+                 "TenantListSignKey=Ab3dE5f\n"
         << QVariantMap{{"privilegeBypassUserId", "root"},
                        {"source", "Ingest"},
                        {"portalUrl", "https://portal.example"},
@@ -196,7 +199,8 @@ void TestLauncherSettings::values_data()
                        {"useStreamToDown", 0},
                        {"downloadTargetName", "t1"},
                        {"downloadAssetLibTargetName", "t2"},
-                       {"zebIgnoreHeader", "XYZ"}};
+                       {"zebIgnoreHeader", "XYZ"},
+                       {"tenantListSignKey", "Ab3dE5f"}};
 
     QTest::newRow("chunk sizes below the bound")
         << kRequired + "uploadChunkSize=1048576\ndownloadChunkSize=0\n"

@@ -1,11 +1,13 @@
 #include "boxcloser.h"
 #include "database/database.h"
+#include "global.h"
 #include "launcherobjects.h"
 #include "testinstalltree.h"
 #include "loginuser.h"
 #include "singleinstance.h"
 
 #include <QApplication>
+#include <QJsonObject>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -21,6 +23,8 @@ private slots:
     void framelessWindowType();
     void contextProperties();
     void modelsSurviveQmlGarbageCollection();
+    void libraryAnswersForTheShell_data();
+    void libraryAnswersForTheShell();
     void handOverReachesManagersQueued_data();
     void handOverReachesManagersQueued();
     void linkLeavesTheLoginAlone_data();
@@ -79,6 +83,39 @@ void TestLauncherObjects::modelsSurviveQmlGarbageCollection()
     QCoreApplication::processEvents();
     for (const QPointer<QObject> &p : watched)
         QVERIFY(!p.isNull());
+}
+
+void TestLauncherObjects::libraryAnswersForTheShell_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("assetLib");
+    QTest::newRow("system type 2 has the asset library") << 2 << true;
+    QTest::newRow("system type 0 has not") << 0 << false;
+    QTest::newRow("system type 1 has not") << 1 << false;
+}
+
+// What the main window and its header ask of the library before its own views exist.
+void TestLauncherObjects::libraryAnswersForTheShell()
+{
+    QFETCH(int, type);
+    QFETCH(bool, assetLib);
+    QQmlApplicationEngine engine;
+    LauncherObjects objects(qApp, &engine, nullptr, m_tree.root() + QLatin1Char('/'));
+    const int previous = systemType;
+    systemType = type;
+    const QJsonObject tabs = objects.resModel.getSystemTabShowInfo();
+    systemType = previous;
+    QCOMPARE(tabs, (QJsonObject{{"showProductLib", true}, {"showAssertLib", assetLib}}));
+
+    const QUrl folder = QUrl::fromLocalFile(m_tree.root());
+    const QUrl file = QUrl::fromLocalFile(m_tree.databasePath());
+    QVERIFY(objects.resModel.isSingleDir({folder}));
+    QVERIFY(!objects.resModel.isSingleDir({file}));
+    QVERIFY(!objects.resModel.isSingleDir({folder, folder}));
+    QVERIFY(!objects.resModel.isSingleDir({}));
+    QVERIFY(!objects.resModel.isSingleDir({QUrl::fromLocalFile(m_tree.path("missing"))}));
+    // Without the operation-right request nothing may be done.
+    QCOMPARE(objects.resModel.userCanOpearte(QStringLiteral("new"), QStringLiteral("_PUBLIC_DOMAIN_")), QJsonObject());
 }
 
 void TestLauncherObjects::initTestCase()

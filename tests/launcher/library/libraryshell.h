@@ -2,6 +2,7 @@
 
 #include "baseslotsclass.h"
 #include "framelesswindow.h"
+#include "modelstandin.h"
 #include "qresmodel.h"
 #include "testinstalltree.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -77,6 +79,21 @@ struct LibraryShell
             return;
         QByteArray document = real.readAll();
         document.insert(document.lastIndexOf('}'), probes());
+        // The root keeps what it was handed in its views and scripts; these copies let the
+        // tests read it.
+        document.insert(document.lastIndexOf('}'), R"(
+    property var toasts: []
+    property var privileges: ({})
+    property var operationGroupList: []
+    property var resourceClassify: []
+)");
+        const auto record = [&document](const char *at, const char *before) {
+            document.replace(at, QByteArray(before) + at);
+        };
+        record("toast_manager.showToast(text)", "toasts = toasts.concat([text]); ");
+        record("G.dragResPower = privilegeJson.globalDragResPower", "privileges = privilegeJson; ");
+        record("G.operationGroupList = list", "mainWindow.operationGroupList = list; ");
+        record("G.resourceClassify = kept", "mainWindow.resourceClassify = kept; ");
         document.prepend("import QtQuick 2.15\n");
         QFile out(tree.path(QStringLiteral("temp/main.qml")));
         if (!out.open(QIODevice::WriteOnly) || out.write(document) != document.size())
@@ -88,6 +105,12 @@ struct LibraryShell
         Q_UNUSED(registered)
         BaseSlotsClass::setUdpPortsForTesting(0, 0);
         shell = std::make_unique<BaseSlotsClass>(qobject_cast<QApplication *>(QCoreApplication::instance()), &engine);
+        // The window's own documents get stand-ins: the model under test is replaced by some
+        // tests and talks to the window only through the shell.
+        QQmlEngine::setObjectOwnership(&others, QQmlEngine::CppOwnership);
+        for (const char *name : {"QTreeModel", "AssetTreeModel", "QresModel", "QUploadModel", "DownloadManager"})
+            engine.rootContext()->setContextProperty(QString::fromLatin1(name), &others);
+        engine.rootContext()->setContextProperty(QStringLiteral("BaseSlotsClass"), shell.get());
         shell->initUI();
         model = std::make_unique<QresModel>(shell.get(), nullptr, nullptr, tree.root() + QLatin1Char('/'), nullptr);
     }
@@ -107,6 +130,7 @@ struct LibraryShell
     TestInstallTree tree;
     std::unique_ptr<MainDocumentRedirect> redirect;
     QQmlApplicationEngine engine;
+    ModelStandIn others; // what the window's documents ask of the models and managers
     std::unique_ptr<BaseSlotsClass> shell;
     std::unique_ptr<QresModel> model;
 };

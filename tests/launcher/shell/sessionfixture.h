@@ -5,13 +5,17 @@
 #include "framelesswindow.h"
 #include "global.h"
 #include "loginuser.h"
+#include "modelstandin.h"
 #include "testinstalltree.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlAbstractUrlInterceptor>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickWindow>
 
 #include <memory>
@@ -122,6 +126,10 @@ struct Shell
     {
         engine.setUrlInterceptor(&redirect);
         shell = std::make_unique<BaseSlotsClass>(qobject_cast<QApplication *>(QCoreApplication::instance()), &engine);
+        QQmlEngine::setObjectOwnership(&models, QQmlEngine::CppOwnership);
+        for (const char *name : {"QTreeModel", "AssetTreeModel", "QresModel", "QUploadModel", "DownloadManager"})
+            engine.rootContext()->setContextProperty(QString::fromLatin1(name), &models);
+        engine.rootContext()->setContextProperty(QStringLiteral("BaseSlotsClass"), shell.get());
         shell->initUI();
         for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
             if (auto *frameless = qobject_cast<FramelessWindow *>(candidate))
@@ -131,10 +139,35 @@ struct Shell
     ~Shell() { shell.reset(); }
 
     QObject *named(const char *name) const { return window ? window->findChild<QObject *>(name) : nullptr; }
-    QVariant rootProperty(const char *name) const { return window ? window->property(name) : QVariant(); }
+    // What the window shows or keeps: the tab handed over at the end of a login, the toasts on
+    // screen, and the shared script state the root functions fill.
+    QVariant rootProperty(const char *name) const
+    {
+        if (!window)
+            return QVariant();
+        const QString key = QString::fromLatin1(name);
+        if (key == QStringLiteral("currentTab")) {
+            QObject *layout = window->findChild<QObject *>(QStringLiteral("launcherLayout"));
+            return layout ? layout->property("tabContent") : QVariant();
+        }
+        const QMap<QString, QString> expressions = {
+            {QStringLiteral("toasts"), QStringLiteral("toastManager.toastArray.map(function (t) { return t.text })")},
+            {QStringLiteral("scpInList"), QStringLiteral("G.scpInList")},
+            {QStringLiteral("limitedWordMap"), QStringLiteral("G.limitedWordMap")},
+            {QStringLiteral("operationGroupList"), QStringLiteral("G.operationGroupList")},
+            {QStringLiteral("resourceClassify"), QStringLiteral("G.resourceClassify")},
+            {QStringLiteral("securityName"), QStringLiteral("G.userSecurityName")},
+            {QStringLiteral("securityMode"), QStringLiteral("G.securityMode")},
+        };
+        if (!expressions.contains(key))
+            return window->property(name);
+        QQmlExpression expression(qmlContext(window), window, expressions.value(key));
+        return expression.evaluate();
+    }
 
     Redirect redirect;
     QQmlApplicationEngine engine;
+    ModelStandIn models;
     std::unique_ptr<BaseSlotsClass> shell;
     FramelessWindow *window = nullptr;
 };

@@ -12,8 +12,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlError>
+#include <QQmlExpression>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,7 +53,8 @@ private:
     QUrl m_target;
 };
 
-// The shell object with its own engine; the window goes before the engine.
+// The shell object with the other application objects the documents use, on its own engine;
+// the window goes before the engine.
 struct Shell
 {
     explicit Shell(QQmlAbstractUrlInterceptor *redirect = nullptr)
@@ -57,8 +63,20 @@ struct Shell
             engine.setUrlInterceptor(redirect);
     }
     QQmlApplicationEngine engine;
-    BaseSlotsClass shell{qobject_cast<QApplication *>(QCoreApplication::instance()), &engine};
+    LauncherObjects objects{qobject_cast<QApplication *>(QCoreApplication::instance()), &engine, nullptr,
+                            installRoot + QLatin1Char('/')};
+    BaseSlotsClass &shell = objects.baseSlots;
 };
+
+// A value of the main window document's scope, such as the shared script state "G.useKnn".
+QVariant documentValue(QObject *window, const QString &expression)
+{
+    QQmlExpression value(qmlContext(window), window, expression);
+    const QVariant result = value.evaluate();
+    if (value.hasError())
+        qWarning() << value.error().toString();
+    return result;
+}
 
 QList<FramelessWindow *> framelessWindows()
 {
@@ -117,6 +135,7 @@ private slots:
     void documentThatCannotBeCreated();
     void windowEventsReachTheShell();
     void activeWindow();
+    void rootFunctionsAsTheShellCallsThem();
     void titleLogos_data();
     void titleLogos();
     void base64UrlDecode_data();
@@ -195,9 +214,9 @@ void TestBaseSlotsClass::startupRunsItsRequestsInOrder()
 
     FramelessWindow *window = mainWindow();
     QVERIFY(window);
-    QCOMPARE(window->property("useKnn").toBool(), true);
-    QCOMPARE(window->property("projectId").toString(), QString()); // handed over queued
-    QTRY_COMPARE(window->property("projectId").toString(), StartupPlatform::kProjectId);
+    QCOMPARE(documentValue(window, "G.useKnn").toBool(), true);
+    QCOMPARE(documentValue(window, "G.projectId").toString(), QString()); // handed over queued
+    QTRY_COMPARE(documentValue(window, "G.projectId").toString(), StartupPlatform::kProjectId);
     QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
 }
 
@@ -240,30 +259,28 @@ void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault()
 
     FramelessWindow *window = mainWindow();
     QVERIFY(window);
-    QCOMPARE(window->property("useKnn").toBool(), useKnn);
+    QCOMPARE(documentValue(window, "G.useKnn").toBool(), useKnn);
     QTest::qWait(20);
-    QCOMPARE(window->property("projectId").toString(), projectId);
+    QCOMPARE(documentValue(window, "G.projectId").toString(), projectId);
 }
 
 void TestBaseSlotsClass::windowFromTheRealDocument_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("tenantListUrl");
-    QTest::addColumn<QString>("tenantOrgCode");
-    QTest::newRow("login mode 1 asks for the tenant list") << 1 << "http://127.0.0.1:9/twpx" << "org1";
-    QTest::newRow("login mode 2 does not") << 2 << QString() << QString();
+    QTest::addColumn<QString>("tenantListRequest");
+    QTest::newRow("login mode 1 asks for the tenant list")
+        << 1 << "laodTenantList url: http://127.0.0.1:9/twpx/usermanager/api/v1/tenants?orgCode=org1&pageSize=500";
+    QTest::newRow("login mode 2 does not") << 2 << QString();
 }
 
-// The real document, with none of the named objects of the later views: the window is made
-// hidden, nothing warns, and the calls on the missing objects do nothing.
+// The real document with the stand-ins of the later views: the window is made hidden, the
+// named objects are found, and nothing warns.
 void TestBaseSlotsClass::windowFromTheRealDocument()
 {
     QFETCH(int, mode);
-    QFETCH(QString, tenantListUrl);
-    QFETCH(QString, tenantOrgCode);
+    QFETCH(QString, tenantListRequest);
 
     loginMode = mode;
-    // Both title logos present: the header they are for is missing.
     QVERIFY(writeFile(m_tree->path("logo/TiTlelogo.png"), pngBytes(QImage(4, 4, QImage::Format_RGB32))));
     QVERIFY(writeFile(m_tree->path("logo/TiTlelogo-black.png"), pngBytes(QImage(4, 4, QImage::Format_RGB32))));
 
@@ -275,14 +292,23 @@ void TestBaseSlotsClass::windowFromTheRealDocument()
     QVERIFY(!window->isVisible());
     QCOMPARE(window->geometry(), QRect(30, 60, 1100, 730));
     QCOMPARE(window->minimumSize(), QSize(900, 600));
-    QCOMPARE(window->property("tenantListUrl").toString(), tenantListUrl);
-    QCOMPARE(window->property("tenantOrgCode").toString(), tenantOrgCode);
+    if (tenantListRequest.isEmpty())
+        QVERIFY(!capture.contains("laodTenantList url:"));
+    else
+        QVERIFY(capture.contains(tenantListRequest));
     QVERIFY(capture.contains(" logoExist: true"));
+    for (const char *name : {"launcherHeaderObjName", "resourceLibPanObjName", "pathNavObjName", "searchBoxObjectName",
+                             "panToolsBarCombObjectName", "resoureLibFileListObjectName", "assetLibPanObjName",
+                             "assetLibPathNavObjName", "assetLibSearchBoxObjectName", "assetPanToolsBarCombObjectName",
+                             "assetLibFileListObjectName", "transRightRunningPanelObjectName"})
+        QVERIFY2(window->findChild<QObject *>(QString::fromLatin1(name)), name);
     QVERIFY(!capture.contains("main.qml component create error info:"));
 
     projectId = StartupPlatform::kProjectId;
     s.shell.loadApplicationInfoFinished();
-    QTRY_COMPARE(window->property("projectId").toString(), StartupPlatform::kProjectId);
+    QTRY_COMPARE(documentValue(window, "G.projectId").toString(), StartupPlatform::kProjectId);
+    if (mode == 1)
+        QTRY_VERIFY(capture.contains("laodTenantList") && capture.contains("error")); // nothing listens there
 
     // Any QML problem, a missing root function or a signal the connections do not find shows
     // up here.
@@ -346,6 +372,68 @@ void TestBaseSlotsClass::activeWindow()
     QVERIFY(s.shell.isActiveWindow());
 }
 
+// The root functions reached the way the shell and the library reach them: by name, with
+// QVariant arguments, most of them queued.
+void TestBaseSlotsClass::rootFunctionsAsTheShellCallsThem()
+{
+    LogCapture capture;
+    Shell s;
+    s.shell.initUI();
+    FramelessWindow *window = mainWindow();
+    QVERIFY(window);
+    QSignalSpy envSignal(window, SIGNAL(updateEnvSig(QVariant)));
+    QSignalSpy classSignal(window, SIGNAL(notifyUpdateResClassify()));
+    QSignalSpy privilegeSignal(window, SIGNAL(privilegeUpdateNotify()));
+    QSignalSpy organizationSignal(window, SIGNAL(updateOrganizationTree(QVariant)));
+
+    s.shell.updateEnv(QJsonObject{{"useVectorSearch", true}, {"searchMode", 2}});
+    s.shell.getUserSecuritySlot(QStringLiteral("机密用户"));
+    s.shell.loadLimitedWordSlot(R"({"lwId":7,"wordItemList":[{"id":"w1"},{"id":"w2"}]})");
+    s.shell.loadScpInListSlot(R"({"scpInList":[{"id":"s1","name":"配置一"}]})");
+    s.shell.loadOperationGroup(QJsonObject{
+        {"operationGroupList", QJsonArray{QJsonObject{{"id", "g1"}, {"name", "查看"}, {"operationNameList", "浏览"}}}}});
+    s.shell.loadResourceClassify(QJsonObject{
+        {"ccList", QJsonArray{QJsonObject{{"type", 1}, {"resourceType", 0}, {"name", "新闻"}},
+                              QJsonObject{{"type", 1}, {"resourceType", 14}, {"name", "隐藏"}}}}});
+    // The library's replies, queued the same way.
+    const QVariant privileges = QJsonObject{{"downloadPower", true}, {"globalDragResPower", true}};
+    const QVariant organization = QJsonObject{{"children", QJsonArray{QJsonObject{{"id", "o1"}}}}};
+    QMetaObject::invokeMethod(window, "setUserPrivilegeList", Qt::QueuedConnection, Q_ARG(QVariant, privileges));
+    QMetaObject::invokeMethod(window, "setOrganizationTree", Qt::QueuedConnection, Q_ARG(QVariant, organization));
+    // Queued: nothing has run yet.
+    QCOMPARE(documentValue(window, "G.securityMode").toInt(), 0);
+    QTRY_COMPARE(organizationSignal.count(), 1);
+
+    QCOMPARE(envSignal.count(), 1);
+    QCOMPARE(documentValue(window, "G.userSecurityName").toString(), QStringLiteral("机密用户"));
+    QCOMPARE(documentValue(window, "G.securityMode").toInt(), 1);
+    QCOMPARE(documentValue(window, "JSON.stringify(G.limitedWordMap)").toString(),
+             QStringLiteral(R"({"7":["w1","w2"]})"));
+    QCOMPARE(documentValue(window, "G.scpInList[0].name").toString(), QStringLiteral("配置一"));
+    QCOMPARE(documentValue(window, "JSON.stringify(G.aclNames)").toString(), QStringLiteral(R"(["查看","删除"])"));
+    QCOMPARE(documentValue(window, "JSON.stringify(G.aclActs)").toString(), QStringLiteral(R"(["g1"])"));
+    QCOMPARE(documentValue(window, "JSON.stringify(G.combBoxResTypeNames)").toString(), QStringLiteral(R"(["新闻"])"));
+    QCOMPARE(classSignal.count(), 1);
+    QCOMPARE(documentValue(window, "G.downloadPower").toBool(), true);
+    QCOMPARE(documentValue(window, "G.dragResPower").toBool(), true);
+    QCOMPARE(privilegeSignal.count(), 1);
+    QCOMPARE(documentValue(window, "G.organizationData[0].id").toString(), QStringLiteral("o1"));
+
+    // At once: the toast of the models and task managers, the end of a login.
+    s.shell.callQmlFunc("showToast", QStringLiteral("已复制"));
+    QCOMPARE(documentValue(window, "toastManager.toastArray.length").toInt(), 1);
+    QCOMPARE(documentValue(window, "toastManager.toastArray[0].text").toString(), QStringLiteral("已复制"));
+    QMetaObject::invokeMethod(window, "resetToResLibHome");
+    QCOMPARE(documentValue(window, "G.needResetToResLibHome").toBool(), true);
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("download")));
+    QVERIFY(window->isVisible());
+    QObject *layout = window->findChild<QObject *>("launcherLayout");
+    QVERIFY(layout);
+    QCOMPARE(layout->property("activeTab").toString(), QStringLiteral("任务"));
+    QCOMPARE(layout->property("tabContent").toString(), QStringLiteral("download"));
+    QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
+}
+
 void TestBaseSlotsClass::titleLogos_data()
 {
     QTest::addColumn<bool>("light");
@@ -356,44 +444,31 @@ void TestBaseSlotsClass::titleLogos_data()
     QTest::newRow("no logo") << false << false;
 }
 
-// The real document with a header child added for the test.
+// The header keeps its built-in logos unless both files of the logo folder exist.
 void TestBaseSlotsClass::titleLogos()
 {
     QFETCH(bool, light);
     QFETCH(bool, dark);
 
-    QByteArray document = readResource(":/qml/main.qml");
-    QVERIFY(!document.isEmpty());
-    const int end = document.lastIndexOf('}');
-    QVERIFY(end > 0);
-    document.insert(end, R"(
-    Item {
-        objectName: "launcherHeaderObjName"
-        property var titleLogos: []
-        function setTitleLogo(logo0, logo1) { titleLogos = [String(logo0), String(logo1)] }
-    }
-)");
-    document.prepend("import QtQuick 2.15\n");
-    QVERIFY(writeFile(m_tree->path("temp/main.qml"), document));
     const QImage logo(4, 4, QImage::Format_RGB32);
     if (light)
         QVERIFY(writeFile(m_tree->path("logo/TiTlelogo.png"), pngBytes(logo)));
     if (dark)
         QVERIFY(writeFile(m_tree->path("logo/TiTlelogo-black.png"), pngBytes(logo)));
 
-    MainDocumentRedirect redirect(QUrl::fromLocalFile(m_tree->path("temp/main.qml")));
     LogCapture capture;
-    Shell s(&redirect);
+    Shell s;
     s.shell.initUI();
     FramelessWindow *window = mainWindow();
     QVERIFY(window);
     QObject *header = window->findChild<QObject *>("launcherHeaderObjName");
     QVERIFY(header);
+    const QVariantMap logos = header->property("titleLogoMap").toMap();
     const QStringList expected =
         light && dark ? QStringList{QUrl::fromLocalFile(m_tree->path("logo/TiTlelogo.png")).toString(),
                                     QUrl::fromLocalFile(m_tree->path("logo/TiTlelogo-black.png")).toString()}
-                      : QStringList();
-    QCOMPARE(header->property("titleLogos").toStringList(), expected);
+                      : QStringList{"../assets/images/TiTlelogo.svg", "../assets/images/TiTlelogo-black.svg"};
+    QCOMPARE((QStringList{logos.value("0").toString(), logos.value("1").toString()}), expected);
     QVERIFY(capture.contains(light && dark ? " logoExist: true" : " logoExist: false"));
     QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join('\n')));
 }

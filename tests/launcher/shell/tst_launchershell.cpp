@@ -2,17 +2,68 @@
 #include "startupplatform.h"
 #include "testinstalltree.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QtTest>
 
 // The Launcher program run from a temporary install tree against the fake platform: its
-// start-up requests and the main window, up to the wait for a login.
+// start-up requests, the signed tenant-list request and the main window, up to the wait for a
+// login; and the whole window after an automatic login, in both themes.
+
+namespace {
+
+const QString kTenantsPath = QStringLiteral("/twpx/usermanager/api/v1/tenants");
+
+// One Launcher process with its merged output; killed when it goes out of scope.
+class LauncherRun
+{
+public:
+    explicit LauncherRun(const TestInstallTree &tree)
+    {
+        QProcessEnvironment env = tree.privateEnvironment();
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(tree.root());
+        QObject::connect(&m_process, &QProcess::readyRead,
+                         [this] { m_output += QString::fromUtf8(m_process.readAll()); });
+        m_process.start(tree.programDir() + QStringLiteral("/Launcher"), QStringList());
+    }
+    ~LauncherRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    bool started() { return m_process.waitForStarted(); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QString output()
+    {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+    // Waits with the event loop running; false when the program ended first or the time ran out.
+    bool waitFor(const QString &text, int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor([&] { return output().contains(text) || !running(); }, timeoutMs)
+               && output().contains(text);
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+} // namespace
 
 class TestLauncherShell : public QObject
 {
     Q_OBJECT
 private slots:
     void startsAgainstThePlatform();
+    void windowAfterLoginInBothThemes_data();
+    void windowAfterLoginInBothThemes();
 };
 
 void TestLauncherShell::startsAgainstThePlatform()
@@ -20,6 +71,7 @@ void TestLauncherShell::startsAgainstThePlatform()
     FakePlatformServer server;
     QVERIFY(server.start());
     StartupPlatform::routeStartupRequests(server);
+    server.routeJson("GET", kTenantsPath, R"({"items":[{"name":"租户一","id":"t-1"}]})");
 
     TestInstallTree tree(QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=1\nOrgCode=org1\n").arg(server.baseUrl()));
     QVERIFY(tree.isValid());
@@ -27,35 +79,44 @@ void TestLauncherShell::startsAgainstThePlatform()
     QVERIFY(tree.copyShippedDatabase());
     QVERIFY(tree.makePrivateHome());
 
-    QProcessEnvironment env = tree.privateEnvironment();
-    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    LauncherRun launcher(tree);
+    QVERIFY(launcher.started());
+    // The start link line comes after the window; the program then waits for a login. The
+    // tenant list arrives on its own time.
+    QVERIFY2(launcher.waitFor(QStringLiteral("tenantId:")), qPrintable(launcher.output()));
+    QVERIFY2(launcher.waitFor(QStringLiteral("laodTenantList result:")), qPrintable(launcher.output()));
+    QVERIFY(launcher.running());
+    const QString output = launcher.output();
 
-    QProcess launcher;
-    launcher.setProcessChannelMode(QProcess::MergedChannels);
-    launcher.setProcessEnvironment(env);
-    launcher.setWorkingDirectory(tree.root());
-    QString output;
-    connect(&launcher, &QProcess::readyRead, [&] { output += QString::fromUtf8(launcher.readAll()); });
-    launcher.start(tree.programDir() + QStringLiteral("/Launcher"), QStringList());
-    QVERIFY(launcher.waitForStarted());
-
-    // The start link line comes after the window; the program then waits for a login.
-    const bool reached = QTest::qWaitFor(
-        [&] { return output.contains(QStringLiteral("tenantId:")) || launcher.state() == QProcess::NotRunning; },
-        60000);
-    const bool running = launcher.state() == QProcess::Running;
-    if (running) {
-        launcher.kill();
-        launcher.waitForFinished(10000);
-    }
-    output += QString::fromUtf8(launcher.readAll());
-    QVERIFY2(reached && running, qPrintable(output));
-
-    QCOMPARE(StartupPlatform::requestPaths(server), StartupPlatform::startupPaths());
-    for (const FakePlatformServer::Request &request : server.requests())
+    QStringList platformPaths;
+    const FakePlatformServer::Request *tenants = nullptr;
+    const QList<FakePlatformServer::Request> requests = server.requests();
+    for (const FakePlatformServer::Request &request : requests) {
+        if (request.path == kTenantsPath) {
+            QVERIFY(!tenants);
+            tenants = &request;
+            continue;
+        }
         QVERIFY(StartupPlatform::hasPlatformHeaders(request));
+        platformPaths.append(request.path);
+    }
+    QCOMPARE(platformPaths, StartupPlatform::startupPaths());
 
-    // The window exists (the title logos are looked for only then) and its document loaded
+    // The tenant list: signed with the Launcher.ini constant (its default here) and the time.
+    QVERIFY(tenants);
+    QCOMPARE(tenants->method, QByteArray("GET"));
+    QCOMPARE(tenants->query.toString(), QStringLiteral("orgCode=org1&pageSize=500"));
+    const QByteArray timestamp = tenants->headers.value("timestamp");
+    QCOMPARE(timestamp.size(), 13);
+    QCOMPARE(tenants->headers.value("appkey"), QByteArray("1"));
+    const QByteArray signature =
+        QCryptographicHash::hash("Tn7vQk2" + timestamp, QCryptographicHash::Md5).toHex();
+    QCOMPARE(tenants->headers.value("signature"), signature);
+    QVERIFY(output.contains(QStringLiteral("timestamp===") + QString::fromLatin1(timestamp)));
+    QVERIFY(!output.contains(QString::fromLatin1(signature)));
+    QVERIFY(output.contains(QStringLiteral(R"(laodTenantList result: [{"key":"租户一","value":"t-1"}])")));
+
+    // The window exists (the title logos are looked for only then) and its documents loaded
     // without a complaint.
     QVERIFY2(output.contains(QStringLiteral(" logoExist: false")), qPrintable(output));
     QVERIFY(output.indexOf(QStringLiteral(" logoExist:")) < output.indexOf(QStringLiteral("tenantId:")));
@@ -63,6 +124,47 @@ void TestLauncherShell::startsAgainstThePlatform()
     QVERIFY2(!output.contains(QStringLiteral("qrc:/qml/")), qPrintable(output));
     QVERIFY(!output.contains(QStringLiteral("get UploadToken fail")));
     QVERIFY(!output.contains(StartupPlatform::kUploadToken));
+}
+
+void TestLauncherShell::windowAfterLoginInBothThemes_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("light") << "0";
+    QTest::newRow("dark") << "1";
+}
+
+// An automatic login shows the whole window: header, tab views, the desktop widget; nothing
+// in the documents complains, whatever the theme.
+void TestLauncherShell::windowAfterLoginInBothThemes()
+{
+    QFETCH(QString, theme);
+
+    FakePlatformServer server;
+    QVERIFY(server.start());
+    StartupPlatform::routeStartupRequests(server);
+
+    TestInstallTree tree(QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=org1\n").arg(server.baseUrl()));
+    QVERIFY(tree.isValid());
+    QVERIFY(tree.copyStagedProgram(QStringLiteral("Launcher")));
+    QVERIFY(tree.copyShippedDatabase());
+    QVERIFY(tree.makePrivateHome());
+    QVERIFY(tree.addPortalLogin(QStringLiteral("tn1"), QStringLiteral("u1"), QStringLiteral("用户一"), true, true));
+    QVERIFY(tree.addRow(QStringLiteral("COM_SETTING"), {{QStringLiteral("TENANTID"), QStringLiteral("DefaultTenant-Admin-Theme")},
+                                                         {QStringLiteral("USERID"), QStringLiteral("admin")},
+                                                         {QStringLiteral("CONTENT"), theme},
+                                                         {QStringLiteral("UPDATE_TIME"), QStringLiteral("2026-01-01 00:00:00")}}));
+
+    LauncherRun launcher(tree);
+    QVERIFY(launcher.started());
+    QVERIFY2(launcher.waitFor(QStringLiteral("to AUTO LOGIN")), qPrintable(launcher.output()));
+    // The window turned visible and the settings were applied at the login.
+    QVERIFY2(launcher.waitFor(QStringLiteral("Window is now in the foreground.")), qPrintable(launcher.output()));
+    QTest::qWait(500);
+    QVERIFY(launcher.running());
+    const QString output = launcher.output();
+    QVERIFY2(output.contains(QStringLiteral("---getTheme--- \"%1\"").arg(theme)), qPrintable(output));
+    QVERIFY2(!output.contains(QStringLiteral("qrc:/qml/")), qPrintable(output));
+    QVERIFY(!output.contains(QStringLiteral("laodTenantList")));
 }
 
 QTEST_GUILESS_MAIN(TestLauncherShell)

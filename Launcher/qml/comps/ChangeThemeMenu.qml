@@ -1,0 +1,28 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../js/global.js" as G
+
+// The appearance sub-menu: light or dark.
+Menu {
+    id: menu
+
+    property var themeList: [{ "themeName": "浅色外观", "themeIndex": 0 }, { "themeName": "深色外观", "themeIndex": 1 }]
+
+    title: "外观"
+    width: 110
+
+    background: MenuBg {
+        implicitWidth: menu.width
+    }
+
+    Instantiator {
+        model: menu.themeList
+        delegate: MenuDelegate {
+            text: modelData.themeName
+            currentItemChecked: G.root.config.currentTheme === modelData.themeIndex
+            onTriggered: G.root.config.changeTheme(modelData.themeIndex)
+        }
+        onObjectAdded: menu.insertItem(index, object)
+        onObjectRemoved: menu.removeItem(object)
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import "../js/global.js" as G
+
+// One toast: comes in over the top edge of the main window, rests, and leaves.
+Window {
+    id: toast
+
+    property real yFrom: 0
+    property real yStay: 0
+    property real yTo: 0
+    property real yShow: 0
+    property real yOffset: 0
+    property int nextCount: 0
+    property alias text: label.text
+    readonly property int theme: G.root && G.root.config && G.root.config.currentTheme === 1 ? 1 : 0
+    property bool finished: false
+
+    // The toast has gone; the manager releases it.
+    signal done()
+
+    function pop(message) {
+        label.text = message
+        width = label.implicitWidth + 40
+        height = label.implicitHeight + 20
+        x = G.root.x + (G.root.width - width) / 2
+        yStay = G.root.y - 18
+        yFrom = yStay + 80
+        yTo = yStay - 80
+        face.opacity = 0.1
+        yShow = yFrom
+        G.root.movable = false
+        visible = true
+        life.start()
+    }
+
+    function finish() {
+        if (finished)
+            return
+        finished = true
+        life.stop()
+        visible = false
+        if (G.root)
+            G.root.movable = true
+        done()
+    }
+
+    // A newer toast appeared: move up one step, or go when two are above already.
+    function next() {
+        if (nextCount >= 2) {
+            finish()
+            return
+        }
+        nextCount += 1
+        yOffset = nextCount * (height + 10)
+    }
+
+    flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    color: "transparent"
+    y: yShow - yOffset
+
+    Behavior on yOffset { NumberAnimation { duration: 600 } }
+
+    SequentialAnimation {
+        id: life
+        ParallelAnimation {
+            NumberAnimation { target: face; property: "opacity"; from: 0.1; to: 1; duration: 600 }
+            NumberAnimation { target: toast; property: "yShow"; from: toast.yFrom; to: toast.yStay; duration: 600 }
+        }
+        PauseAnimation { duration: 2500 }
+        ParallelAnimation {
+            NumberAnimation { target: face; property: "opacity"; to: 0.1; duration: 600 }
+            NumberAnimation { target: toast; property: "yShow"; to: toast.yTo; duration: 600 }
+        }
+        ScriptAction { script: toast.finish() }
+    }
+
+    // Faded rather than the window, which not every platform can make translucent.
+    Rectangle {
+        id: face
+        anchors.fill: parent
+        radius: 4
+        color: toast.theme === 0 ? "#99000000" : "#99FFFFFF"
+
+        Text {
+            id: label
+            anchors.centerIn: parent
+            font.family: "微软雅黑"
+            font.pixelSize: 14
+            color: toast.theme === 0 ? "#FFFFFF" : "#000000"
+        }
+    }
+}
