@@ -65,17 +65,9 @@ void AssetTreeModel::refreshTreeByParentFolderId(QString parentFolderId, QString
 
 void AssetTreeModel::onTreeViewItemClick(QString folderId)
 {
-    qDebug() << " onTreeViewItemClick be called"
-             << "folderId:" << folderId;
-    if (folderId.isEmpty()) {
-        qDebug() << "QTreeModel onTreeViewItemClick folderId is null";
+    QTreeItem *item = clickedItem(folderId);
+    if (!item)
         return;
-    }
-    QTreeItem *item = findItem(folderId);
-    if (!item) {
-        qWarning() << "onTreeViewItemClick find item return null for folderId:" << folderId;
-        return;
-    }
     emit clickTreeDomainTypeSig(item->domainType(), folderId, item->domainId());
     searchFolderResources(item->domainType(), item->id(), item->name(), QString(), true);
     const QTreeItem *parent = item->parentItem();

@@ -55,6 +55,20 @@ QModelIndex FolderTreeModel::indexOf(QTreeItem *item) const
     return row < 0 ? QModelIndex() : createIndex(row, 0, item);
 }
 
+QTreeItem *FolderTreeModel::clickedItem(const QString &folderId) const
+{
+    qDebug() << " onTreeViewItemClick be called"
+             << "folderId:" << folderId;
+    if (folderId.isEmpty()) {
+        qDebug() << "QTreeModel onTreeViewItemClick folderId is null";
+        return nullptr;
+    }
+    QTreeItem *item = findItem(folderId);
+    if (!item)
+        qWarning() << "onTreeViewItemClick find item return null for folderId:" << folderId;
+    return item;
+}
+
 QTreeItem *FolderTreeModel::findItem(const QString &folderId) const
 {
     return m_rootItem->findChildById(folderId, QString());

@@ -79,6 +79,8 @@ protected:
     QTreeItem *itemFor(const QModelIndex &index) const;
     QModelIndex indexOf(QTreeItem *item) const;
     QTreeItem *findItem(const QString &folderId) const;
+    // The node a click in the tree view names; null (and logged) when there is none.
+    QTreeItem *clickedItem(const QString &folderId) const;
     void fillRoleNames();
     // Empties the subtree of each node found, inside the model's reset notifications.
     void resetSubtrees(const QStringList &folderIds);

@@ -143,17 +143,9 @@ void QTreeModel::refreshTreeByDomainTypeAndId(int domainType, QString domainId)
 
 void QTreeModel::onTreeViewItemClick(QString folderId)
 {
-    qDebug() << " onTreeViewItemClick be called"
-             << "folderId:" << folderId;
-    if (folderId.isEmpty()) {
-        qDebug() << "QTreeModel onTreeViewItemClick folderId is null";
+    QTreeItem *item = clickedItem(folderId);
+    if (!item)
         return;
-    }
-    QTreeItem *item = findItem(folderId);
-    if (!item) {
-        qWarning() << "onTreeViewItemClick find item return null for folderId:" << folderId;
-        return;
-    }
     const int type = item->domainType();
     emit clickTreeDomainTypeSig(type, folderId, item->domainId());
 
