@@ -1,8 +1,9 @@
-#include "logcapture.h"
-#include "signalrecorder.h"
 #include "fakeplatformserver.h"
 #include "global.h"
+#include "logcapture.h"
 #include "loginuser.h"
+#include "../webNet/platformvalues.h"
+#include "signalrecorder.h"
 #include "startupplatform.h"
 #include "webnet.h"
 
@@ -82,11 +83,7 @@ void TestWebNetAccount::init()
 {
     m_server.clearRoutes();
     m_server.clearRequests();
-    hostAddress = m_server.baseUrl();
-    source = QStringLiteral("Launcher");
-    zebIgnoreHeader = QStringLiteral("ZEB");
-    loginUser->tenantId = QStringLiteral("T1");
-    loginUser->userId = QStringLiteral("U1");
+    platformvalues::aimAtFakePlatform(m_server, QStringLiteral("T1"), QStringLiteral("U1"));
     StartupPlatform::resetStartupValues();
     m_log = std::make_unique<LogCapture>();
 }

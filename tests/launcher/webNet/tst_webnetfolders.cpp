@@ -4,6 +4,7 @@
 #include "listingfixtures.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "platformvalues.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -69,16 +70,13 @@ void TestWebNetFolders::init()
     m_log->clear();
     loginUser->userId = QStringLiteral("u1");
     loginUser->tenantId = QStringLiteral("t1");
-    loginUser->password = kSecret;
-    strUploadToken = kSecret;
-    appSecret = kSecret;
+    platformvalues::setSecretsTo(kSecret);
     hasClearDownTask = false;
 }
 
 void TestWebNetFolders::cleanup()
 {
-    for (const LogCapture::Line &line : m_log->lines())
-        QVERIFY2(!line.text.contains(kSecret), qPrintable(line.text));
+    platformvalues::verifyNoLineShows(*m_log, kSecret);
 }
 
 void TestWebNetFolders::cleanupTestCase()

@@ -3,6 +3,7 @@
 #include "listingfixtures.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "platformvalues.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -72,15 +73,12 @@ void TestWebNetImageSearch::init()
     m_log->clear();
     loginUser->userId = QStringLiteral("u1");
     loginUser->tenantId = QStringLiteral("t1");
-    loginUser->password = kSecret;
-    strUploadToken = kSecret;
-    appSecret = kSecret;
+    platformvalues::setSecretsTo(kSecret);
 }
 
 void TestWebNetImageSearch::cleanup()
 {
-    for (const LogCapture::Line &line : m_log->lines())
-        QVERIFY2(!line.text.contains(kSecret), qPrintable(line.text));
+    platformvalues::verifyNoLineShows(*m_log, kSecret);
 }
 
 void TestWebNetImageSearch::cleanupTestCase()

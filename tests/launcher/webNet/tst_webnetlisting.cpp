@@ -3,6 +3,7 @@
 #include "listingfixtures.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "platformvalues.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -126,10 +127,7 @@ void TestWebNetListing::init()
     loginUser->userId = QStringLiteral("u1");
     loginUser->tenantId = QStringLiteral("t1");
     // Values that must never reach the log.
-    loginUser->password = kSecret;
-    loginUser->token = kSecret;
-    strUploadToken = kSecret;
-    appSecret = kSecret;
+    platformvalues::setSecretsTo(kSecret);
     domainIds = QStringLiteral("d1");
     latestListFolderId.clear();
     clearResInfoList(*resInfoResultList);
@@ -137,8 +135,7 @@ void TestWebNetListing::init()
 
 void TestWebNetListing::cleanup()
 {
-    for (const LogCapture::Line &line : m_log->lines())
-        QVERIFY2(!line.text.contains(kSecret), qPrintable(line.text));
+    platformvalues::verifyNoLineShows(*m_log, kSecret);
     clearResInfoList(*resInfoResultList);
 }
 

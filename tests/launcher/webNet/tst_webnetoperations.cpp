@@ -3,6 +3,7 @@
 #include "global.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "platformvalues.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -79,11 +80,7 @@ void TestWebNetOperations::init()
 {
     m_server.clearRoutes();
     m_server.clearRequests();
-    hostAddress = m_server.baseUrl();
-    source = QStringLiteral("Launcher");
-    zebIgnoreHeader = QStringLiteral("ZEB");
-    loginUser->tenantId = QStringLiteral("T1");
-    loginUser->userId = QStringLiteral("U1");
+    platformvalues::aimAtFakePlatform(m_server, QStringLiteral("T1"), QStringLiteral("U1"));
 }
 
 void TestWebNetOperations::cleanupTestCase()

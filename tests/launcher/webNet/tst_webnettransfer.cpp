@@ -2,6 +2,7 @@
 #include "global.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "platformvalues.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -81,11 +82,7 @@ void TestWebNetTransfer::init()
 {
     m_server.clearRoutes();
     m_server.clearRequests();
-    hostAddress = m_server.baseUrl();
-    source = QStringLiteral("Launcher");
-    zebIgnoreHeader = QStringLiteral("ZEB");
-    loginUser->tenantId = QStringLiteral("T1");
-    loginUser->userId = QStringLiteral("U1");
+    platformvalues::aimAtFakePlatform(m_server, QStringLiteral("T1"), QStringLiteral("U1"));
     downloadTargetId = QStringLiteral("target-prod");
     downloadAssetLibTargetId = QStringLiteral("target-asset");
     downloadTargetName.clear();
