@@ -1,6 +1,7 @@
 #include "fakeplatformserver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QHttpMultiPart>
@@ -101,6 +102,7 @@ private slots:
     void recordsRequests();
     void byteRanges_data();
     void byteRanges();
+    void fileRangesStreamFromDisk();
     void sequentialUpload();
     void chunkedRequestBody();
     void multipartUpload();
@@ -255,21 +257,57 @@ void TestFakePlatformServer::byteRanges()
     QFETCH(int, first);
     QFETCH(int, length);
 
+    // The same answers from memory and from a file on disk.
     const QByteArray data = sampleData(1000);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("clip.mxf")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    file.close();
     m_server->routeFile(QStringLiteral("/files/clip.mxf"), data);
-    QNetworkRequest request(url(QStringLiteral("/files/clip.mxf")));
-    if (!range.isEmpty())
-        request.setRawHeader("Range", range);
-    const Result r = finish(m_nam->get(request));
+    m_server->route("GET", QStringLiteral("/disk/clip.mxf"), [&file](const FakePlatformServer::Request &r) {
+        return FakePlatformServer::fileRangeReply(file.fileName(), r);
+    });
+    for (const char *path : {"/files/clip.mxf", "/disk/clip.mxf"}) {
+        QNetworkRequest request(url(QString::fromLatin1(path)));
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        const Result r = finish(m_nam->get(request));
 
-    QCOMPARE(r.status, status);
-    QCOMPARE(r.headers.value("content-range"), contentRange);
-    QCOMPARE(r.headers.value("accept-ranges"), QByteArray("bytes"));
-    if (status != 416)
-        QCOMPARE(r.body, data.mid(first, length));
-    else
-        QVERIFY(r.body.isEmpty());
-    QCOMPARE(m_server->requests().last().header("range"), range);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.headers.value("content-range"), contentRange);
+        QCOMPARE(r.headers.value("accept-ranges"), QByteArray("bytes"));
+        if (status != 416)
+            QCOMPARE(r.body, data.mid(first, length));
+        else
+            QVERIFY(r.body.isEmpty());
+        QCOMPARE(m_server->requests().last().header("range"), range);
+    }
+}
+
+// A file larger than what the server queues at once goes out whole, and the connection then
+// serves the next request; a missing file is a 404.
+void TestFakePlatformServer::fileRangesStreamFromDisk()
+{
+    const QByteArray data = sampleData(9 * 1024 * 1024 + 17);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("big.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    file.close();
+    m_server->route("GET", QStringLiteral("/disk/*"), [&dir](const FakePlatformServer::Request &r) {
+        return FakePlatformServer::fileRangeReply(dir.filePath(r.path.section(QLatin1Char('/'), -1)), r);
+    });
+    QNetworkRequest whole(url(QStringLiteral("/disk/big.bin")));
+    QNetworkRequest tail(whole);
+    tail.setRawHeader("Range", "bytes=5000000-");
+    QNetworkReply *first = m_nam->get(whole);
+    QNetworkReply *second = m_nam->get(tail);
+    const Result a = finish(first);
+    const Result b = finish(second);
+    QCOMPARE(a.status, 200);
+    QVERIFY(a.body == data);
+    QCOMPARE(b.status, 206);
+    QVERIFY(b.body == data.mid(5000000));
+    QCOMPARE(finish(m_nam->get(QNetworkRequest(url(QStringLiteral("/disk/none.bin"))))).status, 404);
 }
 
 void TestFakePlatformServer::sequentialUpload()

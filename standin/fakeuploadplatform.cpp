@@ -1,5 +1,6 @@
 #include "fakeuploadplatform.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -78,22 +79,33 @@ FakeUploadPlatform::FakeUploadPlatform(FakePlatformServer *server)
         qint64 offset = 0;
         if (f) {
             // Bytes held from the start without a gap.
-            for (auto it = f->parts.cbegin(); it != f->parts.cend() && it.key() * f->chunkSize == offset; ++it)
-                offset += it.value().size();
+            for (auto it = f->partSizes.cbegin(); it != f->partSizes.cend() && it.key() * f->chunkSize == offset; ++it)
+                offset += it.value();
         }
         return json({{QStringLiteral("code"), 0}, {QStringLiteral("msg"), QString::number(offset)}});
     });
     server->route("POST", QStringLiteral("/resourcemanagerservice/api/resource/get"),
                   [this](const FakePlatformServer::Request &) { return json({{QStringLiteral("success"), resourceExists}}); });
-    server->route("*", QStringLiteral("/resourcemanagerservice/api/resource"), [this](const FakePlatformServer::Request &r) {
-        QJsonObject body = QJsonDocument::fromJson(r.body).object();
-        body.insert(QStringLiteral("method"), QString::fromLatin1(r.method));
-        m_registrations.append(body);
-        const bool ok = registrationRefusals <= 0;
-        if (!ok)
-            --registrationRefusals;
-        return json({{QStringLiteral("results"), QJsonArray{QJsonObject{{QStringLiteral("success"), ok}}}}});
-    });
+    server->route("*", QStringLiteral("/resourcemanagerservice/api/resource"),
+                  [this](const FakePlatformServer::Request &r) { return registration(r); });
+}
+
+FakePlatformServer::Reply FakeUploadPlatform::registration(const FakePlatformServer::Request &request)
+{
+    QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    body.insert(QStringLiteral("method"), QString::fromLatin1(request.method));
+    m_registrations.append(body);
+    const bool ok = registrationRefusals <= 0;
+    if (!ok)
+        --registrationRefusals;
+    if (ok && registered)
+        registered(body);
+    return json({{QStringLiteral("results"), QJsonArray{QJsonObject{{QStringLiteral("success"), ok}}}}});
+}
+
+QString FakeUploadPlatform::storedPath(const StoredFile &file) const
+{
+    return storageDir.isEmpty() ? QString() : storageDir + QLatin1Char('/') + file.realId;
 }
 
 const FakeUploadPlatform::StoredFile *FakeUploadPlatform::file(const QString &fileId) const
@@ -121,8 +133,10 @@ void FakeUploadPlatform::preload(const QString &fileId, qint64 fileSize, qint64 
     f.fileSize = fileSize;
     f.chunkSize = chunkSize;
     f.chunks = int((fileSize + chunkSize - 1) / chunkSize);
-    for (int n : chunks)
+    for (int n : chunks) {
         f.parts.insert(n, data.mid(int(n * chunkSize), int(chunkSize)));
+        f.partSizes.insert(n, f.parts.value(n).size());
+    }
 }
 
 FakePlatformServer::Reply FakeUploadPlatform::addFile(const FakePlatformServer::Request &request)
@@ -161,7 +175,14 @@ FakePlatformServer::Reply FakeUploadPlatform::upload2(const FakePlatformServer::
     f->chunks = parts.value("chunks").toInt();
     const QByteArray data = parts.value("file");
     f->bytesReceived += data.size();
-    f->parts.insert(chunk, keepData ? data : QByteArray());
+    if (!storageDir.isEmpty()) {
+        QFile stored(storedPath(*f));
+        if (!stored.open(QIODevice::ReadWrite) || !stored.seek(qint64(chunk) * f->chunkSize)
+            || stored.write(data) != data.size())
+            return json({{QStringLiteral("code"), 1}, {QStringLiteral("msg"), QStringLiteral("storage failed")}});
+    }
+    f->parts.insert(chunk, keepData && storageDir.isEmpty() ? data : QByteArray());
+    f->partSizes.insert(chunk, data.size());
     m_chunkOrder[f->fileId].append(chunk);
     return json({{QStringLiteral("code"), 0}, {QStringLiteral("msg"), QStringLiteral("success")}});
 }

@@ -1,6 +1,7 @@
 #include "fakeplatformserver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -10,8 +11,12 @@
 
 struct FakePlatformServer::Connection
 {
+    ~Connection() { delete file; }
     QByteArray buffer;
-    bool busy = false; // a delayed reply is pending
+    bool busy = false; // a delayed or streamed reply is pending
+    QFile *file = nullptr; // body being streamed
+    qint64 fileRemaining = 0;
+    bool closeAfterFile = false;
 };
 
 namespace {
@@ -23,6 +28,7 @@ QByteArray reasonPhrase(int status)
     case 201: return "Created";
     case 204: return "No Content";
     case 206: return "Partial Content";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -42,6 +48,41 @@ QByteArray headerParam(const QByteArray &header, const QByteArray &key)
                                 QRegularExpression::CaseInsensitiveOption);
     const auto match = re.match(QString::fromUtf8(header));
     return match.hasMatch() ? match.captured(1).toUtf8() : QByteArray();
+}
+
+// The byte range a request asks of a body of size bytes. Fills the status and range headers of
+// reply and gives false when the range cannot be served (416); no Range header: the whole body.
+bool resolveRange(const FakePlatformServer::Request &request, qint64 size, qint64 *first, qint64 *last,
+                  FakePlatformServer::Reply *reply)
+{
+    reply->contentType = "application/octet-stream";
+    reply->headers.insert("Accept-Ranges", "bytes");
+    *first = 0;
+    *last = size - 1;
+    const QByteArray range = request.header("range");
+    if (range.isEmpty())
+        return true;
+    const QRegularExpression re(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    const auto m = re.match(QString::fromLatin1(range.trimmed()));
+    *first = -1;
+    if (m.hasMatch()) {
+        if (!m.captured(1).isEmpty()) {
+            *first = m.captured(1).toLongLong();
+            if (!m.captured(2).isEmpty())
+                *last = qMin(size - 1, m.captured(2).toLongLong());
+        } else if (!m.captured(2).isEmpty()) { // suffix range
+            *first = qMax<qint64>(0, size - m.captured(2).toLongLong());
+        }
+    }
+    if (*first < 0 || *first >= size || *last < *first) {
+        reply->status = 416;
+        reply->headers.insert("Content-Range", "bytes */" + QByteArray::number(size));
+        return false;
+    }
+    reply->status = 206;
+    reply->headers.insert("Content-Range", "bytes " + QByteArray::number(*first) + '-' + QByteArray::number(*last)
+                                               + '/' + QByteArray::number(size));
+    return true;
 }
 
 } // namespace
@@ -146,36 +187,29 @@ void FakePlatformServer::clearRequests()
 FakePlatformServer::Reply FakePlatformServer::rangeReply(const QByteArray &data, const Request &request)
 {
     Reply reply;
-    reply.contentType = "application/octet-stream";
-    reply.headers.insert("Accept-Ranges", "bytes");
-    const QByteArray range = request.header("range");
-    if (range.isEmpty()) {
-        reply.body = data;
+    qint64 first = 0;
+    qint64 last = 0;
+    if (resolveRange(request, data.size(), &first, &last, &reply))
+        reply.body = data.mid(int(first), int(last - first + 1));
+    return reply;
+}
+
+FakePlatformServer::Reply FakePlatformServer::fileRangeReply(const QString &filePath, const Request &request)
+{
+    Reply reply;
+    const QFileInfo info(filePath);
+    if (!info.isFile() || !info.isReadable()) {
+        reply.status = 404;
+        reply.body = "{\"error\":\"no such file\"}";
         return reply;
     }
-    const QRegularExpression re(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
-    const auto m = re.match(QString::fromLatin1(range.trimmed()));
-    const qint64 size = data.size();
-    qint64 first = -1;
-    qint64 last = size - 1;
-    if (m.hasMatch()) {
-        if (!m.captured(1).isEmpty()) {
-            first = m.captured(1).toLongLong();
-            if (!m.captured(2).isEmpty())
-                last = qMin(size - 1, m.captured(2).toLongLong());
-        } else if (!m.captured(2).isEmpty()) { // suffix range
-            first = qMax<qint64>(0, size - m.captured(2).toLongLong());
-        }
+    qint64 first = 0;
+    qint64 last = 0;
+    if (resolveRange(request, info.size(), &first, &last, &reply)) {
+        reply.bodyFile = filePath;
+        reply.bodyFileOffset = first;
+        reply.bodyFileLength = last - first + 1;
     }
-    if (first < 0 || first >= size || last < first) {
-        reply.status = 416;
-        reply.headers.insert("Content-Range", "bytes */" + QByteArray::number(size));
-        return reply;
-    }
-    reply.status = 206;
-    reply.body = data.mid(int(first), int(last - first + 1));
-    reply.headers.insert("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
-                                              + QByteArray::number(size));
     return reply;
 }
 
@@ -229,6 +263,7 @@ void FakePlatformServer::onNewConnection()
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         m_connections.insert(socket, new Connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { streamFile(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             delete m_connections.take(socket);
             socket->deleteLater();
@@ -385,8 +420,9 @@ void FakePlatformServer::writeReply(QTcpSocket *socket, const Reply &reply, bool
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty())
         head += "Content-Type: " + reply.contentType + "\r\n";
+    const qint64 length = reply.bodyFile.isEmpty() ? reply.body.size() : reply.bodyFileLength;
     if (!reply.headers.contains("Content-Length"))
-        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     for (auto it = reply.headers.cbegin(); it != reply.headers.cend(); ++it)
         head += it.key() + ": " + it.value() + "\r\n";
     const bool close = !keepAlive || reply.cutAfter >= 0;
@@ -395,6 +431,22 @@ void FakePlatformServer::writeReply(QTcpSocket *socket, const Reply &reply, bool
     if (reply.omitBody) {
         if (close)
             socket->disconnectFromHost();
+        return;
+    }
+    if (!reply.bodyFile.isEmpty()) {
+        Connection *conn = m_connections.value(socket);
+        auto *file = new QFile(reply.bodyFile);
+        if (!conn || !file->open(QIODevice::ReadOnly) || !file->seek(reply.bodyFileOffset)) {
+            delete file;
+            socket->disconnectFromHost();
+            return;
+        }
+        delete conn->file;
+        conn->file = file;
+        conn->fileRemaining = reply.bodyFileLength;
+        conn->closeAfterFile = close;
+        conn->busy = true;
+        streamFile(socket);
         return;
     }
     if (reply.cutAfter >= 0) {
@@ -406,4 +458,43 @@ void FakePlatformServer::writeReply(QTcpSocket *socket, const Reply &reply, bool
     socket->write(reply.body);
     if (close)
         socket->disconnectFromHost();
+}
+
+void FakePlatformServer::streamFile(QTcpSocket *socket)
+{
+    Connection *conn = m_connections.value(socket);
+    if (!conn || !conn->file)
+        return;
+    // Keep a few blocks queued; the socket's bytesWritten brings us back for more.
+    constexpr qint64 kBlock = 1 << 20;
+    while (conn->fileRemaining > 0 && socket->bytesToWrite() < 4 * kBlock) {
+        const QByteArray block = conn->file->read(qMin(kBlock, conn->fileRemaining));
+        if (block.isEmpty()) { // the file shrank under us
+            socket->disconnectFromHost();
+            return;
+        }
+        conn->fileRemaining -= block.size();
+        socket->write(block);
+    }
+    if (conn->fileRemaining > 0)
+        return;
+    delete conn->file;
+    conn->file = nullptr;
+    if (conn->closeAfterFile) {
+        socket->disconnectFromHost();
+        return;
+    }
+    conn->busy = false;
+    resume(socket);
+}
+
+void FakePlatformServer::resume(QTcpSocket *socket)
+{
+    if (Connection *c = m_connections.value(socket)) {
+        if (!c->busy && !c->buffer.isEmpty())
+            QTimer::singleShot(0, this, [this, guard = QPointer<QTcpSocket>(socket)] {
+                if (guard)
+                    onReadyRead(guard);
+            });
+    }
 }

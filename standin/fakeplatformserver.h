@@ -14,10 +14,11 @@
 class QTcpServer;
 class QTcpSocket;
 
-// A small HTTP/1.1 server on 127.0.0.1 that stands in for the platform in tests. It routes by
-// method and path to canned replies, fixture files or handlers, records every request, and can
-// delay, stall, cut short or fail a reply. Byte ranges are served for registered files; bodies
-// may be plain, chunked or multipart (parse them with multipartParts()).
+// A small HTTP/1.1 server on 127.0.0.1 that stands in for the platform in tests and in the
+// stand-in platform program. It routes by method and path to canned replies, fixture files or
+// handlers, records every request, and can delay, stall, cut short or fail a reply. Byte ranges
+// are served for registered data and for files on disk (streamed, so large files never sit in
+// memory); bodies may be plain, chunked or multipart (parse them with multipartParts()).
 class FakePlatformServer : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,11 @@ public:
         int cutAfter = -1;     // close the connection after this many body bytes
         bool omitBody = false; // headers only, Content-Length still that of body (HEAD)
         int stallAfter = -1;   // send this many body bytes, then nothing more (the connection stays open)
+        // When set, the body is this many bytes of this file from bodyFileOffset, streamed as
+        // the connection drains (body is then ignored).
+        QString bodyFile = QString();
+        qint64 bodyFileOffset = 0;
+        qint64 bodyFileLength = 0;
     };
 
     using Handler = std::function<Reply(const Request &)>;
@@ -87,6 +93,8 @@ public:
     static QList<Part> multipartParts(const Request &request);
 
     static Reply rangeReply(const QByteArray &data, const Request &request);
+    // The same for a file on disk; 404 when it cannot be read.
+    static Reply fileRangeReply(const QString &filePath, const Request &request);
 
 signals:
     // Emitted on the server's thread after a request has been recorded.
@@ -106,6 +114,8 @@ private:
     bool parseRequest(Connection &conn, Request &out);
     void answer(QTcpSocket *socket, const Request &request);
     void writeReply(QTcpSocket *socket, const Reply &reply, bool keepAlive);
+    void streamFile(QTcpSocket *socket);
+    void resume(QTcpSocket *socket);
     const Route *findRoute(const Request &request) const;
 
     QTcpServer *m_server = nullptr;

@@ -13,7 +13,8 @@
 // The platform's upload side on a FakePlatformServer: storage reservation, the chunked upload
 // service (add-file, chunk record, offset query, chunk upload) and the resource service
 // (existence query, registration). Chunks are kept per file and put back together, so a test
-// can compare the result with the source byte for byte.
+// can compare the result with the source byte for byte; with a storage folder they are written
+// into one file per upload there instead of being kept in memory.
 class FakeUploadPlatform
 {
 public:
@@ -25,7 +26,8 @@ public:
         qint64 fileSize = 0;
         qint64 chunkSize = 0;
         int chunks = -1;  // from the chunk requests; -1 until the first one
-        QMap<int, QByteArray> parts;
+        QMap<int, QByteArray> parts;   // data empty when not kept
+        QMap<int, qint64> partSizes;
         qint64 bytesReceived = 0; // also counted when the data is not kept
         bool complete() const;
         QByteArray assembled() const;
@@ -35,6 +37,12 @@ public:
 
     // Chunk data is dropped after counting (for long benchmark runs).
     bool keepData = true;
+    // When set, chunk data goes into storageDir/<platform id> at its offset (keepData is then
+    // ignored: nothing is kept in memory).
+    QString storageDir;
+    QString storedPath(const StoredFile &file) const;
+    // Called after each accepted registration with its body (with "method" added).
+    std::function<void(const QJsonObject &registration)> registered;
     // Answers of the resource service.
     bool resourceExists = false;
     // Registrations refused before one succeeds (POST and PUT alike).
@@ -52,6 +60,8 @@ public:
     QList<int> chunkOrder(const QString &fileId) const { return m_chunkOrder.value(fileId); }
     // Bodies of the registration requests, each with "method" added.
     QList<QJsonObject> registrations() const { return m_registrations; }
+    // Answers a registration request (POST or PUT of the resource service).
+    FakePlatformServer::Reply registration(const FakePlatformServer::Request &request);
     // Seeds chunks a previous run left on the platform.
     void preload(const QString &fileId, qint64 fileSize, qint64 chunkSize, const QByteArray &data, QList<int> chunks);
 

@@ -1,0 +1,64 @@
+// The stand-in platform program: serves the sample library of a data folder on 127.0.0.1 with a
+// free port, for Launcher and Clipdeck to run against on one computer (scripts/run starts it).
+//
+//   standin-platform [--data DIR] [--show-login]
+//
+// Prints "url <address>", "tenant <id>", "user <id> <name>" (and, with --show-login, "password
+// <text>" of the sample user's portal login), then "ready"; after that one "request <METHOD>
+// <path>" line per request it answers. Ends on SIGINT or SIGTERM, or when its input closes when
+// started with --until-eof.
+
+#include "sampleplatform.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("standin-platform"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A stand-in platform serving a sample library on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Data folder of the library."),
+                                        QStringLiteral("dir"),
+                                        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    const QCommandLineOption loginOption(QStringLiteral("show-login"),
+                                         QStringLiteral("Print the sample user's portal password."));
+    const QCommandLineOption eofOption(QStringLiteral("until-eof"), QStringLiteral("End when standard input closes."));
+    parser.addOptions({dataOption, loginOption, eofOption});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    SamplePlatform platform(parser.value(dataOption));
+    QString error;
+    if (!platform.start(&error)) {
+        QTextStream(stderr) << "standin-platform: " << error << Qt::endl;
+        return 1;
+    }
+    out << "url " << platform.baseUrl() << '\n'
+        << "tenant " << platform.tenantId() << '\n'
+        << "user " << platform.userId() << ' ' << platform.userName() << '\n';
+    if (parser.isSet(loginOption))
+        out << "password " << platform.password() << '\n';
+    out << "ready" << Qt::endl;
+    QObject::connect(&platform, &SamplePlatform::requestSeen, &app,
+                     [&out](const QString &line) { out << "request " << line << Qt::endl; });
+
+    std::unique_ptr<QSocketNotifier> input;
+    if (parser.isSet(eofOption)) {
+        input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(input.get(), &QSocketNotifier::activated, &app, [&app] {
+            char buffer[256];
+            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+                app.quit();
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,1051 @@
+#include "sampleplatform.h"
+
+#include "samplelibrary.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+using Request = FakePlatformServer::Request;
+using Reply = FakePlatformServer::Reply;
+
+const QString kPublicDomain = QStringLiteral("_PUBLIC_DOMAIN_");
+const QString kGroupDomain = QStringLiteral("_GROUP_DOMAIN_");
+const QString kSessionCookie = QStringLiteral("SAMPLEPORTALSESSION");
+
+Reply json(const QJsonValue &value, int status = 200)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+Reply results(bool success, const QJsonObject &extra = {})
+{
+    QJsonObject first = extra;
+    first.insert(QStringLiteral("success"), success);
+    return json(QJsonObject{{QStringLiteral("success"), success}, {QStringLiteral("results"), QJsonArray{first}}});
+}
+
+Reply html(const QByteArray &body)
+{
+    Reply reply;
+    reply.body = body;
+    reply.contentType = "text/html; charset=utf-8";
+    return reply;
+}
+
+QJsonObject bodyOf(const Request &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+QString text(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isDouble() ? QString::number(value.toDouble()) : value.toString();
+}
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString newId(const char *prefix)
+{
+    return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// A single path segment that cannot leave its folder.
+bool safeSegment(const QString &segment)
+{
+    return !segment.isEmpty() && segment != QLatin1String(".") && segment != QLatin1String("..")
+           && !segment.contains(QLatin1Char('/')) && !segment.contains(QLatin1Char('\\'));
+}
+
+// Form fields of an url-encoded body.
+QUrlQuery formOf(const Request &request)
+{
+    QByteArray body = request.body;
+    body.replace('+', ' ');
+    return QUrlQuery(QString::fromUtf8(body));
+}
+
+QString formValue(const QUrlQuery &form, const QString &key)
+{
+    return form.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+// Search conditions, gathered from the body and its nested groups.
+void collectConditions(const QJsonObject &object, QList<QJsonObject> *out)
+{
+    for (const QJsonValue &c : object.value(QStringLiteral("conditions")).toArray())
+        out->append(c.toObject());
+    for (const QJsonValue &g : object.value(QStringLiteral("conditionGroups")).toArray())
+        collectConditions(g.toObject(), out);
+}
+
+const char kLoginPage[] = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>示例门户登录</title>
+<style>
+body { font-family: sans-serif; background: #eef2f7; }
+form { width: 320px; margin: 120px auto; padding: 32px; background: #fff; border-radius: 8px; }
+input[type=text], input[type=password] { width: 100%; margin: 8px 0 16px; padding: 8px; box-sizing: border-box; }
+input[type=submit] { width: 100%; padding: 10px; background: #2f6fed; color: #fff; border: 0; border-radius: 4px; }
+.error { color: #c33; }
+</style></head>
+<body>
+<form action="/ids/login" method="post">
+  <h2>示例门户</h2>
+  %ERROR%
+  <label>用户名<input type="text" id="loginName" name="loginName"></label>
+  <label>密码<input type="password" id="loginPwd" name="loginPwd"></label>
+  <label><input type="checkbox" id="rememberUserAndPwd" name="remember"> 记住用户名和密码</label>
+  <input type="submit" id="submitLoginBtn" value="Sign in">
+  <p><a href="/admin/orvynForgetPassword.jsp?fromWeb=login">忘记密码</a></p>
+</form>
+</body></html>
+)";
+
+} // namespace
+
+SamplePlatform::SamplePlatform(const QString &dataDir, QObject *parent)
+    : QObject(parent)
+    , m_dataDir(QDir(dataDir).absolutePath())
+    , m_upload(&m_server)
+{
+    m_server.setKeepBodies(false);
+    connect(&m_server, &FakePlatformServer::requestReceived, this, [this](const QString &) {
+        // Only the last request is looked at; the server need not keep a history.
+        const QList<Request> requests = m_server.requests();
+        if (!requests.isEmpty())
+            emit requestSeen(QString::fromLatin1(requests.last().method) + QLatin1Char(' ') + requests.last().path);
+        m_server.clearRequests();
+    });
+}
+
+QString SamplePlatform::tenantId() const
+{
+    return m_library.value(QStringLiteral("tenantId")).toString();
+}
+
+QString SamplePlatform::userId() const
+{
+    return m_library.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString();
+}
+
+QString SamplePlatform::userName() const
+{
+    return m_library.value(QStringLiteral("user")).toObject().value(QStringLiteral("userName")).toString();
+}
+
+QString SamplePlatform::trueName() const
+{
+    return m_library.value(QStringLiteral("user")).toObject().value(QStringLiteral("trueName")).toString();
+}
+
+QString SamplePlatform::password() const
+{
+    return m_library.value(QStringLiteral("user")).toObject().value(QStringLiteral("password")).toString();
+}
+
+bool SamplePlatform::start(QString *error)
+{
+    if (!SampleLibrary::ensure(m_dataDir, error))
+        return false;
+    m_library = SampleLibrary::load(m_dataDir);
+    m_folders = m_library.value(QStringLiteral("folders")).toArray();
+    m_resources = m_library.value(QStringLiteral("resources")).toArray();
+    m_catalogue = m_library.value(QStringLiteral("catalogue")).toObject();
+    m_downloadTasks = m_library.value(QStringLiteral("downloadTasks")).toObject();
+    if (m_library.isEmpty() || userId().isEmpty()) {
+        *error = QStringLiteral("the library in %1 cannot be read").arg(m_dataDir);
+        return false;
+    }
+    QDir().mkpath(m_dataDir + QStringLiteral("/uploads"));
+    m_upload.storageDir = m_dataDir + QStringLiteral("/uploads");
+    addRoutes();
+    if (!m_server.start()) {
+        *error = QStringLiteral("cannot listen on 127.0.0.1");
+        return false;
+    }
+    return true;
+}
+
+void SamplePlatform::save()
+{
+    m_library.insert(QStringLiteral("folders"), m_folders);
+    m_library.insert(QStringLiteral("resources"), m_resources);
+    m_library.insert(QStringLiteral("catalogue"), m_catalogue);
+    m_library.insert(QStringLiteral("downloadTasks"), m_downloadTasks);
+    if (!SampleLibrary::save(m_dataDir, m_library))
+        qWarning("the library file could not be written");
+}
+
+// ------------------------------------------------------------------------------------------
+// Library lookups
+
+int SamplePlatform::folderIndex(const QString &id) const
+{
+    for (int i = 0; i < m_folders.size(); ++i) {
+        if (m_folders.at(i).toObject().value(QStringLiteral("id")).toString() == id)
+            return i;
+    }
+    return -1;
+}
+
+QJsonObject SamplePlatform::folderById(const QString &id) const
+{
+    const int i = folderIndex(id);
+    return i < 0 ? QJsonObject() : m_folders.at(i).toObject();
+}
+
+int SamplePlatform::resourceIndex(const QString &id) const
+{
+    for (int i = 0; i < m_resources.size(); ++i) {
+        if (m_resources.at(i).toObject().value(QStringLiteral("id")).toString() == id)
+            return i;
+    }
+    return -1;
+}
+
+bool SamplePlatform::isBelow(const QString &folderId, const QString &ancestorId) const
+{
+    QString current = folderId;
+    // Bounded by the number of folders, so a loop in the data cannot hang a request.
+    for (int depth = 0; depth <= m_folders.size() + 1 && !current.isEmpty(); ++depth) {
+        if (current == ancestorId)
+            return true;
+        current = folderById(current).value(QStringLiteral("parentId")).toString();
+    }
+    return false;
+}
+
+QJsonObject SamplePlatform::folderItem(const QJsonObject &folder, bool recursively) const
+{
+    const QString id = folder.value(QStringLiteral("id")).toString();
+    const QJsonArray children = childFolders(id, false);
+    QJsonObject item{{QStringLiteral("id"), id},
+                     {QStringLiteral("name"), folder.value(QStringLiteral("name"))},
+                     {QStringLiteral("domainId"), folder.value(QStringLiteral("domainType")).toInt() == 1
+                                                      ? QStringLiteral("D_") + id
+                                                      : QString()},
+                     {QStringLiteral("domainType"), folder.value(QStringLiteral("domainType"))},
+                     {QStringLiteral("groupType"), folder.value(QStringLiteral("groupType")).toInt()},
+                     {QStringLiteral("groupId"), folder.value(QStringLiteral("groupId")).toString()},
+                     {QStringLiteral("created"), folder.value(QStringLiteral("created"))},
+                     {QStringLiteral("hasChildren"), !children.isEmpty()},
+                     {QStringLiteral("userCanOperate"), true}};
+    if (recursively && !children.isEmpty())
+        item.insert(QStringLiteral("children"), childFolders(id, true));
+    return item;
+}
+
+QJsonArray SamplePlatform::childFolders(const QString &parentId, bool recursively) const
+{
+    QJsonArray out;
+    for (const QJsonValue &value : m_folders) {
+        const QJsonObject folder = value.toObject();
+        if (folder.value(QStringLiteral("parentId")).toString() == parentId)
+            out.append(folderItem(folder, recursively));
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------------------------------
+// Reply records
+
+QJsonObject SamplePlatform::fileEntry(const QJsonObject &resource) const
+{
+    const QString id = resource.value(QStringLiteral("id")).toString();
+    QJsonObject file{{QStringLiteral("fileName"), resource.value(QStringLiteral("fileName"))},
+                     {QStringLiteral("fileType"), 2},
+                     {QStringLiteral("isMain"), 1},
+                     {QStringLiteral("streamMediaPath"), baseUrl() + QStringLiteral("/media/") + id},
+                     {QStringLiteral("uncPath"), QDir::toNativeSeparators(SampleLibrary::mediaDir(m_dataDir, id))},
+                     {QStringLiteral("fileSize"), resource.value(QStringLiteral("fileSize"))},
+                     {QStringLiteral("width"), resource.value(QStringLiteral("width"))},
+                     {QStringLiteral("height"), resource.value(QStringLiteral("height"))}};
+    if (resource.value(QStringLiteral("type")).toInt() == 3)
+        file.insert(QStringLiteral("fileTypeId"), QStringLiteral("ICON"));
+    return file;
+}
+
+QJsonObject SamplePlatform::listItem(const QJsonObject &resource) const
+{
+    const QString id = resource.value(QStringLiteral("id")).toString();
+    const QString fileName = resource.value(QStringLiteral("fileName")).toString();
+    const QJsonObject folder = folderById(resource.value(QStringLiteral("folderId")).toString());
+    const bool thumb = QFileInfo::exists(SampleLibrary::mediaDir(m_dataDir, id) + QStringLiteral("/thumb.png"));
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("resourceId"), id},
+        {QStringLiteral("rootId"), id},
+        {QStringLiteral("folderId"), resource.value(QStringLiteral("folderId"))},
+        {QStringLiteral("fullPathId"), resource.value(QStringLiteral("folderId"))},
+        {QStringLiteral("fullPathName"), folder.value(QStringLiteral("name"))},
+        {QStringLiteral("name"), resource.value(QStringLiteral("name"))},
+        {QStringLiteral("status"), 3},
+        {QStringLiteral("fileStatus"), 1},
+        {QStringLiteral("ccid"), resource.value(QStringLiteral("ccid"))},
+        {QStringLiteral("created"), resource.value(QStringLiteral("created"))},
+        {QStringLiteral("creatorId"), resource.value(QStringLiteral("creatorId"))},
+        {QStringLiteral("creatorName"), resource.value(QStringLiteral("creatorName"))},
+        {QStringLiteral("source"), QStringLiteral("Launcher")},
+        {QStringLiteral("iconUrl"), thumb ? baseUrl() + QStringLiteral("/media/") + id + QStringLiteral("/thumb.png")
+                                          : QString()},
+        {QStringLiteral("inpoint"), resource.value(QStringLiteral("inpoint"))},
+        {QStringLiteral("outpoint"), resource.value(QStringLiteral("outpoint"))},
+        {QStringLiteral("standardRate"), 25},
+        {QStringLiteral("standardScale"), 1},
+        {QStringLiteral("usedSpace"), resource.value(QStringLiteral("fileSize"))},
+        {QStringLiteral("domainType"), folder.value(QStringLiteral("domainType"))},
+        {QStringLiteral("type"), resource.value(QStringLiteral("type"))},
+        {QStringLiteral("postfix"), QFileInfo(fileName).suffix()},
+        {QStringLiteral("files"), QJsonArray{fileEntry(resource)}},
+    };
+}
+
+QJsonObject SamplePlatform::folderListItem(const QJsonObject &folder) const
+{
+    const QString id = folder.value(QStringLiteral("id")).toString();
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("resourceId"), id},
+                       {QStringLiteral("folderId"), folder.value(QStringLiteral("parentId"))},
+                       {QStringLiteral("name"), folder.value(QStringLiteral("name"))},
+                       {QStringLiteral("created"), folder.value(QStringLiteral("created"))},
+                       {QStringLiteral("creatorName"), QStringLiteral("示例用户")},
+                       {QStringLiteral("domainType"), folder.value(QStringLiteral("domainType"))},
+                       {QStringLiteral("type"), 7}};
+}
+
+QJsonObject SamplePlatform::detail(const QJsonObject &resource) const
+{
+    QJsonObject out = listItem(resource);
+    out.insert(QStringLiteral("duration"), resource.value(QStringLiteral("duration")));
+    out.insert(QStringLiteral("metadata"), resource.value(QStringLiteral("metadata")));
+    return out;
+}
+
+QJsonArray SamplePlatform::downloadFiles(const QString &resourceId) const
+{
+    const int i = resourceIndex(resourceId);
+    if (i < 0)
+        return QJsonArray();
+    const QJsonObject resource = m_resources.at(i).toObject();
+    const QString fileName = resource.value(QStringLiteral("fileName")).toString();
+    return QJsonArray{QJsonObject{{QStringLiteral("pathId"), resourceId},
+                                  {QStringLiteral("relativePath"), QString()},
+                                  {QStringLiteral("fileName"), fileName},
+                                  {QStringLiteral("fileSize"), resource.value(QStringLiteral("fileSize"))},
+                                  {QStringLiteral("targetFileName"), fileName}}};
+}
+
+QJsonObject SamplePlatform::catalogueOf(const QString &resourceId) const
+{
+    QJsonObject data = m_catalogue.value(resourceId).toObject();
+    // Face pictures are kept as paths of this server.
+    QJsonArray faces;
+    for (const QJsonValue &value : data.value(QStringLiteral("faceInfo")).toArray()) {
+        QJsonObject face = value.toObject();
+        const QString url = face.value(QStringLiteral("imageUrl")).toString();
+        if (url.startsWith(QLatin1Char('/')))
+            face.insert(QStringLiteral("imageUrl"), baseUrl() + url);
+        faces.append(face);
+    }
+    data.insert(QStringLiteral("faceInfo"), faces);
+    for (const char *key : {"voiceInfo", "ocrInfo"}) {
+        if (!data.contains(QLatin1String(key)))
+            data.insert(QLatin1String(key), QJsonArray());
+    }
+    return data;
+}
+
+// ------------------------------------------------------------------------------------------
+// Listing and search
+
+FakePlatformServer::Reply SamplePlatform::search(const Request &request) const
+{
+    const QJsonObject body = bodyOf(request);
+    QList<QJsonObject> conditions;
+    collectConditions(body, &conditions);
+    QString keyword = body.value(QStringLiteral("queryVectorTextValue")).toString().trimmed();
+
+    struct Item
+    {
+        QString id;
+        QString parentId;
+        int type;
+        QString name;
+        QString created;
+        QJsonObject record;
+    };
+    QList<Item> items;
+    for (const QJsonValue &value : m_folders) {
+        const QJsonObject f = value.toObject();
+        items.append({f.value(QStringLiteral("id")).toString(), f.value(QStringLiteral("parentId")).toString(), 7,
+                      f.value(QStringLiteral("name")).toString(), f.value(QStringLiteral("created")).toString(),
+                      folderListItem(f)});
+    }
+    for (const QJsonValue &value : m_resources) {
+        const QJsonObject r = value.toObject();
+        items.append({r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("folderId")).toString(),
+                      r.value(QStringLiteral("type")).toInt(), r.value(QStringLiteral("name")).toString(),
+                      r.value(QStringLiteral("created")).toString(), listItem(r)});
+    }
+
+    auto matches = [&](const Item &item) {
+        for (const QJsonObject &c : conditions) {
+            const QString id = c.value(QStringLiteral("id")).toString();
+            const QString op = text(c, "operator");
+            const QString value = text(c, "value");
+            const QStringList values = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const bool negate = op == QLatin1String("1");
+            bool hit = true;
+            if (id == QLatin1String("CONTENT") || id == QLatin1String("TAGUNION")) {
+                keyword = value.trimmed();
+                continue;
+            } else if (id == QLatin1String("FOLDERID")) {
+                hit = values.contains(item.parentId);
+            } else if (id == QLatin1String("FULLPATH")) {
+                hit = std::any_of(values.cbegin(), values.cend(), [&](const QString &v) {
+                    return v == QLatin1String("_GLOBAL_DOMAIN_") || isBelow(item.parentId, v);
+                });
+            } else if (id == QLatin1String("TYPE") || id == QLatin1String("type")) {
+                hit = values.contains(QString::number(item.type));
+            } else if (id == QLatin1String("ID") || id == QLatin1String("RESOURCEID")) {
+                hit = values.contains(item.id);
+            } else {
+                // Domains and catalogue kinds this library does not use: only exclusions apply.
+                continue;
+            }
+            if (hit == negate)
+                return false;
+        }
+        return keyword.isEmpty() || item.name.contains(keyword, Qt::CaseInsensitive);
+    };
+
+    QList<Item> found;
+    for (const Item &item : items) {
+        if (matches(item))
+            found.append(item);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Item &a, const Item &b) {
+        if ((a.type == 7) != (b.type == 7))
+            return a.type == 7;
+        return a.created > b.created;
+    });
+    const int limit = qMax(1, body.value(QStringLiteral("limit")).toInt(42));
+    const int start = qMax(0, body.value(QStringLiteral("start")).toInt());
+    QJsonArray page;
+    for (int i = start; i < found.size() && i < start + limit; ++i)
+        page.append(found.at(i).record);
+    return json(QJsonObject{{QStringLiteral("commonResponse"), QJsonObject{{QStringLiteral("success"), true}}},
+                            {QStringLiteral("currentPage"), start / limit},
+                            {QStringLiteral("totalPage"), (int(found.size()) + limit - 1) / limit},
+                            {QStringLiteral("totalCount"), int(found.size())},
+                            {QStringLiteral("itemList"), page}});
+}
+
+// ------------------------------------------------------------------------------------------
+// Routes
+
+void SamplePlatform::addRoutes()
+{
+    // Start-up and login values.
+    m_server.routeReply("GET", QStringLiteral("/resourceconfigservice/api/system/1"), [] {
+        Reply reply;
+        reply.body = "1";
+        reply.contentType = "text/plain;charset=UTF-8";
+        return reply;
+    }());
+    m_server.routeJson("POST", QStringLiteral("/resourceconfigservice/api/environment/value"),
+                       R"({"item":{"items":[]}})");
+    m_server.route("GET", QStringLiteral("/resourceconfigservice/api/resource/file/getSuperUploadToken"),
+                   [](const Request &) { return json(QJsonObject{{QStringLiteral("token"), newId("token-")}}); });
+    m_server.routeJson("POST", QStringLiteral("/vun/api/app/load"),
+                       R"({"securityMode":"0","projectId":"sample-project","applicationList":[]})");
+    m_server.routeJson("*", QStringLiteral("/api/survivalNotice"), "{}");
+    m_server.routeJson("POST", QStringLiteral("/authorizeservice/api/security/getUserSecurity"),
+                       R"({"itemList":[{"name":"公开"}]})");
+    m_server.route("POST", QStringLiteral("/authorizeservice/api/loadDomainByPid"), [this](const Request &) {
+        QJsonArray domains{QJsonObject{{QStringLiteral("domainId"), kPublicDomain}}};
+        for (const QJsonValue &value : m_folders) {
+            const QJsonObject f = value.toObject();
+            if (f.value(QStringLiteral("parentId")).toString() == kGroupDomain)
+                domains.append(QJsonObject{{QStringLiteral("domainId"), QStringLiteral("D_") + text(f, "id")}});
+        }
+        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("domainByPidList"), domains}}}});
+    });
+    m_server.route("GET", QStringLiteral("/authorizeservice/api/userPrivilegeList"), [this](const Request &r) {
+        QJsonArray items;
+        const QString users = r.query.queryItemValue(QStringLiteral("userIds"), QUrl::FullyDecoded);
+        if (users.split(QLatin1Char(',')).contains(userId())) {
+            for (const QJsonValue &id : m_library.value(QStringLiteral("privileges")).toArray())
+                items.append(QJsonObject{{QStringLiteral("privilegeid"), id}, {QStringLiteral("userid"), userId()}});
+        }
+        return json(QJsonObject{{QStringLiteral("itemList"), items}});
+    });
+    m_server.route("GET", QStringLiteral("/authorizeservice/api/organizationTree/*"), [this](const Request &) {
+        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("id"), tenantId()},
+                                                                     {QStringLiteral("name"), QStringLiteral("示例机构")},
+                                                                     {QStringLiteral("children"), QJsonArray()}}}});
+    });
+    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/resource/config/in"),
+                       R"({"scpInList":[{"id":"scp-default","name":"默认入库"}]})");
+    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/limitedWord"),
+                       R"({"wordItemList":[{"id":"版本说明"}]})");
+    m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/operationGroupManager"), R"({"item":[]})");
+    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/class"), R"({"item":[]})");
+    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"item":[]})");
+    m_server.route("GET", QStringLiteral("/authorizeservice/api/role"), [](const Request &) {
+        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), QJsonArray()},
+                                                                     {QStringLiteral("totalNumber"), 0}}}});
+    });
+    m_server.route("GET", QStringLiteral("/authorizeservice/api/userList"), [this](const Request &) {
+        const QJsonArray users{QJsonObject{{QStringLiteral("id"), userId()}, {QStringLiteral("name"), trueName()}}};
+        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), users},
+                                                                     {QStringLiteral("totalNumber"), 1}}}});
+    });
+    m_server.route("GET", QStringLiteral("/groupservice/api/groupList"), [](const Request &) {
+        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), QJsonArray()},
+                                                                     {QStringLiteral("totalNumber"), 0}}}});
+    });
+
+    // Folder trees and spaces.
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/container/get"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        const QString parentId = text(body, "parentId");
+        return json(QJsonObject{
+            {QStringLiteral("containerList"),
+             QJsonArray{QJsonObject{{QStringLiteral("id"), parentId},
+                                    {QStringLiteral("children"),
+                                     childFolders(parentId, body.value(QStringLiteral("recursively")).toBool())}}}}});
+    });
+    m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder"), R"({"userFolderList":[]})");
+    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/user/folder"), R"({"userFolderList":[]})");
+    m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder/resourceLink"),
+                       R"({"currentPage":0,"totalPage":0,"totalCount":0,"resourceLinkList":[]})");
+    m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink*"),
+                       R"({"success":true,"results":[{"success":true}]})");
+    m_server.route("GET", QStringLiteral("/storagemanagerservice/api/storage/space/*"), [this](const Request &) {
+        double used = 0;
+        for (const QJsonValue &value : m_resources)
+            used += value.toObject().value(QStringLiteral("fileSize")).toDouble();
+        return json(QJsonObject{{QStringLiteral("storageList"),
+                                 QJsonArray{QJsonObject{{QStringLiteral("totalSpace"), 1099511627776.0},
+                                                        {QStringLiteral("usedSpace"), used}}}}});
+    });
+
+    // Listing, search and shares.
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/search"),
+                   [this](const Request &r) { return search(r); });
+    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/getAllShareByUser"), "{}");
+    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/getGroupShareFolder"), "{}");
+    // Picture and face search find nothing in this library.
+    m_server.routeJson("POST", QStringLiteral("/apiagentservice/image/searchResource"), "{}");
+    m_server.routeJson("POST", QStringLiteral("/apiagentservice/image/search"), "{}");
+
+    // Media of the library, with byte ranges.
+    m_server.route("*", QStringLiteral("/media/*"), [this](const Request &r) {
+        const QStringList parts = r.path.mid(int(qstrlen("/media/"))).split(QLatin1Char('/'));
+        if (parts.size() != 2 || !safeSegment(parts.at(0)) || !safeSegment(parts.at(1)))
+            return json(QJsonObject{{QStringLiteral("error"), QStringLiteral("no such file")}}, 404);
+        return FakePlatformServer::fileRangeReply(
+            SampleLibrary::mediaDir(m_dataDir, parts.at(0)) + QLatin1Char('/') + parts.at(1), r);
+    });
+
+    addOperationRoutes();
+    addDownloadRoutes();
+    addViewerRoutes();
+    addPortalRoutes();
+
+    // Uploads: storage reservation and chunks are the upload platform's; a registration adds
+    // the resource to the library. The same path takes the library's resource updates.
+    m_upload.reservationReply = QJsonObject{{QStringLiteral("isOss"), false},
+                                            {QStringLiteral("storageType"), 0},
+                                            {QStringLiteral("uncPath"), QDir::toNativeSeparators(m_upload.storageDir)},
+                                            {QStringLiteral("path"), m_upload.storageDir},
+                                            {QStringLiteral("relativePath"), QString()}};
+    m_server.route("*", QStringLiteral("/resourcemanagerservice/api/resource"), [this](const Request &r) {
+        if (r.method == "DELETE") {
+            const QStringList ids = r.query.allQueryItemValues(QStringLiteral("id"), QUrl::FullyDecoded);
+            for (const QString &id : ids) {
+                const int i = resourceIndex(id);
+                if (i >= 0) {
+                    QDir(SampleLibrary::mediaDir(m_dataDir, id)).removeRecursively();
+                    m_resources.removeAt(i);
+                    m_catalogue.remove(id);
+                } else if (folderIndex(id) >= 0 && childFolders(id, false).isEmpty()) {
+                    m_folders.removeAt(folderIndex(id));
+                }
+            }
+            save();
+            return results(true);
+        }
+        const QJsonObject body = bodyOf(r);
+        const QJsonArray list = body.value(QStringLiteral("resourceList")).toArray();
+        if (!list.isEmpty() && list.first().toObject().contains(QStringLiteral("files")))
+            return registerUpload(r);
+        // An update: names and metadata of resources or folders.
+        for (const QJsonValue &value : list) {
+            const QJsonObject change = value.toObject();
+            const QString id = text(change, "id");
+            const int i = resourceIndex(id);
+            if (i >= 0) {
+                QJsonObject resource = m_resources.at(i).toObject();
+                if (change.contains(QStringLiteral("name")))
+                    resource.insert(QStringLiteral("name"), change.value(QStringLiteral("name")));
+                m_resources.replace(i, resource);
+            }
+        }
+        save();
+        return results(true);
+    });
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/get"), [this](const Request &r) {
+        QJsonArray found;
+        for (const QJsonValue &id : bodyOf(r).value(QStringLiteral("idList")).toArray()) {
+            const int i = resourceIndex(id.toString());
+            if (i >= 0)
+                found.append(detail(m_resources.at(i).toObject()));
+        }
+        return json(QJsonObject{{QStringLiteral("success"), !found.isEmpty()}, {QStringLiteral("resourcesList"), found}});
+    });
+}
+
+FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)
+{
+    const FakePlatformServer::Reply reply = m_upload.registration(request);
+    const QJsonObject body = bodyOf(request);
+    for (const QJsonValue &value : body.value(QStringLiteral("resourceList")).toArray()) {
+        const QJsonObject added = value.toObject();
+        QString id = text(added, "id");
+        if (id.isEmpty() || !safeSegment(id))
+            id = newId("res-");
+        if (resourceIndex(id) >= 0)
+            continue; // a repeated registration of the same resource
+        const QJsonObject main = added.value(QStringLiteral("files")).toArray().first().toObject();
+        const FakeUploadPlatform::StoredFile *stored = m_upload.file(text(main, "fileId"));
+        QString fileName = QFileInfo(text(main, "originalName")).fileName();
+        if (!stored || !safeSegment(fileName))
+            continue;
+        const QString dir = SampleLibrary::mediaDir(m_dataDir, id);
+        QDir().mkpath(dir);
+        QFile data(m_upload.storedPath(*stored));
+        // A file sent again from its start may leave bytes of a longer earlier try behind.
+        if (!data.resize(stored->fileSize) || !data.rename(dir + QLatin1Char('/') + fileName))
+            continue;
+        QString folderId = text(added, "folderId");
+        if (folderIndex(folderId) < 0)
+            folderId = QStringLiteral("per-mine");
+        const int type = added.value(QStringLiteral("resourceType")).toInt();
+        const int frames = int(added.value(QStringLiteral("duration")).toDouble());
+        QString name = text(added, "name");
+        if (name.isEmpty())
+            name = QFileInfo(fileName).completeBaseName();
+        m_resources.append(QJsonObject{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("folderId"), folderId},
+            {QStringLiteral("created"), now()},
+            {QStringLiteral("ccid"), text(added, "ccid").isEmpty() ? QStringLiteral("素材") : text(added, "ccid")},
+            {QStringLiteral("creatorId"), text(body, "userId")},
+            {QStringLiteral("creatorName"), text(body, "userName")},
+            {QStringLiteral("duration"), frames},
+            {QStringLiteral("inpoint"), 0},
+            {QStringLiteral("outpoint"), frames},
+            {QStringLiteral("fileName"), fileName},
+            {QStringLiteral("fileSize"), double(stored->fileSize)},
+            {QStringLiteral("width"), 0},
+            {QStringLiteral("height"), 0},
+            {QStringLiteral("metadata"), QJsonArray()},
+        });
+    }
+    save();
+    return reply;
+}
+
+void SamplePlatform::addOperationRoutes()
+{
+    // New folders and renamed folders.
+    m_server.route("*", QStringLiteral("/resourcemanagerservice/api/resource/container"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        QJsonArray list = body.value(QStringLiteral("resourceList")).toArray();
+        const QJsonObject entry = list.isEmpty() ? body : list.first().toObject();
+        const QString name = text(entry, "name");
+        if (name.isEmpty())
+            return results(false, {{QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), QStringLiteral("名称为空")}}}});
+        if (r.method == "PUT") {
+            const int i = folderIndex(text(entry, "id"));
+            if (i < 0)
+                return results(false);
+            QJsonObject folder = m_folders.at(i).toObject();
+            folder.insert(QStringLiteral("name"), name);
+            m_folders.replace(i, folder);
+            save();
+            return results(true, {{QStringLiteral("id"), folder.value(QStringLiteral("id"))}, {QStringLiteral("name"), name}});
+        }
+        const QJsonObject parent = folderById(text(entry, "parentId"));
+        QString id = text(entry, "id");
+        if (id.isEmpty() || folderIndex(id) >= 0)
+            id = newId("folder-");
+        int domainType = parent.value(QStringLiteral("domainType")).toInt();
+        const QString parentId = text(entry, "parentId");
+        if (parent.isEmpty())
+            domainType = parentId == kPublicDomain ? 0 : parentId == kGroupDomain ? 1 : 2;
+        QJsonObject folder{{QStringLiteral("id"), id},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("domainType"), domainType},
+                           {QStringLiteral("parentId"), parentId},
+                           {QStringLiteral("created"), now()}};
+        if (parent.contains(QStringLiteral("groupId"))) {
+            folder.insert(QStringLiteral("groupId"), parent.value(QStringLiteral("groupId")));
+            folder.insert(QStringLiteral("groupType"), 2);
+        }
+        m_folders.append(folder);
+        save();
+        return results(true, {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
+    });
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/container/addSameResourceToNewName"),
+                   [](const Request &r) {
+                       const QJsonObject body = bodyOf(r);
+                       QJsonArray list = body.value(QStringLiteral("resourceList")).toArray();
+                       const QJsonObject entry = list.isEmpty() ? body : list.first().toObject();
+                       return results(true, {{QStringLiteral("name"), text(entry, "name")}});
+                   });
+    // Copies and moves of resources into a folder.
+    auto transfer = [this](const Request &r, bool move) {
+        const QJsonObject body = bodyOf(r);
+        const QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId")
+                                                                        : text(body, "targetFolderId");
+        if (folderIndex(target) < 0)
+            return results(false, {{QStringLiteral("description"),
+                                    QJsonObject{{QStringLiteral("zh"), QStringLiteral("目标文件夹不存在")}}}});
+        QStringList ids;
+        for (const QJsonValue &value : body.value(QStringLiteral("resourceList")).toArray())
+            ids << (value.isObject() ? text(value.toObject(), "id") : value.toString());
+        for (const QJsonValue &value : body.value(QStringLiteral("idList")).toArray())
+            ids << value.toString();
+        for (const QString &id : ids) {
+            const int i = resourceIndex(id);
+            if (i < 0)
+                continue;
+            QJsonObject resource = m_resources.at(i).toObject();
+            resource.insert(QStringLiteral("folderId"), target);
+            if (move) {
+                m_resources.replace(i, resource);
+                continue;
+            }
+            const QString copyId = newId("res-");
+            const QString from = SampleLibrary::mediaDir(m_dataDir, id);
+            const QString to = SampleLibrary::mediaDir(m_dataDir, copyId);
+            QDir().mkpath(to);
+            for (const QString &file : QDir(from).entryList(QDir::Files))
+                QFile::copy(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file);
+            resource.insert(QStringLiteral("id"), copyId);
+            resource.insert(QStringLiteral("created"), now());
+            m_resources.append(resource);
+        }
+        save();
+        return results(true);
+    };
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/copy"),
+                   [transfer](const Request &r) { return transfer(r, false); });
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/move"),
+                   [transfer](const Request &r) { return transfer(r, true); });
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/shareFile/addShareFile/*"),
+                   [this](const Request &r) {
+                       const QString resourceId = r.path.section(QLatin1Char('/'), -1);
+                       return json(QJsonObject{{QStringLiteral("success"), resourceIndex(resourceId) >= 0},
+                                               {QStringLiteral("shareUrl"),
+                                                baseUrl() + QStringLiteral("/share/") + newId("")}});
+                   });
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/userCanOpearte"), [](const Request &r) {
+        QJsonArray out;
+        for (const QJsonValue &id : bodyOf(r).value(QStringLiteral("resourceIds")).toArray())
+            out.append(QJsonObject{{QStringLiteral("resourceId"), id}, {QStringLiteral("canOperate"), true}});
+        return json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("results"), out}});
+    });
+    m_server.route("GET", QStringLiteral("/storagemanagerservice/api/storage/fileType"), [](const Request &r) {
+        const QString extension = r.query.queryItemValue(QStringLiteral("extension"), QUrl::FullyDecoded).toLower();
+        static const QStringList video{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mxf"),
+                                       QStringLiteral("avi"), QStringLiteral("mkv")};
+        static const QStringList audio{QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("aac")};
+        static const QStringList picture{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+        const int type = video.contains(extension) ? 0 : audio.contains(extension) ? 1 : picture.contains(extension) ? 3 : 4;
+        return json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("resourceType"), type},
+                                {QStringLiteral("fileType"), type}});
+    });
+    m_server.route("GET", QStringLiteral("/resourcemanagerservice/api/resource/getAclContent"), [this](const Request &) {
+        return json(QJsonObject{{QStringLiteral("success"), true},
+                                {QStringLiteral("item"),
+                                 QJsonObject{{QStringLiteral("aclContent"), QJsonArray{QJsonObject{
+                                                                                {QStringLiteral("id"), userId()},
+                                                                                {QStringLiteral("name"), trueName()},
+                                                                                {QStringLiteral("type"), 0},
+                                                                                {QStringLiteral("acl"), 15}}}},
+                                             {QStringLiteral("inheritAclFlag"), 1}}}});
+    });
+    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/updateAclContent"),
+                       R"({"success":true,"results":[{"success":true}]})");
+    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/censor"), R"({"success":true})");
+}
+
+void SamplePlatform::addDownloadRoutes()
+{
+    m_server.route("GET", QStringLiteral("/vun/api/app/loadLocalDownloadTargetList"), [](const Request &) {
+        return json(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("target-local")},
+                                           {QStringLiteral("name"), QStringLiteral("本地下载")},
+                                           {QStringLiteral("type"), 11}},
+                               QJsonObject{{QStringLiteral("id"), QStringLiteral("target-asset")},
+                                           {QStringLiteral("name"), QStringLiteral("资产库下载")},
+                                           {QStringLiteral("type"), 1}}});
+    });
+    // An application names its resources, each with the client's task id; the tasks' files are
+    // then asked for by task or by resource.
+    m_server.route("POST", QStringLiteral("/downloadservice/downloadApplication/addDownloadApplication"),
+                   [this](const Request &r) {
+                       const QJsonObject body = bodyOf(r);
+                       QString applicationId = text(body.value(QStringLiteral("application")).toObject(), "id");
+                       if (applicationId.isEmpty())
+                           applicationId = newId("app-");
+                       QJsonArray taskList;
+                       QStringList taskIds;
+                       for (const QJsonValue &value : body.value(QStringLiteral("resourceList")).toArray()) {
+                           const QJsonObject resource = value.toObject();
+                           QString taskId = text(resource, "taskId");
+                           if (taskId.isEmpty())
+                               taskId = newId("task-");
+                           const bool known = resourceIndex(text(resource, "id")) >= 0;
+                           if (known) {
+                               m_downloadTasks.insert(taskId, text(resource, "id"));
+                               taskIds << taskId;
+                           }
+                           taskList.append(taskId);
+                       }
+                       m_downloadTasks.insert(QStringLiteral("application:") + applicationId,
+                                              taskIds.join(QLatin1Char(',')));
+                       save();
+                       return json(QJsonObject{{QStringLiteral("item"),
+                                                QJsonObject{{QStringLiteral("success"), !taskIds.isEmpty()},
+                                                            {QStringLiteral("applicationId"), applicationId},
+                                                            {QStringLiteral("taskList"), taskList}}}});
+                   });
+    m_server.route("GET", QStringLiteral("/downloadservice/api/downloadApplication/loadTaskIdListByApplicationId"),
+                   [this](const Request &r) {
+                       const QString id = r.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
+                       return json(QJsonObject{
+                           {QStringLiteral("taskId"), m_downloadTasks.value(QStringLiteral("application:") + id).toString()},
+                           {QStringLiteral("folderTaskId"), QJsonObject()}});
+                   });
+    m_server.route("POST", QStringLiteral("/downloadservice/api/downloadApplication/loadDownloadFilesById"),
+                   [this](const Request &r) {
+                       const QString taskId = text(bodyOf(r), "taskId");
+                       const QString resourceId = m_downloadTasks.value(taskId).toString();
+                       const int i = resourceIndex(resourceId);
+                       if (i < 0)
+                           return json(QJsonObject{{QStringLiteral("status"), 101},
+                                                   {QStringLiteral("desc"), QStringLiteral("下载任务不存在")},
+                                                   {QStringLiteral("files"), QJsonArray()}});
+                       return json(QJsonObject{{QStringLiteral("status"), 100},
+                                               {QStringLiteral("resourceId"), resourceId},
+                                               {QStringLiteral("name"), m_resources.at(i).toObject().value(QStringLiteral("name"))},
+                                               {QStringLiteral("folderPath"), QString()},
+                                               {QStringLiteral("files"), downloadFiles(resourceId)}});
+                   });
+    m_server.route("POST", QStringLiteral("/downloadservice/api/downloadApplication/loadDownloadFilesByResIds"),
+                   [this](const Request &r) {
+                       QJsonObject out;
+                       for (const QJsonValue &id : bodyOf(r).value(QStringLiteral("idList")).toArray())
+                           out.insert(id.toString(), downloadFiles(id.toString()));
+                       return json(out);
+                   });
+    // Files of the download service, addressed by resource (pathId) and file name.
+    auto serviceFile = [this](const Request &r) {
+        const QString pathId = r.query.queryItemValue(QStringLiteral("pathId"), QUrl::FullyDecoded);
+        const QString relativePath = r.query.queryItemValue(QStringLiteral("relativePath"), QUrl::FullyDecoded);
+        const QString fileName = r.query.queryItemValue(QStringLiteral("fileName"), QUrl::FullyDecoded);
+        if (!safeSegment(pathId) || !safeSegment(fileName) || !relativePath.isEmpty())
+            return QString();
+        return SampleLibrary::mediaDir(m_dataDir, pathId) + QLatin1Char('/') + fileName;
+    };
+    m_server.route("GET", QStringLiteral("/downloadservice/api/downloadApplication/getFileSizeByFullPathName"),
+                   [serviceFile](const Request &r) {
+                       const QFileInfo info(serviceFile(r));
+                       return json(QJsonObject{{QStringLiteral("fileSize"), info.isFile() ? double(info.size()) : 0.0}});
+                   });
+    m_server.route("*", QStringLiteral("/downloadservice/api/downloadApplication/downloadFileByFullPathName"),
+                   [serviceFile](const Request &r) { return FakePlatformServer::fileRangeReply(serviceFile(r), r); });
+    m_server.routeJson("POST", QStringLiteral("/downloadservice/api/downloadTask/update"), R"({"success":true})");
+}
+
+void SamplePlatform::addViewerRoutes()
+{
+    m_server.route("GET", QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/*"),
+                   [this](const Request &r) {
+                       const QString resourceId = r.path.section(QLatin1Char('/'), -2, -2);
+                       return json(catalogueOf(resourceId));
+                   });
+    // Removal and update of faces, speech and OCR entries: "datalist" holds one list per kind.
+    auto edit = [this](const Request &r, bool remove) {
+        const QJsonObject body = bodyOf(r);
+        const QString resourceId = text(body, "resourceId");
+        if (resourceIndex(resourceId) < 0)
+            return json(QJsonObject{{QStringLiteral("success"), false}});
+        QJsonObject data = m_catalogue.value(resourceId).toObject();
+        static const QHash<QString, QString> kinds{{QStringLiteral("ResourceInfoFace"), QStringLiteral("faceInfo")},
+                                                   {QStringLiteral("ResourceInfoVoice"), QStringLiteral("voiceInfo")},
+                                                   {QStringLiteral("ResourceInfoOcr"), QStringLiteral("ocrInfo")}};
+        for (const QJsonValue &group : body.value(QStringLiteral("datalist")).toArray()) {
+            const QString key = kinds.value(text(group.toObject(), "type"));
+            if (key.isEmpty())
+                continue;
+            QJsonArray entries = data.value(key).toArray();
+            for (const QJsonValue &change : group.toObject().value(QStringLiteral("datalist")).toArray()) {
+                const QString id = change.isObject() ? text(change.toObject(), "id") : change.toString();
+                int at = -1;
+                for (int i = 0; i < entries.size(); ++i) {
+                    if (text(entries.at(i).toObject(), "id") == id)
+                        at = i;
+                }
+                if (remove) {
+                    if (at >= 0)
+                        entries.removeAt(at);
+                } else if (change.isObject()) {
+                    QJsonObject merged = at >= 0 ? entries.at(at).toObject() : QJsonObject();
+                    const QJsonObject fields = change.toObject();
+                    for (auto it = fields.begin(); it != fields.end(); ++it)
+                        merged.insert(it.key(), it.value());
+                    if (at >= 0)
+                        entries.replace(at, merged);
+                    else
+                        entries.append(merged);
+                }
+            }
+            data.insert(key, entries);
+        }
+        m_catalogue.insert(resourceId, data);
+        save();
+        return json(QJsonObject{{QStringLiteral("success"), true}});
+    };
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/remove"),
+                   [edit](const Request &r) { return edit(r, true); });
+    m_server.route("PUT", QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch"),
+                   [edit](const Request &r) { return edit(r, false); });
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/metadata/value"), [this](const Request &r) {
+        bool changed = false;
+        for (const QJsonValue &entry : bodyOf(r).value(QStringLiteral("resourceDynamicDataList")).toArray()) {
+            const QJsonObject dynamicData = entry.toObject().value(QStringLiteral("dynamicData")).toObject();
+            for (const QJsonValue &id : entry.toObject().value(QStringLiteral("resourceIdList")).toArray()) {
+                const int i = resourceIndex(id.toString());
+                if (i < 0)
+                    continue;
+                QJsonObject resource = m_resources.at(i).toObject();
+                QJsonArray metadata = resource.value(QStringLiteral("metadata")).toArray();
+                for (auto it = dynamicData.begin(); it != dynamicData.end(); ++it) {
+                    bool replaced = false;
+                    for (int m = 0; m < metadata.size(); ++m) {
+                        if (text(metadata.at(m).toObject(), "attributeId") == it.key()) {
+                            metadata.replace(m, QJsonObject{{QStringLiteral("attributeId"), it.key()},
+                                                            {QStringLiteral("value"), it.value()}});
+                            replaced = true;
+                        }
+                    }
+                    if (!replaced)
+                        metadata.append(QJsonObject{{QStringLiteral("attributeId"), it.key()},
+                                                    {QStringLiteral("value"), it.value()}});
+                }
+                resource.insert(QStringLiteral("metadata"), metadata);
+                m_resources.replace(i, resource);
+                changed = true;
+            }
+        }
+        if (changed)
+            save();
+        return results(changed);
+    });
+}
+
+// ------------------------------------------------------------------------------------------
+// The identity portal: a login page, its form, the landing page and the current-user query,
+// and the direct login of the client.
+
+bool SamplePlatform::sessionValid(const Request &request) const
+{
+    for (const QByteArray &cookie : request.header("cookie").split(';')) {
+        const QByteArray trimmed = cookie.trimmed();
+        const int eq = trimmed.indexOf('=');
+        if (eq > 0 && QString::fromLatin1(trimmed.left(eq)) == kSessionCookie
+            && m_sessions.contains(QString::fromLatin1(trimmed.mid(eq + 1))))
+            return true;
+    }
+    return false;
+}
+
+QString SamplePlatform::newSession()
+{
+    const QString session = QUuid::createUuid().toString(QUuid::Id128);
+    m_sessions.insert(session);
+    return session;
+}
+
+void SamplePlatform::addPortalRoutes()
+{
+    m_server.route("GET", QStringLiteral("/wcm/verifyids.jsp"), [](const Request &r) {
+        QByteArray page(kLoginPage);
+        page.replace("%ERROR%", r.query.hasQueryItem(QStringLiteral("error"))
+                                    ? QByteArray("<p class=\"error\">用户名或密码错误</p>")
+                                    : QByteArray());
+        return html(page);
+    });
+    m_server.route("POST", QStringLiteral("/ids/login"), [this](const Request &r) {
+        const QUrlQuery form = formOf(r);
+        Reply reply;
+        reply.status = 302;
+        reply.contentType.clear();
+        if (formValue(form, QStringLiteral("loginName")) == userName()
+            && formValue(form, QStringLiteral("loginPwd")) == password()) {
+            reply.headers.insert("Location", "/dist/index.html");
+            reply.headers.insert("Set-Cookie", (kSessionCookie + QLatin1Char('=') + newSession()).toLatin1()
+                                                   + "; Path=/; HttpOnly");
+        } else {
+            reply.headers.insert("Location", "/wcm/verifyids.jsp?error=1");
+        }
+        return reply;
+    });
+    m_server.route("GET", QStringLiteral("/dist/*"), [](const Request &) {
+        return html("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>示例门户</title></head>"
+                    "<body><p>已登录</p></body></html>");
+    });
+    m_server.route("GET", QStringLiteral("/wcm/mlfcenter.do"), [this](const Request &r) {
+        if (!sessionValid(r))
+            return json(QJsonObject());
+        return json(QJsonObject{{QStringLiteral("ID"), userId()},
+                                {QStringLiteral("USERNAME"), userName()},
+                                {QStringLiteral("TRUENAME"), trueName()}});
+    });
+    m_server.route("POST", QStringLiteral("/ids/admin/sendVerifyCodeFor2FA.jsp"), [this](const Request &r) {
+        const QUrlQuery form = formOf(r);
+        Reply reply;
+        reply.contentType = "text/plain;charset=UTF-8";
+        if (formValue(form, QStringLiteral("loginKey")) == userName()
+            && formValue(form, QStringLiteral("password")) == password()) {
+            reply.body = "NO|true";
+            reply.headers.insert("Set-Cookie", (kSessionCookie + QLatin1Char('=') + newSession()).toLatin1()
+                                                   + "; Path=/; HttpOnly");
+        } else {
+            reply.body = "NO|false";
+        }
+        return reply;
+    });
+}
