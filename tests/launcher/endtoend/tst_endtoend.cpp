@@ -1,0 +1,330 @@
+#include "baseslotsclass.h"
+#include "database/database.h"
+#include "global.h"
+#include "launcherobjects.h"
+#include "launchersettings.h"
+#include "loginuser.h"
+#include "testinstalltree.h"
+#include "webnet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+// The whole client against the stand-in platform program: Launcher's objects and its real main
+// window document, built as the program builds them from an install tree with the staged
+// database and viewer, log in automatically, list a folder, download a clip, upload a file that
+// then shows in its folder, open a clip in the real Clipdeck and log out. What the library views
+// would do is done through the same invokables, links and root signals they use.
+
+#ifndef STANDIN_PLATFORM_PATH
+#error "STANDIN_PLATFORM_PATH must name the stand-in platform program"
+#endif
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+const QString kClipId = QStringLiteral("res-clip-city");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Bytes that are the same on every run.
+QByteArray generatedData(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        data[i] = char(x);
+    }
+    return data;
+}
+
+// The Clipdeck processes started from this tree's program folder.
+QList<qint64> viewerPids(const QString &program)
+{
+    QList<qint64> pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == program)
+            pids << pid;
+    }
+    return pids;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void automaticLogin();
+    void folderListed();
+    void clipDownloaded();
+    void uploadListedInItsFolder();
+    void clipOpenedInTheViewer();
+    void logout();
+
+private:
+    bool sawRequest(const QString &line);
+    // The page of the listing of folderId as the library's file list receives it.
+    QJsonArray listFolder(const QString &folderId, int domainType);
+    QJsonObject itemOf(const QJsonArray &page, const QString &id) const;
+
+    QTemporaryDir m_dataDir;
+    QProcess m_platform;
+    QStringList m_requests;
+    QString m_url;
+    QString m_tenant;
+    QString m_user;
+    std::unique_ptr<TestInstallTree> m_tree;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<LauncherObjects> m_objects;
+};
+
+bool TestEndToEnd::sawRequest(const QString &line)
+{
+    return m_requests.contains(line);
+}
+
+void TestEndToEnd::initTestCase()
+{
+    // The stand-in platform, with a library of its own.
+    QVERIFY(m_dataDir.isValid());
+    m_platform.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
+    m_platform.setArguments({QStringLiteral("--data"), m_dataDir.path(), QStringLiteral("--until-eof")});
+    m_platform.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&m_platform, &QProcess::readyReadStandardOutput, this, [this] {
+        while (m_platform.canReadLine()) {
+            const QString line = QString::fromUtf8(m_platform.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("request ")))
+                m_requests << line.mid(8);
+            else if (line.startsWith(QLatin1String("url ")))
+                m_url = line.mid(4);
+            else if (line.startsWith(QLatin1String("tenant ")))
+                m_tenant = line.mid(7);
+            else if (line.startsWith(QLatin1String("user ")))
+                m_user = line.section(QLatin1Char(' '), 1, 1);
+        }
+    });
+    m_platform.start();
+    QVERIFY(m_platform.waitForStarted(kTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_user.isEmpty() || m_platform.state() == QProcess::NotRunning, kTimeoutMs);
+    QVERIFY2(!m_user.isEmpty(), "the stand-in platform did not start (is gst-launch-1.0 installed?)");
+
+    // The install tree: settings for the platform, the shipped database with a remembered
+    // automatic login of the sample user, and the staged viewer.
+    m_tree = std::make_unique<TestInstallTree>(
+        QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=%2\nportalUrl=%1\nlogRecordToFile=0\n")
+            .arg(m_url, m_tenant));
+    QVERIFY(m_tree->isValid());
+    QVERIFY(m_tree->copyShippedDatabase());
+    QVERIFY(m_tree->makePrivateHome());
+    QVERIFY(m_tree->copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")));
+    QVERIFY(m_tree->addPortalLogin(m_tenant, m_user, QStringLiteral("sample"), true, true));
+    const QProcessEnvironment env = m_tree->privateEnvironment();
+    for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
+        qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
+    qputenv("QT_QUICK_BACKEND", "software");
+
+    // As the entry builds the program, without the single instance and the viewer's fixed port
+    // on this side.
+    Q_INIT_RESOURCE(launcher_qml);
+    registerLauncherQmlTypes();
+    BaseSlotsClass::setUdpPortsForTesting(0, 45456);
+    setProgramPaths(m_tree->programDir());
+    QVERIFY(localDatabase->open(m_tree->databasePath()));
+    QVERIFY(readLauncherSettings(iniFilePath));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_objects = std::make_unique<LauncherObjects>(qobject_cast<QApplication *>(QCoreApplication::instance()),
+                                                  m_engine.get(), nullptr, installRoot + QLatin1Char('/'));
+    m_objects->baseSlots.prepareStartup();
+    m_objects->baseSlots.initUI();
+    QVERIFY(m_objects->baseSlots.mainWindow());
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    if (m_tree) {
+        for (qint64 pid : viewerPids(m_tree->programDir() + QStringLiteral("/Clipdeck/Clipdeck")))
+            QProcess::execute(QStringLiteral("kill"), {QString::number(pid)});
+    }
+    m_objects.reset();
+    m_engine.reset();
+    freeSharedObjects();
+    m_platform.closeWriteChannel();
+    if (!m_platform.waitForFinished(10000))
+        m_platform.kill();
+}
+
+void TestEndToEnd::automaticLogin()
+{
+    m_objects->baseSlots.splash(false);
+    QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
+    QCOMPARE(loginUser->tenantId, m_tenant);
+    QTRY_VERIFY(m_objects->baseSlots.mainWindow()->isVisible());
+    // The start-up and the login asked the platform for what they need.
+    QTRY_VERIFY_WITH_TIMEOUT(sawRequest(QStringLiteral("GET /vun/api/app/loadLocalDownloadTargetList")), kTimeoutMs);
+    QVERIFY(sawRequest(QStringLiteral("POST /vun/api/app/load")));
+    QVERIFY(sawRequest(QStringLiteral("POST /resourcemanagerservice/api/resource/container/get")));
+}
+
+QJsonArray TestEndToEnd::listFolder(const QString &folderId, int domainType)
+{
+    const int before = m_requests.count(QStringLiteral("POST /resourcemanagerservice/api/search"));
+    clearResInfoList(*resInfoResultList);
+    m_objects->resModel.onResSearch(domainType, QString(), true, QString(), folderId, QString());
+    if (!QTest::qWaitFor([&] { return !resInfoResultList->isEmpty(); }, kTimeoutMs))
+        return QJsonArray();
+    if (m_requests.count(QStringLiteral("POST /resourcemanagerservice/api/search")) <= before)
+        return QJsonArray();
+    return m_objects->resModel.resourceListPage(false, false, *resInfoResultList, 0, 1, resInfoResultList->size())
+        .value(QStringLiteral("resourceList"))
+        .toArray();
+}
+
+QJsonObject TestEndToEnd::itemOf(const QJsonArray &page, const QString &id) const
+{
+    for (const QJsonValue &value : page) {
+        if (value.toObject().value(QStringLiteral("id")).toString() == id)
+            return value.toObject();
+    }
+    return QJsonObject();
+}
+
+void TestEndToEnd::folderListed()
+{
+    const QJsonArray page = listFolder(QStringLiteral("pub-news"), 0);
+    QVERIFY(!itemOf(page, QStringLiteral("pub-sports")).isEmpty()); // the sub-folder
+    const QJsonObject clip = itemOf(page, kClipId);
+    QCOMPARE(clip.value(QStringLiteral("name")).toString(), QStringLiteral("城市晨景"));
+    QVERIFY(clip.value(QStringLiteral("streamMediaPath")).toString().startsWith(m_url));
+    // Only what lies directly in the folder.
+    QVERIFY(itemOf(page, QStringLiteral("res-clip-bars")).isEmpty());
+}
+
+void TestEndToEnd::clipDownloaded()
+{
+    const QJsonObject clip = itemOf(listFolder(QStringLiteral("pub-news"), 0), kClipId);
+    QVERIFY(!clip.isEmpty());
+    QCOMPARE(m_objects->resModel.toDownload(clip, QString(), false, QString(), true), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("TSK_DOWNLOAD"));
+            return rows.size() == 1 && rows.first().value(QStringLiteral("STATUS")).toInt() == 5;
+        }(),
+        kTimeoutMs);
+    QVERIFY(sawRequest(QStringLiteral("GET /downloadservice/api/downloadApplication/downloadFileByFullPathName")));
+
+    // The finished file is the only one in the download folder of the private home: no part
+    // file is left beside it.
+    QStringList files;
+    QDirIterator it(m_tree->homeDir() + QStringLiteral("/Desktop"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().endsWith(QStringLiteral(".mov")), qPrintable(files.first()));
+    const QString downloaded = files.first();
+    const QByteArray served = readAll(m_dataDir.filePath(QStringLiteral("media/%1/%1.mov").arg(kClipId)));
+    QVERIFY(!served.isEmpty());
+    QVERIFY(readAll(downloaded) == served);
+}
+
+void TestEndToEnd::uploadListedInItsFolder()
+{
+    // A generated file handed over by an ingest link, as a companion program does, into the
+    // public folder 宣传片.
+    QTemporaryDir source;
+    const QByteArray data = generatedData(12 * 1024 * 1024 + 321);
+    const QString file = source.filePath(QStringLiteral("generated.mp4"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(data) == data.size());
+    }
+    const QString xml = source.filePath(QStringLiteral("ingest.xml"));
+    {
+        QFile out(xml);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral(
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><MetaData><Object ObjectID=\"res-e2e-upload\" "
+                      "ObjectName=\"生成的片段\" Type=\"0\" InPoint=\"0\" OutPoint=\"0\" Duration=\"0\"/>"
+                      "<source>Launcher</source><folderId>pub-promo</folderId><domainType>0</domainType>"
+                      "<taskInfo><![CDATA[<TASK><FILES><INGESTFILE enumFileType=\"0\" strFileName=\"generated.mp4\" "
+                      "strLocalFullFileName=\"%1\"/></FILES></TASK>]]></taskInfo></MetaData></Root>")
+                      .arg(file)
+                      .toUtf8());
+    }
+    m_objects->baseSlots.handOverMessage(
+        QStringLiteral("ekolt://transfertask/ingest?xmlPath=%1&taskID=e2e-ingest&taskName=e2e&userID=%2&tenantID=%3"
+                       "&userName=sample")
+            .arg(xml, m_user, m_tenant));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("TSK_UPLOAD"));
+            return rows.size() == 1 && rows.first().value(QStringLiteral("STATUS")).toInt() == 6;
+        }(),
+        kTimeoutMs);
+    QVERIFY(m_requests.count(QStringLiteral("POST /plupload/plupload/upload2")) >= 2);
+
+    const QJsonObject uploaded = itemOf(listFolder(QStringLiteral("pub-promo"), 0), QStringLiteral("res-e2e-upload"));
+    QCOMPARE(uploaded.value(QStringLiteral("name")).toString(), QStringLiteral("生成的片段"));
+    QVERIFY(readAll(m_dataDir.filePath(QStringLiteral("media/res-e2e-upload/generated.mp4"))) == data);
+}
+
+void TestEndToEnd::clipOpenedInTheViewer()
+{
+    const QJsonObject clip = itemOf(listFolder(QStringLiteral("pub-news"), 0), kClipId);
+    QVERIFY(!clip.isEmpty());
+    m_objects->resModel.onPlayResObj(clip, false);
+    QVERIFY(viewerRunning);
+    const QString detail = QStringLiteral("POST /resourcemanagerservice/api/resource/get");
+    const QString catalogue =
+        QStringLiteral("GET /resourcemanagerservice/api/resource/intelcatalogdata/%1/%2").arg(kClipId, m_user);
+    QTRY_VERIFY_WITH_TIMEOUT(sawRequest(detail) && sawRequest(catalogue), kTimeoutMs);
+
+    // Launcher's exit order reaches the viewer over its port; it closes.
+    const QString program = m_tree->programDir() + QStringLiteral("/Clipdeck/Clipdeck");
+    QVERIFY(!viewerPids(program).isEmpty());
+    QUdpSocket socket;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            socket.writeDatagram("closeWindow", QHostAddress::LocalHost, 45456);
+            return viewerPids(program).isEmpty();
+        }(),
+        kTimeoutMs);
+}
+
+void TestEndToEnd::logout()
+{
+    // The user menu's logout with no task running: the root's logout signal.
+    QVERIFY(QMetaObject::invokeMethod(m_objects->baseSlots.mainWindow(), "logout"));
+    QTRY_VERIFY(loginUser->userId.isEmpty());
+    // The remembered automatic login is gone, the finished tasks stay.
+    QVERIFY(m_tree->rows(QStringLiteral("CAM_LOGIN")).isEmpty());
+    QCOMPARE(m_tree->rows(QStringLiteral("TSK_DOWNLOAD")).size(), 1);
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
