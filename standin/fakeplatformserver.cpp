@@ -474,6 +474,7 @@ void FakePlatformServer::streamFile(QTcpSocket *socket)
             return;
         }
         conn->fileRemaining -= block.size();
+        m_fileBytesSent += block.size();
         socket->write(block);
     }
     if (conn->fileRemaining > 0)

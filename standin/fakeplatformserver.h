@@ -78,6 +78,8 @@ public:
     QList<Request> requestsTo(const QString &path) const;
     int requestCount() const;
     void clearRequests();
+    // Bytes of file bodies written to connections so far (fileRangeReply answers).
+    qint64 fileBytesSent() const { return m_fileBytesSent; }
     // Off: requests are still counted and signalled but their bodies are not kept (long
     // uploads would otherwise hold every byte).
     void setKeepBodies(bool keep) { m_keepBodies = keep; }
@@ -122,5 +124,6 @@ private:
     QList<Route> m_routes;
     QList<Request> m_requests;
     bool m_keepBodies = true;
+    qint64 m_fileBytesSent = 0;
     QHash<QTcpSocket *, Connection *> m_connections;
 };

@@ -114,6 +114,14 @@ const FakeUploadPlatform::StoredFile *FakeUploadPlatform::file(const QString &fi
     return it == m_files.cend() ? nullptr : &it.value();
 }
 
+qint64 FakeUploadPlatform::bytesReceived() const
+{
+    qint64 total = 0;
+    for (const StoredFile &f : m_files)
+        total += f.bytesReceived;
+    return total;
+}
+
 FakeUploadPlatform::StoredFile *FakeUploadPlatform::byRealId(const QString &realId)
 {
     for (StoredFile &f : m_files) {

@@ -55,6 +55,8 @@ public:
     QJsonValue addFileStatusOverride;
 
     const StoredFile *file(const QString &fileId) const;
+    // Chunk bytes received for all files, repeats included.
+    qint64 bytesReceived() const;
     QByteArray assembled(const QString &fileId) const { return file(fileId) ? file(fileId)->assembled() : QByteArray(); }
     // Chunk numbers in arrival order, per client file id.
     QList<int> chunkOrder(const QString &fileId) const { return m_chunkOrder.value(fileId); }

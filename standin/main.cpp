@@ -1,8 +1,10 @@
 // The stand-in platform program: serves the sample library of a data folder on 127.0.0.1 with a
 // free port, for Launcher and Clipdeck to run against on one computer (scripts/run starts it).
 //
-//   standin-platform [--data DIR] [--show-login]
+//   standin-platform [--data DIR] [--show-login] [--import FILE]...
 //
+// --import moves FILE into the library's public folder 新闻素材 as a new resource and prints
+// "imported <id> <file>" (for the benchmark scripts).
 // Prints "url <address>", "tenant <id>", "user <id> <name>" (and, with --show-login, "password
 // <text>" of the sample user's portal login), then "ready"; after that one "request <METHOD>
 // <path>" line per request it answers. Ends on SIGINT or SIGTERM, or when its input closes when
@@ -32,7 +34,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption loginOption(QStringLiteral("show-login"),
                                          QStringLiteral("Print the sample user's portal password."));
     const QCommandLineOption eofOption(QStringLiteral("until-eof"), QStringLiteral("End when standard input closes."));
-    parser.addOptions({dataOption, loginOption, eofOption});
+    const QCommandLineOption importOption(QStringLiteral("import"),
+                                          QStringLiteral("Move a file into the library as a new resource."),
+                                          QStringLiteral("file"));
+    parser.addOptions({dataOption, loginOption, eofOption, importOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -45,6 +50,14 @@ int main(int argc, char *argv[])
     out << "url " << platform.baseUrl() << '\n'
         << "tenant " << platform.tenantId() << '\n'
         << "user " << platform.userId() << ' ' << platform.userName() << '\n';
+    for (const QString &file : parser.values(importOption)) {
+        const QString id = platform.importFile(file, QStringLiteral("pub-news"));
+        if (id.isEmpty()) {
+            QTextStream(stderr) << "standin-platform: cannot import " << file << Qt::endl;
+            return 1;
+        }
+        out << "imported " << id << ' ' << file << '\n';
+    }
     if (parser.isSet(loginOption))
         out << "password " << platform.password() << '\n';
     out << "ready" << Qt::endl;

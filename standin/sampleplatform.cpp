@@ -158,6 +158,38 @@ QString SamplePlatform::password() const
     return m_library.value(QStringLiteral("user")).toObject().value(QStringLiteral("password")).toString();
 }
 
+QString SamplePlatform::importFile(const QString &path, const QString &folderId)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || folderIndex(folderId) < 0)
+        return QString();
+    const QString id = newId("res-");
+    const QString dir = SampleLibrary::mediaDir(m_dataDir, id);
+    const QString target = dir + QLatin1Char('/') + info.fileName();
+    if (!QDir().mkpath(dir) || (!QFile::rename(path, target) && !QFile::copy(path, target)))
+        return QString();
+    m_resources.append(QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), info.completeBaseName()},
+        {QStringLiteral("type"), 0},
+        {QStringLiteral("folderId"), folderId},
+        {QStringLiteral("created"), now()},
+        {QStringLiteral("ccid"), QStringLiteral("素材")},
+        {QStringLiteral("creatorId"), userId()},
+        {QStringLiteral("creatorName"), trueName()},
+        {QStringLiteral("duration"), 0},
+        {QStringLiteral("inpoint"), 0},
+        {QStringLiteral("outpoint"), 0},
+        {QStringLiteral("fileName"), info.fileName()},
+        {QStringLiteral("fileSize"), double(QFileInfo(target).size())},
+        {QStringLiteral("width"), 0},
+        {QStringLiteral("height"), 0},
+        {QStringLiteral("metadata"), QJsonArray()},
+    });
+    save();
+    return id;
+}
+
 bool SamplePlatform::start(QString *error)
 {
     if (!SampleLibrary::ensure(m_dataDir, error))
@@ -562,6 +594,12 @@ void SamplePlatform::addRoutes()
             return json(QJsonObject{{QStringLiteral("error"), QStringLiteral("no such file")}}, 404);
         return FakePlatformServer::fileRangeReply(
             SampleLibrary::mediaDir(m_dataDir, parts.at(0)) + QLatin1Char('/') + parts.at(1), r);
+    });
+
+    // What the platform sent and received, for the benchmark scripts.
+    m_server.route("GET", QStringLiteral("/standin/stats"), [this](const Request &) {
+        return json(QJsonObject{{QStringLiteral("fileBytesSent"), double(m_server.fileBytesSent())},
+                                {QStringLiteral("uploadBytesReceived"), double(m_upload.bytesReceived())}});
     });
 
     addOperationRoutes();

@@ -31,6 +31,11 @@ public:
     QString trueName() const;
     QString password() const;
 
+    // Adds a video or other file to a folder of the library as a new resource; the file is
+    // moved into the library (copied when it cannot be moved). The new resource's id, or an
+    // empty text.
+    QString importFile(const QString &path, const QString &folderId);
+
 signals:
     // "METHOD /path" of each request, as it arrives.
     void requestSeen(const QString &line);
