@@ -14,6 +14,9 @@
 #ifndef TEST_STAGE_DIR
 #error "TEST_STAGE_DIR must name the build's staged install tree"
 #endif
+#ifndef TEST_SHIPPED_DB
+#error "TEST_SHIPPED_DB must name the build's shipped database"
+#endif
 
 TestInstallTree::TestInstallTree(const QString &iniText)
 {
@@ -33,7 +36,7 @@ QString TestInstallTree::stageDir()
 
 QString TestInstallTree::shippedDatabasePath()
 {
-    return stageDir() + QStringLiteral("/db/ekolte.sqlitedb");
+    return QStringLiteral(TEST_SHIPPED_DB);
 }
 
 void TestInstallTree::writeIni(const QString &iniText) const

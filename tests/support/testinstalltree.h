@@ -49,7 +49,8 @@ public:
 
     // The build's staged install tree.
     static QString stageDir();
-    // The shipped database file in the staged tree.
+    // The shipped database file as the build made it (the staged tree's copy is the one a
+    // Launcher run from the stage writes to).
     static QString shippedDatabasePath();
 
 private:
