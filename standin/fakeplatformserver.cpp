@@ -17,6 +17,8 @@ struct FakePlatformServer::Connection
     QFile *file = nullptr; // body being streamed
     qint64 fileRemaining = 0;
     bool closeAfterFile = false;
+    qint64 nextWriteMs = 0; // paced file bodies: when the next block may go
+    bool paceTimer = false;
 };
 
 namespace {
@@ -92,6 +94,7 @@ FakePlatformServer::FakePlatformServer(QObject *parent)
     , m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &FakePlatformServer::onNewConnection);
+    m_clock.start();
 }
 
 FakePlatformServer::~FakePlatformServer()
@@ -465,10 +468,25 @@ void FakePlatformServer::streamFile(QTcpSocket *socket)
     Connection *conn = m_connections.value(socket);
     if (!conn || !conn->file)
         return;
-    // Keep a few blocks queued; the socket's bytesWritten brings us back for more.
-    constexpr qint64 kBlock = 1 << 20;
-    while (conn->fileRemaining > 0 && socket->bytesToWrite() < 4 * kBlock) {
-        const QByteArray block = conn->file->read(qMin(kBlock, conn->fileRemaining));
+    // Keep a few blocks queued; the socket's bytesWritten brings us back for more. Paced: one
+    // block of a tenth of a second's worth at a time, on a timer.
+    const qint64 blockSize = m_fileRate > 0 ? qBound(qint64(4096), m_fileRate / 10, qint64(1) << 20) : (qint64(1) << 20);
+    if (m_fileRate > 0 && conn->fileRemaining > 0 && m_clock.elapsed() < conn->nextWriteMs) {
+        if (!conn->paceTimer) {
+            conn->paceTimer = true;
+            QTimer::singleShot(int(conn->nextWriteMs - m_clock.elapsed()), this,
+                               [this, guard = QPointer<QTcpSocket>(socket)] {
+                                   if (!guard)
+                                       return;
+                                   if (Connection *c = m_connections.value(guard))
+                                       c->paceTimer = false;
+                                   streamFile(guard);
+                               });
+        }
+        return;
+    }
+    while (conn->fileRemaining > 0 && socket->bytesToWrite() < 4 * blockSize) {
+        const QByteArray block = conn->file->read(qMin(blockSize, conn->fileRemaining));
         if (block.isEmpty()) { // the file shrank under us
             socket->disconnectFromHost();
             return;
@@ -476,6 +494,13 @@ void FakePlatformServer::streamFile(QTcpSocket *socket)
         conn->fileRemaining -= block.size();
         m_fileBytesSent += block.size();
         socket->write(block);
+        if (m_fileRate > 0) {
+            conn->nextWriteMs = m_clock.elapsed() + block.size() * 1000 / m_fileRate;
+            if (conn->fileRemaining > 0) {
+                streamFile(socket); // arms the timer
+                return;
+            }
+        }
     }
     if (conn->fileRemaining > 0)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -80,6 +81,8 @@ public:
     void clearRequests();
     // Bytes of file bodies written to connections so far (fileRangeReply answers).
     qint64 fileBytesSent() const { return m_fileBytesSent; }
+    // Paces file bodies to this many bytes a second per connection (0: as fast as it goes).
+    void setFileRate(qint64 bytesPerSecond) { m_fileRate = bytesPerSecond; }
     // Off: requests are still counted and signalled but their bodies are not kept (long
     // uploads would otherwise hold every byte).
     void setKeepBodies(bool keep) { m_keepBodies = keep; }
@@ -125,5 +128,7 @@ private:
     QList<Request> m_requests;
     bool m_keepBodies = true;
     qint64 m_fileBytesSent = 0;
+    qint64 m_fileRate = 0;
+    QElapsedTimer m_clock;
     QHash<QTcpSocket *, Connection *> m_connections;
 };

@@ -192,5 +192,8 @@ FakePlatformServer::Reply FakeUploadPlatform::upload2(const FakePlatformServer::
     f->parts.insert(chunk, keepData && storageDir.isEmpty() ? data : QByteArray());
     f->partSizes.insert(chunk, data.size());
     m_chunkOrder[f->fileId].append(chunk);
-    return json({{QStringLiteral("code"), 0}, {QStringLiteral("msg"), QStringLiteral("success")}});
+    FakePlatformServer::Reply reply = json({{QStringLiteral("code"), 0}, {QStringLiteral("msg"), QStringLiteral("success")}});
+    if (chunkRate > 0)
+        reply.delayMs = int(data.size() * 1000 / chunkRate);
+    return reply;
 }

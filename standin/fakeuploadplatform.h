@@ -43,6 +43,8 @@ public:
     QString storedPath(const StoredFile &file) const;
     // Called after each accepted registration with its body (with "method" added).
     std::function<void(const QJsonObject &registration)> registered;
+    // Holds each chunk reply back as long as its bytes take at this many bytes a second (0: not).
+    qint64 chunkRate = 0;
     // Answers of the resource service.
     bool resourceExists = false;
     // Registrations refused before one succeeds (POST and PUT alike).

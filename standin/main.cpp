@@ -1,10 +1,11 @@
 // The stand-in platform program: serves the sample library of a data folder on 127.0.0.1 with a
 // free port, for Launcher and Clipdeck to run against on one computer (scripts/run starts it).
 //
-//   standin-platform [--data DIR] [--show-login] [--import FILE]...
+//   standin-platform [--data DIR] [--show-login] [--import FILE]... [--rate MIB]
 //
 // --import moves FILE into the library's public folder 新闻素材 as a new resource and prints
-// "imported <id> <file>" (for the benchmark scripts).
+// "imported <id> <file>"; --rate paces each download and each upload chunk to MIB MiB a second
+// (both for the benchmark scripts).
 // Prints "url <address>", "tenant <id>", "user <id> <name>" (and, with --show-login, "password
 // <text>" of the sample user's portal login), then "ready"; after that one "request <METHOD>
 // <path>" line per request it answers. Ends on SIGINT or SIGTERM, or when its input closes when
@@ -37,11 +38,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption importOption(QStringLiteral("import"),
                                           QStringLiteral("Move a file into the library as a new resource."),
                                           QStringLiteral("file"));
-    parser.addOptions({dataOption, loginOption, eofOption, importOption});
+    const QCommandLineOption rateOption(QStringLiteral("rate"),
+                                        QStringLiteral("MiB a second per download and per upload chunk."),
+                                        QStringLiteral("mib"));
+    parser.addOptions({dataOption, loginOption, eofOption, importOption, rateOption});
     parser.process(app);
 
     QTextStream out(stdout);
     SamplePlatform platform(parser.value(dataOption));
+    if (parser.isSet(rateOption))
+        platform.setTransferRate(qint64(parser.value(rateOption).toDouble() * 1024 * 1024));
     QString error;
     if (!platform.start(&error)) {
         QTextStream(stderr) << "standin-platform: " << error << Qt::endl;

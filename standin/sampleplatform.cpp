@@ -158,6 +158,12 @@ QString SamplePlatform::password() const
     return m_library.value(QStringLiteral("user")).toObject().value(QStringLiteral("password")).toString();
 }
 
+void SamplePlatform::setTransferRate(qint64 bytesPerSecond)
+{
+    m_server.setFileRate(bytesPerSecond);
+    m_upload.chunkRate = bytesPerSecond;
+}
+
 QString SamplePlatform::importFile(const QString &path, const QString &folderId)
 {
     const QFileInfo info(path);

@@ -31,6 +31,9 @@ public:
     QString trueName() const;
     QString password() const;
 
+    // Paces downloads (per connection) and upload chunks to this many bytes a second.
+    void setTransferRate(qint64 bytesPerSecond);
+
     // Adds a video or other file to a folder of the library as a new resource; the file is
     // moved into the library (copied when it cannot be moved). The new resource's id, or an
     // empty text.

@@ -308,6 +308,16 @@ void TestFakePlatformServer::fileRangesStreamFromDisk()
     QCOMPARE(b.status, 206);
     QVERIFY(b.body == data.mid(5000000));
     QCOMPARE(finish(m_nam->get(QNetworkRequest(url(QStringLiteral("/disk/none.bin"))))).status, 404);
+
+    // Paced: 4 MiB at 16 MiB a second go in 1 MiB blocks, the last three a sixteenth of a
+    // second after the one before.
+    m_server->setFileRate(16 * 1024 * 1024);
+    QNetworkRequest paced(whole);
+    paced.setRawHeader("Range", "bytes=0-4194303");
+    const Result c = finish(m_nam->get(paced));
+    QCOMPARE(c.status, 206);
+    QVERIFY(c.body == data.left(4194304));
+    QVERIFY2(c.elapsedMs >= 180, qPrintable(QString::number(c.elapsedMs)));
 }
 
 void TestFakePlatformServer::sequentialUpload()
