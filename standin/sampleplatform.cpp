@@ -542,20 +542,31 @@ void SamplePlatform::addRoutes()
                        R"({"scpInList":[{"id":"scp-default","name":"默认入库"}]})");
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/limitedWord"),
                        R"({"wordItemList":[{"id":"版本说明"}]})");
-    m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/operationGroupManager"), R"({"item":[]})");
-    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/class"), R"({"item":[]})");
+    m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/operationGroupManager"),
+                       R"({"operationGroupList":[)"
+                       R"({"id":"1","name":"查看","operationNameList":["查看"]},)"
+                       R"({"id":"3","name":"下载","operationNameList":["查看","下载"]},)"
+                       R"({"id":"15","name":"完全控制","operationNameList":["查看","下载","编辑","删除"]}]})");
+    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/class"),
+                       R"({"ccList":[{"id":"素材","name":"素材","type":1,"resourceType":0},)"
+                       R"({"id":"音频素材","name":"音频素材","type":1,"resourceType":1},)"
+                       R"({"id":"图片素材","name":"图片素材","type":1,"resourceType":3},)"
+                       R"({"id":"文档素材","name":"文档素材","type":1,"resourceType":4}]})");
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"item":[]})");
     m_server.route("GET", QStringLiteral("/authorizeservice/api/role"), [](const Request &) {
         return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), QJsonArray()},
+                                                                     {QStringLiteral("currentPage"), 0},
                                                                      {QStringLiteral("totalNumber"), 0}}}});
     });
     m_server.route("GET", QStringLiteral("/authorizeservice/api/userList"), [this](const Request &) {
         const QJsonArray users{QJsonObject{{QStringLiteral("id"), userId()}, {QStringLiteral("name"), trueName()}}};
         return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), users},
+                                                                     {QStringLiteral("currentPage"), 0},
                                                                      {QStringLiteral("totalNumber"), 1}}}});
     });
     m_server.route("GET", QStringLiteral("/groupservice/api/groupList"), [](const Request &) {
         return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), QJsonArray()},
+                                                                     {QStringLiteral("currentPage"), 0},
                                                                      {QStringLiteral("totalNumber"), 0}}}});
     });
 
@@ -830,18 +841,33 @@ void SamplePlatform::addOperationRoutes()
         return json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("resourceType"), type},
                                 {QStringLiteral("fileType"), type}});
     });
-    m_server.route("GET", QStringLiteral("/resourcemanagerservice/api/resource/getAclContent"), [this](const Request &) {
-        return json(QJsonObject{{QStringLiteral("success"), true},
-                                {QStringLiteral("item"),
-                                 QJsonObject{{QStringLiteral("aclContent"), QJsonArray{QJsonObject{
-                                                                                {QStringLiteral("id"), userId()},
-                                                                                {QStringLiteral("name"), trueName()},
-                                                                                {QStringLiteral("type"), 0},
-                                                                                {QStringLiteral("acl"), 15}}}},
-                                             {QStringLiteral("inheritAclFlag"), 1}}}});
+    // Access rights: entries "holder id,holder type,action;" as the client sends them; answered
+    // as "holder id:name,type,action;" entries. Nothing set: the sample user has full control.
+    m_server.route("GET", QStringLiteral("/resourcemanagerservice/api/resource/getAclContent"), [this](const Request &r) {
+        const QString resourceId = r.query.queryItemValue(QStringLiteral("resourceId"), QUrl::FullyDecoded);
+        QString stored = m_library.value(QStringLiteral("acl")).toObject().value(resourceId).toString();
+        if (stored.isEmpty())
+            stored = userId() + QStringLiteral(",10,15;");
+        QString named;
+        for (const QString &entry : stored.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString holder = entry.section(QLatin1Char(','), 0, 0);
+            named += holder + QLatin1Char(':') + (holder == userId() ? trueName() : holder) + QLatin1Char(',')
+                     + entry.section(QLatin1Char(','), 1) + QLatin1Char(';');
+        }
+        return json(QJsonObject{{QStringLiteral("aclContentName"), named}});
     });
-    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/updateAclContent"),
-                       R"({"success":true,"results":[{"success":true}]})");
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/updateAclContent"), [this](const Request &r) {
+        QJsonObject acl = m_library.value(QStringLiteral("acl")).toObject();
+        const QJsonArray list = bodyOf(r).value(QStringLiteral("resourceList")).toArray();
+        for (const QJsonValue &value : list) {
+            const QJsonObject entry = value.toObject();
+            if (resourceIndex(text(entry, "id")) >= 0 || folderIndex(text(entry, "id")) >= 0)
+                acl.insert(text(entry, "id"), text(entry, "aclContent"));
+        }
+        m_library.insert(QStringLiteral("acl"), acl);
+        save();
+        return results(!list.isEmpty());
+    });
     m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/censor"), R"({"success":true})");
 }
 

@@ -168,7 +168,7 @@ void TestSamplePlatform::searches()
     QCOMPARE(ids(send("POST", QStringLiteral("/resourcemanagerservice/api/search"), body)), expected);
 }
 
-// A new folder, a renamed resource, a catalogue edit and a metadata value are kept in the data
+// A new folder, a renamed resource, catalogue edits, a metadata value and access rights are kept in the data
 // folder: a new platform on the same folder serves them.
 void TestSamplePlatform::changesOutliveARestart()
 {
@@ -188,6 +188,12 @@ void TestSamplePlatform::changesOutliveARestart()
                 .body.contains("success"));
     send("POST", QStringLiteral("/resourcemanagerservice/api/metadata/value"),
          R"({"resourceDynamicDataList":[{"resourceIdList":["res-clip-city"],"dynamicData":{"描述":"新的描述"}}]})");
+    const QString acl = QStringLiteral("/resourcemanagerservice/api/resource/getAclContent?tenantId=sample-org&resourceId=res-pic-studio");
+    QCOMPARE(send("GET", acl).object().value(QStringLiteral("aclContentName")).toString(),
+             QStringLiteral("sample:示例用户,10,15;"));
+    QVERIFY(send("POST", QStringLiteral("/resourcemanagerservice/api/resource/updateAclContent"),
+                 R"({"resourceList":[{"id":"res-pic-studio","aclContent":"sample,10,15;role-7,11,1;"}]})")
+                .body.contains("true"));
 
     m_platform = std::make_unique<SamplePlatform>(m_data.path());
     QString error;
@@ -221,6 +227,8 @@ void TestSamplePlatform::changesOutliveARestart()
     QVERIFY(face.value(QStringLiteral("imageUrl")).toString().startsWith(m_platform->baseUrl()));
     QVERIFY(catalogue.value(QStringLiteral("ocrInfo")).toArray().isEmpty());
     QCOMPARE(catalogue.value(QStringLiteral("voiceInfo")).toArray().size(), 2);
+    QCOMPARE(send("GET", acl).object().value(QStringLiteral("aclContentName")).toString(),
+             QStringLiteral("sample:示例用户,10,15;role-7:role-7,11,1;"));
 }
 
 QTEST_GUILESS_MAIN(TestSamplePlatform)
