@@ -114,6 +114,30 @@ struct Sample
 
 } // namespace
 
+QJsonObject resourceRecord(const Resource &r)
+{
+    QJsonArray metadata;
+    if (!r.description.isEmpty())
+        metadata.append(QJsonObject{{QStringLiteral("attributeId"), QStringLiteral("描述")},
+                                    {QStringLiteral("value"), r.description}});
+    return QJsonObject{{QStringLiteral("id"), r.id},
+                       {QStringLiteral("name"), r.name},
+                       {QStringLiteral("type"), r.type},
+                       {QStringLiteral("folderId"), r.folderId},
+                       {QStringLiteral("created"), r.created},
+                       {QStringLiteral("ccid"), r.ccid},
+                       {QStringLiteral("creatorId"), r.creatorId},
+                       {QStringLiteral("creatorName"), r.creatorName},
+                       {QStringLiteral("duration"), r.frames},
+                       {QStringLiteral("inpoint"), 0},
+                       {QStringLiteral("outpoint"), r.frames},
+                       {QStringLiteral("fileName"), r.fileName},
+                       {QStringLiteral("fileSize"), double(r.fileSize)},
+                       {QStringLiteral("width"), r.width},
+                       {QStringLiteral("height"), r.height},
+                       {QStringLiteral("metadata"), metadata}};
+}
+
 QString mediaDir(const QString &dataDir, const QString &resourceId)
 {
     return dataDir + QStringLiteral("/media/") + resourceId;
@@ -204,26 +228,21 @@ bool ensure(const QString &dataDir, QString *error)
         }
         if (!ok)
             return false;
-        resources.append(QJsonObject{
-            {QStringLiteral("id"), id},
-            {QStringLiteral("name"), QString::fromUtf8(s.name)},
-            {QStringLiteral("type"), s.type},
-            {QStringLiteral("folderId"), QString::fromLatin1(s.folderId)},
-            {QStringLiteral("created"), QStringLiteral("2026-03-02 10:%1:00").arg(minute++, 2, 10, QLatin1Char('0'))},
-            {QStringLiteral("ccid"), QStringLiteral("素材")},
-            {QStringLiteral("creatorId"), userId},
-            {QStringLiteral("creatorName"), QStringLiteral("示例用户")},
-            {QStringLiteral("duration"), frames},
-            {QStringLiteral("inpoint"), 0},
-            {QStringLiteral("outpoint"), frames},
-            {QStringLiteral("fileName"), fileName},
-            {QStringLiteral("fileSize"), double(QFileInfo(dir + QLatin1Char('/') + fileName).size())},
-            {QStringLiteral("width"), width},
-            {QStringLiteral("height"), height},
-            {QStringLiteral("metadata"),
-             QJsonArray{QJsonObject{{QStringLiteral("attributeId"), QStringLiteral("描述")},
-                                    {QStringLiteral("value"), QString::fromUtf8(s.description)}}}},
-        });
+        Resource r;
+        r.id = id;
+        r.name = QString::fromUtf8(s.name);
+        r.type = s.type;
+        r.folderId = QString::fromLatin1(s.folderId);
+        r.created = QStringLiteral("2026-03-02 10:%1:00").arg(minute++, 2, 10, QLatin1Char('0'));
+        r.creatorId = userId;
+        r.creatorName = QStringLiteral("示例用户");
+        r.fileName = fileName;
+        r.fileSize = QFileInfo(dir + QLatin1Char('/') + fileName).size();
+        r.frames = frames;
+        r.width = width;
+        r.height = height;
+        r.description = QString::fromUtf8(s.description);
+        resources.append(resourceRecord(r));
     }
 
     // Speech, faces and on-screen text of the first clip; times in milliseconds, faces in frames.

@@ -20,6 +20,26 @@ QJsonObject load(const QString &dataDir);
 // Writes it back whole (atomically).
 bool save(const QString &dataDir, const QJsonObject &library);
 
+// One resource of the library with its one media file.
+struct Resource
+{
+    QString id;
+    QString name;
+    int type = 0; // 0 video, 1 audio, 3 picture, 4 document
+    QString folderId;
+    QString created; // yyyy-MM-dd hh:mm:ss
+    QString creatorId;
+    QString creatorName;
+    QString fileName;
+    qint64 fileSize = 0;
+    int frames = 0; // duration at 25 frames a second
+    int width = 0;
+    int height = 0;
+    QString ccid = QStringLiteral("素材");
+    QString description; // the 描述 metadata value; none when empty
+};
+QJsonObject resourceRecord(const Resource &resource);
+
 // The folder of a resource's media files.
 QString mediaDir(const QString &dataDir, const QString &resourceId);
 

@@ -174,24 +174,16 @@ QString SamplePlatform::importFile(const QString &path, const QString &folderId)
     const QString target = dir + QLatin1Char('/') + info.fileName();
     if (!QDir().mkpath(dir) || (!QFile::rename(path, target) && !QFile::copy(path, target)))
         return QString();
-    m_resources.append(QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("name"), info.completeBaseName()},
-        {QStringLiteral("type"), 0},
-        {QStringLiteral("folderId"), folderId},
-        {QStringLiteral("created"), now()},
-        {QStringLiteral("ccid"), QStringLiteral("素材")},
-        {QStringLiteral("creatorId"), userId()},
-        {QStringLiteral("creatorName"), trueName()},
-        {QStringLiteral("duration"), 0},
-        {QStringLiteral("inpoint"), 0},
-        {QStringLiteral("outpoint"), 0},
-        {QStringLiteral("fileName"), info.fileName()},
-        {QStringLiteral("fileSize"), double(QFileInfo(target).size())},
-        {QStringLiteral("width"), 0},
-        {QStringLiteral("height"), 0},
-        {QStringLiteral("metadata"), QJsonArray()},
-    });
+    SampleLibrary::Resource r;
+    r.id = id;
+    r.name = info.completeBaseName();
+    r.folderId = folderId;
+    r.created = now();
+    r.creatorId = userId();
+    r.creatorName = trueName();
+    r.fileName = info.fileName();
+    r.fileSize = QFileInfo(target).size();
+    m_resources.append(SampleLibrary::resourceRecord(r));
     save();
     return id;
 }
@@ -702,29 +694,23 @@ FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)
         QString folderId = text(added, "folderId");
         if (folderIndex(folderId) < 0)
             folderId = QStringLiteral("per-mine");
-        const int type = added.value(QStringLiteral("resourceType")).toInt();
-        const int frames = int(added.value(QStringLiteral("duration")).toDouble());
         QString name = text(added, "name");
         if (name.isEmpty())
             name = QFileInfo(fileName).completeBaseName();
-        m_resources.append(QJsonObject{
-            {QStringLiteral("id"), id},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("type"), type},
-            {QStringLiteral("folderId"), folderId},
-            {QStringLiteral("created"), now()},
-            {QStringLiteral("ccid"), text(added, "ccid").isEmpty() ? QStringLiteral("素材") : text(added, "ccid")},
-            {QStringLiteral("creatorId"), text(body, "userId")},
-            {QStringLiteral("creatorName"), text(body, "userName")},
-            {QStringLiteral("duration"), frames},
-            {QStringLiteral("inpoint"), 0},
-            {QStringLiteral("outpoint"), frames},
-            {QStringLiteral("fileName"), fileName},
-            {QStringLiteral("fileSize"), double(stored->fileSize)},
-            {QStringLiteral("width"), 0},
-            {QStringLiteral("height"), 0},
-            {QStringLiteral("metadata"), QJsonArray()},
-        });
+        SampleLibrary::Resource r;
+        r.id = id;
+        r.name = name;
+        r.type = added.value(QStringLiteral("resourceType")).toInt();
+        r.folderId = folderId;
+        r.created = now();
+        if (!text(added, "ccid").isEmpty())
+            r.ccid = text(added, "ccid");
+        r.creatorId = text(body, "userId");
+        r.creatorName = text(body, "userName");
+        r.fileName = fileName;
+        r.fileSize = stored->fileSize;
+        r.frames = int(added.value(QStringLiteral("duration")).toDouble());
+        m_resources.append(SampleLibrary::resourceRecord(r));
     }
     save();
     return reply;
