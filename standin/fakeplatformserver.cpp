@@ -276,8 +276,11 @@ void FakePlatformServer::onNewConnection()
 
 void FakePlatformServer::onReadyRead(QTcpSocket *socket)
 {
-    if (Connection *conn = m_connections.value(socket))
-        conn->buffer.append(socket->readAll());
+    if (Connection *conn = m_connections.value(socket)) {
+        const QByteArray data = socket->readAll();
+        m_bytesRead += data.size();
+        conn->buffer.append(data);
+    }
     // Look the connection up again each round: a reply that closes the socket can emit
     // disconnected() at once, which frees the connection record.
     for (;;) {

@@ -81,6 +81,8 @@ public:
     void clearRequests();
     // Bytes of file bodies written to connections so far (fileRangeReply answers).
     qint64 fileBytesSent() const { return m_fileBytesSent; }
+    // Bytes read from connections so far, whole or cut-off requests alike.
+    qint64 bytesRead() const { return m_bytesRead; }
     // Paces file bodies to this many bytes a second per connection (0: as fast as it goes).
     void setFileRate(qint64 bytesPerSecond) { m_fileRate = bytesPerSecond; }
     // Off: requests are still counted and signalled but their bodies are not kept (long
@@ -129,6 +131,7 @@ private:
     bool m_keepBodies = true;
     qint64 m_fileBytesSent = 0;
     qint64 m_fileRate = 0;
+    qint64 m_bytesRead = 0;
     QElapsedTimer m_clock;
     QHash<QTcpSocket *, Connection *> m_connections;
 };

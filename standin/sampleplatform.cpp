@@ -608,7 +608,8 @@ void SamplePlatform::addRoutes()
     // What the platform sent and received, for the benchmark scripts.
     m_server.route("GET", QStringLiteral("/standin/stats"), [this](const Request &) {
         return json(QJsonObject{{QStringLiteral("fileBytesSent"), double(m_server.fileBytesSent())},
-                                {QStringLiteral("uploadBytesReceived"), double(m_upload.bytesReceived())}});
+                                {QStringLiteral("uploadBytesReceived"), double(m_upload.bytesReceived())},
+                                {QStringLiteral("requestBytesRead"), double(m_server.bytesRead())}});
     });
 
     addOperationRoutes();
