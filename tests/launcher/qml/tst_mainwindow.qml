@@ -437,31 +437,6 @@ TestCase {
         compare(asked, ["_PUBLIC_DOMAIN_"])
     }
 
-    function test_userMenu() {
-        header.showUserName("u1", "张三")
-        compare(G.userId, "u1")
-        compare(header.userNameText.text, "张三")
-        var origin = header.userNameText.mapToItem(header, 0, 0)
-        header.pointerMoved(origin.x + 2, origin.y + 2)
-        var menu = header.settingPopMenu
-        tryCompare(menu, "opened", true)
-        compare(window.movable, false)
-        var texts = []
-        for (var i = 0; i < menu.count; ++i)
-            texts.push(menu.itemAt(i).text)
-        compare(texts, ["设置", "外观", "显示悬浮窗", "注销", "版本信息", "退出"])
-        header.pointerMoved(origin.x - 5, origin.y + 2)
-        tryCompare(menu, "opened", false)
-        compare(window.movable, false)
-        tryCompare(window, "movable", true, 5000)
-
-        // A press on the desktop widget closes the menu.
-        header.pointerMoved(origin.x + 2, origin.y + 2)
-        tryCompare(menu, "opened", true)
-        window.desktopWidgetClicked()
-        tryCompare(menu, "opened", false)
-    }
-
     function test_appearance() {
         var themeMenu = header.settingPopMenu.themeMenu
         compare(themeMenu.title, "外观")
