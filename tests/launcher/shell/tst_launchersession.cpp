@@ -206,27 +206,30 @@ void TestLauncherSession::refusedPortalLogin()
 
 void TestLauncherSession::startLinks_data()
 {
-    QTest::addColumn<QString>("rowUser");   // remembered portal login, automatic; empty: none
+    QTest::addColumn<QString>("rowUser");   // portal login row; empty: none
+    QTest::addColumn<bool>("autoLogin");    // the row's AUTOLOGIN (REMEMBER is "0")
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("loggedInUser"); // empty: nobody
     QTest::addColumn<bool>("refused");
 
     const QString download = QStringLiteral("ekolt://downloadTask/cre?appId=a1&tenantId=org1&userId=%1&userName=x");
-    QTest::newRow("link of the remembered user") << "u1" << download.arg("u1") << "u1" << false;
-    QTest::newRow("link of another user") << "u1" << download.arg("u2") << "u1" << true;
-    QTest::newRow("link of an unknown user, nobody remembered") << "" << download.arg("u2") << "" << false;
+    QTest::newRow("link of the remembered user") << "u1" << true << download.arg("u1") << "u1" << false;
+    QTest::newRow("link of another user") << "u1" << true << download.arg("u2") << "u1" << true;
+    QTest::newRow("link of an unknown user, nobody remembered") << "" << false << download.arg("u2") << "" << false;
+    QTest::newRow("link of a user remembered nowhere") << "u1" << false << download.arg("u1") << "" << false;
 }
 
 void TestLauncherSession::startLinks()
 {
     QFETCH(QString, rowUser);
+    QFETCH(bool, autoLogin);
     QFETCH(QString, link);
     QFETCH(QString, loggedInUser);
     QFETCH(bool, refused);
     auto tree = makeTree();
     QVERIFY(tree);
     if (!rowUser.isEmpty())
-        QVERIFY(tree->addPortalLogin("org1", rowUser, "n", false, true));
+        QVERIFY(tree->addPortalLogin("org1", rowUser, "n", false, autoLogin));
     const QList<QVariantMap> before = tree->rows("CAM_LOGIN");
 
     Run run(*tree, {link});

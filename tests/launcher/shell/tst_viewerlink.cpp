@@ -241,7 +241,7 @@ void TestViewerLink::downloadCommands()
     QFETCH(bool, loggedIn);
     QFETCH(bool, accepted);
     if (loggedIn) {
-        QVERIFY(m_tree->addPortalLogin("org1", "u1", "n", false, false));
+        QVERIFY(m_tree->addPortalLogin("org1", "u1", "n", true, false));
         QVERIFY(m_shell->shell->getLoginedUserInfo("org1", "u1", QString(), "transfer"));
     }
     QSignalSpy download(m_shell->shell.get(), &BaseSlotsClass::downloadCommandAccepted);
@@ -256,7 +256,7 @@ void TestViewerLink::downloadCommands()
 
 void TestViewerLink::severalDatagramsAtOnce()
 {
-    QVERIFY(m_tree->addPortalLogin("org1", "u1", "n", false, false));
+    QVERIFY(m_tree->addPortalLogin("org1", "u1", "n", true, false));
     QVERIFY(m_shell->shell->getLoginedUserInfo("org1", "u1", QString(), "transfer"));
     QSignalSpy download(m_shell->shell.get(), &BaseSlotsClass::downloadCommandAccepted);
     // Sent before the shell gets to read any of them.
