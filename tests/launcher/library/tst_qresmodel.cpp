@@ -584,8 +584,10 @@ void TestQresModel::privilegesOfAReplacedSelectionAreDropped()
     QTRY_COMPARE(m_server.requestsTo(kPrivilegePath).size(), 2); // the group request is on its way
     model.tryToGetUserPrivilege(0, "x");
     QTRY_COMPARE(m_server.requestsTo(kPrivilegePath).size(), 4);
-    QTest::qWait(900);
-    QVERIFY(userPrivileges.globalDragResPower);
+    // The first chain's request goes with its request object: the late group answer can reach
+    // nothing.
+    QTRY_VERIFY(m_log->contains("request dropped, its WebNet is gone"));
+    QTRY_VERIFY(userPrivileges.globalDragResPower);
     QVERIFY(!userPrivileges.resourceAdmin);
 }
 
