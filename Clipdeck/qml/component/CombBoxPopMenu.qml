@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic
 // The drop-down menu: one entry per text of modelList. A choice marks the entry and, when the
 // menu belongs to a drop-down box, makes it the box's current entry.
 Menu {
-    id: menu
+    id: popMenu
 
     property var comboxBoxId
     property int currentSelectIndex
@@ -18,9 +18,9 @@ Menu {
     background: MenuBg {}
 
     function openPopMenu(x, y) {
-        menu.x = x
-        menu.y = y
-        menu.open()
+        popMenu.x = x
+        popMenu.y = y
+        popMenu.open()
     }
 
     // Entries are known by their text: the first entry of that text.
@@ -31,37 +31,25 @@ Menu {
             comboxBoxId.currentIndex = index
     }
 
-    function rebuild() {
-        while (menu.count > 0)
-            menu.takeItem(0).destroy()
-        var list = modelList || []
-        var notes = noteModelList && noteModelList.length === list.length ? noteModelList : null
-        for (var i = 0; i < list.length; ++i) {
-            var entry = entryComponent.createObject(null, {
-                "ownerMenu": menu,
-                "text": list[i],
-                "noteText": notes ? notes[i] : "",
-                "height": Qt.binding(function() { return menu.menuDelegateHeight })
-            })
-            menu.insertItem(i, entry)
-        }
-    }
+    readonly property var noteTexts: noteModelList && modelList && noteModelList.length === modelList.length
+                                     ? noteModelList : null
 
-    onModelListChanged: rebuild()
-    onNoteModelListChanged: rebuild()
-    Component.onCompleted: rebuild()
-
-    property Component entryComponent: Component {
-        MenuDelegate {
-            property var ownerMenu
+    // One entry per text, created again when the list is replaced.
+    Instantiator {
+        model: popMenu.modelList
+        delegate: MenuDelegate {
+            required property var modelData
+            required property int index
+            height: popMenu.menuDelegateHeight
+            text: modelData
+            noteText: popMenu.noteTexts && index < popMenu.noteTexts.length ? String(popMenu.noteTexts[index]) : ""
             textLeftMargin: 5
             enableBackHover: true
             enabled: text !== "未知"
-            currentItemChecked: ownerMenu ? ownerMenu.modelList.indexOf(text) === ownerMenu.currentSelectIndex : false
-            onTriggered: {
-                if (ownerMenu)
-                    ownerMenu.choose(text)
-            }
+            currentItemChecked: popMenu.modelList.indexOf(text) === popMenu.currentSelectIndex
+            onTriggered: popMenu.choose(text)
         }
+        onObjectAdded: function(index, object) { popMenu.insertItem(index, object) }
+        onObjectRemoved: function(index, object) { popMenu.removeItem(object) }
     }
 }

@@ -28,6 +28,8 @@ Rectangle {
     }
 
     function showCurrent() {
+        // The menu's mark stands at the current entry, also after the owner set it.
+        popMenuId.currentSelectIndex = currentIndex
         currentText = entryText()
         textId.text = currentText
     }
@@ -74,6 +76,5 @@ Rectangle {
         menuDelegateHeight: root.dropDelegateHeight
         modelList: root.model
         noteModelList: root.noteModel
-        currentSelectIndex: root.currentIndex
     }
 }

@@ -14,6 +14,7 @@ MenuItem {
 
     implicitWidth: 110
     implicitHeight: 29
+    hoverEnabled: true
     leftPadding: 20
     topPadding: 0
     bottomPadding: 0
