@@ -247,6 +247,8 @@ ApplicationWindow {
         var target = Math.max(startMsTime, ms)
         if (hasOutPoint)
             target = Math.min(target, endMsTime)
+        else if (player.duration > 0)
+            target = Math.min(target, player.duration)
         player.setPosition(target)
     }
 
