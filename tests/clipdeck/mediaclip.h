@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-// Makes a video-only clip of 4 s at 25 frames per second, 160 × 90, with GStreamer: motion JPEG
+// Makes a video-only clip of 12 s at 25 frames per second, 160 × 90, with GStreamer: motion JPEG
 // in a QuickTime file whose index comes first, so that a player reading it over HTTP can seek at
 // once. Gives the clip's bytes, or nothing with the reason in error.
 inline QByteArray makeMediaClip(const QDir &folder, QString *error)
@@ -19,7 +19,7 @@ inline QByteArray makeMediaClip(const QDir &folder, QString *error)
     }
     const QString path = folder.filePath(QStringLiteral("clip.mov"));
     QProcess gstLaunch;
-    gstLaunch.start(gst, {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=100"),
+    gstLaunch.start(gst, {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=300"),
                           QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=90,framerate=25/1"),
                           QStringLiteral("!"), QStringLiteral("jpegenc"), QStringLiteral("quality=50"),
                           QStringLiteral("!"), QStringLiteral("qtmux"), QStringLiteral("faststart=true"),

@@ -12,11 +12,18 @@
 
 // The Clipdeck program run from a temporary install tree against the fake platform: the
 // requests of a start, what its window receives, the hand-over of a second start, the close
-// order over UDP and the bare lines of its log file.
+// order over UDP and the bare lines of its log file. Each run's link uses free ports.
 
 namespace {
 
 constexpr int kTimeoutMs = 30000;
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
 
 class ViewerTree : public TestInstallTree
 {
@@ -25,9 +32,17 @@ public:
     ViewerTree()
     {
         m_ok = isValid() && copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")) && makePrivateHome()
-               && QDir().mkpath(logDir());
+               && QDir().mkpath(logDir()) && m_launcherPort != 0 && m_viewerPort != 0;
     }
     bool ok() const { return m_ok; }
+    quint16 viewerPort() const { return m_viewerPort; }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = privateEnvironment();
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.insert(QStringLiteral("CLIPDECK_TEST_UDP_PORTS"), QStringLiteral("%1,%2").arg(m_launcherPort).arg(m_viewerPort));
+        return env;
+    }
     QString program() const { return programDir() + QStringLiteral("/Clipdeck/Clipdeck"); }
     QString logDir() const { return path(QStringLiteral("logs")); }
     QString logFile(const QString &folder) const
@@ -38,6 +53,8 @@ public:
 
 private:
     bool m_ok = false;
+    quint16 m_launcherPort = freeUdpPort();
+    quint16 m_viewerPort = freeUdpPort();
 };
 
 // One viewer process; killed when it goes out of scope.
@@ -46,9 +63,7 @@ class ViewerRun
 public:
     ViewerRun(const ViewerTree &tree, const QStringList &args)
     {
-        QProcessEnvironment env = tree.privateEnvironment();
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(tree.environment());
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(tree.program(), args);
         m_process.waitForStarted(kTimeoutMs);
@@ -107,10 +122,10 @@ QJsonObject lastResourceInfo(const QStringList &lines)
     return info;
 }
 
-bool sendToViewer(const QByteArray &datagram)
+bool sendToViewer(const ViewerTree &tree, const QByteArray &datagram)
 {
     QUdpSocket socket;
-    return socket.writeDatagram(datagram, QHostAddress::LocalHost, 45456) == datagram.size();
+    return socket.writeDatagram(datagram, QHostAddress::LocalHost, tree.viewerPort()) == datagram.size();
 }
 
 QString launchString(const QString &base, const QString &resourceId, int theme)
@@ -202,7 +217,7 @@ private slots:
         QVERIFY(viewer.running());
 
         // Launcher's close order ends the viewer.
-        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(sendToViewer(tree, "closeWindow"));
         QVERIFY(viewer.waitForExit());
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 0);
@@ -220,7 +235,7 @@ private slots:
         ViewerRun viewer(tree, {});
         QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"), kTimeoutMs);
         QVERIFY(readLines(logFile).value(0).startsWith("X:0 Y:0tenantId:sample-tenant userId:sample-user"));
-        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(sendToViewer(tree, "closeWindow"));
         QVERIFY(viewer.waitForExit());
         QCOMPARE(viewer.exitCode(), 0);
     }
@@ -242,7 +257,7 @@ private slots:
         m_server.clearRequests();
         ViewerRun viewer(tree, {launchString(m_server.baseUrl(), "r1", 0)});
         QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() >= 5, kTimeoutMs);
-        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(sendToViewer(tree, "closeWindow"));
         QVERIFY(viewer.waitForExit());
         QCOMPARE(QDir(tree.logDir()).entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(tree.path("temp")).entryList(QDir::Files), QStringList());
@@ -265,11 +280,64 @@ private slots:
         tree.writeIni(QString());
         ViewerRun viewer(tree, {launchString(slow.baseUrl(), "r1", 0)});
         QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 1, kTimeoutMs);
-        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(sendToViewer(tree, "closeWindow"));
         QVERIFY(viewer.waitForExit());
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 0);
         QCOMPARE(slow.requestCount(), 5);
+    }
+
+    // A second start while the first loads still wait: no error in the window, and once the
+    // start-up is done the second resource is loaded with its own detail.
+    void handOverDuringStartUp()
+    {
+        FakePlatformServer slow;
+        QVERIFY(slow.start());
+        slow.routeJson("*", "*", "{}");
+        FakePlatformServer::Reply privileges;
+        privileges.body = "{}";
+        privileges.delayMs = 1500;
+        slow.routeReply("GET", "/authorizeservice/api/userPrivilegeList", privileges);
+        slow.route("POST", "/resourcemanagerservice/api/resource/get", [](const FakePlatformServer::Request &request) {
+            const QJsonValue id = QJsonDocument::fromJson(request.body).object().value("idList").toArray().first();
+            FakePlatformServer::Reply reply;
+            reply.body = QJsonDocument(QJsonObject{{"resourcesList", QJsonArray{QJsonObject{{"id", id}, {"type", 3}}}}})
+                             .toJson();
+            return reply;
+        });
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.logDir()));
+        const QString logFile = tree.logFile(tree.logDir());
+
+        ViewerRun viewer(tree, {launchString(slow.baseUrl(), "r1", 0)});
+        QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 1, kTimeoutMs);
+        ViewerRun second(tree, {launchString(slow.baseUrl(), "r2", 0)});
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            slow.requestsTo("/resourcemanagerservice/api/resource/intelcatalogdata/r2/u1").size() == 1, kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).count("setOcrInfo") == 2, kTimeoutMs);
+
+        QStringList paths;
+        for (const FakePlatformServer::Request &request : slow.requests())
+            paths << request.path;
+        QCOMPARE(paths, (QStringList{"/authorizeservice/api/userPrivilegeList",
+                                     "/resourcemanagerservice/api/resource/userCanOpearte",
+                                     "/resourcemanagerservice/api/limitedWord",
+                                     "/resourcemanagerservice/api/resource/get",
+                                     "/resourcemanagerservice/api/resource/intelcatalogdata/r1/u1",
+                                     "/authorizeservice/api/userPrivilegeList",
+                                     "/resourcemanagerservice/api/resource/userCanOpearte",
+                                     "/resourcemanagerservice/api/resource/get",
+                                     "/resourcemanagerservice/api/resource/intelcatalogdata/r2/u1"}));
+        const QStringList lines = readLines(logFile);
+        for (const QString &line : lines)
+            QVERIFY2(!line.contains("TypeError") && !line.contains("Cannot call method"), qPrintable(line));
+        QCOMPARE(lastResourceInfo(lines).value("id").toString(), QStringLiteral("r2"));
+        QVERIFY(sendToViewer(tree, "closeWindow"));
+        QVERIFY(viewer.waitForExit());
+        QCOMPARE(viewer.exitCode(), 0);
     }
 
 private:
