@@ -94,8 +94,7 @@ public:
                                  const QVariantList &downloadStatuses, const QVariantList &errorInfos,
                                  const QVariantList &progresses, const QVariantList &finishedTimes);
     int batchUpdateDownStaskToWaitByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
-    // Of every tenant and user.
-    int deleteDownloadTaskListByStatus(const QString &statusList);
+    int deleteDownloadTaskListByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     int raiseDownloadTaskPriority(const QString &taskId);
 
     // A new record owned by the caller, or null.
@@ -116,7 +115,8 @@ public:
     int getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId);
 
     // TSK_UPLOAD. The user of an upload task is CREATEUSERID; a top-level task has the empty
-    // text as PARENTID.
+    // text as PARENTID. The database is shared by every account of the computer: what lists,
+    // starts, retries or deletes tasks takes the tenant and user whose rows it acts on.
     // One list per column of the batch insert, one value per row; false when not open or on
     // failure, in which case no row of the batch is kept.
     bool addUploadTaskBatch(const QVariantList &ids, const QVariantList &types, const QVariantList &scpInIds,
@@ -135,8 +135,8 @@ public:
     int batchUpdateUploadStaskToStopByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     // STATUS 1 and the error text in the rows whose ID is listed.
     int batchUpdateUploadTaskErrorDescToDb(const QStringList &ids, const QString &errorDesc);
-    // Of every tenant and user.
-    int deleteTaskListByStatus(const QString &statusList, const QString &source);
+    int deleteTaskListByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
+                               const QString &source);
     int raiseUploadTaskPriority(const QString &id);
 
     // A new record owned by the caller, or null.
@@ -144,13 +144,12 @@ public:
     QList<UPLOAD_TASK> loadUploadTaskByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
                                               bool topLevelOnly, const QString &source);
     int loadUploadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
-    // Of every user of the tenant.
-    QStringList loadAllErrorUploadTskIds(const QString &tenantId);
-    // At most maxUploadTaskCount ids, of every user of the tenant.
-    QStringList loadStopMaxUploadTskIds(const QString &tenantId);
+    QStringList loadAllErrorUploadTskIds(const QString &tenantId, const QString &userId);
+    // At most maxUploadTaskCount ids.
+    QStringList loadStopMaxUploadTskIds(const QString &tenantId, const QString &userId);
     QStringList loadUploadTskIdsByParentId(const QString &parentId);
-    // Of every tenant and user.
-    QStringList loadIdsByStatus(const QString &status, const QString &source);
+    QStringList loadIdsByStatus(const QString &tenantId, const QString &userId, const QString &status,
+                                const QString &source);
     // idList: ids each in single quotes, joined by commas. {"id", "fileName", "fileSize"} per row.
     QList<QJsonObject> loadUploadTaskAppoinmentInfosByTaskIds(const QString &idList);
 

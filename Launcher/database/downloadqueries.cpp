@@ -150,11 +150,12 @@ int database::batchUpdateDownStaskToWaitByStatus(const QString &tenantId, const 
                  QVariantList{int(DownloadWaiting), text(tenantId), text(userId)} + statusValues(codes));
 }
 
-int database::deleteDownloadTaskListByStatus(const QString &statusList)
+int database::deleteDownloadTaskListByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
 {
     const QList<int> codes = statusCodes(statusList);
-    return write(QStringLiteral("delete from TSK_DOWNLOAD where ") + inCondition(QStringLiteral("STATUS"), codes.size()),
-                 statusValues(codes));
+    return write(QStringLiteral("delete from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
+                     + inCondition(QStringLiteral("STATUS"), codes.size()),
+                 QVariantList{text(tenantId), text(userId)} + statusValues(codes));
 }
 
 int database::raiseDownloadTaskPriority(const QString &taskId)

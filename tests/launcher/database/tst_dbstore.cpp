@@ -135,7 +135,7 @@ void TestDbStore::notOpenStoreGivesNotOpenResults()
     QVERIFY(!store.addDownloadTaskBatch({"a"}, {"t"}, {"u"}, {"a"}, {"a"}, {""}, {0}, {"2024"}));
     QVERIFY(!store.updateDownloadTaskBatch({"a"}, {5}, {0}, {""}, {1}, {""}));
     QCOMPARE(store.batchUpdateDownStaskToWaitByStatus("t", "u", "1,3"), -1);
-    QCOMPARE(store.deleteDownloadTaskListByStatus("5"), -1);
+    QCOMPARE(store.deleteDownloadTaskListByStatus("t", "u", "5"), -1);
     QCOMPARE(store.raiseDownloadTaskPriority("a"), -1);
     QVERIFY(!store.createDownLoadTaskByTaskId("a"));
     QVERIFY(store.loadDownloadTaskByStatus("t", "u", "0").isEmpty());
@@ -144,10 +144,10 @@ void TestDbStore::notOpenStoreGivesNotOpenResults()
 
     QCOMPARE(store.batchUpdateUploadStaskToStopByStatus("t", "u", "2,4,5"), -1);
     QCOMPARE(store.batchUpdateUploadTaskErrorDescToDb({"a"}, "x"), -1);
-    QCOMPARE(store.deleteTaskListByStatus("6", "Launcher"), -1);
+    QCOMPARE(store.deleteTaskListByStatus("t", "u", "6", "Launcher"), -1);
     QCOMPARE(store.raiseUploadTaskPriority("a"), -1);
     QVERIFY(!store.createUploadTaskById("a"));
-    QVERIFY(store.loadStopMaxUploadTskIds("t").isEmpty());
+    QVERIFY(store.loadStopMaxUploadTskIds("t", "u").isEmpty());
     QVERIFY(store.loadUploadTaskAppoinmentInfosByTaskIds("'a'").isEmpty());
 }
 

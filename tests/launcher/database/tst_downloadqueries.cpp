@@ -493,8 +493,8 @@ void TestDownloadQueries::resetsAndDeletions_data()
     const QString before = "a0:0 a1:1 a3:3 a5:5 b1:1 b5:5 c3:3 c5:5";
     QTest::newRow("resume preparing and running") << "toWait" << "1,3" << "a0:0 a1:0 a3:0 a5:5 b1:1 b5:5 c3:3 c5:5";
     QTest::newRow("resume with empty list") << "toWait" << "" << before;
-    QTest::newRow("delete finished of everyone") << "delete" << "5" << "a0:0 a1:1 a3:3 b1:1 c3:3";
-    QTest::newRow("delete two states") << "delete" << "1,3" << "a0:0 a5:5 b5:5 c5:5";
+    QTest::newRow("delete finished of the user") << "delete" << "5" << "a0:0 a1:1 a3:3 b1:1 b5:5 c3:3 c5:5";
+    QTest::newRow("delete two states") << "delete" << "1,3" << "a0:0 a5:5 b1:1 b5:5 c3:3 c5:5";
     QTest::newRow("delete with empty list") << "delete" << "" << before;
 }
 
@@ -516,7 +516,7 @@ void TestDownloadQueries::resetsAndDeletions()
     addDl(f, "c5", 5, day, {{"TENANTID", "t2"}});
 
     const int result = op == "toWait" ? f.store->batchUpdateDownStaskToWaitByStatus("t", "u", statusList)
-                                      : f.store->deleteDownloadTaskListByStatus(statusList);
+                                      : f.store->deleteDownloadTaskListByStatus("t", "u", statusList);
     QCOMPARE(result, 1);
     QCOMPARE(f.column("select TASKID || ':' || STATUS from TSK_DOWNLOAD order by TASKID").join(' '), expected);
 }
