@@ -109,8 +109,13 @@ public:
     QStringList loadNeedDownFileInfoTaskIds(const QString &tenantId, const QString &userId);
     // At most maxDownloadTaskCount ids.
     QStringList loadWaitMaxDownloadTskIds(const QString &tenantId, const QString &userId);
+    // The newest unfinished top-level task of the resource named name, or name with "(n)".
     QString loadUnfinishedDownloadTaskIdByResIdAndName(const QString &tenantId, const QString &userId,
                                                        const QString &resourceId, const QString &name, bool hiFile);
+    // The unfinished top-level tasks named name or name with "(n)", with the columns that make
+    // their local target (ID, TASKID, NAME, DOWNLOADPATH, FOLDERRESID, FOLDERPATH).
+    QList<DOWNLOAD_TASK> loadUnfinishedDownloadTargets(const QString &tenantId, const QString &userId,
+                                                       const QString &name);
     int getFinishedDownLoadTaskCountByFolderId(const QString &folderResId);
     int getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId);
 

@@ -149,6 +149,8 @@ bool DownloadManager::addDownloadTask(QString hiPath, QString lowPath, int total
         task->HI_PATH = hiPath;
     else
         task->LOW_PATH = lowPath;
+    // Two tasks never write one local file: a name taken in the target folder gets a number.
+    task->NAME = uniqueLocalName(*task);
 
     const int r = localDatabase ? localDatabase->addDownloadTask(*task) : -1;
     qDebug() << "addDownloadTask ret " << r;
@@ -409,6 +411,34 @@ QString DownloadManager::buildDownloadTargetPath(const DOWNLOAD_TASK *task) cons
         return m_downloadPath + QLatin1Char('/')
                + safePathSegment(sanitizeFileName(task->NAME) + QLatin1Char('(') + task->TASKID + QLatin1Char(')'));
     return m_downloadPath;
+}
+
+QString DownloadManager::targetFolderOf(const DOWNLOAD_TASK &task) const
+{
+    const QString base =
+        task.DOWNLOADPATH.isEmpty() ? buildDownloadTargetPath(&task) : QDir::fromNativeSeparators(task.DOWNLOADPATH);
+    return QDir::cleanPath(base + safeRelativePath(task.FOLDERPATH));
+}
+
+QString DownloadManager::uniqueLocalName(const DOWNLOAD_TASK &task) const
+{
+    const QString folder = targetFolderOf(task);
+    QSet<QString> taken;
+    const QList<DOWNLOAD_TASK> unfinished =
+        localDatabase ? localDatabase->loadUnfinishedDownloadTargets(task.TENANTID, task.USERID, task.NAME)
+                      : QList<DOWNLOAD_TASK>();
+    for (const DOWNLOAD_TASK &other : unfinished) {
+        if (localNameKey(targetFolderOf(other)) == localNameKey(folder))
+            taken.insert(localNameKey(safePathSegment(other.NAME)));
+    }
+    auto isFree = [&](const QString &name) {
+        const QString segment = safePathSegment(name);
+        return !taken.contains(localNameKey(segment)) && !QFileInfo::exists(folder + QLatin1Char('/') + segment);
+    };
+    QString name = task.NAME;
+    for (int n = 1; !isFree(name); ++n)
+        name = numberedName(task.NAME, n);
+    return name;
 }
 
 QString DownloadManager::createUuidString()

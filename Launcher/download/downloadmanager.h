@@ -83,6 +83,11 @@ public:
     // Whether a library folder download is present under its working or its finished name.
     bool folderDownloadPresent(const QString &folderResId, const QString &folderName) const;
     QString buildDownloadTargetPath(const DOWNLOAD_TASK *task) const;
+    // The folder a top-level task's files go to.
+    QString targetFolderOf(const DOWNLOAD_TASK &task) const;
+    // The task's NAME, or NAME with "(n)" (n from 1) when a file of that name exists in its
+    // target folder or another unfinished task of the user goes there under it.
+    QString uniqueLocalName(const DOWNLOAD_TASK &task) const;
     static QString createUuidString();
     static QString createDirRecursively(QString path);
     bool reNameDownloadFolderToFinished(QString folderResId, QString folderName);

@@ -365,6 +365,8 @@ void TestDownloadQueries::duplicateCheck_data()
     QTest::newRow("file row of a folder") << "R3" << "N" << true << "";
     QTest::newRow("other user") << "R4" << "N" << true << "";
     QTest::newRow("newest of two") << "R5" << "N" << true << "r-new";
+    QTest::newRow("numbered when it was made") << "R7" << "a.mp4" << true << "r-num";
+    QTest::newRow("only like a numbered name") << "R8" << "a.mp4" << true << "";
 }
 
 void TestDownloadQueries::duplicateCheck()
@@ -384,6 +386,9 @@ void TestDownloadQueries::duplicateCheck()
     addDl(f, "r-other", 0, day.arg(3), {{"USERID", "u2"}, {"RESOURCEID", "R4"}, {"NAME", "N"}, {"HI_PATH", "h"}});
     addDl(f, "r-old", 4, day.arg(1), {{"RESOURCEID", "R5"}, {"NAME", "N"}, {"HI_PATH", "h"}});
     addDl(f, "r-new", 2, day.arg(5), {{"RESOURCEID", "R5"}, {"NAME", "N"}, {"HI_PATH", "h"}});
+    addDl(f, "r-num", 0, day.arg(1), {{"RESOURCEID", "R7"}, {"NAME", "a(12).mp4"}, {"HI_PATH", "h"}});
+    for (const QString name : {"a(01).mp4", "a(1)b.mp4", "a(x).mp4", "a().mp4", "a.mp4(1)", "ab.mp4"})
+        addDl(f, "r-like-" + name, 0, day.arg(1), {{"RESOURCEID", "R8"}, {"NAME", name}, {"HI_PATH", "h"}});
     QCOMPARE(f.store->loadUnfinishedDownloadTaskIdByResIdAndName("t", "u", resourceId, name, hiFile), expected);
 }
 

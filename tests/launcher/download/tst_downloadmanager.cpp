@@ -23,6 +23,7 @@ private slots:
     void cleanup();
 
     void libraryResourceEndToEnd();
+    void sameNamesGetFilesOfTheirOwn();
     void applicationLinkEndToEnd();
     void linkWithTaskIds();
     void linkBeforeTheLoginIsHeld();
@@ -179,6 +180,40 @@ void TestDownloadManager::libraryResourceEndToEnd()
     QCOMPARE(manager.finishedCount(), 1);
     // A top-level task reports nothing to the platform.
     QCOMPARE(m_server.requestsTo(Report).size(), 0);
+}
+
+// Two resources of one name started together: each task gets a local name of its own (a file
+// of the name already there counts too), and each file ends with its own resource's bytes.
+void TestDownloadManager::sameNamesGetFilesOfTheirOwn()
+{
+    for (const int n : {1, 2}) {
+        m_files.insert(QStringLiteral("master%1.mxf").arg(n), downloadTestData(300000, n));
+        m_byResId.insert(QStringLiteral("res-%1").arg(n),
+                         QJsonArray{serviceFileEntry(QStringLiteral("master%1.mxf").arg(n), 300000)});
+    }
+    QVERIFY(QDir().mkpath(m_db.downloadFolder()));
+    QFile existing(m_db.downloadFolder() + QStringLiteral("/News(1).mxf"));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    m_dataDelayMs = 200;
+    DownloadManager manager(nullptr);
+    manager.init();
+    for (const QString resId : {"res-1", "res-2"})
+        QVERIFY(manager.addDownloadTask(QStringLiteral("\\\\share\\hi.mxf"), QString(), 1, QString(), QString(), resId,
+                                        QString(), QStringLiteral("News.mxf"), QString(), false, 0, 0, true, false));
+    const QList<QSqlRecord> rows = m_db.rows(QStringLiteral("select TASKID,RESOURCEID,NAME from TSK_DOWNLOAD"));
+    QCOMPARE(rows.size(), 2);
+    manager.loopLoadFileInfoTask();
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, 15000);
+    QMap<QString, QString> nameOf;
+    for (const QSqlRecord &row : rows)
+        nameOf.insert(row.value(1).toString(), row.value(2).toString());
+    QCOMPARE(nameOf.value("res-1"), QStringLiteral("News.mxf"));
+    QCOMPARE(nameOf.value("res-2"), QStringLiteral("News(2).mxf"));
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + "/News.mxf"), m_files.value("master1.mxf"));
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + "/News(2).mxf"), m_files.value("master2.mxf"));
+    QCOMPARE(QFileInfo(m_db.downloadFolder() + "/News(1).mxf").size(), qint64(0));
+    QCOMPARE(QDir(m_db.downloadFolder()).entryList(QDir::Files).size(), 3);
 }
 
 void TestDownloadManager::applicationLinkEndToEnd()
@@ -432,7 +467,8 @@ void TestDownloadManager::workerFailureIsWritten()
     QCOMPARE(finished[0].last().toBool(), false);
     // Nothing of the error body reached the download folder.
     QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QStringLiteral("/e1")));
-    QCOMPARE(QFileInfo(partialFilePath(m_db.downloadFolder() + QStringLiteral("/e1"))).size(), qint64(0));
+    QCOMPARE(QFileInfo(partialFilePath(m_db.downloadFolder() + QStringLiteral("/e1"), QStringLiteral("e1"))).size(),
+             qint64(0));
 }
 
 void TestDownloadManager::batchInsertPagesCommitEachBatch()
