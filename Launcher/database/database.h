@@ -116,7 +116,13 @@ public:
     // their local target (ID, TASKID, NAME, DOWNLOADPATH, FOLDERRESID, FOLDERPATH).
     QList<DOWNLOAD_TASK> loadUnfinishedDownloadTargets(const QString &tenantId, const QString &userId,
                                                        const QString &name);
-    int getFinishedDownLoadTaskCountByFolderId(const QString &folderResId);
+    // Rows of the user's folder download in the listed states.
+    int getFinishedDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId, const QString &folderResId);
+    int getDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId, const QString &folderResId,
+                                       const QString &statusList);
+    // Gives the user's finished rows of a folder download another folder id.
+    int renameFinishedFolderDownload(const QString &tenantId, const QString &userId, const QString &folderResId,
+                                     const QString &newFolderResId);
     int getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId);
 
     // TSK_UPLOAD. The user of an upload task is CREATEUSERID; a top-level task has the empty

@@ -386,12 +386,31 @@ QList<DOWNLOAD_TASK> database::loadUnfinishedDownloadTargets(const QString &tena
     return tasks;
 }
 
-int database::getFinishedDownLoadTaskCountByFolderId(const QString &folderResId)
+int database::getFinishedDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId,
+                                                     const QString &folderResId)
 {
-    const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where STATUS=? and FOLDERRESID=?");
+    return getDownLoadTaskCountByFolderId(tenantId, userId, folderResId, QString::number(DownloadFinished));
+}
+
+int database::getDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId,
+                                             const QString &folderResId, const QString &statusList)
+{
+    const QList<int> codes = statusCodes(statusList);
+    const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where TENANTID=? and USERID=? and FOLDERRESID=? "
+                                       "and ")
+                        + inCondition(QStringLiteral("STATUS"), codes.size());
     int count = 0;
-    countRows(sql, {int(DownloadFinished), text(folderResId)}, "getFinishedDownLoadTaskCountByFolderId sql:", &count);
+    countRows(sql, QVariantList{text(tenantId), text(userId), text(folderResId)} + statusValues(codes),
+              "getDownLoadTaskCountByFolderId sql:", &count);
     return count;
+}
+
+int database::renameFinishedFolderDownload(const QString &tenantId, const QString &userId, const QString &folderResId,
+                                           const QString &newFolderResId)
+{
+    return write(QStringLiteral("update TSK_DOWNLOAD set FOLDERRESID=? where TENANTID=? and USERID=? and FOLDERRESID=? "
+                                "and STATUS=?"),
+                 {text(newFolderResId), text(tenantId), text(userId), text(folderResId), int(DownloadFinished)});
 }
 
 int database::getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId)

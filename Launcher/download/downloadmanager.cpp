@@ -149,6 +149,8 @@ bool DownloadManager::addDownloadTask(QString hiPath, QString lowPath, int total
         task->HI_PATH = hiPath;
     else
         task->LOW_PATH = lowPath;
+    if (!task->FOLDERRESID.isEmpty())
+        beginFolderDownload(*task);
     // Two tasks never write one local file: a name taken in the target folder gets a number.
     task->NAME = uniqueLocalName(*task);
 
@@ -403,21 +405,27 @@ bool DownloadManager::folderDownloadPresent(const QString &folderResId, const QS
            || QFileInfo::exists(finishedFolderPath(folderResId, folderName));
 }
 
+QString DownloadManager::baseFolderOf(const DOWNLOAD_TASK &task) const
+{
+    return task.DOWNLOADPATH.isEmpty() ? m_downloadPath : QDir::fromNativeSeparators(task.DOWNLOADPATH);
+}
+
 QString DownloadManager::buildDownloadTargetPath(const DOWNLOAD_TASK *task) const
 {
+    // A folder download gathers all its files under the folder's working name, also in a
+    // target folder of the user's choice, so that its last file can rename it whole.
+    const QString base = baseFolderOf(*task);
     if (!task->FOLDERRESID.isEmpty())
-        return m_downloadPath + QLatin1Char('/') + safePathSegment(task->FOLDERRESID);
+        return base + QLatin1Char('/') + safePathSegment(task->FOLDERRESID);
     if (!isTopLevel(task))
-        return m_downloadPath + QLatin1Char('/')
+        return base + QLatin1Char('/')
                + safePathSegment(sanitizeFileName(task->NAME) + QLatin1Char('(') + task->TASKID + QLatin1Char(')'));
-    return m_downloadPath;
+    return base;
 }
 
 QString DownloadManager::targetFolderOf(const DOWNLOAD_TASK &task) const
 {
-    const QString base =
-        task.DOWNLOADPATH.isEmpty() ? buildDownloadTargetPath(&task) : QDir::fromNativeSeparators(task.DOWNLOADPATH);
-    return QDir::cleanPath(base + safeRelativePath(task.FOLDERPATH));
+    return QDir::cleanPath(buildDownloadTargetPath(&task) + safeRelativePath(task.FOLDERPATH));
 }
 
 QString DownloadManager::uniqueLocalName(const DOWNLOAD_TASK &task) const
@@ -441,6 +449,20 @@ QString DownloadManager::uniqueLocalName(const DOWNLOAD_TASK &task) const
     return name;
 }
 
+void DownloadManager::beginFolderDownload(const DOWNLOAD_TASK &task)
+{
+    if (!localDatabase || QFileInfo::exists(buildDownloadTargetPath(&task))
+        || localDatabase->getDownLoadTaskCountByFolderId(task.TENANTID, task.USERID, task.FOLDERRESID, QStringLiteral("0,1,2,3"))
+               > 0)
+        return;
+    // A new download of the folder: the finished rows of an earlier one get a folder id of their
+    // own, so that they count neither toward this download's end nor toward its rename.
+    const QString earlier = task.FOLDERRESID + QLatin1Char('(')
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) + QLatin1Char(')');
+    const int r = localDatabase->renameFinishedFolderDownload(task.TENANTID, task.USERID, task.FOLDERRESID, earlier);
+    qDebug() << "beginFolderDownload" << task.FOLDERRESID << "earlier rows now" << earlier << "ret" << r;
+}
+
 QString DownloadManager::createUuidString()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -454,10 +476,17 @@ QString DownloadManager::createDirRecursively(QString path)
     return path;
 }
 
-bool DownloadManager::reNameDownloadFolderToFinished(QString folderResId, QString folderName)
+bool DownloadManager::reNameDownloadFolderToFinished(QString folderResId, QString folderName, QString baseFolder)
 {
-    const QString oldPath = m_downloadPath + QLatin1Char('/') + safePathSegment(folderResId);
-    const QString newPath = finishedFolderPath(folderResId, folderName);
+    if (baseFolder.isEmpty())
+        baseFolder = m_downloadPath;
+    const QString oldPath = baseFolder + QLatin1Char('/') + safePathSegment(folderResId);
+    const QString finished = baseFolder + QLatin1Char('/') + safePathSegment(folderResId) + QLatin1Char('_')
+                             + safePathSegment(folderName);
+    // An earlier copy of the folder kept under the finished name is left as it is.
+    QString newPath = finished;
+    for (int n = 1; QFileInfo::exists(newPath); ++n)
+        newPath = numberedName(finished, n);
     qDebug() << "reNameDownloadFolderToFinished oldPathName:" << oldPath;
     return QDir().rename(oldPath, newPath);
 }
@@ -567,8 +596,8 @@ void DownloadManager::tryToDownload(DOWNLOAD_TASK *task, bool isAuto)
 
 void DownloadManager::startDownLoadThread(DOWNLOAD_TASK *task)
 {
-    if (task->DOWNLOADPATH.isEmpty()) {
-        const QString path = buildDownloadTargetPath(task);
+    {
+        const QString path = targetFolderOf(*task);
         qDebug() << "startDownLoadThread downloadPath:" << path;
         if (!QFileInfo(path).isDir())
             createDirRecursively(path);
@@ -584,7 +613,8 @@ void DownloadManager::startDownLoadThread(DOWNLOAD_TASK *task)
             showToast(QStringLiteral("创建下载目标目录失败"));
             return;
         }
-        task->DOWNLOADPATH = path;
+        QMutexLocker locker(&downTaskFieldMutex());
+        task->targetFolder = path;
     }
     if (taskStatus(task) == DownloadPreparing) {
         bool queued = false;
@@ -972,7 +1002,11 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
     }
 
     if (topLevel && !row.FOLDERRESID.isEmpty()) {
-        const int n = localDatabase ? localDatabase->getFinishedDownLoadTaskCountByFolderId(row.FOLDERRESID) : 0;
+        // Only this download of the folder counts: the user's own rows (an earlier download's
+        // were given a name of their own when this one began).
+        const int n = localDatabase ? localDatabase->getFinishedDownLoadTaskCountByFolderId(row.TENANTID, row.USERID,
+                                                                                           row.FOLDERRESID)
+                                    : 0;
         qDebug() << row.FOLDERRESID << " finished folderRes count:" << n << row.TOTALCOUNT;
         if (n < row.TOTALCOUNT - 1) {
             if (row.STATUS == DownloadFailed)
@@ -986,7 +1020,7 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
             } else {
                 bool renamed = false;
                 for (int attempt = 0; attempt < 11 && !renamed; ++attempt)
-                    renamed = reNameDownloadFolderToFinished(row.FOLDERRESID, segments.first());
+                    renamed = reNameDownloadFolderToFinished(row.FOLDERRESID, segments.first(), baseFolderOf(row));
                 if (!renamed)
                     qWarning() << row.FOLDERRESID << " reNameDownloadFolderToFinished:" << false
                                << " folderName:" << segments.first();

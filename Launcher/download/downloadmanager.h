@@ -82,6 +82,8 @@ public:
     QString finishedFolderPath(const QString &folderResId, const QString &folderName) const;
     // Whether a library folder download is present under its working or its finished name.
     bool folderDownloadPresent(const QString &folderResId, const QString &folderName) const;
+    // DOWNLOADPATH, or the download folder when the task names none.
+    QString baseFolderOf(const DOWNLOAD_TASK &task) const;
     QString buildDownloadTargetPath(const DOWNLOAD_TASK *task) const;
     // The folder a top-level task's files go to.
     QString targetFolderOf(const DOWNLOAD_TASK &task) const;
@@ -90,7 +92,9 @@ public:
     QString uniqueLocalName(const DOWNLOAD_TASK &task) const;
     static QString createUuidString();
     static QString createDirRecursively(QString path);
-    bool reNameDownloadFolderToFinished(QString folderResId, QString folderName);
+    // Renames baseFolder/id (the download folder when empty) to id + "_" + name, numbered by the
+    // (n) rule when that name is taken.
+    bool reNameDownloadFolderToFinished(QString folderResId, QString folderName, QString baseFolder = QString());
 
     // Link commands.
     void parseEKOLTProtocolParam(QString link);
@@ -155,6 +159,9 @@ private:
     };
 
     void startDownLoadThread(DOWNLOAD_TASK *task);
+    // Called with the first task of a library folder download: no working folder and no task
+    // of it under way mean a new download of the folder.
+    void beginFolderDownload(const DOWNLOAD_TASK &task);
     bool canSubmitDownloadTask(int count);
     int toRequestDeleteTask(QString taskId);
     void startWaitingDownloadTasks();

@@ -217,6 +217,8 @@ QString DownloadThread::partialPath(const QString &target) const
 QString DownloadThread::targetFolderPath() const
 {
     QMutexLocker locker(&downTaskFieldMutex());
+    if (!mDownLoadTask->targetFolder.isEmpty())
+        return mDownLoadTask->targetFolder;
     return QDir::fromNativeSeparators(mDownLoadTask->DOWNLOADPATH) + safeRelativePath(mDownLoadTask->FOLDERPATH);
 }
 

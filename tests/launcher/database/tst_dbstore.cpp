@@ -171,7 +171,7 @@ void TestDbStore::fileWithoutTablesFailsEveryStatement()
     QCOMPARE(store.selectAll(DbName::CamLogin, {DbName::UserId}, records), 1);
     QCOMPARE(store.getStrValueByKey(DbName::ComSetting, "t", "u", DbName::Content), QString());
     QCOMPARE(store.loadDownloadTaskTotalCountByStatus("t", "u", "0"), 0);
-    QCOMPARE(store.getFinishedDownLoadTaskCountByFolderId("f"), 0);
+    QCOMPARE(store.getFinishedDownLoadTaskCountByFolderId("t", "u", "f"), 0);
     QCOMPARE(store.loadUploadTaskTotalCountByStatus("t", "u", "6"), 0);
     QVERIFY(!store.addDownloadTaskBatch({"a"}, {"t"}, {"u"}, {"a"}, {"a"}, {""}, {0}, {"2024"}));
     QVERIFY(!store.createUploadTaskById("a"));

@@ -59,7 +59,7 @@ private slots:
     void batchUpdateSetsEachTask();
     void resetsAndDeletions_data();
     void resetsAndDeletions();
-    void folderAndTaskCountsSpanUsers();
+    void folderAndTaskCounts();
 };
 
 static DOWNLOAD_TASK fullTask()
@@ -526,7 +526,7 @@ void TestDownloadQueries::resetsAndDeletions()
     QCOMPARE(f.column("select TASKID || ':' || STATUS from TSK_DOWNLOAD order by TASKID").join(' '), expected);
 }
 
-void TestDownloadQueries::folderAndTaskCountsSpanUsers()
+void TestDownloadQueries::folderAndTaskCounts()
 {
     DbFixture f;
     QVERIFY(f.ready);
@@ -538,8 +538,15 @@ void TestDownloadQueries::folderAndTaskCountsSpanUsers()
     addDl(f, "T", 0, day);
     addDl(f, "T", 3, day, {{"ID", "T-2"}, {"USERID", "u2"}});
     addDl(f, "T", 5, day, {{"ID", "T-3"}});
-    QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("F"), 2);
-    QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("none"), 0);
+    QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("t", "u", "F"), 1);
+    QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("t", "u2", "F"), 1);
+    QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("t", "u", "none"), 0);
+    QCOMPARE(f.store->getDownLoadTaskCountByFolderId("t", "u", "F", "0,1,2,3"), 1);
+    // An earlier download's finished rows leave the folder; its other rows and other users' stay.
+    QCOMPARE(f.store->renameFinishedFolderDownload("t", "u", "F", "F(1)"), 1);
+    QCOMPARE(f.column("select TASKID || ':' || FOLDERRESID from TSK_DOWNLOAD where FOLDERRESID like 'F%' order by TASKID")
+                 .join(' '),
+             QStringLiteral("f-a:F(1) f-b:F f-c:F"));
     QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("T"), 2);
     QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("f-a"), 0);
 }

@@ -41,6 +41,7 @@ private slots:
     void downloadedStateNames_data();
     void downloadedStateNames();
     void folderOfALibraryDownloadIsRenamed();
+    void folderDownloadedTwice();
     void clipNeedsAnApplication_data();
     void clipNeedsAnApplication();
 
@@ -626,6 +627,57 @@ void TestDownloadManager::folderOfALibraryDownloadIsRenamed()
     QCOMPARE(readWholeFile(folder + QStringLiteral("/Trip/day1/a.mp4")), m_files.value("a.mp4"));
     QCOMPARE(readWholeFile(folder + QStringLiteral("/Trip/b.mp4")), m_files.value("b.mp4"));
     QCOMPARE(manager.downloadedState(true, false, false, "fold-1", "Trip", "", "", true, "", 25, 1, 0, 0), 2);
+}
+
+// A folder downloaded into a chosen folder, twice (the first copy moved away in between), with
+// another user's finished rows of the same folder in the database: each time all files gather
+// in the folder's working folder, which is renamed only when the last one ends.
+void TestDownloadManager::folderDownloadedTwice()
+{
+    for (const QString name : {"a.mp4", "b.mp4"}) {
+        m_files.insert(name, downloadTestData(2000, name.at(0).unicode()));
+        m_byResId.insert(QStringLiteral("res-") + name.at(0), QJsonArray{serviceFileEntry(name, 0)});
+    }
+    for (const QString id : {"u2-a", "u2-b"})
+        QVERIFY(m_db.exec(QStringLiteral("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,FOLDERRESID,"
+                                         "TOTALCOUNT,CREATED,PRIORITY) values(?,'T1','U2',?,5,'a.mp4','fold-1',2,"
+                                         "'2026-01-01 10:00:00',0)"),
+                          {id, id}));
+    const QString chosen = m_db.tree.homeDir() + QStringLiteral("/chosen");
+    const QString working = chosen + QStringLiteral("/fold-1");
+    const QString finishedName = chosen + QStringLiteral("/fold-1_Trip");
+    DownloadManager manager(nullptr);
+    manager.init();
+    QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    int round = 0;
+    auto download = [&](const QString &res, const QString &folderPath) {
+        QVERIFY(manager.addDownloadTask(QString(), QStringLiteral("low"), 2, folderPath, QStringLiteral("fold-1"),
+                                        QStringLiteral("res-") + res, QString(), res + QStringLiteral(".mp4"),
+                                        QDir::toNativeSeparators(chosen), false, 0, 0, false, false));
+        manager.loopLoadFileInfoTask();
+        QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("USERID='U1' and STATUS=5 and RESOURCEID=?"),
+                                             {QStringLiteral("res-") + res}),
+                                  round + 1, 10000);
+    };
+    for (; round < 2; ++round) {
+        finished.clear();
+        download(QStringLiteral("a"), QStringLiteral("\\Trip\\day1"));
+        QCOMPARE(readWholeFile(working + QStringLiteral("/Trip/day1/a.mp4")), m_files.value("a.mp4"));
+        QVERIFY(!QFileInfo::exists(finishedName));
+        QVERIFY(finished.isEmpty());
+        download(QStringLiteral("b"), QStringLiteral("\\Trip"));
+        QTRY_VERIFY(QFileInfo::exists(finishedName));
+        QVERIFY(!QFileInfo::exists(working));
+        QCOMPARE(readWholeFile(finishedName + QStringLiteral("/Trip/day1/a.mp4")), m_files.value("a.mp4"));
+        QCOMPARE(readWholeFile(finishedName + QStringLiteral("/Trip/b.mp4")), m_files.value("b.mp4"));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0].at(1).toString(), QStringLiteral("fold-1"));
+        QCOMPARE(finished[0].last().toBool(), true);
+        // The user moves the copy away and downloads the folder again.
+        QVERIFY(QDir().rename(finishedName, chosen + QStringLiteral("/copy %1").arg(round)));
+    }
+    QCOMPARE(m_db.count(QStringLiteral("USERID='U1' and STATUS=5")), 4);
+    QCOMPARE(m_db.count(QStringLiteral("USERID='U2' and FOLDERRESID='fold-1'")), 2);
 }
 
 void TestDownloadManager::clipNeedsAnApplication_data()
