@@ -81,7 +81,8 @@ public:
     bool commit();
 
     // TSK_DOWNLOAD. A status list is a text of comma-separated codes such as "1,3"; an empty
-    // list matches no row. Writes give 1 ran, 0 failed, -1 not open unless noted.
+    // list matches no row. Reads and writes of tasks take the tenant and user whose rows they
+    // act on: the database is shared by every account of the computer. Writes give 1 ran, 0 failed, -1 not open unless noted.
     int addDownloadTask(const DOWNLOAD_TASK &task);
     // One row per list index; all lists of equal length. False when not open or on failure,
     // in which case no row of the batch is kept.
@@ -98,7 +99,7 @@ public:
     int raiseDownloadTaskPriority(const QString &taskId);
 
     // A new record owned by the caller, or null.
-    DOWNLOAD_TASK *createDownLoadTaskByTaskId(const QString &taskId);
+    DOWNLOAD_TASK *createDownLoadTaskByTaskId(const QString &tenantId, const QString &userId, const QString &taskId);
     QList<DOWNLOAD_TASK> loadDownloadTaskByStatus(const QString &tenantId, const QString &userId,
                                                   const QString &statusList);
     QList<DOWNLOAD_TASK> loadDownloadTaskForDragList(const QString &tenantId, const QString &userId,
@@ -123,7 +124,7 @@ public:
     // Gives the user's finished rows of a folder download another folder id.
     int renameFinishedFolderDownload(const QString &tenantId, const QString &userId, const QString &folderResId,
                                      const QString &newFolderResId);
-    int getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId);
+    int getNotFinishedDownLoadTaskCountByTaskId(const QString &tenantId, const QString &userId, const QString &taskId);
 
     // TSK_UPLOAD. The user of an upload task is CREATEUSERID; a top-level task has the empty
     // text as PARENTID. The database is shared by every account of the computer: what lists,

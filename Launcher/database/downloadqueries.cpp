@@ -190,15 +190,15 @@ int database::raiseDownloadTaskPriority(const QString &taskId)
     return write(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=PRIORITY+? where TASKID=?"), {1, text(taskId)}, false);
 }
 
-DOWNLOAD_TASK *database::createDownLoadTaskByTaskId(const QString &taskId)
+DOWNLOAD_TASK *database::createDownLoadTaskByTaskId(const QString &tenantId, const QString &userId, const QString &taskId)
 {
     if (!opened)
         return nullptr;
     const QString sql = QStringLiteral("select ") + allColumns.join(QLatin1Char(','))
-                        + QStringLiteral(" from TSK_DOWNLOAD where TASKID=?");
+                        + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and TASKID=?");
     qDebug().noquote() << sql;
     QList<QSqlRecord> rows;
-    if (!readRows(sql, {text(taskId)}, rows) || rows.isEmpty())
+    if (!readRows(sql, {text(tenantId), text(userId), text(taskId)}, rows) || rows.isEmpty())
         return nullptr;
     return new DOWNLOAD_TASK(downloadTaskFrom(rows.first()));
 }
@@ -413,10 +413,13 @@ int database::renameFinishedFolderDownload(const QString &tenantId, const QStrin
                  {text(newFolderResId), text(tenantId), text(userId), text(folderResId), int(DownloadFinished)});
 }
 
-int database::getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId)
+int database::getNotFinishedDownLoadTaskCountByTaskId(const QString &tenantId, const QString &userId,
+                                                      const QString &taskId)
 {
-    const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where TASKID=? and STATUS<>?");
+    const QString sql =
+        QStringLiteral("select count(*) from TSK_DOWNLOAD where TENANTID=? and USERID=? and TASKID=? and STATUS<>?");
     int count = 0;
-    countRows(sql, {text(taskId), int(DownloadFinished)}, "getDownLoadTaskCountByTaskId sql:", &count);
+    countRows(sql, {text(tenantId), text(userId), text(taskId), int(DownloadFinished)},
+              "getDownLoadTaskCountByTaskId sql:", &count);
     return count;
 }

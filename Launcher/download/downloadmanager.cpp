@@ -252,7 +252,7 @@ DOWNLOAD_TASK *DownloadManager::getDownLoadTaskFromAryOrDB(QString taskId)
 {
     if (DOWNLOAD_TASK *task = getDownLoadTaskFromTaskAryByTaskId(taskId))
         return task;
-    return localDatabase ? localDatabase->createDownLoadTaskByTaskId(taskId) : nullptr;
+    return localDatabase ? localDatabase->createDownLoadTaskByTaskId(m_tenantId, m_userId, taskId) : nullptr;
 }
 
 bool DownloadManager::taskIdHeld(const QString &taskId) const
@@ -1490,7 +1490,7 @@ void DownloadManager::handleProtocolDownloadTask()
     QStringList fresh;
     QSet<QString> seen;
     for (const QString &id : ids.split(QLatin1Char(','))) {
-        if (localDatabase && localDatabase->getNotFinishedDownLoadTaskCountByTaskId(id) > 0) {
+        if (localDatabase && localDatabase->getNotFinishedDownLoadTaskCountByTaskId(m_tenantId, m_userId, id) > 0) {
             restart << id;
         } else if (!seen.contains(id)) {
             seen.insert(id);

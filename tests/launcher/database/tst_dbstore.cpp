@@ -137,7 +137,7 @@ void TestDbStore::notOpenStoreGivesNotOpenResults()
     QCOMPARE(store.batchUpdateDownStaskToWaitByStatus("t", "u", "1,3"), -1);
     QCOMPARE(store.deleteDownloadTaskListByStatus("t", "u", "5"), -1);
     QCOMPARE(store.raiseDownloadTaskPriority("a"), -1);
-    QVERIFY(!store.createDownLoadTaskByTaskId("a"));
+    QVERIFY(!store.createDownLoadTaskByTaskId("t", "u", "a"));
     QVERIFY(store.loadDownloadTaskByStatus("t", "u", "0").isEmpty());
     QCOMPARE(store.loadDownloadTaskTotalCountByStatus("t", "u", "0"), 0);
     QCOMPARE(store.loadUnfinishedDownloadTaskIdByResIdAndName("t", "u", "r", "n", true), QString());

@@ -101,7 +101,7 @@ void TestDownloadQueries::roundTripEveryColumn()
     QCOMPARE(f.scalar("select PRIORITY from TSK_DOWNLOAD").toInt(), 0);
     QCOMPARE(f.scalar("select typeof(FILESIZE) from TSK_DOWNLOAD").toString(), QString("integer"));
 
-    QScopedPointer<DOWNLOAD_TASK> out(f.store->createDownLoadTaskByTaskId("task-1"));
+    QScopedPointer<DOWNLOAD_TASK> out(f.store->createDownLoadTaskByTaskId("tenant", "user", "task-1"));
     QVERIFY(out);
     QCOMPARE(out->ID, in.ID);
     QCOMPARE(out->TENANTID, in.TENANTID);
@@ -130,14 +130,16 @@ void TestDownloadQueries::roundTripEveryColumn()
     QCOMPARE(out->speed, QString());
     QCOMPARE(out->copyBlockSize, 1024);
 
-    QVERIFY(!f.store->createDownLoadTaskByTaskId("missing"));
+    QVERIFY(!f.store->createDownLoadTaskByTaskId("tenant", "user", "missing"));
+    // Another user's row is not this user's task.
+    QVERIFY(!f.store->createDownLoadTaskByTaskId("tenant", "other", "task-1"));
 
     // A default record stores empty texts, not nulls, and reads back as it was.
     DOWNLOAD_TASK empty;
     empty.ID = empty.TASKID = "empty";
     QCOMPARE(f.store->addDownloadTask(empty), 1);
     QCOMPARE(f.scalar("select count(*) from TSK_DOWNLOAD where TASKID='empty' and HI_PATH=''").toInt(), 1);
-    out.reset(f.store->createDownLoadTaskByTaskId("empty"));
+    out.reset(f.store->createDownLoadTaskByTaskId("", "", "empty"));
     QVERIFY(out);
     QCOMPARE(out->STATUS, 1);
     QCOMPARE(out->FILESIZE, qint64(1));
@@ -447,7 +449,7 @@ void TestDownloadQueries::batchInsert()
         QVERIFY(f.store->commit());
     QCOMPARE(f.count("TSK_DOWNLOAD"), rowsAfter);
     if (expected && rows > 0) {
-        QScopedPointer<DOWNLOAD_TASK> last(f.store->createDownLoadTaskByTaskId(QString("task-%1").arg(rows - 1)));
+        QScopedPointer<DOWNLOAD_TASK> last(f.store->createDownLoadTaskByTaskId("t", "u", QString("task-%1").arg(rows - 1)));
         QVERIFY(last);
         QCOMPARE(last->ID, QString("row-%1").arg(rows - 1));
         QCOMPARE(last->FOLDERRESID, QString("folder"));
@@ -471,9 +473,9 @@ void TestDownloadQueries::batchUpdateSetsEachTask()
 
     QVERIFY(f.store->updateDownloadTaskBatch({"a", "b"}, {5, 4}, {200, 500}, {"", "网络错误"},
                                              {QVariant(qint64(6000000000LL)), 7}, {"2024-02-02 00:00:00", ""}));
-    QScopedPointer<DOWNLOAD_TASK> a(f.store->createDownLoadTaskByTaskId("a"));
-    QScopedPointer<DOWNLOAD_TASK> b(f.store->createDownLoadTaskByTaskId("b"));
-    QScopedPointer<DOWNLOAD_TASK> c(f.store->createDownLoadTaskByTaskId("c"));
+    QScopedPointer<DOWNLOAD_TASK> a(f.store->createDownLoadTaskByTaskId("t", "u", "a"));
+    QScopedPointer<DOWNLOAD_TASK> b(f.store->createDownLoadTaskByTaskId("t", "u", "b"));
+    QScopedPointer<DOWNLOAD_TASK> c(f.store->createDownLoadTaskByTaskId("t", "u", "c"));
     QCOMPARE(a->STATUS, 5);
     QCOMPARE(a->DOWNLOADSTATUS, 200);
     QCOMPARE(a->PROGRESS, 6000000000LL);
@@ -547,8 +549,9 @@ void TestDownloadQueries::folderAndTaskCounts()
     QCOMPARE(f.column("select TASKID || ':' || FOLDERRESID from TSK_DOWNLOAD where FOLDERRESID like 'F%' order by TASKID")
                  .join(' '),
              QStringLiteral("f-a:F(1) f-b:F f-c:F"));
-    QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("T"), 2);
-    QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("f-a"), 0);
+    QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("t", "u", "T"), 1);
+    QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("t", "u2", "T"), 1);
+    QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("t", "u", "f-a"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadQueries)

@@ -269,10 +269,13 @@ void TestDownloadManager::linkWithTaskIds()
     QVERIFY(m_db.insertTask(QStringLiteral("t0"), 0, QString(), QStringLiteral("row-t0")));
     QVERIFY(m_db.insertTask(QStringLiteral("t1"), 4, QString(), QStringLiteral("row-t1")));
     QVERIFY(m_db.insertTask(QStringLiteral("t2"), 5, QString(), QStringLiteral("row-t2")));
+    // Another user's unfinished row of a task id is not this user's task.
+    QVERIFY(m_db.insertTask(QStringLiteral("t4"), 0, QString(), QStringLiteral("row-t4"), QStringLiteral("T1"),
+                            QStringLiteral("U2")));
     DownloadManager manager(nullptr);
     manager.init();
     m_server.clearRequests();
-    manager.messageReceived(QStringLiteral("ekolt://downloadTask/create?appId=A1&taskId=t0,t1,t2,t2,t3&"
+    manager.messageReceived(QStringLiteral("ekolt://downloadTask/create?appId=A1&taskId=t0,t1,t2,t2,t3,t4&"
                                            "containFolderRes=0&userId=U1&tenantId=T1&userName=%E5%BC%A0"));
     QCOMPARE(manager.koltProtocolParam().userName, QStringLiteral("张"));
     QVERIFY(manager.koltProtocolParam().taskId.isEmpty());
@@ -284,6 +287,8 @@ void TestDownloadManager::linkWithTaskIds()
     QCOMPARE(m_db.count(QStringLiteral("TASKID='t3'")), 1);
     QCOMPARE(m_db.count(QStringLiteral("TASKID='t2' and STATUS=0 and USERID='U1'")), 1);
     QCOMPARE(rowStatus(QStringLiteral("t1")), 4);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='t4' and USERID='U1'")), 1);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='t4' and USERID='U2' and STATUS=0")), 1);
 }
 
 void TestDownloadManager::linkBeforeTheLoginIsHeld()
