@@ -81,8 +81,9 @@ public:
     bool commit();
 
     // TSK_DOWNLOAD. A status list is a text of comma-separated codes such as "1,3"; an empty
-    // list matches no row. Reads and writes of tasks take the tenant and user whose rows they
-    // act on: the database is shared by every account of the computer. Writes give 1 ran, 0 failed, -1 not open unless noted.
+    // list matches no row. Writes give 1 ran, 0 failed, -1 not open unless noted. The database
+    // is shared by every account of the computer: what lists, starts, counts or deletes tasks
+    // takes the tenant and user whose rows it acts on.
     int addDownloadTask(const DOWNLOAD_TASK &task);
     // One row per list index; all lists of equal length. False when not open or on failure,
     // in which case no row of the batch is kept.

@@ -41,6 +41,7 @@ bool isNameOrNumbered(const QString &candidate, const QString &name)
     }
     return true;
 }
+
 const QString finishedOnly = QStringLiteral("5");
 
 // Every stored column but PRIORITY.

@@ -392,10 +392,11 @@ int DownloadManager::downloadedState(bool isFolder, bool isClip, bool keepFileNa
     return QFileInfo(m_downloadPath + QLatin1Char('/') + local).isFile() ? 2 : 0;
 }
 
-QString DownloadManager::finishedFolderPath(const QString &folderResId, const QString &folderName) const
+QString DownloadManager::finishedFolderPath(const QString &folderResId, const QString &folderName,
+                                            const QString &baseFolder) const
 {
-    return m_downloadPath + QLatin1Char('/') + safePathSegment(folderResId) + QLatin1Char('_')
-           + safePathSegment(folderName);
+    return (baseFolder.isEmpty() ? m_downloadPath : baseFolder) + QLatin1Char('/') + safePathSegment(folderResId)
+           + QLatin1Char('_') + safePathSegment(folderName);
 }
 
 bool DownloadManager::folderDownloadPresent(const QString &folderResId, const QString &folderName) const
@@ -481,8 +482,7 @@ bool DownloadManager::reNameDownloadFolderToFinished(QString folderResId, QStrin
     if (baseFolder.isEmpty())
         baseFolder = m_downloadPath;
     const QString oldPath = baseFolder + QLatin1Char('/') + safePathSegment(folderResId);
-    const QString finished = baseFolder + QLatin1Char('/') + safePathSegment(folderResId) + QLatin1Char('_')
-                             + safePathSegment(folderName);
+    const QString finished = finishedFolderPath(folderResId, folderName, baseFolder);
     // An earlier copy of the folder kept under the finished name is left as it is.
     QString newPath = finished;
     for (int n = 1; QFileInfo::exists(newPath); ++n)
@@ -596,23 +596,23 @@ void DownloadManager::tryToDownload(DOWNLOAD_TASK *task, bool isAuto)
 
 void DownloadManager::startDownLoadThread(DOWNLOAD_TASK *task)
 {
-    {
-        const QString path = targetFolderOf(*task);
-        qDebug() << "startDownLoadThread downloadPath:" << path;
-        if (!QFileInfo(path).isDir())
-            createDirRecursively(path);
-        if (!QFileInfo(path).isDir()) {
-            qCritical() << "startDownLoadThread mkdir fail downloadPath:" << path;
-            const QString error = QStringLiteral("创建下载目标目录%1失败").arg(QDir::toNativeSeparators(path));
-            updateTaskErrorInfo2DB(task->TASKID, error);
-            {
-                QMutexLocker locker(&downTaskFieldMutex());
-                task->STATUS = DownloadFailed;
-                task->ERRORINFO = error;
-            }
-            showToast(QStringLiteral("创建下载目标目录失败"));
-            return;
+    const QString path = targetFolderOf(*task);
+    qDebug() << "startDownLoadThread downloadPath:" << path;
+    if (!QFileInfo(path).isDir())
+        createDirRecursively(path);
+    if (!QFileInfo(path).isDir()) {
+        qCritical() << "startDownLoadThread mkdir fail downloadPath:" << path;
+        const QString error = QStringLiteral("创建下载目标目录%1失败").arg(QDir::toNativeSeparators(path));
+        updateTaskErrorInfo2DB(task->TASKID, error);
+        {
+            QMutexLocker locker(&downTaskFieldMutex());
+            task->STATUS = DownloadFailed;
+            task->ERRORINFO = error;
         }
+        showToast(QStringLiteral("创建下载目标目录失败"));
+        return;
+    }
+    {
         QMutexLocker locker(&downTaskFieldMutex());
         task->targetFolder = path;
     }

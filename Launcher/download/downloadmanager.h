@@ -78,8 +78,10 @@ public:
     int downloadedState(bool isFolder, bool isClip, bool keepFileName, QString resId, QString name,
                         QString hiFileName, QString lowFileName, bool useHigh, QString extName, double rate,
                         double scale, qint64 inFrame, qint64 outFrame) const;
-    // Where a library folder download lies once complete (id + "_" + name).
-    QString finishedFolderPath(const QString &folderResId, const QString &folderName) const;
+    // Where a library folder download lies once complete (id + "_" + name), in baseFolder or
+    // the download folder.
+    QString finishedFolderPath(const QString &folderResId, const QString &folderName,
+                               const QString &baseFolder = QString()) const;
     // Whether a library folder download is present under its working or its finished name.
     bool folderDownloadPresent(const QString &folderResId, const QString &folderName) const;
     // DOWNLOADPATH, or the download folder when the task names none.
