@@ -5,6 +5,7 @@
 #include "fakeplatformserver.h"
 #include "launchparams.h"
 #include "mediaclip.h"
+#include "panelsupport.h"
 #include "resmodel.h"
 
 #include <QBuffer>
@@ -34,6 +35,7 @@ public:
     explicit ViewerTestSupport(QObject *parent = nullptr) : QObject(parent) {}
 
     void setEngine(QQmlEngine *engine) { m_engine = engine; }
+    FakePlatformServer *server() { return &m_server; }
 
     bool startServer()
     {
@@ -228,6 +230,7 @@ public slots:
         m_support = std::make_unique<ViewerTestSupport>();
         if (!m_support->startServer())
             qFatal("the fake platform server did not start");
+        m_panels = std::make_unique<PanelSupport>(m_support->server());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -235,12 +238,18 @@ public slots:
 
         m_support->setEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestSupport"), m_support.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("PanelSupport"), m_panels.get());
     }
 
-    void cleanupTestCase() { m_support.reset(); }
+    void cleanupTestCase()
+    {
+        m_panels.reset();
+        m_support.reset();
+    }
 
 private:
     std::unique_ptr<ViewerTestSupport> m_support;
+    std::unique_ptr<PanelSupport> m_panels;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(viewerwindow, Setup)
