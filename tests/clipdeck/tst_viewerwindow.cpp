@@ -120,6 +120,28 @@ public:
         return QJsonDocument::fromJson(text).object();
     }
 
+    // The platform's answer to requests of that method and path ("*" at the end: by prefix).
+    Q_INVOKABLE void routeJson(const QString &method, const QString &path, const QString &json)
+    {
+        m_server.routeJson(method.toLatin1(), path, json.toUtf8());
+    }
+
+    // The requests received since the last clear whose path starts with prefix: method, path
+    // and the body as JSON.
+    Q_INVOKABLE QVariantList requests(const QString &prefix) const
+    {
+        QVariantList found;
+        for (const FakePlatformServer::Request &request : m_server.requests()) {
+            if (!request.path.startsWith(prefix))
+                continue;
+            found << QVariantMap{{"method", QString::fromLatin1(request.method)},
+                                 {"path", request.path},
+                                 {"body", QJsonDocument::fromJson(request.body).toVariant()}};
+        }
+        return found;
+    }
+    Q_INVOKABLE void clearRequests() { m_server.clearRequests(); }
+
     // The resource that the platform's detail request answers with next.
     Q_INVOKABLE void setPlatformResource(const QJsonObject &resource) { m_platformResource = resource; }
 

@@ -540,11 +540,12 @@ void TestQresModel::privilegeChain()
     // A fresh model: the cache starts empty.
     QresModel model(m_lib->shell.get(), nullptr, nullptr, m_lib->tree.root() + "/", nullptr);
     for (const QVariantList &call : calls) {
-        const int before = m_server.requestCount();
+        // The chain has ended when every request it sent has been answered; the model sends
+        // the next one while it handles an answer.
+        m_log->clear();
         model.tryToGetUserPrivilege(call[0].toInt(), call[1].toString(), call[2].toBool());
-        QTest::qWait(100);
-        if (m_server.requestCount() > before) // wait for the chain to end
-            QTest::qWait(200);
+        QTRY_COMPARE(m_log->count("getUserPrivilegeListSlot callInfo:"),
+                     m_log->count("needToLoadPrivilegeList") + m_log->count("to get nextDomainType:"));
     }
     QStringList sent;
     for (const FakePlatformServer::Request &request : m_server.requestsTo(kPrivilegePath)) {

@@ -231,7 +231,11 @@ void TestLauncherSession::startLinks()
 
     Run run(*tree, {link});
     QVERIFY2(run.waitFor("tenantId:"), qPrintable(run.output()));
-    const QString output = run.settle(1500);
+    // A login is waited for; where none may come, the program runs a while longer.
+    if (!loggedInUser.isEmpty())
+        QVERIFY2(run.waitFor(QStringLiteral("login finished, tenant: \"org1\" user: \"%1\"").arg(loggedInUser)),
+                 qPrintable(run.output()));
+    const QString output = loggedInUser.isEmpty() ? run.settle(1500) : run.output();
     if (loggedInUser.isEmpty()) {
         QVERIFY(!output.contains("login finished"));
         QVERIFY(output.contains("open the portal login window"));

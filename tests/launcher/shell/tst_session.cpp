@@ -589,9 +589,10 @@ void TestSession::refreshResLib()
     QObject *productionBar = s.named("panToolsBarCombObjectName");
     QObject *assetBar = s.named("assetPanToolsBarCombObjectName");
     QCOMPARE(productionBar->property("refreshes").toList().size(), 0); // delayed
-    QTest::qWait(150);
-    QCOMPARE(productionBar->property("refreshes").toList().size(), production);
-    QCOMPARE(assetBar->property("refreshes").toList().size(), asset);
+    if (production == 0 && asset == 0)
+        QTest::qWait(150); // nothing may come once the delay has passed
+    QTRY_COMPARE(productionBar->property("refreshes").toList().size(), production);
+    QTRY_COMPARE(assetBar->property("refreshes").toList().size(), asset);
     for (const QVariant &call : productionBar->property("refreshes").toList() + assetBar->property("refreshes").toList())
         QCOMPARE(call.toList(), QVariantList({true, false}));
 }
