@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
-// What the information pages' tests reach as "PanelSupport": the platform's catalogue and its
-// edit replies, the requests the pages sent, and a desktop of their own for the exports.
+// What the information pages' tests reach as "PanelSupport": the platform's catalogue (its LOGO
+// list answers the LOGO filter), the face pictures, and a desktop of their own for the exports.
 class PanelSupport : public QObject
 {
     Q_OBJECT
@@ -22,8 +22,6 @@ public:
     // Routes on the server over its defaults: the catalogue answers here.
     explicit PanelSupport(FakePlatformServer *server, QObject *parent = nullptr) : QObject(parent), m_server(server)
     {
-        m_replies = {{"metadata", R"({"results":[{"success":true}]})"}, {"remove", R"({"success":true})"},
-                     {"update", R"({"success":true})"}};
         m_server->route("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*",
                         [this](const FakePlatformServer::Request &request) {
             FakePlatformServer::Reply reply;
@@ -38,9 +36,6 @@ public:
             reply.body = QJsonDocument(catalogue).toJson(QJsonDocument::Compact);
             return reply;
         });
-        routeEdit("POST", "/resourcemanagerservice/api/metadata/value", "metadata");
-        routeEdit("POST", "/resourcemanagerservice/api/resource/intelcatalogdata/remove", "remove");
-        routeEdit("PUT", "/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch", "update");
         QImage face(53, 53, QImage::Format_RGB32);
         face.fill(QColor(200, 160, 120));
         QBuffer png;
@@ -51,28 +46,6 @@ public:
 
     // The catalogue the platform answers with; an empty object answers with no data.
     Q_INVOKABLE void setCatalogue(const QJsonObject &catalogue) { m_catalogue = catalogue; }
-    // The reply body of "metadata", "remove" or "update".
-    Q_INVOKABLE void setReply(const QString &kind, const QString &body) { m_replies.insert(kind, body.toUtf8()); }
-
-    // The requests to paths that start with prefix: method, query and the body, as JSON where
-    // it parses.
-    Q_INVOKABLE QVariantList requests(const QString &prefix) const
-    {
-        QVariantList list;
-        for (const FakePlatformServer::Request &request : m_server->requests()) {
-            if (!request.path.startsWith(prefix))
-                continue;
-            QJsonParseError error;
-            const QJsonDocument body = QJsonDocument::fromJson(request.body, &error);
-            list << QVariantMap{{"method", QString::fromLatin1(request.method)}, {"path", request.path},
-                                {"query", request.query.toString(QUrl::FullyDecoded)},
-                                {"body", error.error == QJsonParseError::NoError ? body.toVariant()
-                                                                                 : QVariant(QString::fromUtf8(request.body))}};
-        }
-        return list;
-    }
-    Q_INVOKABLE void clearRequests() { m_server->clearRequests(); }
-
     // The exports go to a desktop folder of the tests' own; without the folder they fail.
     Q_INVOKABLE QString useOwnDesktop(bool present)
     {
@@ -95,17 +68,7 @@ public:
     }
 
 private:
-    void routeEdit(const QByteArray &method, const QString &path, const QString &kind)
-    {
-        m_server->route(method, path, [this, kind](const FakePlatformServer::Request &) {
-            FakePlatformServer::Reply reply;
-            reply.body = m_replies.value(kind);
-            return reply;
-        });
-    }
-
     FakePlatformServer *m_server;
     QJsonObject m_catalogue;
-    QHash<QString, QByteArray> m_replies;
     QTemporaryDir m_home;
 };

@@ -126,8 +126,8 @@ public:
         m_server.routeJson(method.toLatin1(), path, json.toUtf8());
     }
 
-    // The requests received since the last clear whose path starts with prefix: method, path
-    // and the body as JSON.
+    // The requests received since the last clear whose path starts with prefix: method, path,
+    // query and the body as JSON.
     Q_INVOKABLE QVariantList requests(const QString &prefix) const
     {
         QVariantList found;
@@ -136,6 +136,7 @@ public:
                 continue;
             found << QVariantMap{{"method", QString::fromLatin1(request.method)},
                                  {"path", request.path},
+                                 {"query", request.query.toString(QUrl::FullyDecoded)},
                                  {"body", QJsonDocument::fromJson(request.body).toVariant()}};
         }
         return found;

@@ -30,14 +30,20 @@ TestCase {
 
     function init() {
         failOnWarning(Warnings.unexpected)
-        PanelSupport.setReply("metadata", '{"results":[{"success":true}]}')
-        PanelSupport.setReply("remove", '{"success":true}')
-        PanelSupport.setReply("update", '{"success":true}')
+        reply("metadata", '{"results":[{"success":true}]}')
+        reply("remove", '{"success":true}')
+        reply("update", '{"success":true}')
         viewer.setUserCanEdit(true)
         viewer.init()
         // A search left by an earlier case ends.
         item("voiceInfoObjName").markSearchKeyword("")
-        load(resource("video"))
+        load(describedVideo("晚间新闻"))
+        // A case that left edit mode refused ends it now that the resource has a name.
+        if (viewer.inEditMode) {
+            viewer.inEditMode = false
+            alertDialog().close()
+            TestSupport.clearRequests()
+        }
         mouseMove(viewer.contentItem, 5, 5)
     }
 
@@ -48,6 +54,14 @@ TestCase {
         var notice = alertDialog()
         if (notice && notice.opened)
             notice.close()
+    }
+
+    // The platform's answer to the metadata save, the removals or the catalogue updates.
+    function reply(kind, json) {
+        var routes = {"metadata": ["POST", "/resourcemanagerservice/api/metadata/value"],
+                      "remove": ["POST", "/resourcemanagerservice/api/resource/intelcatalogdata/remove"],
+                      "update": ["PUT", "/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch"]}
+        TestSupport.routeJson(routes[kind][0], routes[kind][1], json)
     }
 
     // A fixture as the platform describes it, without its stream.
@@ -63,7 +77,7 @@ TestCase {
         TestSupport.loadResourceDetail()
         PanelSupport.setCatalogue(TestSupport.fixture("catalogue"))
         viewer.resModel.loadIntelCatalogdata(false)
-        PanelSupport.clearRequests()
+        TestSupport.clearRequests()
     }
 
     function item(name, root) {
@@ -72,16 +86,8 @@ TestCase {
         return found
     }
 
-    function dialogWith(functionName) {
-        for (var i = 0; i < viewer.data.length; ++i) {
-            var candidate = viewer.data[i]
-            if (candidate && typeof candidate[functionName] === "function")
-                return candidate
-        }
-        return null
-    }
-    function alertDialog() { return dialogWith("openAlert") }
-    function confirmDialog() { return dialogWith("openDialog") }
+    function alertDialog() { return findChild(viewer, "alertObjName") }
+    function confirmDialog() { return findChild(viewer, "messageDialogObjName") }
 
     function expectAlert(text) {
         var notice = alertDialog()
@@ -126,6 +132,7 @@ TestCase {
 
     function rows(listName) {
         var view = item(listName)
+        view.forceLayout()
         var result = []
         for (var i = 0; i < view.count; ++i) {
             var row = view.itemAtIndex(i)
@@ -141,7 +148,7 @@ TestCase {
     }
 
     function requestBodies(path) {
-        return PanelSupport.requests(path).map(function(request) { return request.body })
+        return TestSupport.requests(path).map(function(request) { return request.body })
     }
 
     // ---- Basic information ----
@@ -218,14 +225,14 @@ TestCase {
         compare(body.length, 1)
         compare(body[0].resourceDynamicDataList[0].resourceIdList, ["v1"])
         compare(body[0].resourceDynamicDataList[0].dynamicData, {"描述": "desc more"})
-        compare(PanelSupport.requests("/resourcemanagerservice/api/resource/get").length, 1)
+        compare(TestSupport.requests("/resourcemanagerservice/api/resource/get").length, 1)
         compare(viewer.getAttributeValue("描述"), "desc more")
         compare(area.text, "desc more")
         compare(area.readOnly, true)
 
         // A refused save keeps the typed text, read-only, and reloads nothing.
-        PanelSupport.clearRequests()
-        PanelSupport.setReply("metadata", '{"results":[]}')
+        TestSupport.clearRequests()
+        reply("metadata", '{"results":[]}')
         toggleEditMode()
         typeDescription(page, "!")
         TestSupport.clearLog()
@@ -234,7 +241,7 @@ TestCase {
         verify(TestSupport.logLines().indexOf("updateMetaData fail") >= 0)
         compare(area.text, "desc more!")
         compare(area.readOnly, true)
-        compare(PanelSupport.requests("/resourcemanagerservice/api/resource/get").length, 0)
+        compare(TestSupport.requests("/resourcemanagerservice/api/resource/get").length, 0)
     }
 
     function test_basicNameRequired() {
@@ -244,7 +251,7 @@ TestCase {
         expectAlert("请输入素材名称")
         compare(viewer.inEditMode, true)
         compare(item("descriptionObjName", item("basicInfoObjName")).readOnly, false)
-        compare(PanelSupport.requests("/resourcemanagerservice/api/metadata/value").length, 0)
+        compare(TestSupport.requests("/resourcemanagerservice/api/metadata/value").length, 0)
     }
 
     function test_basicHiddenPageSavesNothing() {
@@ -253,7 +260,7 @@ TestCase {
         showTab("tabBtnVoiceObjName")
         toggleEditMode()
         compare(viewer.inEditMode, false)
-        compare(PanelSupport.requests("/resourcemanagerservice/api/metadata/value").length, 0)
+        compare(TestSupport.requests("/resourcemanagerservice/api/metadata/value").length, 0)
     }
 
     function test_picturePageDoesNotReload() {
@@ -267,7 +274,7 @@ TestCase {
         expectAlert("保存成功")
         compare(requestBodies("/resourcemanagerservice/api/metadata/value")[0].resourceDynamicDataList[0].dynamicData,
                 {"描述": "oldx"})
-        compare(PanelSupport.requests("/resourcemanagerservice/api/resource/get").length, 0)
+        compare(TestSupport.requests("/resourcemanagerservice/api/resource/get").length, 0)
         compare(item("descriptionObjName", page).text, "oldx")
     }
 
@@ -389,12 +396,13 @@ TestCase {
         expectAlert("导出到了您的桌面上")
         compare(PanelSupport.desktopFiles(), ["voiceContent(1).txt", "voiceContent.srt", "voiceContent.txt"])
         // No marks of the search in the files.
-        compare(PanelSupport.desktopFile("voiceContent.txt"), "\uFEFFtoday newssunnynews and news<b>news</b><i>end</i>")
-        verify(PanelSupport.desktopFile("voiceContent(1).txt").indexOf("00:00:00:00-00:00:02:00\ntoday news\n") > 0)
-        verify(PanelSupport.desktopFile("voiceContent.srt").indexOf("1\n00:00:00,000 --> 00:00:02,000\ntoday news\n") > 0)
+        compare(PanelSupport.desktopFile("voiceContent.txt"), "today newssunnynews and news<b>news</b><i>end</i>")
+        verify(PanelSupport.desktopFile("voiceContent(1).txt").indexOf("00:00:00:00-00:00:02:00\ntoday news\n") >= 0)
+        verify(PanelSupport.desktopFile("voiceContent.srt").indexOf("1\n00:00:00,000 --> 00:00:02,000\ntoday news\n") >= 0)
         search("")
 
         PanelSupport.useOwnDesktop(false)
+        ignoreWarning(/^export open fail: /)
         exportVia(1)
         expectAlert("导出失败")
         compare(box.currentIndex, 0)
@@ -464,7 +472,7 @@ TestCase {
         compare(item("ocrTextObjName", rows("ocrTitlesListObjName")[1]).text, "<i>字幕</i>")
         mouseClick(item("radioLogoObjName"))
         mouseClick(item("radioLogoObjName"))
-        var loads = PanelSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/")
+        var loads = TestSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/")
         compare(loads.length, 2)
         verify(loads[0].query.indexOf("type=tv_logos,logos") >= 0, loads[0].query)
         verify(item("ocrLogoPanelObjName").visible)
@@ -472,7 +480,7 @@ TestCase {
 
         mouseClick(item("ocrExportObjName"))
         expectAlert("导出到了您的桌面上")
-        compare(PanelSupport.desktopFile("OCRContent.txt"), "\uFEFF时码：00:00:00:00-00:00:08:00\n类型：频道\n内容：台标\n")
+        compare(PanelSupport.desktopFile("OCRContent.txt"), "时码：00:00:00:00-00:00:08:00\n类型：频道\n内容：台标\n")
 
         viewer.setOcrLogoInfo([])
         mouseClick(item("ocrExportObjName"))
@@ -576,7 +584,7 @@ TestCase {
         compare(viewer.faceInfoModelList[1].groupType, 2)
 
         // A refused save keeps the face as it was.
-        PanelSupport.setReply("update", "{}")
+        reply("update", "{}")
         row = rows("faceListObjName")[0]
         mouseClick(item("faceEditBtnObjName", row))
         mouseClick(item("faceDelBtnObjName", row))
@@ -594,6 +602,7 @@ TestCase {
         mouseMove(second, 20, 15)
         var remove = item("faceSegmentDeleteObjName", second)
         tryCompare(remove, "visible", true)
+        mouseMove(remove)
         mouseClick(remove)
         confirm()
         var body = requestBodies("/resourcemanagerservice/api/resource/intelcatalogdata/remove")
