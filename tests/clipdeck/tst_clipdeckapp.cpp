@@ -222,6 +222,9 @@ private slots:
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 0);
         QVERIFY(readLines(logFile).contains("player Received IPv4 datagram: closeWindow"));
+        // The window's documents, its pages with the catalogue among them, warned of nothing.
+        for (const QString &line : readLines(logFile))
+            QVERIFY2(!line.startsWith(QLatin1String("qrc:/")), qPrintable(line));
     }
 
     // Without parameters the viewer starts with its sample ones; the log goes to the temp

@@ -221,8 +221,10 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     height: 13
                     verticalAlignment: Text.AlignVCenter
-                    text: root.mainWindow.frameToTimeCode(segmentId.modelData.startFrame) + "-"
-                          + root.mainWindow.frameToTimeCode(segmentId.modelData.endFrame)
+                    // No text once the model is gone, as the program ends.
+                    text: !root.mainWindow.resModel ? ""
+                          : root.mainWindow.frameToTimeCode(segmentId.modelData.startFrame) + "-"
+                            + root.mainWindow.frameToTimeCode(segmentId.modelData.endFrame)
                     font.family: "微软雅黑"
                     font.pixelSize: 12
                     color: "#68718C"
