@@ -118,6 +118,8 @@ int main(int argc, char *argv[])
     window->setX(launchParams.posX);
     window->setY(launchParams.posY);
     window->setHeight(launchParams.height);
+    // The link on free ports: Launcher orders of other programs on this machine stay out.
+    ResModel::setUdpPortsForTesting(0, 0);
     ResModel model(window.get());
     model.getUserPrivilege();
     model.userCanOpearte();
