@@ -418,6 +418,12 @@ TestCase {
         showTab("tabBtnVoiceObjName")
         tryCompare(item("voiceListObjName"), "count", 5)
         toggleEditMode()
+        // Opening and closing an editor without typing queues nothing.
+        var untouched = voiceRow("s1")
+        mouseClick(item("modifyBtnObjName", untouched))
+        verify(item("contentEditObjName", untouched).visible)
+        mouseClick(item("modifyBtnObjName", untouched))
+        compare(viewer.shouldEditVoiceList, [])
         var row = voiceRow("s2")
         mouseClick(item("modifyBtnObjName", row))
         var editor = item("contentEditObjName", row)
@@ -613,5 +619,64 @@ TestCase {
         compare(viewer.faceInfoModelList[0].faceDetails.length, 1)
         // Another face starting at a frame of its own keeps its segments.
         compare(viewer.faceInfoModelList[2].faceDetails.length, 1)
+    }
+
+    // A picture: no radio buttons, the titles list alone, texts 30 from the left, wide editors.
+    function test_ocrPicture() {
+        var info = resource("picture")
+        info.metadata = [{"attributeId": "正题名", "value": "海报"}]
+        load(info)
+        showTab("tabBtnOcrObjName")
+        compare(item("radioLogoObjName").visible, false)
+        compare(item("radioTitlesObjName").visible, false)
+        verify(item("ocrExportObjName").visible)
+        verify(item("ocrTitlesPanelObjName").visible)
+        var row = rows("ocrTitlesListObjName")[0]
+        compare(item("ocrTimeCodeObjName", row).visible, false)
+        toggleEditMode()
+        mouseClick(item("ocrModifyObjName", row))
+        compare(item("ocrEditObjName", row).width, 360)
+        toggleEditMode()
+    }
+
+    function test_faceWithoutEditRight_data() {
+        return [
+            {tag: "may edit", canEdit: true, productLib: true, margins: [19, 10, 28]},
+            {tag: "no edit right", canEdit: false, productLib: true, margins: [19, 10, 28]},
+            {tag: "asset library", canEdit: true, productLib: false, margins: [30, 20, 38]}
+        ]
+    }
+    function test_faceWithoutEditRight(data) {
+        viewer.setUserCanEdit(data.canEdit)
+        viewer.isProductLib = data.productLib
+        showTab("tabBtnFaceObjName")
+        var row = rows("faceListObjName")[0]
+        var editable = data.canEdit && data.productLib
+        compare(item("faceDelBtnObjName", row).parent.visible, editable)
+        var icon = item("faceIconObjName", row)
+        var name = item("faceNameObjName", row)
+        var status = item("faceStatusObjName", row)
+        var segments = item("faceSegmentsObjName", row)
+        compare([icon.x, status.x - name.x - name.width, segments.x - status.x - status.width], data.margins)
+        var segment = segments.children[0]
+        mouseMove(segment, 20, 15)
+        compare(item("faceSegmentDeleteObjName", segment).visible, editable)
+        viewer.setUserCanEdit(true)
+    }
+
+    function test_faceCancel() {
+        showTab("tabBtnFaceObjName")
+        var row = rows("faceListObjName")[1]
+        mouseClick(item("faceEditBtnObjName", row))
+        var name = item("faceNameObjName", row)
+        compare(name.readOnly, false)
+        mouseClick(name, name.width - 3, 15)
+        keyClick(Qt.Key_End)
+        typeText("x")
+        keyClick(Qt.Key_Return)
+        mouseClick(item("faceEditBtnObjName", row))
+        compare(name.text, "李四五六...")
+        compare(name.readOnly, true)
+        compare(TestSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch").length, 0)
     }
 }
