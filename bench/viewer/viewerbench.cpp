@@ -131,12 +131,7 @@ int main(int argc, char *argv[])
     clock.start();
     qint64 catalogueAnsweredAt = -1;
     server.routeFile(QStringLiteral("/media/clip.mov"), clip);
-    QImage face(53, 53, QImage::Format_RGB32);
-    face.fill(QColor(214, 170, 130));
-    QFile facePng(work.filePath(QStringLiteral("face.png")));
-    face.save(facePng.fileName());
-    facePng.open(QIODevice::ReadOnly);
-    server.routeFile(QStringLiteral("/media/face.png"), facePng.readAll());
+    server.routeFile(QStringLiteral("/media/face.png"), pngPicture(53, 53, QColor(214, 170, 130)));
     server.routeJson("GET", "/authorizeservice/api/userPrivilegeList", R"({"itemList":[]})");
     server.routeJson("POST", "/resourcemanagerservice/api/resource/userCanOpearte", R"({"results":[{"canOperate":true}]})");
     server.routeJson("GET", "/resourcemanagerservice/api/limitedWord", R"({"wordItemList":[]})");

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "fakeplatformserver.h"
+#include "mediaclip.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,12 +35,7 @@ public:
             reply.body = QJsonDocument(catalogue).toJson(QJsonDocument::Compact);
             return reply;
         });
-        QImage face(53, 53, QImage::Format_RGB32);
-        face.fill(QColor(200, 160, 120));
-        QBuffer png;
-        png.open(QIODevice::WriteOnly);
-        face.save(&png, "png");
-        m_server->routeFile(QStringLiteral("/media/face.png"), png.data());
+        m_server->routeFile(QStringLiteral("/media/face.png"), pngPicture(53, 53, QColor(200, 160, 120)));
     }
 
     // The catalogue the platform answers with; an empty object answers with no data.

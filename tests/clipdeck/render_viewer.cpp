@@ -10,7 +10,6 @@
 #include "resmodel.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -96,12 +95,7 @@ int main(int argc, char *argv[])
     }
     server.routeJson("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*",
                      catalogue.readAll().replace("http://platform.test", server.baseUrl().toUtf8()));
-    QImage face(53, 53, QImage::Format_RGB32);
-    face.fill(QColor(214, 170, 130));
-    QBuffer facePng;
-    facePng.open(QIODevice::WriteOnly);
-    face.save(&facePng, "png");
-    server.routeFile(QStringLiteral("/media/face.png"), facePng.data());
+    server.routeFile(QStringLiteral("/media/face.png"), pngPicture(53, 53, QColor(214, 170, 130)));
 
     // The start-up of the program: launch parameters, window, model, first loads.
     parseArgStrParam(QStringLiteral("pos=100|60&width=458&height=730&tenantId=t1&userId=u1&userName=Ann&url=")

@@ -59,12 +59,7 @@ public:
         });
         m_server.routeJson("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*", R"({"success":true})");
         // The icon picture of a picture resource.
-        QImage icon(80, 120, QImage::Format_RGB32);
-        icon.fill(QColor(40, 120, 200));
-        QBuffer png;
-        png.open(QIODevice::WriteOnly);
-        icon.save(&png, "png");
-        m_server.routeFile(QStringLiteral("/media/icon.png"), png.data());
+        m_server.routeFile(QStringLiteral("/media/icon.png"), pngPicture(80, 120, QColor(40, 120, 200)));
         return true;
     }
 
