@@ -170,6 +170,8 @@ int main(int argc, char *argv[])
                             + QStringLiteral("_video_log.txt");
         QProcessEnvironment env = tree.privateEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The link on free ports: Launcher orders of other programs on this machine stay out.
+        env.insert(QStringLiteral("CLIPDECK_TEST_UDP_PORTS"), QStringLiteral("0,0"));
         QProcess viewer;
         viewer.setProcessEnvironment(env);
         viewer.setStandardOutputFile(QProcess::nullDevice());
