@@ -679,4 +679,18 @@ TestCase {
         compare(name.readOnly, true)
         compare(TestSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch").length, 0)
     }
+
+    // A portrait that does not load gives way to the built-in one.
+    function test_facePortraitFallback() {
+        var faces = TestSupport.fixture("catalogue").faceInfo
+        faces[0].imageUrl = TestSupport.serverUrl() + "/media/missing.png"
+        viewer.setFaceInfo(faces)
+        TestSupport.clearLog()
+        ignoreWarning(/missing\.png/)
+        showTab("tabBtnFaceObjName")
+        var image = item("faceImageObjName", rows("faceListObjName")[0])
+        tryCompare(image, "source", "qrc:/images/face-icon.png")
+        tryCompare(image, "status", Image.Ready)
+        verify(TestSupport.logLines().indexOf("Icon onStatusChanged status Error") >= 0)
+    }
 }
