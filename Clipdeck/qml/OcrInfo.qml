@@ -24,17 +24,28 @@ Rectangle {
         mMainWindow.alert(mMainWindow.resModel.exportOcrInfoToDestop(list) ? "导出到了您的桌面上" : "导出失败")
     }
 
-    // The row of an item: its index in the list, checked against its id, so that a list rebuilt
-    // since the row built its data still finds the right item.
-    function rowOf(view, list, data) {
-        var row = view.itemAtIndex(data.itemIndex)
-        if (row && row.itemData && row.itemData.id === data.id)
-            return row
+    // Drops one text of an item. The item is found by its id and keeps the texts left, so that a
+    // row built later (scrolled back, or after the list was rebuilt) shows no dropped text; an
+    // item without texts leaves the list.
+    function removeDetail(titles, data) {
+        var view = titles ? titlesListId : logoListId
+        var list = titles ? mMainWindow.ocrInfoModelList : mMainWindow.ocrLogoInfoModelList
         for (var i = 0; i < list.length; ++i) {
-            if (list[i].id === data.id)
-                return view.itemAtIndex(i)
+            if (list[i].id !== data.id)
+                continue
+            var row = view.itemAtIndex(i)
+            var rest = (list[i].ocrDetails || []).filter(function(detail) { return detail.index !== data.index })
+            list[i].ocrDetails = rest
+            var empty = row ? row.removeDetailItem(data.index) : rest.length === 0
+            if (!empty)
+                return
+            var others = list.filter(function(item) { return item.id !== data.id })
+            if (titles)
+                mMainWindow.ocrInfoModelList = others
+            else
+                mMainWindow.ocrLogoInfoModelList = others
+            return
         }
-        return null
     }
 
     Connections {
@@ -48,17 +59,7 @@ Rectangle {
         }
         function onRemoveOcrItem(data) {
             console.log("onRemoveOcrItem data:" + JSON.stringify(data))
-            var titles = titlesPanelId.visible
-            var view = titles ? titlesListId : logoListId
-            var list = titles ? page.mMainWindow.ocrInfoModelList : page.mMainWindow.ocrLogoInfoModelList
-            var row = page.rowOf(view, list, data)
-            if (!row || !row.removeDetailItem(data.index))
-                return
-            var rest = list.filter(function(item) { return item.id !== data.id })
-            if (titles)
-                page.mMainWindow.ocrInfoModelList = rest
-            else
-                page.mMainWindow.ocrLogoInfoModelList = rest
+            page.removeDetail(titlesPanelId.visible, data)
         }
     }
 
@@ -84,7 +85,7 @@ Rectangle {
             anchors.left: areaLabelId.right
             anchors.leftMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            width: 60
+            width: Math.max(60, implicitWidth)
             visible: page.isVideo
             text: "标题及内容"
             checked: true
@@ -95,7 +96,7 @@ Rectangle {
             anchors.left: radioTitlesId.right
             anchors.leftMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            width: 60
+            width: Math.max(60, implicitWidth)
             visible: page.isVideo
             text: "LOGO"
             onClicked: page.mMainWindow.resModel.loadIntelCatalogdata(true)
@@ -134,7 +135,6 @@ Rectangle {
                 width: parent.width
                 height: parent.height - 10
                 model: page.mMainWindow ? page.mMainWindow.ocrInfoModelList : []
-                cacheBuffer: Math.max(0, count * 100)
                 delegate: OcrItem {
                     required property var modelData
                     required property int index

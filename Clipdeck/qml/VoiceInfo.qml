@@ -156,7 +156,7 @@ Rectangle {
             anchors.left: textLanguageId.right
             anchors.leftMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            width: 60
+            width: Math.max(60, implicitWidth)
             text: "时码+文本"
             checked: true
         }
@@ -166,7 +166,7 @@ Rectangle {
             anchors.left: radioBtn1Id.right
             anchors.leftMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            width: 60
+            width: Math.max(60, implicitWidth)
             text: "文本"
         }
         ComboBoxPlus {
@@ -227,7 +227,6 @@ Rectangle {
                 width: parent.width
                 height: parent.height - 10
                 model: page.searching ? page.markVoiceContentResult.items : page.voiceList
-                cacheBuffer: Math.max(0, page.voiceList.length * 100)
                 delegate: VoiceItem {
                     required property var modelData
                     required property int index

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -36,4 +39,15 @@ inline QByteArray makeMediaClip(const QDir &folder, QString *error)
     if (data.isEmpty())
         *error = QStringLiteral("no clip was written");
     return data;
+}
+
+// A picture of one colour as PNG bytes, for the pictures the platform serves.
+inline QByteArray pngPicture(int width, int height, const QColor &colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "png");
+    return png.data();
 }

@@ -1,12 +1,15 @@
 #include "fakeplatformserver.h"
+#include "mediaclip.h"
 #include "testinstalltree.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -36,10 +39,16 @@ public:
     }
     bool ok() const { return m_ok; }
     quint16 viewerPort() const { return m_viewerPort; }
+    // The viewer on an X display instead of the offscreen platform.
+    void setDisplay(const QString &display) { m_display = display; }
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = privateEnvironment();
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        if (!m_display.isEmpty()) {
+            env.insert(QStringLiteral("DISPLAY"), m_display);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        }
         env.insert(QStringLiteral("CLIPDECK_TEST_UDP_PORTS"), QStringLiteral("%1,%2").arg(m_launcherPort).arg(m_viewerPort));
         return env;
     }
@@ -53,6 +62,7 @@ public:
 
 private:
     bool m_ok = false;
+    QString m_display;
     quint16 m_launcherPort = freeUdpPort();
     quint16 m_viewerPort = freeUdpPort();
 };
@@ -222,6 +232,9 @@ private slots:
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 0);
         QVERIFY(readLines(logFile).contains("player Received IPv4 datagram: closeWindow"));
+        // The window's documents, its pages with the catalogue among them, warned of nothing.
+        for (const QString &line : readLines(logFile))
+            QVERIFY2(!line.startsWith(QLatin1String("qrc:/")), qPrintable(line));
     }
 
     // Without parameters the viewer starts with its sample ones; the log goes to the temp
@@ -263,6 +276,88 @@ private slots:
         QCOMPARE(QDir(tree.path("temp")).entryList(QDir::Files), QStringList());
         // Without the setting the header keeps its usual value.
         QCOMPARE(m_server.requests().first().header("ZEBINGORE"), QByteArray("ZEB"));
+    }
+
+    // The viewer on a display of its own, its tabs clicked one after the other with the pointer
+    // while it shows a video with its catalogue: the faces tab fetches the portraits, and no
+    // document warns.
+    void tabsWithCatalogue()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || xdotool.isEmpty())
+            QSKIP("Xvfb and xdotool are needed to click the tabs of the viewer's window");
+        // Xvfb chooses a free display and names it on its output.
+        QProcess server;
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1024x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray number;
+        QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).contains('\n'), kTimeoutMs);
+        const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        auto stopServer = qScopeGuard([&server] {
+            server.terminate();
+            server.waitForFinished(5000);
+        });
+
+        FakePlatformServer platform;
+        QVERIFY(platform.start());
+        auto fixture = [&platform](const QString &name) {
+            QFile file(QStringLiteral(TEST_FIXTURES_DIR "/clipdeck/window/") + name);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll().replace("http://platform.test", platform.baseUrl().toUtf8());
+        };
+        platform.routeJson("GET", "/authorizeservice/api/userPrivilegeList", R"({"itemList":[]})");
+        platform.routeJson("POST", "/resourcemanagerservice/api/resource/userCanOpearte", R"({"results":[{"canOperate":true}]})");
+        platform.routeJson("GET", "/resourcemanagerservice/api/limitedWord", R"({"wordItemList":[]})");
+        // The video without its stream: a stream that fails would open the media error dialog.
+        QJsonObject video = QJsonDocument::fromJson(fixture(QStringLiteral("video.json"))).object();
+        QJsonArray files;
+        for (const QJsonValue &file : video.value("files").toArray()) {
+            if (file.toObject().value("fileType").toInt() != 2)
+                files.append(file);
+        }
+        video.insert("files", files);
+        platform.routeJson("POST", "/resourcemanagerservice/api/resource/get",
+                           QJsonDocument(QJsonObject{{"resourcesList", QJsonArray{video}}}).toJson());
+        platform.routeJson("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*",
+                           fixture(QStringLiteral("catalogue.json")));
+        platform.routeFile(QStringLiteral("/media/face.png"), pngPicture(53, 53, Qt::darkYellow));
+
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.setDisplay(display);
+        tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.logDir()));
+        const QString logFile = tree.logFile(tree.logDir());
+        ViewerRun viewer(tree, {launchString(platform.baseUrl(), "v1", 0)});
+        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"), kTimeoutMs);
+
+        // The window stands at (30, 40); its four tabs share 0.89 of its width from 12 on,
+        // 10 below the player bar.
+        auto click = [&](int tab) {
+            const int x = 30 + 12 + int(458 * 0.89 / 4 * (tab + 0.5));
+            const int y = 40 + 40 + 253 + 26 + 10 + 14;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), display);
+            QProcess pointer;
+            pointer.setProcessEnvironment(env);
+            pointer.start(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
+                                    QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+            return pointer.waitForFinished(kTimeoutMs) && pointer.exitCode() == 0;
+        };
+        QVERIFY(platform.requestsTo(QStringLiteral("/media/face.png")).isEmpty());
+        QVERIFY(click(1));
+        QVERIFY(click(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!platform.requestsTo(QStringLiteral("/media/face.png")).isEmpty(), kTimeoutMs);
+        QVERIFY(click(3));
+        QVERIFY(click(0));
+        QVERIFY(viewer.running());
+
+        QVERIFY(sendToViewer(tree, "closeWindow"));
+        QVERIFY(viewer.waitForExit());
+        QCOMPARE(viewer.exitCode(), 0);
+        const QStringList lines = readLines(logFile);
+        for (const QString &line : lines)
+            QVERIFY2(!line.startsWith(QLatin1String("qrc:/")), qPrintable(line));
     }
 
     // A close order that arrives while the first loads wait still ends the viewer.

@@ -5,6 +5,7 @@
 #include "fakeplatformserver.h"
 #include "launchparams.h"
 #include "mediaclip.h"
+#include "panelsupport.h"
 #include "resmodel.h"
 
 #include <QBuffer>
@@ -34,6 +35,7 @@ public:
     explicit ViewerTestSupport(QObject *parent = nullptr) : QObject(parent) {}
 
     void setEngine(QQmlEngine *engine) { m_engine = engine; }
+    FakePlatformServer *server() { return &m_server; }
 
     bool startServer()
     {
@@ -57,12 +59,7 @@ public:
         });
         m_server.routeJson("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*", R"({"success":true})");
         // The icon picture of a picture resource.
-        QImage icon(80, 120, QImage::Format_RGB32);
-        icon.fill(QColor(40, 120, 200));
-        QBuffer png;
-        png.open(QIODevice::WriteOnly);
-        icon.save(&png, "png");
-        m_server.routeFile(QStringLiteral("/media/icon.png"), png.data());
+        m_server.routeFile(QStringLiteral("/media/icon.png"), pngPicture(80, 120, QColor(40, 120, 200)));
         return true;
     }
 
@@ -124,8 +121,8 @@ public:
         m_server.routeJson(method.toLatin1(), path, json.toUtf8());
     }
 
-    // The requests received since the last clear whose path starts with prefix: method, path
-    // and the body as JSON.
+    // The requests received since the last clear whose path starts with prefix: method, path,
+    // query and the body as JSON.
     Q_INVOKABLE QVariantList requests(const QString &prefix) const
     {
         QVariantList found;
@@ -134,6 +131,7 @@ public:
                 continue;
             found << QVariantMap{{"method", QString::fromLatin1(request.method)},
                                  {"path", request.path},
+                                 {"query", request.query.toString(QUrl::FullyDecoded)},
                                  {"body", QJsonDocument::fromJson(request.body).toVariant()}};
         }
         return found;
@@ -250,6 +248,7 @@ public slots:
         m_support = std::make_unique<ViewerTestSupport>();
         if (!m_support->startServer())
             qFatal("the fake platform server did not start");
+        m_panels = std::make_unique<PanelSupport>(m_support->server());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -257,12 +256,18 @@ public slots:
 
         m_support->setEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestSupport"), m_support.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("PanelSupport"), m_panels.get());
     }
 
-    void cleanupTestCase() { m_support.reset(); }
+    void cleanupTestCase()
+    {
+        m_panels.reset();
+        m_support.reset();
+    }
 
 private:
     std::unique_ptr<ViewerTestSupport> m_support;
+    std::unique_ptr<PanelSupport> m_panels;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(viewerwindow, Setup)

@@ -47,6 +47,7 @@ Rectangle {
         height: parent.height
         verticalAlignment: Text.AlignVCenter
         leftPadding: 3
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 12
         font.bold: false

@@ -24,6 +24,7 @@ Rectangle {
         id: labelId
         anchors.centerIn: parent
         text: chip.text
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 14
         color: mouseId.containsMouse ? "#5598F3" : chip.leftOnce ? "#68718C" : config.itemLabelTitleColor

@@ -94,6 +94,12 @@ Rectangle {
             console.log("onRemoveFaceCodeSuccess startFrame:" + startFrame)
             var rest = root.details.filter(function(detail) { return detail.startFrame !== startFrame })
             root.itemData.faceDetails = rest
+            // The row's item is the view's copy: the window's face keeps the segments left too.
+            var faces = root.mainWindow.faceInfoModelList
+            for (var i = 0; i < faces.length; ++i) {
+                if (faces[i].id === root.itemData.id)
+                    faces[i].faceDetails = rest
+            }
             if (rest.length === 0) {
                 root.faceInoId.removeFaceItem(root.itemData.id)
                 return
@@ -196,6 +202,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 160
         height: 30 * root.details.length
+        // Over the edit buttons, which a long time code with its delete button can reach.
+        z: 1
 
         Repeater {
             model: root.details
@@ -203,7 +211,8 @@ Rectangle {
                 id: segmentId
                 required property var modelData
                 objectName: "faceSegmentObjName"
-                width: 160
+                // Wide enough for its delete button, which shows only under the pointer.
+                width: Math.max(160, segmentTextId.width + 6 + 13)
                 height: 30
                 color: root.color
 
@@ -212,14 +221,17 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     height: 13
                     verticalAlignment: Text.AlignVCenter
-                    text: root.mainWindow.frameToTimeCode(segmentId.modelData.startFrame) + "-"
-                          + root.mainWindow.frameToTimeCode(segmentId.modelData.endFrame)
+                    // No text once the model is gone, as the program ends.
+                    text: !root.mainWindow.resModel ? ""
+                          : root.mainWindow.frameToTimeCode(segmentId.modelData.startFrame) + "-"
+                            + root.mainWindow.frameToTimeCode(segmentId.modelData.endFrame)
                     font.family: "微软雅黑"
                     font.pixelSize: 12
                     color: "#68718C"
                 }
 
                 IconButton {
+                    id: segmentDeleteId
                     objectName: "faceSegmentDeleteObjName"
                     anchors.left: segmentTextId.right
                     anchors.leftMargin: 6
@@ -234,17 +246,18 @@ Rectangle {
                                    "确认删除", "确定删除该时码段?")
                 }
 
-                // Seeks on any button, then lets the click go on to the delete button beneath.
+                // Seeks on any button, then lets a left click go on to the delete button beneath.
                 MouseArea {
                     id: segmentAreaId
                     anchors.fill: parent
                     acceptedButtons: Qt.AllButtons
                     hoverEnabled: true
-                    propagateComposedEvents: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: function(mouse) {
                         root.mainWindow.seekToForFrame(segmentId.modelData.startFrame)
-                        mouse.accepted = false
+                        var at = mapToItem(segmentDeleteId, mouse.x, mouse.y)
+                        if (mouse.button === Qt.LeftButton && segmentDeleteId.visible && segmentDeleteId.contains(at))
+                            segmentDeleteId.clicked()
                     }
                 }
             }

@@ -14,6 +14,7 @@ Item {
         id: labelId
         anchors.centerIn: parent
         text: button.text
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 12
         color: "#2D7FF0"

@@ -44,6 +44,7 @@ MenuItem {
             anchors.centerIn: parent
             text: control.text
             font: control.font
+            textFormat: Text.PlainText
             opacity: control.enabled ? 1 : 0.3
             color: control.enableBackHover
                    ? (control.currentItemChecked ? "#2D7FF0" : config.dialogTextColor)
@@ -56,6 +57,7 @@ MenuItem {
             anchors.top: labelId.bottom
             anchors.topMargin: 3
             text: control.noteText
+            textFormat: Text.PlainText
             visible: control.noteText !== ""
             font.family: "微软雅黑"
             font.pixelSize: 11

@@ -41,6 +41,7 @@ T.RadioButton {
         leftPadding: control.indicator && !control.mirrored ? control.indicator.width + control.spacing : 0
         rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
         text: control.text
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 12
         color: config.themeTextColor

@@ -56,7 +56,8 @@ Rectangle {
         readOnly: true
         selectByMouse: true
         hoverEnabled: true
-        text: root.isVideo && root.itemData
+        // No text once the model is gone, as the program ends.
+        text: root.isVideo && root.itemData && root.mainWindow.resModel
               ? root.mainWindow.msToTimeCode(Number(root.itemData.inPoint) || 0) + "-"
                 + root.mainWindow.msToTimeCode(Number(root.itemData.outPoint) || 0)
               : ""

@@ -82,6 +82,7 @@ Rectangle {
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         text: "0"
+        textFormat: Text.PlainText
         color: "#99A6C4"
     }
 
@@ -102,6 +103,7 @@ Rectangle {
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         text: "0"
+        textFormat: Text.PlainText
         color: "#2D7FF0"
     }
 }

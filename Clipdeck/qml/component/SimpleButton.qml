@@ -16,6 +16,7 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         text: root.text
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 12
         font.bold: false

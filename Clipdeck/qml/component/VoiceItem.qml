@@ -28,16 +28,26 @@ Rectangle {
 
     onIsInEditChanged: inEditContent = false
 
+    function showMatch(curNum, keyword) {
+        if (itemData.startMatchIndex <= curNum && curNum <= itemData.endMatchIndex) {
+            shownText = mainWindow.resModel.hightLightCurVoiceContentByCurNum(curNum, keyword, itemData)
+            shownRich = true
+        } else {
+            shownText = itemData.content ?? ""
+            shownRich = itemData.matchCount > 0
+        }
+    }
+
+    // A row built while a match is current (scrolled into view later) shows it too.
+    Component.onCompleted: {
+        if (voiceInoId && voiceInoId.searching && voiceInoId.matchedCurNum > 0)
+            showMatch(voiceInoId.matchedCurNum, voiceInoId.mKeyword)
+    }
+
     Connections {
         target: root.voiceInoId
         function onChangeMatchedCurNum(curNum, keyword) {
-            if (root.itemData.startMatchIndex <= curNum && curNum <= root.itemData.endMatchIndex) {
-                root.shownText = root.mainWindow.resModel.hightLightCurVoiceContentByCurNum(curNum, keyword, root.itemData)
-                root.shownRich = true
-            } else {
-                root.shownText = root.itemData.content ?? ""
-                root.shownRich = root.itemData.matchCount > 0
-            }
+            root.showMatch(curNum, keyword)
         }
         function onUpdateVoiceItemContent(index, content) {
             if (index === root.mIndex) {
