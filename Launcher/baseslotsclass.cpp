@@ -28,6 +28,7 @@ static void initQmlResources()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(launcher_qml);
+        Q_INIT_RESOURCE(launcher_png);
         return true;
     }();
     Q_UNUSED(done)

@@ -103,23 +103,24 @@ TestCase {
 
     function test_show_data() {
         return [
-            { tag: "init", tab: "init", activeTab: "生产库", content: "" },
-            { tag: "transfer", tab: "transfer", activeTab: "任务", content: "transfer" },
-            { tag: "download", tab: "download", activeTab: "任务", content: "download" },
-            { tag: "import", tab: "import", activeTab: "任务", content: "import" },
+            { tag: "init", tab: "init", activeTab: "生产库", panel: "transRightDownFinishedPanel" },
+            { tag: "transfer", tab: "transfer", activeTab: "任务", panel: "transRightRunningPanelObjectName" },
+            { tag: "download", tab: "download", activeTab: "任务", panel: "transRightDownRunningPanelObjectName" },
+            { tag: "import", tab: "import", activeTab: "任务", panel: "transRightRunningPanelObjectNameIngest" },
         ]
     }
 
     function test_show(data) {
         window.visible = false
         layout.activeTab = "生产库"
-        layout.tabsMap["任务"].content = ""
+        var transfer = layout.tabsMap["任务"]
+        transfer.headerBar.onPanelItemClicked(transfer.leftPanel.downloadedItem, transfer.leftPanel.downloadedItem.rightPanel)
         tabToSpy.clear()
         window.show(data.tab)
         compare(window.visible, true)
         compare(tabToSpy.count, data.tab === "init" ? 0 : 1)
         compare(layout.activeTab, data.activeTab)
-        compare(layout.tabsMap["任务"].content, data.content)
+        compare(transfer.currentPanel.objectName, data.panel)
         compare(header.tabRow.activeTab, data.activeTab)
         // Each time the window turns visible the desktop widget is shown again.
         verify(Util.desktopWidgetInVisible())

@@ -53,6 +53,7 @@ public slots:
     {
         registerLauncherQmlTypes();
         Q_INIT_RESOURCE(launcher_qml);
+        Q_INIT_RESOURCE(launcher_png);
         BaseSlotsClass::setUdpPortsForTesting(0, 0);
         m_tree = std::make_unique<TestInstallTree>();
         if (!m_tree->copyShippedDatabase() || !localDatabase->open(m_tree->databasePath()))
