@@ -2,7 +2,7 @@ import QtQuick 2.15
 
 // The finished downloads; reloaded when shown and by 刷新.
 TaskPanel {
-    id: panel
+    id: thisPanel
 
     property var downloadManager: DownloadManager.model()
 
@@ -29,8 +29,8 @@ TaskPanel {
     listHeader: Component { DownloadListHeaderFinished {} }
     rowDelegate: Component {
         DownloadItemNodeFinished {
-            panel: panel
-            item: modelData
+            panel: thisPanel
+            item: thisPanel.items[index]
             rowIndex: index
         }
     }

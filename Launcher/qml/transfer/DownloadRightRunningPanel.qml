@@ -3,7 +3,7 @@ import "../js/global.js" as G
 
 // The running downloads: up to the 500 tasks the manager lists, with their progress.
 TaskPanel {
-    id: panel
+    id: thisPanel
 
     property var downloadManager: DownloadManager.model()
 
@@ -55,31 +55,31 @@ TaskPanel {
     listBottomMargin: 80
     rowDelegate: Component {
         DownloadItemNodeRunning {
-            panel: panel
-            item: modelData
+            panel: thisPanel
+            item: thisPanel.items[index]
             rowIndex: index
         }
     }
 
     Connections {
-        target: panel.downloadManager
-        function onRefresh() { panel.scheduleReload() }
+        target: thisPanel.downloadManager
+        function onRefresh() { thisPanel.scheduleReload() }
         function onNotifyTaskCount(runningCount, finishedCount) {
             console.log("onNotifyTaskCount down count:", runningCount, finishedCount)
-            panel.runningCount = runningCount
-            panel.finishedCount = finishedCount
-            panel.notifyBadge()
-            panel.updateTaskCount(runningCount, finishedCount)
-            panel.dropFooterUnlessQueued()
+            thisPanel.runningCount = runningCount
+            thisPanel.finishedCount = finishedCount
+            thisPanel.notifyBadge()
+            thisPanel.updateTaskCount(runningCount, finishedCount)
+            thisPanel.dropFooterUnlessQueued()
         }
         function onStatusChanged(tskId, status) {
             if (status === 5)
-                panel.noteLive(tskId, { "speed": "1MB/s" })
+                thisPanel.noteLive(tskId, { "speed": "1MB/s" })
             else
-                panel.noteLive(tskId, { "status": status })
+                thisPanel.noteLive(tskId, { "status": status })
         }
         function onPercentSign(tskId, resId, percent, speed) {
-            panel.noteLive(tskId, { "percent": percent, "speed": speed, "status": 3 })
+            thisPanel.noteLive(tskId, { "percent": percent, "speed": speed, "status": 3 })
         }
     }
 }

@@ -18,6 +18,8 @@ TaskRow {
     readonly property var listHeader: panel ? panel.header : null
     readonly property real percentValue: Util.clampPercent(percent)
     readonly property alias percentText: percentLabel.text
+    readonly property alias barValue: bar.value
+    readonly property alias progressColor: bar.progressColor
 
     Loader {
         id: iconLoader
@@ -46,6 +48,7 @@ TaskRow {
         height: parent.height
 
         ProgressBarPlus {
+            id: bar
             width: 84
             anchors.verticalCenter: parent.verticalCenter
             value: row.percentValue / 100

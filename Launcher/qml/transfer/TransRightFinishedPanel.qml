@@ -2,7 +2,7 @@ import QtQuick 2.15
 
 // The finished uploads of one source.
 TaskPanel {
-    id: panel
+    id: thisPanel
 
     property string source: ""
     property var qUploadModel: QUploadModel.model()
@@ -28,8 +28,8 @@ TaskPanel {
     listHeader: Component { UploadListHeaderFinished {} }
     rowDelegate: Component {
         UploadItemNodeFinished {
-            panel: panel
-            item: modelData
+            panel: thisPanel
+            item: thisPanel.items[index]
             rowIndex: index
         }
     }

@@ -3,7 +3,7 @@ import "../js/global.js" as G
 
 // The running uploads of one source: "" for the import dialog's, "Import" for ingest commands.
 TaskPanel {
-    id: panel
+    id: thisPanel
 
     property string source: ""
     property var qUploadModel: QUploadModel.model()
@@ -49,30 +49,30 @@ TaskPanel {
     listHeader: Component { UploadListHeader {} }
     rowDelegate: Component {
         UploadItemNode {
-            panel: panel
-            item: modelData
+            panel: thisPanel
+            item: thisPanel.items[index]
             rowIndex: index
         }
     }
 
     Connections {
-        target: panel.qUploadModel
-        function onRefresh() { panel.scheduleReload() }
+        target: thisPanel.qUploadModel
+        function onRefresh() { thisPanel.scheduleReload() }
         function onNotifyTaskCount(runningCount, finishedCount) {
-            panel.runningCount = runningCount
-            panel.finishedCount = finishedCount
-            panel.notifyBadge()
-            if (panel.frame && panel.frame.uploadPanelCurrent()) {
-                panel.updateTaskCount(runningCount, finishedCount)
-                panel.dropFooterUnlessQueued()
+            thisPanel.runningCount = runningCount
+            thisPanel.finishedCount = finishedCount
+            thisPanel.notifyBadge()
+            if (thisPanel.frame && thisPanel.frame.uploadPanelCurrent()) {
+                thisPanel.updateTaskCount(runningCount, finishedCount)
+                thisPanel.dropFooterUnlessQueued()
             }
         }
         function onStatusChanged(tskId, status) {
             if (status >= 0 && status < 6)
-                panel.noteLive(tskId, { "status": status })
+                thisPanel.noteLive(tskId, { "status": status })
         }
         function onPercentSign(tskId, percent, speed) {
-            panel.noteLive(tskId, { "percent": percent, "speed": speed, "status": 4 })
+            thisPanel.noteLive(tskId, { "percent": percent, "speed": speed, "status": 4 })
         }
     }
 }
