@@ -404,7 +404,9 @@ TestCase {
             hasTabToTask: function () {}
         }
         G.selectedTreeModelJsonData = { folderId: "f1", canUpload: true }
-        G.importFileDialog.lastRequest = null
+        var dialog = G.importFileDialog
+        if (dialog.opened)
+            dialog.closeDialog()
         layout.activeTab = data.tab
         var toasts = toastCount()
         window.dragUpload(["file:///tmp/a.mp4"])
@@ -414,14 +416,16 @@ TestCase {
             compare(asked, [["new", "f1"]])
             compare(header.currentSelectFolderId, "f1")
         }
-        var request = G.importFileDialog.lastRequest
+        // The import dialog opened on the dropped file, or on the files of the dropped folder.
         if (data.request === null) {
-            compare(request, null)
+            verify(!dialog.opened)
         } else {
-            compare(request.kind, data.request.kind)
-            compare(request.offset, data.request.offset)
-            compare(request.isAssetLib, data.request.isAssetLib)
-            compare(String(request.urls[0]), "file:///tmp/a.mp4")
+            verify(dialog.opened)
+            compare(dialog.xDelta, data.request.offset)
+            compare(dialog.mIsAssetLib, data.request.isAssetLib)
+            var listed = Util.uploadImportFileList.map(function (f) { return f.filePath })
+            compare(listed, data.request.kind === "files" ? ["/tmp/a.mp4"] : [])
+            dialog.closeDialog()
         }
         if (data.toast === "")
             compare(toastCount(), toasts)

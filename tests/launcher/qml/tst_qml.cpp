@@ -7,6 +7,9 @@
 #include "testinstalltree.h"
 #include "webnet.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlContext>
@@ -44,6 +47,14 @@ public:
         loginUser->userId = userId;
     }
     Q_INVOKABLE QString installRoot() const { return ::installRoot; }
+    // A small file below the install root; its path.
+    Q_INVOKABLE QString makeFile(const QString &name)
+    {
+        const QString path = ::installRoot + QStringLiteral("/media/") + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("data") == 4 ? path : QString();
+    }
     Q_INVOKABLE QStringList qmlWarnings() const { return ::qmlWarnings; }
     Q_INVOKABLE void clearQmlWarnings() { ::qmlWarnings.clear(); }
 

@@ -65,6 +65,7 @@ TestCase {
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
         verify(window)
+        TestShell.setLoginUser("T1", "U1")
         DownloadManager.init()
         QUploadModel.init()
         window.show("transfer")

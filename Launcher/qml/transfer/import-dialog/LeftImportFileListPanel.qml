@@ -94,7 +94,7 @@ Rectangle {
         ScrollBar.vertical: ScrollBar {}
         delegate: ImportFileNode {
             width: fileList.width
-            file: modelData
+            file: panel.files[index]
             onCheckToggled: panel.dialog.catlogPanel.setChecked(file.id, checked)
             onNameClicked: QresModel.onPlayRes(0, file.filePath)
         }

@@ -1,0 +1,154 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/js/global.js" as G
+import "qrc:/qml/js/util.js" as Util
+
+// The import dialog of the real main window over the real upload manager and task database.
+TestCase {
+    id: testCase
+    name: "ImportDialog"
+    when: windowShown
+
+    property var window: null
+    property var dialog: null
+
+    function lastToastText() {
+        var toasts = window.toastManager.toastArray
+        return toasts.length > 0 ? toasts[toasts.length - 1].text : ""
+    }
+
+    function openWith(paths) {
+        dialog.openDialog(0, false)
+        dialog.addUploadImportFileArray(paths, false)
+        dialog.updateClassTagCategory()
+        dialog.catlogPanel.syncCheckedFromList()
+        window.notifyRefreshUpFileList()
+        dialog.getLastSelectFolderRecord()
+        tryCompare(dialog, "opened", true)
+    }
+
+    function row(index) {
+        var list = findChild(dialog.contentItem, "importFileList")
+        list.positionViewAtIndex(index, 0)
+        for (var i = 0; i < list.contentItem.children.length; ++i) {
+            var node = list.contentItem.children[i]
+            if (node.file && node.file === dialog.fileListPanel.files[index])
+                return node
+        }
+        return null
+    }
+
+    function initTestCase() {
+        var component = Qt.createComponent("qrc:/qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        TestShell.setLoginUser("T1", "U1")
+        window.show("init")
+        waitForRendering(window.contentItem)
+        dialog = G.importFileDialog
+        verify(dialog)
+    }
+
+    function cleanupTestCase() {
+        TestShell.sql("delete from TSK_UPLOAD")
+        Util.hideDesktopWidget()
+        window.destroy()
+    }
+
+    function init() {
+        TestShell.sql("delete from TSK_UPLOAD")
+        TestShell.clearQmlWarnings()
+    }
+
+    function cleanup() {
+        if (dialog.opened)
+            dialog.closeDialog()
+        compare(TestShell.qmlWarnings(), [])
+    }
+
+    function test_separatedTracksAreGrouped() {
+        openWith(["/m/Show_V0.mp4", "/m/Show_A2.wav", "/m/Show_A1.wav", "/m/Show_V0.txt", "/m/Talk_A1.wav"])
+        var list = Util.uploadImportFileList
+        compare(list.map(function (f) { return f.fileName }), ["Show_V0.mp4", "Show_V0.txt", "Talk_A1.wav"])
+        var video = list[0]
+        compare(video.resourceName, "Show_")
+        compare(video.children.map(function (f) { return f.fileName }), ["Show_A1.wav", "Show_A2.wav"])
+        compare(video.children[0].resourceId, video.resourceId)
+        compare(video.children[0].resourceName, "Show_")
+        compare(video.children[0].type, 1)
+        compare(list[1].parentid, video.id)
+        compare(list[1].type, 100)
+        compare(list[2].isVASeparate, false)
+        // The text file is attached, not listed.
+        compare(dialog.fileListPanel.files.map(function (f) { return f.fileName }), ["Show_V0.mp4", "Talk_A1.wav"])
+        verify(row(0).checkBox.checked)
+        verify(video.tags.length > 0)
+    }
+
+    function test_nameFieldAndDescriptionOfCheckedFiles() {
+        openWith(["/m/one.mp4", "/m/two.mp4"])
+        var field = findChild(dialog.contentItem, "importResourceName")
+        compare(field.text, "one")
+        mouseClick(row(1).checkBox)
+        compare(dialog.catlogPanel.checkedIds.length, 2)
+        compare(field.text, "保持原有")
+        verify(!field.enabled)
+        mouseClick(row(0).checkBox)
+        compare(field.text, "two")
+        verify(field.enabled)
+        mouseClick(row(0).checkBox)
+        var description = findChild(dialog.contentItem, "importDescription")
+        description.forceActiveFocus()
+        keyClick(Qt.Key_A)
+        compare(Util.uploadImportFileList[0].metadata["描述"], "")
+        keyClick(Qt.Key_B)
+        compare(Util.uploadImportFileList[0].metadata["描述"], "ab")
+        compare(Util.uploadImportFileList[1].metadata["描述"], "ab")
+        mouseClick(row(0).checkBox)
+        mouseClick(field)
+        field.selectAll()
+        keyClick(Qt.Key_N)
+        compare(Util.uploadImportFileList[1].resourceName, "n")
+        compare(Util.uploadImportFileList[1].metadata["正题名"], "n")
+        compare(Util.uploadImportFileList[0].resourceName, "one")
+    }
+
+    function test_submissionChecks_data() {
+        return [
+            { tag: "no file", paths: [], folder: "_PUBLIC_DOMAIN_", canUpload: true, toast: "提交上传文件为空" },
+            { tag: "group root", paths: ["/m/a.mp4"], folder: "_GROUP_DOMAIN_", canUpload: true, toast: "不能上传到群里根目录下" },
+            { tag: "no folder", paths: ["/m/a.mp4"], folder: "", canUpload: true, toast: "请选择目标文件夹" },
+            { tag: "refused folder", paths: ["/m/a.mp4"], folder: "f1", canUpload: false, toast: "不能上传到该目录下" },
+        ]
+    }
+
+    function test_submissionChecks(data) {
+        openWith(data.paths)
+        dialog.targetFolderId = data.folder
+        dialog.canUpload = data.canUpload
+        mouseClick(dialog.confirmButton)
+        compare(lastToastText(), data.toast)
+        verify(dialog.opened)
+        compare(TestShell.sql("select count(*) from TSK_UPLOAD"), 0)
+    }
+
+    function test_sixtyFilesGoInPagesOf25() {
+        var paths = []
+        for (var i = 0; i < 60; ++i)
+            paths.push(TestShell.makeFile("clip" + i + ".mp4"))
+        openWith(paths)
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 25 })
+        compare(lastToastText(), "提交了60条上传任务,可以到任务页签下查看")
+        compare(Util.uploadImportFileList.length, 0)
+        // The parked pages go one per tick of the manager's loop; the empty loop commits them.
+        QUploadModel.loopWaitSubmitTask()
+        QUploadModel.loopWaitSubmitTask()
+        QUploadModel.loopWaitSubmitTask()
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 60 })
+        compare(TestShell.sql("select count(distinct TARGETFOLDERID) from TSK_UPLOAD"), 1)
+        compare(TestShell.sql("select TARGETFOLDERID from TSK_UPLOAD"), "_PUBLIC_DOMAIN_")
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+    }
+}
