@@ -49,6 +49,9 @@ public:
 
     // Deletes the main window (before the objects its bindings name go away).
     void destroyMainWindow();
+    // Tests whose engine made the main window hand it over here: wired as initUI wires its own
+    // and forgotten when the test destroys it.
+    void adoptMainWindowForTesting(QQuickWindow *window);
 
     // Login. splash logs the first remembered user in when the row (or powerAutoLogin) asks
     // for it, else opens the portal login window. getLoginedUserInfo logs in the user of a
@@ -178,6 +181,7 @@ private:
     };
 
     void findNamedObjects();
+    void forgetNamedObjects();
     void openLoginWindow();
     // The end of every completed login: shows the window, stores the settings, emits
     // loginFinish and runs the links that waited for this user.

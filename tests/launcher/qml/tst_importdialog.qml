@@ -151,4 +151,54 @@ TestCase {
         compare(TestShell.sql("select TARGETFOLDERID from TSK_UPLOAD"), "_PUBLIC_DOMAIN_")
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
     }
+
+    function treeRow(tree, path) {
+        var found = null
+        tryVerify(function () { found = findChild(tree, "treeWidgetRow_" + path); return found !== null })
+        return found
+    }
+
+    function test_folderPicker() {
+        TestPlatform.routeFolderTree({
+            "_PUBLIC_DOMAIN_": [{ "id": "p1", "name": "P1", "hasChildren": false }],
+            "U1": [],
+            "_GROUP_DOMAIN_": [{ "id": "g1", "name": "G1", "hasChildren": true, "domainType": 1 }],
+            "g1": [{ "id": "sub", "name": "Sub", "hasChildren": false, "domainType": 1 }]
+        })
+        G.userId = "U1"
+        openWith(["/m/a.mp4"])
+        mouseClick(dialog.openFolderButton)
+        var picker = dialog.folderDialogLoader.item
+        tryCompare(picker, "opened", true)
+        var tree = picker.tree
+        compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间", "项目空间"])
+        // Nothing saved and no library path: the public root is chosen and opened.
+        compare(tree.currentItem.itemID, "_PUBLIC_DOMAIN_")
+        verify(treeRow(tree, "/_PUBLIC_DOMAIN_/p1"))
+        mouseClick(treeRow(tree, "/_GROUP_DOMAIN_"))
+        compare(tree.currentItem.itemID, "_GROUP_DOMAIN_")
+        mouseClick(findChild(picker.contentItem, "folderConfirmButton"))
+        compare(lastToastText(), "不能上传到该目录下,请重新选择")
+        verify(picker.opened)
+        mouseClick(findChild(treeRow(tree, "/_GROUP_DOMAIN_"), "treeWidgetIndicator"))
+        mouseClick(findChild(treeRow(tree, "/_GROUP_DOMAIN_/g1"), "treeWidgetIndicator"))
+        mouseClick(treeRow(tree, "/_GROUP_DOMAIN_/g1/sub"))
+        mouseClick(findChild(picker.contentItem, "folderConfirmButton"))
+        tryCompare(picker, "opened", false)
+        compare(dialog.targetFolderId, "sub")
+        compare(dialog.targetDomainId, "g1")
+        compare(dialog.targetDomainType, 1)
+        compare(dialog.uploadPath, "项目空间\\G1\\Sub")
+        compare(dialog.inSelectFolder, true)
+        var saved = JSON.parse(BaseSlotsClass.getMySetting())
+        compare(saved.selectFolderTreeIds, ["_GROUP_DOMAIN_", "g1", "sub"])
+        compare(saved.lastFolderName, "项目空间\\G1\\Sub")
+        // The saved path is followed down again on the next opening.
+        mouseClick(dialog.openFolderButton)
+        tryCompare(picker, "opened", true)
+        compare(tree.currentItem.itemID, "sub")
+        mouseClick(findChild(picker.contentItem, "folderCancelButton"))
+        tryCompare(picker, "opened", false)
+        TestPlatform.clear()
+    }
 }

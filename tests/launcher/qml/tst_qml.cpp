@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -87,6 +88,20 @@ public:
                                                 : QJsonDocument(reply.toObject()).toJson(QJsonDocument::Compact);
         m_server->routeJson(method.toLatin1(), path, body);
     }
+    // The folder tree service: the children of each parent id, as the tree request reads them.
+    Q_INVOKABLE void routeFolderTree(const QJsonObject &childrenByParent)
+    {
+        m_server->route("POST", QStringLiteral("/resourcemanagerservice/api/resource/container/get"),
+                        [childrenByParent](const FakePlatformServer::Request &request) {
+                            const QString parentId =
+                                QJsonDocument::fromJson(request.body).object().value(QLatin1String("parentId")).toString();
+                            const QJsonObject root{{QStringLiteral("children"), childrenByParent.value(parentId).toArray()}};
+                            FakePlatformServer::Reply reply;
+                            reply.body = QJsonDocument(QJsonObject{{QStringLiteral("containerList"), QJsonArray{root}}})
+                                             .toJson(QJsonDocument::Compact);
+                            return reply;
+                        });
+    }
     Q_INVOKABLE int requestCount(const QString &path) const { return m_server->requestsTo(path).size(); }
     Q_INVOKABLE QStringList requestBodies(const QString &path) const
     {
@@ -131,7 +146,7 @@ public slots:
         previousHandler = qInstallMessageHandler(recordQmlWarnings);
         registerLauncherQmlTypes();
         Q_INIT_RESOURCE(launcher_qml);
-        Q_INIT_RESOURCE(launcher_png);
+        Q_INIT_RESOURCE(launcher_images);
         BaseSlotsClass::setUdpPortsForTesting(0, 0);
         m_tree = std::make_unique<TestInstallTree>();
         if (!m_tree->copyShippedDatabase() || !localDatabase->open(m_tree->databasePath()))

@@ -48,10 +48,9 @@ Popup {
     }
 
     function select(item) {
-        if (tree.currentItem)
+        if (tree.currentItem && tree.currentItem !== item)
             tree.currentItem.setSelectionFlag(tree.selectionNone)
         item.setSelectionFlag(tree.selectionCurrent)
-        tree.currentItem = item
     }
 
     // Follows the saved id path (or the library's) down from its root, loading each level.
@@ -67,9 +66,10 @@ Popup {
                 root.setExpanded(true)
                 var item = root
                 for (var i = 1; i < ids.length; ++i) {
-                    var child = item.findChildItemById(ids[i])
-                    if (!child)
+                    var at = item.indexOfChildItemById(ids[i])
+                    if (at < 0)
                         break
+                    var child = item.childItem(at)
                     if (i < ids.length - 1 && child.subNodes.length === 0)
                         loadChildren(child)
                     child.setExpanded(i < ids.length - 1)
@@ -140,7 +140,7 @@ Popup {
             return
         var toolBar = isAssetLib ? G.panToolsBarCombIdForAssetLib : G.panToolsBarCombId
         if (toolBar && toolBar.requestCreateFolder)
-            toolBar.requestCreateFolder(item.itemID, "newFolder")
+            toolBar.requestCreateFolder("newFolder", item.itemID)
     }
 
     x: 125
@@ -179,20 +179,18 @@ Popup {
             onClose: folderDialog.close()
         }
 
-        ScrollView {
+        TreeWidget {
+            id: tree
             x: 10
             y: title.height + 6
             width: parent.width - 20
             height: parent.height - y - 90
-            clip: true
-            TreeWidget {
-                id: tree
-                width: 380
-                onItemClick: folderDialog.requestSpace(item)
-                onItemToExpand: {
-                    folderDialog.loadChildren(item)
-                    item.setExpanded(true)
-                }
+            font.family: "微软雅黑"
+            font.pixelSize: 14
+            onItemClick: folderDialog.requestSpace(item)
+            onItemToExpand: {
+                folderDialog.loadChildren(item)
+                item.setExpanded(true)
             }
         }
 
