@@ -198,7 +198,7 @@ Rectangle {
         delegate: panel.rowDelegate
         onMovementEnded: panel.checkFooter()
         ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AsNeeded
+            policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
             contentItem: Rectangle {
                 implicitWidth: 8
                 radius: 4

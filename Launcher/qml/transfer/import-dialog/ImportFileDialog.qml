@@ -255,6 +255,7 @@ Popup {
         folderDialogLoader.item.openDialog()
     }
 
+    objectName: "importFileDialog"
     parent: Overlay.overlay
     width: 650
     height: 500
