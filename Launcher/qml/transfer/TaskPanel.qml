@@ -15,7 +15,8 @@ Rectangle {
     // The key of an item's id: "taskId" for downloads, "id" for uploads.
     property string idKey: "taskId"
     property var items: []
-    property var indexById: ({})
+    // Built when first asked for: a finished list may hold many thousand items.
+    property var idIndex: null
     property int checkedRevision: 0
     property var live: ({})
     property int liveRevision: 0
@@ -39,19 +40,25 @@ Rectangle {
 
     function isRunning() { return running }
 
-    // A new list: every check is dropped.
+    // A new list: every check is dropped (a fresh item has no checked flag yet).
     function setItems(list) {
-        var byId = {}
-        for (var i = 0; i < list.length; ++i) {
-            list[i].checked = false
-            byId[list[i][idKey]] = i
-        }
-        indexById = byId
+        idIndex = null
         rangeStartId = ""
         live = ({})
         pendingLive = ({})
         items = list
         ++checkedRevision
+    }
+
+    function indexOfId(id) {
+        if (idIndex === null) {
+            var byId = {}
+            for (var i = 0; i < items.length; ++i)
+                byId[items[i][idKey]] = i
+            idIndex = byId
+        }
+        var index = idIndex[id]
+        return index === undefined ? -1 : index
     }
 
     function itemAt(index) { return index >= 0 && index < items.length ? items[index] : null }
@@ -68,8 +75,8 @@ Rectangle {
     function getCheckedIds() { return getCheckedIdList().join(",") }
 
     function onItemNodeClicked(id, checked) {
-        var index = indexById[id]
-        if (index !== undefined)
+        var index = indexOfId(id)
+        if (index >= 0)
             items[index].checked = checked
     }
 
@@ -89,8 +96,8 @@ Rectangle {
             onItemNodeClicked(id, !item.checked)
             if (item.checked)
                 rangeStartId = id
-        } else if ((modifiers & Qt.ShiftModifier) && indexById[rangeStartId] !== undefined) {
-            var start = indexById[rangeStartId]
+        } else if ((modifiers & Qt.ShiftModifier) && indexOfId(rangeStartId) >= 0) {
+            var start = indexOfId(rangeStartId)
             var low = Math.min(start, index)
             var high = Math.max(start, index)
             for (var i = 0; i < items.length; ++i)
@@ -112,7 +119,7 @@ Rectangle {
     }
 
     function noteLive(id, values) {
-        if (id === undefined || id === null || id === "" || indexById[id] === undefined)
+        if (id === undefined || id === null || id === "" || indexOfId(id) < 0)
             return
         var entry = pendingLive[id] || {}
         for (var key in values)
@@ -192,7 +199,9 @@ Rectangle {
         width: parent.width
         height: parent.height - headerLoader.height - panel.listBottomMargin
         clip: true
-        model: panel.items
+        // A count, not the array: the rows read their items from the panel, so the list is
+        // never copied into a model.
+        model: panel.items.length
         cacheBuffer: 1000
         boundsBehavior: Flickable.StopAtBounds
         delegate: panel.rowDelegate
