@@ -113,6 +113,36 @@ TestCase {
         compare(Util.uploadImportFileList[0].resourceName, "one")
     }
 
+    function test_tagsOfOneAndOfSeveralFiles() {
+        openWith(["/m/one.mp4", "/m/two.mp4"])
+        var tags = dialog.catlogPanel.tagRepeater
+        tryCompare(tags, "count", 4)
+        var person = tags.itemAt(0)
+        compare(person.tagData.name, "人物")
+        person.input.forceActiveFocus()
+        keyClick(Qt.Key_L)
+        keyClick(Qt.Key_I)
+        keyClick(Qt.Key_Return)
+        compare(Util.uploadImportFileList[0].tags[0].tags, ["li"])
+        compare(Util.uploadImportFileList[1].tags[0].tags, [])
+        // Both checked: a tag goes to each; the row shows what they share.
+        mouseClick(row(1).checkBox)
+        person = tags.itemAt(0)
+        compare(person.chips.count, 0)
+        person.input.forceActiveFocus()
+        keyClick(Qt.Key_W)
+        keyClick(Qt.Key_Enter)
+        compare(Util.uploadImportFileList[0].tags[0].tags, ["li", "w"])
+        compare(Util.uploadImportFileList[1].tags[0].tags, ["w"])
+        mouseClick(row(0).checkBox)
+        person = tags.itemAt(0)
+        compare(person.chips.count, 1)
+        // Backspace in the empty input takes the last tag away.
+        person.input.forceActiveFocus()
+        keyClick(Qt.Key_Backspace)
+        compare(Util.uploadImportFileList[1].tags[0].tags, [])
+    }
+
     function test_submissionChecks_data() {
         return [
             { tag: "no file", paths: [], folder: "_PUBLIC_DOMAIN_", canUpload: true, toast: "提交上传文件为空" },
