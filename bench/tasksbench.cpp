@@ -2,7 +2,8 @@
 // managers and a task database in a temporary install tree:
 //  - for each of the four lists (running and finished downloads, running and finished uploads)
 //    with 10,000 rows per kind, the GUI-thread time from choosing the list to its next frame;
-//  - the GUI-thread CPU per second while 50 running downloads report progress ten times a second.
+//  - the GUI-thread CPU per second while 50 running downloads report progress ten times a second;
+//  - the share of the managers: the time their finished lists take to build, before any view.
 //
 // tasks_bench <runs>   (the first run of each figure is a discarded warm-up)
 // Prints one line per run and the medians, as "key: value".
@@ -10,6 +11,7 @@
 #include "database/database.h"
 #include "global.h"
 #include "launcherobjects.h"
+#include "launcherwindow.h"
 #include "loginuser.h"
 #include "testinstalltree.h"
 
@@ -134,15 +136,7 @@ int main(int argc, char *argv[])
     registerLauncherQmlTypes();
     QQmlApplicationEngine engine;
     LauncherObjects objects(&app, &engine, nullptr, tree.root() + QLatin1Char('/'));
-    objects.baseSlots.initUI();
-    objects.downloadManager.init();
-    objects.uploadManager.init();
-    QQuickWindow *window = nullptr;
-    for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
-        if (qobject_cast<QQuickWindow *>(candidate) && candidate->objectName() != QStringLiteral("Launcher float")
-            && candidate->width() >= 900)
-            window = qobject_cast<QQuickWindow *>(candidate);
-    }
+    QQuickWindow *window = startLoggedInMainWindow(objects);
     if (!window)
         return 1;
     {
@@ -151,7 +145,7 @@ int main(int argc, char *argv[])
         const double b = threadCpuSeconds();
         const int m = objects.uploadManager.loadUploadFinishedList(QString()).size();
         const double c = threadCpuSeconds();
-        std::printf("manager_lists_ms: downloads %d %.1f uploads %d %.1f\n", n, (b - a) * 1000, m, (c - b) * 1000);
+        std::printf("manager_finished_lists_ms: downloads (%d rows) %.1f, uploads (%d rows) %.1f\n", n, (b - a) * 1000, m, (c - b) * 1000);
     }
     QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("transfer")));
     waitForFrame(window);

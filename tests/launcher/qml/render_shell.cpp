@@ -2,6 +2,7 @@
 #include "framelesswindow.h"
 #include "global.h"
 #include "launcherobjects.h"
+#include "launcherwindow.h"
 #include "loginuser.h"
 #include "testinstalltree.h"
 
@@ -153,15 +154,7 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         LauncherObjects objects(&app, &engine, nullptr, tree.root() + QLatin1Char('/'));
-        objects.baseSlots.initUI();
-        // As after a login: the task managers take the user's tasks.
-        objects.downloadManager.init();
-        objects.uploadManager.init();
-        QQuickWindow *window = nullptr;
-        for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
-            if (auto *frameless = qobject_cast<FramelessWindow *>(candidate))
-                window = frameless;
-        }
+        QQuickWindow *window = startLoggedInMainWindow(objects);
         if (!window)
             return 1;
         QObject *header = findNamed(window, "launcherHeaderObjName");
