@@ -29,6 +29,7 @@ Rectangle {
     property real listHeaderHeight: 36
     property real listBottomMargin: 16
     readonly property alias listView: list
+    readonly property alias updatePending: liveTimer.running
     readonly property alias headerLoader: headerLoader
     readonly property var header: headerLoader.item
     readonly property var config: G.root.config

@@ -160,10 +160,9 @@ TestCase {
             for (var j = 0; j < 60; ++j)
                 DownloadManager.percentSign("t" + j, "res", String(round), "1MB/s")
         }
-        // 600 reports reach the rows as one update.
-        tryCompare(p, "liveRevision", before + 1)
-        wait(300)
-        compare(p.liveRevision, before + 1)
+        // 600 reports reach the rows in one update (two if a tick fell amid them).
+        tryVerify(function () { return p.liveRevision > before && !p.updatePending })
+        verify(p.liveRevision - before <= 2, "updates: " + (p.liveRevision - before))
         compare(rowAt(p, 0).percentText, "10%")
     }
 
