@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../js/global.js" as G
 
 // A column divider of a list header: 5 pixels wide with a 1-pixel line, dragged sideways.
 Item {
@@ -6,7 +7,7 @@ Item {
 
     property real minimumX: 0
     property real maximumX: 0
-    property color lineColor: "#D9D9D9"
+    property color lineColor: G.root.config.inputBorderColor
 
     width: 5
     height: parent ? parent.height : 36
