@@ -186,6 +186,12 @@ TestCase {
         // The reload dropped the checks; a new list keeps no stale selection.
         compare(p.getCheckedIdList(), [])
         clickRow(p, 0)
+        var first = p.getCheckedIdList()
+        mouseClick(button("priorityButton"))
+        compare(TestShell.sql("select PRIORITY from TSK_DOWNLOAD where TASKID=?", first), 1)
+        compare(TestShell.sql("select sum(PRIORITY) from TSK_DOWNLOAD"), 1)
+        compare(p.getCheckedIdList(), [])
+        clickRow(p, 0)
         var chosen = p.getCheckedIdList()
         addDownload("late", 0, 1000, 0)
         DownloadManager.refresh()
@@ -265,6 +271,9 @@ TestCase {
         clickRow(p, p.indexOfId("u1"))
         mouseClick(button("pauseButton"))
         compare(TestShell.sql("select STATUS from TSK_UPLOAD where ID='u1'"), 3)
+        clickRow(p, p.indexOfId("u1"))
+        mouseClick(button("startButton"))
+        tryVerify(function () { return TestShell.sql("select STATUS from TSK_UPLOAD where ID='u1'") !== 3 })
         window.tabTo("import")
         var ingest = transfer.currentPanel
         compare(ingest.objectName, "transRightRunningPanelObjectNameIngest")
