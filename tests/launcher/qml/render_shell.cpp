@@ -17,8 +17,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
-// Renders the main window, its user menu, the settings dialog and the desktop widget of the real documents
-// to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
+// Renders the main window, its user menu, the settings dialog, the desktop widget, the tasks tab and the
+// import dialog of the real documents to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
 // (scripts/render-shell), where the fonts are drawn as on a desktop.
 
 namespace {
