@@ -49,6 +49,9 @@ public:
 
     // Deletes the main window (before the objects its bindings name go away).
     void destroyMainWindow();
+    // Tests whose engine made the main window hand it over here: wired as initUI wires its own
+    // and forgotten when the test destroys it.
+    void adoptMainWindowForTesting(QQuickWindow *window);
 
     // Login. splash logs the first remembered user in when the row (or powerAutoLogin) asks
     // for it, else opens the portal login window. getLoginedUserInfo logs in the user of these
@@ -179,6 +182,7 @@ private:
     };
 
     void findNamedObjects();
+    void forgetNamedObjects();
     void openLoginWindow();
     // The login from the remembered-login row of these ids: one with REMEMBER or AUTOLOGIN
     // "1", or with anyRow the first row of these ids whatever its flags.
