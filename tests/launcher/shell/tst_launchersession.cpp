@@ -238,7 +238,10 @@ void TestLauncherSession::startLinks()
     if (!loggedInUser.isEmpty())
         QVERIFY2(run.waitFor(QStringLiteral("login finished, tenant: \"org1\" user: \"%1\"").arg(loggedInUser)),
                  qPrintable(run.output()));
-    const QString output = loggedInUser.isEmpty() ? run.settle(1500) : run.output();
+    // The link is judged after the login: wait for a refusal where one is due, else let it run a while.
+    if (refused)
+        QVERIFY2(run.waitFor("link refused"), qPrintable(run.output()));
+    const QString output = refused ? run.output() : run.settle(1500);
     if (loggedInUser.isEmpty()) {
         QVERIFY(!output.contains("login finished"));
         QVERIFY(output.contains("open the portal login window"));
