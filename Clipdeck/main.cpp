@@ -62,7 +62,13 @@ int main(int argc, char *argv[])
     window->setY(launchParams.posY);
     window->setHeight(launchParams.height);
 
+    // The staged program under test keeps off the link's fixed ports: "launcher,viewer".
+    const QStringList testPorts = qEnvironmentVariable("CLIPDECK_TEST_UDP_PORTS").split(QLatin1Char(','));
+    if (testPorts.size() == 2)
+        ResModel::setUdpPortsForTesting(testPorts.at(0).toUShort(), testPorts.at(1).toUShort());
     auto model = std::make_unique<ResModel>(window);
+    // A second start that arrives while the first loads wait is served once they are done.
+    model->holdHandOvers(true);
     app.installEventFilter(model.get());
     // Queued: the hand-over waits for platform replies in nested loops, which must not run
     // inside the single-instance socket's own signal.
@@ -82,8 +88,10 @@ int main(int argc, char *argv[])
     // The window may have been closed while the first loads waited; the event loop would then
     // never end.
     int result = 0;
-    if (window->isVisible())
+    if (window->isVisible()) {
+        model->holdHandOvers(false);
         result = app.exec();
+    }
     app.removeEventFilter(model.get());
     model.reset();
     root.reset();

@@ -23,13 +23,14 @@ ResModel::ResModel(QWindow *window)
     , m_receiveSocket(new QUdpSocket(this))
     , m_window(window)
     , m_rememberedTheme(launchParams.theme)
+    , m_launcherPort(s_launcherPort)
 {
     // QML receives the object from model(); the start-up owns it, never the engine.
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
 
     m_sendSocket->bind(QHostAddress::AnyIPv4, 0);
     // Exclusive, so that no other program can take the viewer's datagrams.
-    if (!m_receiveSocket->bind(QHostAddress::LocalHost, kViewerPort, QAbstractSocket::DontShareAddress))
+    if (!m_receiveSocket->bind(QHostAddress::LocalHost, s_viewerPort, QAbstractSocket::DontShareAddress))
         qWarning() << "player udpSocket bind port fail";
     connect(m_receiveSocket, &QUdpSocket::readyRead, this, &ResModel::receiveBroadcast);
 }
@@ -93,9 +94,24 @@ bool ResModel::invokeWindow(const char *name, const QVariantList &args)
     return false;
 }
 
+void ResModel::holdHandOvers(bool hold)
+{
+    m_holdHandOvers = hold;
+    if (hold || m_heldHandOver.isNull())
+        return;
+    const QString message = m_heldHandOver;
+    m_heldHandOver = QString();
+    messageReceived(message);
+}
+
 void ResModel::messageReceived(const QString &message)
 {
     qDebug().noquote() << "---messageReceived---message:" << message;
+    if (m_holdHandOvers) {
+        m_heldHandOver = message;
+        return;
+    }
+    const quint64 launch = ++m_launch;
     const LaunchParams previous = launchParams;
     parseArgStrParam(message);
     if (launchParams.theme != m_rememberedTheme)
@@ -103,7 +119,11 @@ void ResModel::messageReceived(const QString &message)
     m_rememberedTheme = launchParams.theme;
 
     invokeWindow("init");
+    // Each load waits for its reply; a newer hand-over served meanwhile has loaded its own
+    // resource, and this one stops.
     getUserPrivilege();
+    if (isStale(launch))
+        return;
     // The edit right belongs to one user and resource: ask again for another one, so that
     // no right carries over from the previous start.
     const bool otherTarget = previous.userId != launchParams.userId || previous.tenantId != launchParams.tenantId
@@ -112,8 +132,12 @@ void ResModel::messageReceived(const QString &message)
         invokeWindow("setUserCanEdit", {false});
         if (launchParams.isProductLib != 0)
             userCanOpearte();
+        if (isStale(launch))
+            return;
     }
     loadResourceDetail();
+    if (isStale(launch))
+        return;
     loadIntelCatalogdata(false);
 }
 

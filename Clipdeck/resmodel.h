@@ -40,6 +40,16 @@ public:
     explicit ResModel(QWindow *window);
     ~ResModel() override;
 
+    // The link's ports for models made from now on; tests that run beside other users of the
+    // fixed ports pass 0 (any free port) and talk to the bound one.
+    static void setUdpPortsForTesting(quint16 launcherPort, quint16 viewerPort);
+    quint16 udpReceivePort() const;
+    quint16 udpSendPort() const;
+
+    // While held, a hand-over is kept (the last one wins) and served when the hold ends: the
+    // start-up's first loads run before the window can reach the model.
+    void holdHandOvers(bool hold);
+
     void setInitPosition(int x, int y);
     void getUserPrivilege();
     void loadVersionInoList();
@@ -116,6 +126,8 @@ private:
     // window has none.
     bool invokeWindow(const char *name, const QVariantList &args = QVariantList());
     void handleDatagram(const QString &text);
+    // A reply that arrives after a newer hand-over belongs to a launch no longer shown.
+    bool isStale(quint64 launch) const { return launch != m_launch; }
 
     QNetworkAccessManager *m_network = nullptr;
     QHostAddress m_targetAddress;
@@ -131,4 +143,12 @@ private:
     int m_lastHeight = 730;
     QJsonArray m_versionInoList;
     int m_requestTimeoutMs = kDefaultRequestTimeoutMs;
+    // Counts the hand-overs; every load remembers the one it was asked for.
+    quint64 m_launch = 0;
+    bool m_holdHandOvers = false;
+    QString m_heldHandOver;
+    quint16 m_launcherPort = kLauncherPort;
+
+    static inline quint16 s_launcherPort = kLauncherPort;
+    static inline quint16 s_viewerPort = kViewerPort;
 };

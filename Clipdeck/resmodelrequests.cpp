@@ -99,7 +99,10 @@ void ResModel::getUserPrivilege()
                                            "&notNeedGroupPrivilege=true&tenantId=%3&userIds=%4")
                                 .arg(base(), QString::number(3), enc(launchParams.tenantId), enc(launchParams.userId));
     qDebug().noquote() << "getUserPrivilegeUrl:" << address;
+    const quint64 launch = m_launch;
     const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+    if (isStale(launch))
+        return;
     for (const QJsonValue &item : reply.value(QStringLiteral("itemList")).toArray()) {
         const QString id = item.toObject().value(QStringLiteral("privilegeid")).toString().trimmed();
         if (id == QLatin1String("PID_DOWNLOAD"))
@@ -125,9 +128,12 @@ void ResModel::userCanOpearte()
     };
     const QByteArray param = compact(body);
     qDebug().noquote() << "userCanOpearte param:" << QString::fromUtf8(param);
+    const quint64 launch = m_launch;
     const QByteArray reply = blockingRequest(
         "POST", QStringLiteral("%1/resourcemanagerservice/api/resource/userCanOpearte").arg(base()), kJsonUtf8, param);
     qDebug().noquote() << "userCanOpearte reply:" << QString::fromUtf8(reply);
+    if (isStale(launch))
+        return;
     const QJsonArray results = parseObject(reply).value(QStringLiteral("results")).toArray();
     if (results.isEmpty())
         return;
@@ -160,7 +166,10 @@ void ResModel::loadResourceDetail()
     const QByteArray param = simplified(compact(body));
     const QString address = base() + QStringLiteral("/resourcemanagerservice/api/resource/get");
     qDebug().noquote() << "loadResourceDetail url:" << address << " param:" << QString::fromUtf8(param);
+    const quint64 launch = m_launch;
     const QJsonObject reply = parseObject(blockingRequest("POST", address, kJsonUtf8, param));
+    if (isStale(launch))
+        return;
 
     const QJsonArray resources = reply.value(QStringLiteral("resourcesList")).toArray();
     if (resources.isEmpty())
@@ -220,7 +229,10 @@ void ResModel::loadIntelCatalogdata(bool logo)
     if (m_type == 0)
         address += logo ? QStringLiteral("&type=tv_logos,logos") : QStringLiteral("&type=subtitles,titles,introduce,banner");
     qDebug().noquote() << "loadIntelCatalogdata url:" << address;
+    const quint64 launch = m_launch;
     const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+    if (isStale(launch))
+        return;
 
     const QJsonArray voices = reply.value(QStringLiteral("voiceInfo")).toArray();
     if (voices.isEmpty()) {

@@ -18,9 +18,25 @@ int readInt(const QString &text)
 
 } // namespace
 
+void ResModel::setUdpPortsForTesting(quint16 launcherPort, quint16 viewerPort)
+{
+    s_launcherPort = launcherPort;
+    s_viewerPort = viewerPort;
+}
+
+quint16 ResModel::udpReceivePort() const
+{
+    return m_receiveSocket->localPort();
+}
+
+quint16 ResModel::udpSendPort() const
+{
+    return m_sendSocket->localPort();
+}
+
 void ResModel::sendBroadcast(const QString &msg)
 {
-    m_sendSocket->writeDatagram(msg.toUtf8(), m_targetAddress, kLauncherPort);
+    m_sendSocket->writeDatagram(msg.toUtf8(), m_targetAddress, m_launcherPort);
 }
 
 void ResModel::receiveBroadcast()

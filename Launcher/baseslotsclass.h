@@ -49,10 +49,14 @@ public:
 
     // Deletes the main window (before the objects its bindings name go away).
     void destroyMainWindow();
+    // Tests whose engine made the main window hand it over here: wired as initUI wires its own
+    // and forgotten when the test destroys it.
+    void adoptMainWindowForTesting(QQuickWindow *window);
 
     // Login. splash logs the first remembered user in when the row (or powerAutoLogin) asks
-    // for it, else opens the portal login window. getLoginedUserInfo logs in the user of a
-    // remembered portal login with these ids; false (and nothing changed) when there is none.
+    // for it, else opens the portal login window. getLoginedUserInfo logs in the user of these
+    // ids from a remembered-login row with REMEMBER or AUTOLOGIN "1"; false (and nothing
+    // changed) when there is none.
     void splash(bool powerAutoLogin);
     bool getLoginedUserInfo(QString tenantId, QString userId, QString userName, QString tab);
     bool isLoggedIn() const { return m_loggedIn; }
@@ -178,7 +182,11 @@ private:
     };
 
     void findNamedObjects();
+    void forgetNamedObjects();
     void openLoginWindow();
+    // The login from the remembered-login row of these ids: one with REMEMBER or AUTOLOGIN
+    // "1", or with anyRow the first row of these ids whatever its flags.
+    bool loginFromRememberedRow(const QString &tenantId, const QString &userId, const QString &tab, bool anyRow);
     // The end of every completed login: shows the window, stores the settings, emits
     // loginFinish and runs the links that waited for this user.
     void completeLogin();

@@ -100,7 +100,8 @@ void BaseSlotsClass::splash(bool powerAutoLogin)
                                    loginUser ? loginUser->casUrl : QString(), userId)
                               .arg(remember ? 1 : 0);
 
-    if ((powerAutoLogin || autoLogin) && getLoginedUserInfo(tenantId, userId, userName, startTab())) {
+    // A restart with the automatic login takes the row whatever its flags.
+    if ((powerAutoLogin || autoLogin) && loginFromRememberedRow(tenantId, userId, startTab(), powerAutoLogin)) {
         qDebug() << "to AUTO LOGIN";
         return;
     }
@@ -125,6 +126,12 @@ void BaseSlotsClass::openLoginWindow()
 bool BaseSlotsClass::getLoginedUserInfo(QString tenantId, QString userId, QString userName, QString tab)
 {
     Q_UNUSED(userName) // the remembered row's name is the one shown
+    return loginFromRememberedRow(tenantId, userId, tab, false);
+}
+
+bool BaseSlotsClass::loginFromRememberedRow(const QString &tenantId, const QString &userId, const QString &tab,
+                                            bool anyRow)
+{
     if (tenantId.isEmpty() || userId.isEmpty()) {
         qDebug() << "getLoginedUserInfo  tenantId or userId is empty";
         return false;
@@ -132,15 +139,24 @@ bool BaseSlotsClass::getLoginedUserInfo(QString tenantId, QString userId, QStrin
     if (m_loggedIn || !loginUser || !localDatabase)
         return false;
 
-    // Only a user whose identity the portal confirmed on this computer is logged in from ids;
-    // a link alone never chooses who is logged in.
+    // Only a user who asked this computer to remember the login is logged in from ids: a link
+    // alone (any web page can open one) never chooses who is logged in.
+    const QList<QString> columns{DbName::Id, DbName::TenantId, DbName::UserId, DbName::UserName, DbName::Password};
     QSqlRecord row;
-    localDatabase->select(DbName::CamLogin,
-                          {DbName::Id, DbName::TenantId, DbName::UserId, DbName::UserName, DbName::Password},
-                          {{DbName::TenantId, tenantId}, {DbName::UserId, userId}, {DbName::Type, QStringLiteral("0")}},
-                          &row);
+    if (anyRow) {
+        localDatabase->select(DbName::CamLogin, columns, {{DbName::TenantId, tenantId}, {DbName::UserId, userId}},
+                              &row);
+    } else {
+        for (const QString &flag : {DbName::Remember, DbName::AutoLogin}) {
+            localDatabase->select(DbName::CamLogin, columns,
+                                  {{DbName::TenantId, tenantId}, {DbName::UserId, userId}, {flag, QStringLiteral("1")}},
+                                  &row);
+            if (!row.isEmpty())
+                break;
+        }
+    }
     if (row.isEmpty()) {
-        qDebug() << "getLoginedUserInfo no remembered portal login of this user";
+        qDebug() << "getLoginedUserInfo no remembered login of this user";
         return false;
     }
     const QString tenantIdDb = row.value(DbName::TenantId).toString();

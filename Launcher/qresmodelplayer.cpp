@@ -126,7 +126,12 @@ void QresModel::onPlayResObj(QJsonObject resObj, bool isAssetLib)
 
     const int type = resObj.value(QLatin1String("type")).toInt();
     if (type != 0 && type != 1 && type != 3) {
-        const QUrl url = QUrl::fromLocalFile(streamMediaPath);
+        // A document on a web server opens in the desktop's handler for its address; anything
+        // else is a path of the shared storage.
+        QUrl url(streamMediaPath);
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            url = QUrl::fromLocalFile(streamMediaPath);
         if (!url.isValid()) {
             qWarning() << "warn onPlayRes url is inValid";
             showToast(QStringLiteral("该资源地址无效不能预览播放"));

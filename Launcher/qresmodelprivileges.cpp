@@ -73,9 +73,13 @@ void QresModel::tryToGetUserPrivilege(int domainType, QString groupId, bool refr
     }
 
     qDebug() << "tryToGetUserPrivilege needToLoadPrivilegeList";
-    // The flags keep their values until this chain's answers replace them, so a refresh never
-    // shows "no permission" in between. A chain of an earlier selection ends here: its
-    // request object goes, and with it any answer still on the way.
+    // The new selection has no rights until its own chain answers, and none at all when the
+    // chain fails: the rights of the domain shown before never carry over. The window is told
+    // too, so its menus and buttons agree with the checks. A chain of an earlier selection
+    // ends here: its request object goes, and with it any answer still on the way.
+    userPrivileges = UserPrivileges();
+    mChainFirstAnswer = UserPrivileges();
+    setUserPrivilegeList(userPrivileges.toJson());
     if (mPrivilegeNet)
         mPrivilegeNet->deleteLater();
     mPrivilegeNet = new WebNet(this);

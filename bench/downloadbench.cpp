@@ -1,10 +1,11 @@
 // Measures one download through the download manager and its worker, as Launcher runs it with
 // the file log on, and the time to build the download lists over many task rows.
 //
-// download_bench <base address> <file name> <file size> <database file>
+// download_bench <base address> <file name> <file size> <database file> [lists]
 //
 // The file is fetched from <base address>/<file name> (a server that honours byte ranges) into
-// the desktop download folder of $HOME. Prints one "key: value" line per figure.
+// the desktop download folder of $HOME. With "lists", the list timings over 20,000 rows are
+// measured first. Prints one "key: value" line per figure.
 
 #include "database/database.h"
 #include "download/downloadmanager.h"
@@ -70,14 +71,46 @@ DOWNLOAD_TASK row(const QString &taskId, int status, const QString &fileInfo)
     return task;
 }
 
+// The lists over 10,000 finished and 10,000 unfinished rows (paused and failed, so that none of
+// them starts).
+void measureLists(const QString &entry)
+{
+    localDatabase->transaction();
+    for (int i = 0; i < 20000; ++i)
+        localDatabase->addDownloadTask(row(QStringLiteral("list-%1").arg(i), i < 10000 ? DownloadFinished : (i % 2 ? DownloadPaused : DownloadFailed), entry));
+    localDatabase->commit();
+    DownloadManager lister(nullptr);
+    lister.init();
+    QList<double> running;
+    QList<double> finished;
+    int runningItems = 0;
+    int finishedItems = 0;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer t;
+        t.start();
+        runningItems = lister.getDownloadingList().value(QStringLiteral("list")).toArray().size();
+        running << t.nsecsElapsed() / 1e6;
+        t.restart();
+        finishedItems = lister.getDownloadedList().size();
+        finished << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(running.begin(), running.end());
+    std::sort(finished.begin(), finished.end());
+    std::printf("running_list_items: %d\n", runningItems);
+    std::printf("running_list_ms: %.1f\n", running.at(running.size() / 2));
+    std::printf("finished_list_items: %d\n", finishedItems);
+    std::printf("finished_list_ms: %.1f\n", finished.at(finished.size() / 2));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: download_bench <base address> <file name> <file size> <database file>\n");
+    if (args.size() != 5 && !(args.size() == 6 && args[5] == QLatin1String("lists"))) {
+        std::fprintf(stderr, "usage: download_bench <base address> <file name> <file size> <database file> [lists]\n");
         return 2;
     }
     const QString base = args[1];
@@ -109,40 +142,11 @@ int main(int argc, char *argv[])
     task.FILESIZE = size;
     task.PROGRESS = 0;
 
-    // The lists over 10,000 finished and 10,000 unfinished rows (paused and failed, so that
-    // none of them starts).
-    const QString entry = QString::fromUtf8(QJsonDocument(files).toJson());
-    localDatabase->transaction();
-    for (int i = 0; i < 20000; ++i)
-        localDatabase->addDownloadTask(row(QStringLiteral("list-%1").arg(i), i < 10000 ? DownloadFinished : (i % 2 ? DownloadPaused : DownloadFailed), entry));
-    localDatabase->commit();
-    DownloadManager lister(nullptr);
-    lister.init();
-    QList<double> running;
-    QList<double> finished;
-    int runningItems = 0;
-    int finishedItems = 0;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer t;
-        t.start();
-        runningItems = lister.getDownloadingList().value(QStringLiteral("list")).toArray().size();
-        running << t.nsecsElapsed() / 1e6;
-        t.restart();
-        finishedItems = lister.getDownloadedList().size();
-        finished << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(running.begin(), running.end());
-    std::sort(finished.begin(), finished.end());
-    std::printf("running_list_items: %d\n", runningItems);
-    std::printf("running_list_ms: %.1f\n", running.at(running.size() / 2));
-    std::printf("finished_list_items: %d\n", finishedItems);
-    std::printf("finished_list_ms: %.1f\n", finished.at(finished.size() / 2));
-    std::fflush(stdout);
+    if (args.size() == 6)
+        measureLists(QString::fromUtf8(QJsonDocument(files).toJson()));
 
     // The download alone from here on.
-    localDatabase->transaction();
     localDatabase->del(DbName::TskDownload, {{DbName::UserId, QStringLiteral("U1")}});
-    localDatabase->commit();
     localDatabase->addDownloadTask(task);
 
     // One download, the running list on screen so progress reaches the views.

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QTimer>
+#include <QUuid>
 
 namespace {
 
@@ -47,6 +48,9 @@ int main(int argc, char *argv[])
     if (!tree.copyShippedDatabase() || !localDatabase->open(tree.databasePath()))
         return 2;
     const QFileInfo file(args.at(1));
+    // A task id of its own per run: the receiver would take a known id for a file it holds and
+    // the worker would send nothing.
+    const QString taskId = QStringLiteral("bench-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         raw.setDatabaseName(tree.databasePath());
@@ -56,8 +60,9 @@ int main(int argc, char *argv[])
             "insert into TSK_UPLOAD (ID,TYPE,SCPINID,PATH,ISVASEPARATE,PARENTID,RESOURCEID,RESOURCENAME,CCID,BATCHID,"
             "STATUS,FILENAME,FILEPATH,FILESIZE,UPLOADEDSIZE,CREATED,DOMAINTYPE,TARGETFOLDERID,TENANTID,CREATEUSERID,"
             "RELATIVEFOLDER,SOURCE,DOMAINID,FILENAMERULE,DESTFILEPATH,DESTUNCPATH,DESTRELATIVEPATH,STORAGETYPE,ISOSS,"
-            "EXTENSIONINFO,TAGS,METADATAINFO) values ('bench',0,'s','p',0,'','r','n','c','b',2,?,?,?,0,"
+            "EXTENSIONINFO,TAGS,METADATAINFO) values (?,0,'s','p',0,'','r','n','c','b',2,?,?,?,0,"
             "'2026-12-14 10:00:00',0,'f','T1','U1','','Launcher','',1,'/d','u','r',0,0,'{}','','')"));
+        q.addBindValue(taskId);
         q.addBindValue(file.fileName());
         q.addBindValue(file.absoluteFilePath());
         q.addBindValue(file.size());
@@ -78,14 +83,16 @@ int main(int argc, char *argv[])
     UploadManager manager(nullptr);
     QElapsedTimer clock;
     clock.start();
-    manager.startUpload(QStringLiteral("bench"));
+    manager.startUpload(taskId);
     QTimer poll;
     int result = 1;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         if (manager.taskCount() > 0)
             return;
         QSqlQuery q(QSqlDatabase::database());
-        q.exec(QStringLiteral("select STATUS from TSK_UPLOAD where ID='bench'"));
+        q.prepare(QStringLiteral("select STATUS from TSK_UPLOAD where ID=?"));
+        q.addBindValue(taskId);
+        q.exec();
         result = q.next() && q.value(0).toInt() == 6 ? 0 : 1;
         app.quit();
     });

@@ -1,9 +1,29 @@
 import QtQuick
+import "component"
+import "js/util.js" as Util
 
-// The basic-information page of a video resource, in its smallest form: the page's frame in the
-// window. Its fields come with the information pages.
-Rectangle {
-    property var mainAppid
+// The basic information of a video: name; type and quality; size and file format; creation
+// time and duration; the description.
+BasicInfoBase {
+    id: page
 
-    color: config.backgroundColor
+    function hdFlagType() {
+        var flag = mainAppid && mainAppid.mResInfo ? mainAppid.mResInfo.hdFlag : undefined
+        switch (flag) {
+        case 1: return "高清"
+        case 2: return "4K"
+        case 3: return "8K"
+        default: return "标清"
+        }
+    }
+
+    InfoField { objectName: "ccidFieldObjName"; y: page.rowTop2; label: "资源类型:"; value: page.field("ccid") }
+    InfoField { objectName: "hdFieldObjName"; y: page.rowTop2; rightColumn: true; label: "画质:"; value: page.hdFlagType() }
+    InfoField {
+        objectName: "sizeFieldObjName"; y: page.rowTop3; label: "资源大小:"
+        value: Util.formatFileSize(page.mainAppid && page.mainAppid.mResInfo ? page.mainAppid.mResInfo.usedSpace : 0)
+    }
+    InfoField { objectName: "formatFieldObjName"; y: page.rowTop3; rightColumn: true; label: "文件格式:"; value: page.attribute("文件格式") }
+    InfoField { objectName: "createdFieldObjName"; y: page.rowTop4; label: "创建时间:"; value: page.field("created") }
+    InfoField { objectName: "durationFieldObjName"; y: page.rowTop4; rightColumn: true; label: "时间长度:"; value: page.field("timeCode") }
 }

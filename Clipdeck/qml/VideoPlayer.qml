@@ -131,6 +131,135 @@ ApplicationWindow {
 
     // ---- Members the pages use ----
 
+    function alert(notice) {
+        alertId.openAlert("提示", notice)
+    }
+
+    function confirmDelTimeCode(id, data, title, message) {
+        myMessageDialog.openDialog(id, data, title, message)
+    }
+
+    function confirmDeletVoice(id, data, title, message) {
+        myMessageDialog.openDialog(id, data, title, message)
+    }
+
+    // One queued edit per speech item: the last text wins.
+    function putEditVoiceItem(data, contentChange) {
+        var list = shouldEditVoiceList.filter(function(item) { return item.id !== data.id })
+        list.push({"id": data.id, "inPointChange": data.inPoint, "outPointChange": data.outPoint,
+                   "contentChange": contentChange})
+        shouldEditVoiceList = list
+    }
+
+    // One queued edit per OCR detail, named by the item's id and the detail's index.
+    function putEditOcrItem(id, inPoint, outPoint, index, contentChange) {
+        var list = shouldEditOcrList.filter(function(item) { return item.id !== id || item.index !== index })
+        list.push({"id": id, "inPointChange": inPoint, "outPointChange": outPoint, "index": index,
+                   "contentChange": contentChange})
+        shouldEditOcrList = list
+    }
+
+    // ---- Edit mode ----
+
+    function changeList(type, elements) {
+        return [{"type": type, "datalist": elements}]
+    }
+
+    // The confirm dialog's "确定": speech and OCR deletions wait for the end of edit mode, face
+    // deletions are sent at once.
+    function confirmDeletion(id, data) {
+        console.log("id:" + id + " data:" + JSON.stringify(data))
+        switch (id) {
+        case "删除语音数据":
+            removeVoiceItem(data.index)
+            shouldRemovedVoiceIdList = shouldRemovedVoiceIdList.concat([{"id": data.itemData.id}])
+            break
+        case "删除OCR数据":
+            removeOcrItem(data)
+            shouldRemovedOcrIdList = shouldRemovedOcrIdList.concat([data])
+            console.log("VideoPlayer shouldRemovedOcrIdList:" + JSON.stringify(shouldRemovedOcrIdList))
+            break
+        case "删除时码段":
+        case "删除人脸数据":
+            var face = data.itemData
+            var element = {"id": face.id, "faceName": face.faceName, "faceId": face.faceId}
+            if (id === "删除时码段")
+                element.index = data.faceDetail.startFrame
+            var removed = resModel.removeFaceCode(face.resourceId, face.rootId,
+                                                  changeList("ResourceInfoFace", [element]))
+            if (removed) {
+                if (id === "删除时码段")
+                    removeFaceCodeSuccess(data.faceDetail.startFrame)
+                else
+                    faceInfoId.removeFaceItem(face.id)
+            }
+            alert(removed ? "删除成功" : "删除失败")
+            break
+        default:
+            return
+        }
+        myMessageDialog.close()
+    }
+
+    // Sends the queued changes, each kind only when queued; a failed step does not stop the
+    // later ones.
+    function commitEdits() {
+        console.log("===shouldRemovedVoiceIdList===" + JSON.stringify(shouldRemovedVoiceIdList))
+        console.log("===shouldEditVoiceList===" + JSON.stringify(shouldEditVoiceList))
+        var resourceId = mResInfo.id
+        if (shouldRemovedVoiceIdList.length > 0) {
+            // Speech items carry no root id: the resource's own, when it has one.
+            var rootId = mResInfo.rootId === undefined || mResInfo.rootId === null ? "" : String(mResInfo.rootId)
+            var voiceRemoved = resModel.removeFaceCode(resourceId, rootId,
+                                                       changeList("ResourceInfoVoice", shouldRemovedVoiceIdList))
+            console.log(voiceRemoved ? "VideoPlayer RemovedVoiceIdList success" : "VideoPlayer RemovedVoiceIdList fail")
+        }
+        if (shouldRemovedOcrIdList.length > 0) {
+            if (resModel.removeOcrDetailContent(resourceId, shouldRemovedOcrIdList)) {
+                console.log("VideoPlayer RemovedOcrList success")
+                updateOcrItem()
+            } else {
+                console.log("VideoPlayer RemovedOcrList fail")
+            }
+        }
+        if (shouldEditVoiceList.length > 0) {
+            if (resModel.updateIntelMetadataBatch(resourceId, changeList("ResourceInfoVoice", shouldEditVoiceList))) {
+                console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice success")
+                updateVoiceItem(shouldEditVoiceList)
+                alert("保存成功")
+            } else {
+                console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice fail")
+                alert("保存失败")
+            }
+        }
+        if (shouldEditOcrList.length > 0) {
+            var ocrSaved = resModel.updateIntelMetadataBatch(resourceId, changeList("ResourceInfoOcr", shouldEditOcrList))
+            console.log(ocrSaved ? "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr success"
+                                 : "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr fail")
+            updateOcrItem()
+            alert(ocrSaved ? "保存成功" : "保存失败")
+        }
+    }
+
+    function clearEditQueues() {
+        shouldRemovedVoiceIdList = []
+        shouldRemovedOcrIdList = []
+        shouldEditVoiceList = []
+        shouldEditOcrList = []
+    }
+
+    // The edit button: the pages follow the mode at once; the visible basic page may refuse
+    // to leave it (a missing name), and then the queued changes stay for the next try.
+    function toggleEditMode() {
+        var leaving = inEditMode
+        inEditMode = !inEditMode
+        if (leaving && inEditMode)
+            return
+        if (leaving)
+            commitEdits()
+        clearEditQueues()
+    }
+
     function getAttributeValue(attributeId) {
         if (mMetadata) {
             for (var i = 0; i < mMetadata.length; ++i) {
@@ -247,6 +376,8 @@ ApplicationWindow {
         var target = Math.max(startMsTime, ms)
         if (hasOutPoint)
             target = Math.min(target, endMsTime)
+        else if (player.duration > 0)
+            target = Math.min(target, player.duration)
         player.setPosition(target)
     }
 
@@ -450,6 +581,20 @@ ApplicationWindow {
                     console.log("onErrorOccurred:" + errorString)
                 }
             }
+
+            ErrorDialog {
+                id: errorDialogId
+                objectName: "errorDialogObjName"
+                player: player
+                // Dismissing the failure ends the viewer. Where the window stands is read before it
+                // closes: a closed window need not keep its place.
+                onClosed: {
+                    var atStart = resModel.inInitPosition()
+                    appWindow.close()
+                    if (atStart)
+                        resModel.sendBroadcast("close")
+                }
+            }
         }
     }
 
@@ -588,15 +733,24 @@ ApplicationWindow {
         anchors.topMargin: 18
         iconType: !appWindow.inEditMode ? "icon_edit_btn"
                   : configId.currentTheme === 0 ? "edit_confirm" : "edit_confirm_back"
-        // Saving the queued changes comes with the edit pages; until then the button only
-        // switches the mode, and every click starts with empty queues.
-        onClicked: {
-            appWindow.inEditMode = !appWindow.inEditMode
-            appWindow.shouldRemovedVoiceIdList = []
-            appWindow.shouldRemovedOcrIdList = []
-            appWindow.shouldEditVoiceList = []
-            appWindow.shouldEditOcrList = []
-        }
+        onClicked: appWindow.toggleEditMode()
+    }
+
+    Alert {
+        id: alertId
+        objectName: "alertObjName"
+        mainwindow: appWindow
+        mWidth: 180
+        height: 100
+    }
+
+    MyMessageDialog {
+        id: myMessageDialog
+        objectName: "messageDialogObjName"
+        mainwindow: appWindow
+        width: 260
+        height: 146
+        onConfirm: appWindow.confirmDeletion(operationId, data)
     }
 
     Config {

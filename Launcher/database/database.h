@@ -81,7 +81,9 @@ public:
     bool commit();
 
     // TSK_DOWNLOAD. A status list is a text of comma-separated codes such as "1,3"; an empty
-    // list matches no row. Writes give 1 ran, 0 failed, -1 not open unless noted.
+    // list matches no row. Writes give 1 ran, 0 failed, -1 not open unless noted. The database
+    // is shared by every account of the computer: what lists, starts, counts or deletes tasks
+    // takes the tenant and user whose rows it acts on.
     int addDownloadTask(const DOWNLOAD_TASK &task);
     // One row per list index; all lists of equal length. False when not open or on failure,
     // in which case no row of the batch is kept.
@@ -94,12 +96,11 @@ public:
                                  const QVariantList &downloadStatuses, const QVariantList &errorInfos,
                                  const QVariantList &progresses, const QVariantList &finishedTimes);
     int batchUpdateDownStaskToWaitByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
-    // Of every tenant and user.
-    int deleteDownloadTaskListByStatus(const QString &statusList);
+    int deleteDownloadTaskListByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     int raiseDownloadTaskPriority(const QString &taskId);
 
     // A new record owned by the caller, or null.
-    DOWNLOAD_TASK *createDownLoadTaskByTaskId(const QString &taskId);
+    DOWNLOAD_TASK *createDownLoadTaskByTaskId(const QString &tenantId, const QString &userId, const QString &taskId);
     QList<DOWNLOAD_TASK> loadDownloadTaskByStatus(const QString &tenantId, const QString &userId,
                                                   const QString &statusList);
     QList<DOWNLOAD_TASK> loadDownloadTaskForDragList(const QString &tenantId, const QString &userId,
@@ -110,13 +111,25 @@ public:
     QStringList loadNeedDownFileInfoTaskIds(const QString &tenantId, const QString &userId);
     // At most maxDownloadTaskCount ids.
     QStringList loadWaitMaxDownloadTskIds(const QString &tenantId, const QString &userId);
+    // The newest unfinished top-level task of the resource named name, or name with "(n)".
     QString loadUnfinishedDownloadTaskIdByResIdAndName(const QString &tenantId, const QString &userId,
                                                        const QString &resourceId, const QString &name, bool hiFile);
-    int getFinishedDownLoadTaskCountByFolderId(const QString &folderResId);
-    int getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId);
+    // The unfinished top-level tasks named name or name with "(n)", with the columns that make
+    // their local target (ID, TASKID, NAME, DOWNLOADPATH, FOLDERRESID, FOLDERPATH).
+    QList<DOWNLOAD_TASK> loadUnfinishedDownloadTargets(const QString &tenantId, const QString &userId,
+                                                       const QString &name);
+    // Rows of the user's folder download in the listed states.
+    int getFinishedDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId, const QString &folderResId);
+    int getDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId, const QString &folderResId,
+                                       const QString &statusList);
+    // Gives the user's finished rows of a folder download another folder id.
+    int renameFinishedFolderDownload(const QString &tenantId, const QString &userId, const QString &folderResId,
+                                     const QString &newFolderResId);
+    int getNotFinishedDownLoadTaskCountByTaskId(const QString &tenantId, const QString &userId, const QString &taskId);
 
     // TSK_UPLOAD. The user of an upload task is CREATEUSERID; a top-level task has the empty
-    // text as PARENTID.
+    // text as PARENTID. The database is shared by every account of the computer: what lists,
+    // starts, retries or deletes tasks takes the tenant and user whose rows it acts on.
     // One list per column of the batch insert, one value per row; false when not open or on
     // failure, in which case no row of the batch is kept.
     bool addUploadTaskBatch(const QVariantList &ids, const QVariantList &types, const QVariantList &scpInIds,
@@ -135,8 +148,8 @@ public:
     int batchUpdateUploadStaskToStopByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     // STATUS 1 and the error text in the rows whose ID is listed.
     int batchUpdateUploadTaskErrorDescToDb(const QStringList &ids, const QString &errorDesc);
-    // Of every tenant and user.
-    int deleteTaskListByStatus(const QString &statusList, const QString &source);
+    int deleteTaskListByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
+                               const QString &source);
     int raiseUploadTaskPriority(const QString &id);
 
     // A new record owned by the caller, or null.
@@ -144,13 +157,12 @@ public:
     QList<UPLOAD_TASK> loadUploadTaskByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
                                               bool topLevelOnly, const QString &source);
     int loadUploadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
-    // Of every user of the tenant.
-    QStringList loadAllErrorUploadTskIds(const QString &tenantId);
-    // At most maxUploadTaskCount ids, of every user of the tenant.
-    QStringList loadStopMaxUploadTskIds(const QString &tenantId);
+    QStringList loadAllErrorUploadTskIds(const QString &tenantId, const QString &userId);
+    // At most maxUploadTaskCount ids.
+    QStringList loadStopMaxUploadTskIds(const QString &tenantId, const QString &userId);
     QStringList loadUploadTskIdsByParentId(const QString &parentId);
-    // Of every tenant and user.
-    QStringList loadIdsByStatus(const QString &status, const QString &source);
+    QStringList loadIdsByStatus(const QString &tenantId, const QString &userId, const QString &status,
+                                const QString &source);
     // idList: ids each in single quotes, joined by commas. {"id", "fileName", "fileSize"} per row.
     QList<QJsonObject> loadUploadTaskAppoinmentInfosByTaskIds(const QString &idList);
 

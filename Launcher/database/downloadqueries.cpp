@@ -14,6 +14,34 @@ using namespace sqlhelpers;
 namespace {
 
 const int downloadListLimit = 500;
+
+// The part of a file name before its last ".", where a number "(n)" goes.
+QString nameStem(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+// name itself, or name with "(n)" before its last "." (or at its end).
+bool isNameOrNumbered(const QString &candidate, const QString &name)
+{
+    if (candidate == name)
+        return true;
+    const QString stem = nameStem(name);
+    const QString extension = name.mid(stem.size());
+    if (candidate.size() < name.size() + 3 || !candidate.startsWith(stem + QLatin1Char('('))
+        || !candidate.endsWith(QLatin1Char(')') + extension))
+        return false;
+    const QString number = candidate.mid(stem.size() + 1, candidate.size() - name.size() - 2);
+    if (number.startsWith(QLatin1Char('0')))
+        return false;
+    for (const QChar c : number) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
 const QString finishedOnly = QStringLiteral("5");
 
 // Every stored column but PRIORITY.
@@ -150,11 +178,12 @@ int database::batchUpdateDownStaskToWaitByStatus(const QString &tenantId, const 
                  QVariantList{int(DownloadWaiting), text(tenantId), text(userId)} + statusValues(codes));
 }
 
-int database::deleteDownloadTaskListByStatus(const QString &statusList)
+int database::deleteDownloadTaskListByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
 {
     const QList<int> codes = statusCodes(statusList);
-    return write(QStringLiteral("delete from TSK_DOWNLOAD where ") + inCondition(QStringLiteral("STATUS"), codes.size()),
-                 statusValues(codes));
+    return write(QStringLiteral("delete from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
+                     + inCondition(QStringLiteral("STATUS"), codes.size()),
+                 QVariantList{text(tenantId), text(userId)} + statusValues(codes));
 }
 
 int database::raiseDownloadTaskPriority(const QString &taskId)
@@ -162,15 +191,15 @@ int database::raiseDownloadTaskPriority(const QString &taskId)
     return write(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=PRIORITY+? where TASKID=?"), {1, text(taskId)}, false);
 }
 
-DOWNLOAD_TASK *database::createDownLoadTaskByTaskId(const QString &taskId)
+DOWNLOAD_TASK *database::createDownLoadTaskByTaskId(const QString &tenantId, const QString &userId, const QString &taskId)
 {
     if (!opened)
         return nullptr;
     const QString sql = QStringLiteral("select ") + allColumns.join(QLatin1Char(','))
-                        + QStringLiteral(" from TSK_DOWNLOAD where TASKID=?");
+                        + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and TASKID=?");
     qDebug().noquote() << sql;
     QList<QSqlRecord> rows;
-    if (!readRows(sql, {text(taskId)}, rows) || rows.isEmpty())
+    if (!readRows(sql, {text(tenantId), text(userId), text(taskId)}, rows) || rows.isEmpty())
         return nullptr;
     return new DOWNLOAD_TASK(downloadTaskFrom(rows.first()));
 }
@@ -328,27 +357,70 @@ QString database::loadUnfinishedDownloadTaskIdByResIdAndName(const QString &tena
     if (!opened)
         return QString();
     const QString pathColumn = hiFile ? QStringLiteral("HI_PATH") : QStringLiteral("LOW_PATH");
-    const QString sql = QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and ID=TASKID "
-                                       "and STATUS<>? and RESOURCEID=? and NAME=? and ")
-                        + pathColumn + QStringLiteral("<>? order by CREATED desc limit 1");
+    const QString sql = QStringLiteral("select TASKID,NAME from TSK_DOWNLOAD where TENANTID=? and USERID=? and ID=TASKID "
+                                       "and STATUS<>? and RESOURCEID=? and instr(NAME,?)=1 and ")
+                        + pathColumn + QStringLiteral("<>? order by CREATED desc");
     QList<QSqlRecord> rows;
-    readRowsOrLog(sql, {text(tenantId), text(userId), int(DownloadFinished), text(resourceId), text(name), QStringLiteral("")},
+    readRowsOrLog(sql, {text(tenantId), text(userId), int(DownloadFinished), text(resourceId), text(nameStem(name)),
+                        QStringLiteral("")},
                   rows);
-    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+    // The task may have got a numbered name when it was made, beside another file of its name.
+    for (const QSqlRecord &row : qAsConst(rows)) {
+        if (isNameOrNumbered(row.value(1).toString(), name))
+            return row.value(0).toString();
+    }
+    return QString();
 }
 
-int database::getFinishedDownLoadTaskCountByFolderId(const QString &folderResId)
+QList<DOWNLOAD_TASK> database::loadUnfinishedDownloadTargets(const QString &tenantId, const QString &userId,
+                                                             const QString &name)
 {
-    const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where STATUS=? and FOLDERRESID=?");
+    QList<DOWNLOAD_TASK> tasks;
+    const QList<DOWNLOAD_TASK> rows = loadDownloadTasks(
+        QStringLiteral("select ID,TASKID,NAME,DOWNLOADPATH,FOLDERRESID,FOLDERPATH from TSK_DOWNLOAD where TENANTID=? "
+                       "and USERID=? and ID=TASKID and STATUS<>? and instr(NAME,?)=1"),
+        {text(tenantId), text(userId), int(DownloadFinished), text(nameStem(name))});
+    for (const DOWNLOAD_TASK &row : rows) {
+        if (isNameOrNumbered(row.NAME, name))
+            tasks.append(row);
+    }
+    return tasks;
+}
+
+int database::getFinishedDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId,
+                                                     const QString &folderResId)
+{
+    return getDownLoadTaskCountByFolderId(tenantId, userId, folderResId, QString::number(DownloadFinished));
+}
+
+int database::getDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId,
+                                             const QString &folderResId, const QString &statusList)
+{
+    const QList<int> codes = statusCodes(statusList);
+    const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where TENANTID=? and USERID=? and FOLDERRESID=? "
+                                       "and ")
+                        + inCondition(QStringLiteral("STATUS"), codes.size());
     int count = 0;
-    countRows(sql, {int(DownloadFinished), text(folderResId)}, "getFinishedDownLoadTaskCountByFolderId sql:", &count);
+    countRows(sql, QVariantList{text(tenantId), text(userId), text(folderResId)} + statusValues(codes),
+              "getDownLoadTaskCountByFolderId sql:", &count);
     return count;
 }
 
-int database::getNotFinishedDownLoadTaskCountByTaskId(const QString &taskId)
+int database::renameFinishedFolderDownload(const QString &tenantId, const QString &userId, const QString &folderResId,
+                                           const QString &newFolderResId)
 {
-    const QString sql = QStringLiteral("select count(*) from TSK_DOWNLOAD where TASKID=? and STATUS<>?");
+    return write(QStringLiteral("update TSK_DOWNLOAD set FOLDERRESID=? where TENANTID=? and USERID=? and FOLDERRESID=? "
+                                "and STATUS=?"),
+                 {text(newFolderResId), text(tenantId), text(userId), text(folderResId), int(DownloadFinished)});
+}
+
+int database::getNotFinishedDownLoadTaskCountByTaskId(const QString &tenantId, const QString &userId,
+                                                      const QString &taskId)
+{
+    const QString sql =
+        QStringLiteral("select count(*) from TSK_DOWNLOAD where TENANTID=? and USERID=? and TASKID=? and STATUS<>?");
     int count = 0;
-    countRows(sql, {text(taskId), int(DownloadFinished)}, "getDownLoadTaskCountByTaskId sql:", &count);
+    countRows(sql, {text(tenantId), text(userId), text(taskId), int(DownloadFinished)},
+              "getDownLoadTaskCountByTaskId sql:", &count);
     return count;
 }

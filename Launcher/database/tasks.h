@@ -40,6 +40,9 @@ struct DOWNLOAD_TASK
     int errorKind = 0;
     qint64 totalSize = 0;
     QJsonArray fileList;
+    // The folder the task's files go to, set when the manager queues it; when empty the
+    // worker takes DOWNLOADPATH with FOLDERPATH below it.
+    QString targetFolder;
 };
 using DownLoadTask = DOWNLOAD_TASK;
 

@@ -165,12 +165,13 @@ int database::batchUpdateUploadTaskErrorDescToDb(const QStringList &ids, const Q
                : 0;
 }
 
-int database::deleteTaskListByStatus(const QString &statusList, const QString &source)
+int database::deleteTaskListByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
+                                     const QString &source)
 {
     const QList<int> codes = statusCodes(statusList);
-    return write(QStringLiteral("delete from TSK_UPLOAD where ") + inCondition(QStringLiteral("STATUS"), codes.size())
-                     + QStringLiteral(" and SOURCE=?"),
-                 statusValues(codes) + QVariantList{text(source)});
+    return write(QStringLiteral("delete from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and ")
+                     + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" and SOURCE=?"),
+                 QVariantList{text(tenantId), text(userId)} + statusValues(codes) + QVariantList{text(source)});
 }
 
 int database::raiseUploadTaskPriority(const QString &id)
@@ -233,19 +234,20 @@ int database::loadUploadTaskTotalCountByStatus(const QString &tenantId, const QS
     return count;
 }
 
-QStringList database::loadAllErrorUploadTskIds(const QString &tenantId)
+QStringList database::loadAllErrorUploadTskIds(const QString &tenantId, const QString &userId)
 {
-    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where TENANTID=? and PARENTID=? and STATUS=? "
-                                  "order by PRIORITY desc,CREATED asc,FILESIZE asc"),
-                   {text(tenantId), QStringLiteral(""), int(UploadFailed)}, QStringLiteral("loadAllPauseUploadTskIds "));
+    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and PARENTID=? "
+                                  "and STATUS=? order by PRIORITY desc,CREATED asc,FILESIZE asc"),
+                   {text(tenantId), text(userId), QStringLiteral(""), int(UploadFailed)},
+                   QStringLiteral("loadAllPauseUploadTskIds "));
 }
 
-QStringList database::loadStopMaxUploadTskIds(const QString &tenantId)
+QStringList database::loadStopMaxUploadTskIds(const QString &tenantId, const QString &userId)
 {
     // A negative limit would mean "no limit" to SQLite.
-    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where TENANTID=? and PARENTID=? and STATUS=? "
-                                  "order by PRIORITY desc,FILESIZE asc,CREATED asc limit ?"),
-                   {text(tenantId), QStringLiteral(""), int(UploadWaiting), qMax(0, maxUploadTaskCount)},
+    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and PARENTID=? "
+                                  "and STATUS=? order by PRIORITY desc,FILESIZE asc,CREATED asc limit ?"),
+                   {text(tenantId), text(userId), QStringLiteral(""), int(UploadWaiting), qMax(0, maxUploadTaskCount)},
                    QStringLiteral("loadStopMaxUploadTskIds "));
 }
 
@@ -255,12 +257,14 @@ QStringList database::loadUploadTskIdsByParentId(const QString &parentId)
                    QStringLiteral("loadUploadTskIdsByParentId "));
 }
 
-QStringList database::loadIdsByStatus(const QString &status, const QString &source)
+QStringList database::loadIdsByStatus(const QString &tenantId, const QString &userId, const QString &status,
+                                      const QString &source)
 {
     const QList<int> codes = statusCodes(status);
-    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where ") + inCondition(QStringLiteral("STATUS"), codes.size())
-                       + QStringLiteral(" and SOURCE=?"),
-                   statusValues(codes) + QVariantList{text(source)}, QStringLiteral("loadIdsByStatus "));
+    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and ")
+                       + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" and SOURCE=?"),
+                   QVariantList{text(tenantId), text(userId)} + statusValues(codes) + QVariantList{text(source)},
+                   QStringLiteral("loadIdsByStatus "));
 }
 
 QList<QJsonObject> database::loadUploadTaskAppoinmentInfosByTaskIds(const QString &idList)

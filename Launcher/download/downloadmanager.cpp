@@ -149,6 +149,10 @@ bool DownloadManager::addDownloadTask(QString hiPath, QString lowPath, int total
         task->HI_PATH = hiPath;
     else
         task->LOW_PATH = lowPath;
+    if (!task->FOLDERRESID.isEmpty())
+        beginFolderDownload(*task);
+    // Two tasks never write one local file: a name taken in the target folder gets a number.
+    task->NAME = uniqueLocalName(*task);
 
     const int r = localDatabase ? localDatabase->addDownloadTask(*task) : -1;
     qDebug() << "addDownloadTask ret " << r;
@@ -248,7 +252,7 @@ DOWNLOAD_TASK *DownloadManager::getDownLoadTaskFromAryOrDB(QString taskId)
 {
     if (DOWNLOAD_TASK *task = getDownLoadTaskFromTaskAryByTaskId(taskId))
         return task;
-    return localDatabase ? localDatabase->createDownLoadTaskByTaskId(taskId) : nullptr;
+    return localDatabase ? localDatabase->createDownLoadTaskByTaskId(m_tenantId, m_userId, taskId) : nullptr;
 }
 
 bool DownloadManager::taskIdHeld(const QString &taskId) const
@@ -388,10 +392,11 @@ int DownloadManager::downloadedState(bool isFolder, bool isClip, bool keepFileNa
     return QFileInfo(m_downloadPath + QLatin1Char('/') + local).isFile() ? 2 : 0;
 }
 
-QString DownloadManager::finishedFolderPath(const QString &folderResId, const QString &folderName) const
+QString DownloadManager::finishedFolderPath(const QString &folderResId, const QString &folderName,
+                                            const QString &baseFolder) const
 {
-    return m_downloadPath + QLatin1Char('/') + safePathSegment(folderResId) + QLatin1Char('_')
-           + safePathSegment(folderName);
+    return (baseFolder.isEmpty() ? m_downloadPath : baseFolder) + QLatin1Char('/') + safePathSegment(folderResId)
+           + QLatin1Char('_') + safePathSegment(folderName);
 }
 
 bool DownloadManager::folderDownloadPresent(const QString &folderResId, const QString &folderName) const
@@ -401,14 +406,62 @@ bool DownloadManager::folderDownloadPresent(const QString &folderResId, const QS
            || QFileInfo::exists(finishedFolderPath(folderResId, folderName));
 }
 
+QString DownloadManager::baseFolderOf(const DOWNLOAD_TASK &task) const
+{
+    return task.DOWNLOADPATH.isEmpty() ? m_downloadPath : QDir::fromNativeSeparators(task.DOWNLOADPATH);
+}
+
 QString DownloadManager::buildDownloadTargetPath(const DOWNLOAD_TASK *task) const
 {
+    // A folder download gathers all its files under the folder's working name, also in a
+    // target folder of the user's choice, so that its last file can rename it whole.
+    const QString base = baseFolderOf(*task);
     if (!task->FOLDERRESID.isEmpty())
-        return m_downloadPath + QLatin1Char('/') + safePathSegment(task->FOLDERRESID);
+        return base + QLatin1Char('/') + safePathSegment(task->FOLDERRESID);
     if (!isTopLevel(task))
-        return m_downloadPath + QLatin1Char('/')
+        return base + QLatin1Char('/')
                + safePathSegment(sanitizeFileName(task->NAME) + QLatin1Char('(') + task->TASKID + QLatin1Char(')'));
-    return m_downloadPath;
+    return base;
+}
+
+QString DownloadManager::targetFolderOf(const DOWNLOAD_TASK &task) const
+{
+    return QDir::cleanPath(buildDownloadTargetPath(&task) + safeRelativePath(task.FOLDERPATH));
+}
+
+QString DownloadManager::uniqueLocalName(const DOWNLOAD_TASK &task) const
+{
+    const QString folder = targetFolderOf(task);
+    QSet<QString> taken;
+    const QList<DOWNLOAD_TASK> unfinished =
+        localDatabase ? localDatabase->loadUnfinishedDownloadTargets(task.TENANTID, task.USERID, task.NAME)
+                      : QList<DOWNLOAD_TASK>();
+    for (const DOWNLOAD_TASK &other : unfinished) {
+        if (localNameKey(targetFolderOf(other)) == localNameKey(folder))
+            taken.insert(localNameKey(safePathSegment(other.NAME)));
+    }
+    auto isFree = [&](const QString &name) {
+        const QString segment = safePathSegment(name);
+        return !taken.contains(localNameKey(segment)) && !QFileInfo::exists(folder + QLatin1Char('/') + segment);
+    };
+    QString name = task.NAME;
+    for (int n = 1; !isFree(name); ++n)
+        name = numberedName(task.NAME, n);
+    return name;
+}
+
+void DownloadManager::beginFolderDownload(const DOWNLOAD_TASK &task)
+{
+    if (!localDatabase || QFileInfo::exists(buildDownloadTargetPath(&task))
+        || localDatabase->getDownLoadTaskCountByFolderId(task.TENANTID, task.USERID, task.FOLDERRESID, QStringLiteral("0,1,2,3"))
+               > 0)
+        return;
+    // A new download of the folder: the finished rows of an earlier one get a folder id of their
+    // own, so that they count neither toward this download's end nor toward its rename.
+    const QString earlier = task.FOLDERRESID + QLatin1Char('(')
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) + QLatin1Char(')');
+    const int r = localDatabase->renameFinishedFolderDownload(task.TENANTID, task.USERID, task.FOLDERRESID, earlier);
+    qDebug() << "beginFolderDownload" << task.FOLDERRESID << "earlier rows now" << earlier << "ret" << r;
 }
 
 QString DownloadManager::createUuidString()
@@ -424,10 +477,16 @@ QString DownloadManager::createDirRecursively(QString path)
     return path;
 }
 
-bool DownloadManager::reNameDownloadFolderToFinished(QString folderResId, QString folderName)
+bool DownloadManager::reNameDownloadFolderToFinished(QString folderResId, QString folderName, QString baseFolder)
 {
-    const QString oldPath = m_downloadPath + QLatin1Char('/') + safePathSegment(folderResId);
-    const QString newPath = finishedFolderPath(folderResId, folderName);
+    if (baseFolder.isEmpty())
+        baseFolder = m_downloadPath;
+    const QString oldPath = baseFolder + QLatin1Char('/') + safePathSegment(folderResId);
+    const QString finished = finishedFolderPath(folderResId, folderName, baseFolder);
+    // An earlier copy of the folder kept under the finished name is left as it is.
+    QString newPath = finished;
+    for (int n = 1; QFileInfo::exists(newPath); ++n)
+        newPath = numberedName(finished, n);
     qDebug() << "reNameDownloadFolderToFinished oldPathName:" << oldPath;
     return QDir().rename(oldPath, newPath);
 }
@@ -537,24 +596,25 @@ void DownloadManager::tryToDownload(DOWNLOAD_TASK *task, bool isAuto)
 
 void DownloadManager::startDownLoadThread(DOWNLOAD_TASK *task)
 {
-    if (task->DOWNLOADPATH.isEmpty()) {
-        const QString path = buildDownloadTargetPath(task);
-        qDebug() << "startDownLoadThread downloadPath:" << path;
-        if (!QFileInfo(path).isDir())
-            createDirRecursively(path);
-        if (!QFileInfo(path).isDir()) {
-            qCritical() << "startDownLoadThread mkdir fail downloadPath:" << path;
-            const QString error = QStringLiteral("创建下载目标目录%1失败").arg(QDir::toNativeSeparators(path));
-            updateTaskErrorInfo2DB(task->TASKID, error);
-            {
-                QMutexLocker locker(&downTaskFieldMutex());
-                task->STATUS = DownloadFailed;
-                task->ERRORINFO = error;
-            }
-            showToast(QStringLiteral("创建下载目标目录失败"));
-            return;
+    const QString path = targetFolderOf(*task);
+    qDebug() << "startDownLoadThread downloadPath:" << path;
+    if (!QFileInfo(path).isDir())
+        createDirRecursively(path);
+    if (!QFileInfo(path).isDir()) {
+        qCritical() << "startDownLoadThread mkdir fail downloadPath:" << path;
+        const QString error = QStringLiteral("创建下载目标目录%1失败").arg(QDir::toNativeSeparators(path));
+        updateTaskErrorInfo2DB(task->TASKID, error);
+        {
+            QMutexLocker locker(&downTaskFieldMutex());
+            task->STATUS = DownloadFailed;
+            task->ERRORINFO = error;
         }
-        task->DOWNLOADPATH = path;
+        showToast(QStringLiteral("创建下载目标目录失败"));
+        return;
+    }
+    {
+        QMutexLocker locker(&downTaskFieldMutex());
+        task->targetFolder = path;
     }
     if (taskStatus(task) == DownloadPreparing) {
         bool queued = false;
@@ -942,7 +1002,11 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
     }
 
     if (topLevel && !row.FOLDERRESID.isEmpty()) {
-        const int n = localDatabase ? localDatabase->getFinishedDownLoadTaskCountByFolderId(row.FOLDERRESID) : 0;
+        // Only this download of the folder counts: the user's own rows (an earlier download's
+        // were given a name of their own when this one began).
+        const int n = localDatabase ? localDatabase->getFinishedDownLoadTaskCountByFolderId(row.TENANTID, row.USERID,
+                                                                                           row.FOLDERRESID)
+                                    : 0;
         qDebug() << row.FOLDERRESID << " finished folderRes count:" << n << row.TOTALCOUNT;
         if (n < row.TOTALCOUNT - 1) {
             if (row.STATUS == DownloadFailed)
@@ -956,7 +1020,7 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
             } else {
                 bool renamed = false;
                 for (int attempt = 0; attempt < 11 && !renamed; ++attempt)
-                    renamed = reNameDownloadFolderToFinished(row.FOLDERRESID, segments.first());
+                    renamed = reNameDownloadFolderToFinished(row.FOLDERRESID, segments.first(), baseFolderOf(row));
                 if (!renamed)
                     qWarning() << row.FOLDERRESID << " reNameDownloadFolderToFinished:" << false
                                << " folderName:" << segments.first();
@@ -1426,7 +1490,7 @@ void DownloadManager::handleProtocolDownloadTask()
     QStringList fresh;
     QSet<QString> seen;
     for (const QString &id : ids.split(QLatin1Char(','))) {
-        if (localDatabase && localDatabase->getNotFinishedDownLoadTaskCountByTaskId(id) > 0) {
+        if (localDatabase && localDatabase->getNotFinishedDownLoadTaskCountByTaskId(m_tenantId, m_userId, id) > 0) {
             restart << id;
         } else if (!seen.contains(id)) {
             seen.insert(id);

@@ -78,14 +78,25 @@ public:
     int downloadedState(bool isFolder, bool isClip, bool keepFileName, QString resId, QString name,
                         QString hiFileName, QString lowFileName, bool useHigh, QString extName, double rate,
                         double scale, qint64 inFrame, qint64 outFrame) const;
-    // Where a library folder download lies once complete (id + "_" + name).
-    QString finishedFolderPath(const QString &folderResId, const QString &folderName) const;
+    // Where a library folder download lies once complete (id + "_" + name), in baseFolder or
+    // the download folder.
+    QString finishedFolderPath(const QString &folderResId, const QString &folderName,
+                               const QString &baseFolder = QString()) const;
     // Whether a library folder download is present under its working or its finished name.
     bool folderDownloadPresent(const QString &folderResId, const QString &folderName) const;
+    // DOWNLOADPATH, or the download folder when the task names none.
+    QString baseFolderOf(const DOWNLOAD_TASK &task) const;
     QString buildDownloadTargetPath(const DOWNLOAD_TASK *task) const;
+    // The folder a top-level task's files go to.
+    QString targetFolderOf(const DOWNLOAD_TASK &task) const;
+    // The task's NAME, or NAME with "(n)" (n from 1) when a file of that name exists in its
+    // target folder or another unfinished task of the user goes there under it.
+    QString uniqueLocalName(const DOWNLOAD_TASK &task) const;
     static QString createUuidString();
     static QString createDirRecursively(QString path);
-    bool reNameDownloadFolderToFinished(QString folderResId, QString folderName);
+    // Renames baseFolder/id (the download folder when empty) to id + "_" + name, numbered by the
+    // (n) rule when that name is taken.
+    bool reNameDownloadFolderToFinished(QString folderResId, QString folderName, QString baseFolder = QString());
 
     // Link commands.
     void parseEKOLTProtocolParam(QString link);
@@ -150,6 +161,9 @@ private:
     };
 
     void startDownLoadThread(DOWNLOAD_TASK *task);
+    // Called with the first task of a library folder download: no working folder and no task
+    // of it under way mean a new download of the folder.
+    void beginFolderDownload(const DOWNLOAD_TASK &task);
     bool canSubmitDownloadTask(int count);
     int toRequestDeleteTask(QString taskId);
     void startWaitingDownloadTasks();

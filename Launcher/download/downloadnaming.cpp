@@ -18,8 +18,9 @@ bool onlyDots(const QString &name)
     return true;
 }
 
-// Names that the local file system would take for the same file.
-QString nameKey(const QString &name)
+} // namespace
+
+QString localNameKey(const QString &name)
 {
 #ifdef Q_OS_WIN
     return name.toLower();
@@ -28,14 +29,12 @@ QString nameKey(const QString &name)
 #endif
 }
 
-QString withSuffix(const QString &name, int n)
+QString numberedName(const QString &name, int n)
 {
     const QString mark = QStringLiteral("(%1)").arg(n);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name + mark : name.left(dot) + mark + name.mid(dot);
 }
-
-} // namespace
 
 QString safePathSegment(const QString &name)
 {
@@ -70,14 +69,14 @@ QJsonArray assignTargetFileNames(const QJsonArray &entries, bool topLevel, const
         if (name.isEmpty())
             name = entry.value(QStringLiteral("fileName")).toString();
         name = safePathSegment(name);
-        if (taken.contains(nameKey(name))) {
+        if (taken.contains(localNameKey(name))) {
             int n = position;
-            QString candidate = withSuffix(name, n);
-            while (taken.contains(nameKey(candidate)))
-                candidate = withSuffix(name, ++n);
+            QString candidate = numberedName(name, n);
+            while (taken.contains(localNameKey(candidate)))
+                candidate = numberedName(name, ++n);
             name = candidate;
         }
-        taken.insert(nameKey(name));
+        taken.insert(localNameKey(name));
         entry.insert(QStringLiteral("targetFileName"), name);
         result.append(entry);
     }
@@ -109,9 +108,9 @@ int copyBlockSizeFor(qint64 sourceSize)
     return 10485760;
 }
 
-QString partialFilePath(const QString &targetPath)
+QString partialFilePath(const QString &targetPath, const QString &taskRowId)
 {
-    return targetPath + QStringLiteral(".ekdownload");
+    return targetPath + QLatin1Char('.') + safePathSegment(taskRowId.left(8)) + QStringLiteral(".ekdownload");
 }
 
 QString libraryLocalFileName(bool isClip, bool keepFileName, const QString &name, const QString &chosenFileName,

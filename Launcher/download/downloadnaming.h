@@ -35,5 +35,12 @@ QString downloadSpeedText(double bytesPerSecond);
 // Bytes per block of a file copy, by the source's size.
 int copyBlockSizeFor(qint64 sourceSize);
 
-// Where a file downloads before it is complete: beside the target, under a name of its own.
-QString partialFilePath(const QString &targetPath);
+// Where a file of a task (its row id) downloads before it is complete: beside the target, under
+// a name of that task alone, so no other task ever adds to it or resumes from it.
+QString partialFilePath(const QString &targetPath, const QString &taskRowId);
+
+// name with "(n)" inserted before its last "." or appended when it has none.
+QString numberedName(const QString &name, int n);
+
+// Names that the local file system takes for the same file compare equal by this key.
+QString localNameKey(const QString &name);

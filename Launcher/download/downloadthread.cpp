@@ -158,6 +158,7 @@ void DownloadThread::serve()
                 mDownLoadTask = task;
                 downTaskHeldRecords.insert(task);
                 mTaskId = task->TASKID;
+                mTaskRowId = task->ID;
                 mTaskName = task->NAME;
                 mFolderResId = task->FOLDERRESID;
                 setTaskStatus(task, Downloading);
@@ -203,13 +204,21 @@ void DownloadThread::recycleDownloadFile()
     mFileList.clear();
     mCurrentFile = nullptr;
     mTaskId.clear();
+    mTaskRowId.clear();
     mTaskName.clear();
     mFolderResId.clear();
+}
+
+QString DownloadThread::partialPath(const QString &target) const
+{
+    return partialFilePath(target, mTaskRowId);
 }
 
 QString DownloadThread::targetFolderPath() const
 {
     QMutexLocker locker(&downTaskFieldMutex());
+    if (!mDownLoadTask->targetFolder.isEmpty())
+        return mDownLoadTask->targetFolder;
     return QDir::fromNativeSeparators(mDownLoadTask->DOWNLOADPATH) + safeRelativePath(mDownLoadTask->FOLDERPATH);
 }
 
@@ -320,7 +329,7 @@ bool DownloadThread::init()
 
         // Bytes already on disk: the whole target, or the partial file of an interrupted run.
         const QFileInfo target(file->targetFileName);
-        const QFileInfo partial(partialFilePath(file->targetFileName));
+        const QFileInfo partial(partialPath(file->targetFileName));
         if (target.isFile() && target.size() >= file->fileSize)
             file->downloadedSize = file->fileSize;
         else if (partial.isFile())
@@ -436,7 +445,7 @@ QFile *DownloadThread::openFileForWrite(const QString &path)
 
 bool DownloadThread::finishFile(DownloadFileInfo *file)
 {
-    const QString partial = partialFilePath(file->targetFileName);
+    const QString partial = partialPath(file->targetFileName);
     if (QFileInfo::exists(file->targetFileName))
         QFile::remove(file->targetFileName);
     if (!QFile::rename(partial, file->targetFileName)) {
@@ -458,7 +467,7 @@ bool DownloadThread::downloadFile(DownloadFileInfo *file)
         return true;
     }
 
-    const QString partial = partialFilePath(target);
+    const QString partial = partialPath(target);
     mFile = openFileForWrite(partial);
     if (!mFile) {
         failWith(mDownLoadTask, 4, QStringLiteral("写文件%1失败,请检查权限").arg(nativePath(target)));
@@ -760,8 +769,8 @@ bool DownloadThread::copyFile(DownloadFileInfo *file)
         return true;
     }
 
-    const QString partialPath = partialFilePath(target);
-    QFile partial(partialPath);
+    const QString partialFile = partialPath(target);
+    QFile partial(partialFile);
     if (partial.exists()) {
         file->downloadedSize = qMin(partial.size(), file->fileSize);
         updateTaskProgress();
@@ -821,7 +830,7 @@ bool DownloadThread::copyFile(DownloadFileInfo *file)
     }
     emit percentSign(mTaskId, true, target);
     partial.close();
-    file->downloadedSize = QFileInfo(partialPath).size();
+    file->downloadedSize = QFileInfo(partialFile).size();
     updateTaskProgress();
     if (file->downloadedSize == file->fileSize)
         return finishFile(file);

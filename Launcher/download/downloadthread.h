@@ -94,6 +94,7 @@ private:
     bool finishFile(DownloadFileInfo *file);
     void recycleDownloadFile();
     QString targetFolderPath() const;
+    QString partialPath(const QString &target) const;
     void updateTaskProgress();
     bool keepGoing() const;
     QNetworkAccessManager *netManager();
@@ -106,6 +107,7 @@ private:
                        const QString &fileName) const;
 
     QString mTaskId;
+    QString mTaskRowId; // the record's ID: names the partial files of the task
     QString mTaskName;
     QString mFolderResId;
     QString mTenantId;

@@ -230,10 +230,10 @@ void UploadManager::submitUploadTask(QJsonObject uploadTaskJson, bool autoSumit)
         }
     }
 
+    // No transaction is left open for the loop: each batch above is committed as it is written,
+    // so a kill loses no written row and other programs can write the database meanwhile.
     if (!autoSumit) {
         qDebug() << "---submitUploadTask---LoopWaitSubmitTask---";
-        if (localDatabase)
-            localDatabase->transaction();
         m_submitTimer->start(loopWaitUploadTaskTimeInSec * 1000);
     }
 }
@@ -414,8 +414,6 @@ void UploadManager::ReadFolderPathFinished(QJsonObject jsonResult)
 void UploadManager::loopWaitSubmitTask()
 {
     if (m_parkedSubmissions.isEmpty()) {
-        if (localDatabase)
-            localDatabase->commit();
         qDebug() << "loopWaitSubmitTask list isEmpty mTimer stop";
         m_submitTimer->stop();
         m_loopTickCount = 0;
@@ -524,6 +522,14 @@ void UploadManager::startUpload(QString ids, bool fromUi)
             task = localDatabase ? localDatabase->createUploadTaskById(id) : nullptr;
         if (!task) {
             qDebug() << "UploadManager startUpload taskid " + id + " get from db fail";
+            continue;
+        }
+        // The database is shared by the computer's accounts: another user's file is never read,
+        // failed or sent under this login.
+        if (task->TENANTID != loginTenantId() || task->CREATEUSERID != loginUserId()) {
+            qWarning() << "UploadManager startUpload task of another user refused:" << id;
+            if (!inList)
+                freeTask(task);
             continue;
         }
         const QFileInfo file(task->FILEPATH);
@@ -650,8 +656,7 @@ void UploadManager::start(UPLOAD_TASK *task)
 
 void UploadManager::startNextWaitingTasks(const QString &exceptId)
 {
-    const QString tenantId = m_tenantId.isEmpty() ? loginTenantId() : m_tenantId;
-    QStringList ids = localDatabase ? localDatabase->loadStopMaxUploadTskIds(tenantId) : QStringList();
+    QStringList ids = localDatabase ? localDatabase->loadStopMaxUploadTskIds(loginTenantId(), loginUserId()) : QStringList();
     if (!exceptId.isEmpty())
         ids.removeAll(exceptId);
     if (!ids.isEmpty())
@@ -740,7 +745,8 @@ void UploadManager::clearUploadTaskByStatus(QString status, QString source)
     for (const QString &code : status.split(QLatin1Char(','))) {
         if (code != QLatin1String("4") && code != QLatin1String("5"))
             continue;
-        const QStringList ids = localDatabase ? localDatabase->loadIdsByStatus(code, source) : QStringList();
+        const QStringList ids =
+            localDatabase ? localDatabase->loadIdsByStatus(loginTenantId(), loginUserId(), code, source) : QStringList();
         for (const QString &id : ids) {
             UPLOAD_TASK *task = findTopLevelTask(id);
             if (!task)
@@ -752,7 +758,8 @@ void UploadManager::clearUploadTaskByStatus(QString status, QString source)
             setTaskStatus(task, UploadDeleted);
         }
     }
-    const int ret = localDatabase ? localDatabase->deleteTaskListByStatus(status, source) : -1;
+    const int ret =
+        localDatabase ? localDatabase->deleteTaskListByStatus(loginTenantId(), loginUserId(), status, source) : -1;
     qDebug() << "clearUploadTaskByStatus db ret " << ret;
     if (status.contains(QLatin1Char('4'))) {
         qDebug() << "clear submitUploadTaskToWaitList";
@@ -778,7 +785,8 @@ void UploadManager::priorityUpload(QString ids)
 
 void UploadManager::retry()
 {
-    const QStringList ids = localDatabase ? localDatabase->loadAllErrorUploadTskIds(loginTenantId()) : QStringList();
+    const QStringList ids =
+        localDatabase ? localDatabase->loadAllErrorUploadTskIds(loginTenantId(), loginUserId()) : QStringList();
     if (ids.isEmpty())
         return;
     startUpload(ids.join(QLatin1Char(',')), false);
@@ -973,7 +981,8 @@ void UploadManager::init()
         uploadTaskWorkQueue.clear();
     }
     m_withWorkers.clear();
-    const QStringList ids = localDatabase ? localDatabase->loadStopMaxUploadTskIds(m_tenantId) : QStringList();
+    const QStringList ids =
+        localDatabase ? localDatabase->loadStopMaxUploadTskIds(m_tenantId, loginUserId()) : QStringList();
     if (!ids.isEmpty())
         startUpload(ids.join(QLatin1Char(',')), false);
     if (localDatabase) {
@@ -994,8 +1003,6 @@ void UploadManager::logout()
     while (!m_parkedSubmissions.isEmpty())
         submitUploadTask(m_parkedSubmissions.takeFirst(), true);
     qDebug() << "start UploadManager logout be invoked";
-    if (localDatabase)
-        localDatabase->commit();
     for (UploadThread *worker : qAsConst(m_workerThreads))
         worker->stop();
     if (m_workerThreads.isEmpty())

@@ -112,12 +112,6 @@ QJsonObject timeoutObject()
                        {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), QStringLiteral("网络超时")}}}};
 }
 
-// The failure object of a move or copy that got no answer.
-QJsonObject netTimeoutObject()
-{
-    return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("description"), QStringLiteral("net timeout")}};
-}
-
 // The library flag of a search step's context: a plain boolean, or "isAssetLib" of a JSON
 // object.
 bool contextFlag(const QVariant &ctx)
@@ -164,8 +158,9 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
     const bool ctxFlag = ctx ? contextFlag(*ctx) : false;
 
     bool contextReleased = false;
+    bool answered = false; // the reply went to its kind's handling
     if (status == HttpReplyFinished || rule.dispatchFirst) {
-        web->httpFinished(action, reply, ctx);
+        answered = web->httpFinished(action, reply, ctx);
         contextReleased = reply != nullptr; // with a reply the dispatch frees the context
     }
     if (!contextReleased)
@@ -195,11 +190,14 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
                 if (status == HttpTimedOut)
                     emit web->ReadFolderPathFinished(QJsonObject{{QStringLiteral("taskId"), ctxText}});
                 break;
+            // An error reply the dispatch has answered is reported once, by that answer.
             case Failure::Move:
-                emit web->moveResResultSig(netTimeoutObject());
+                if (!answered)
+                    emit web->moveResResultSig(WebNet::netTimeoutResult());
                 break;
             case Failure::Copy:
-                emit web->copyResResultSig(netTimeoutObject());
+                if (!answered)
+                    emit web->copyResResultSig(WebNet::netTimeoutResult());
                 break;
             }
         }
@@ -211,6 +209,11 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
 }
 
 } // namespace
+
+QJsonObject WebNet::netTimeoutResult()
+{
+    return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("description"), QStringLiteral("net timeout")}};
+}
 
 WebNet::WebNet(QObject *parent)
     : QObject(parent)

@@ -62,6 +62,8 @@ public:
     // Tests shorten every request's time-out to at most this many milliseconds (0: off).
     static void setTimeoutCapForTesting(int ms);
     static int effectiveTimeout(int timeoutMs);
+    // The result of a move or copy that got no usable answer.
+    static QJsonObject netTimeoutResult();
 
     // Next steps of the folder enumeration and of the picture and face searches, started by
     // the reply dispatch.
@@ -73,7 +75,8 @@ public:
 
 public slots:
     // The reply dispatch: screens the reply, handles it by kind and releases the context.
-    void httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant *ctx);
+    // False when there was no reply or the screening dropped it.
+    bool httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant *ctx);
     void innerHttpFinished();
 
 signals:
@@ -125,7 +128,7 @@ private:
     void handlePictureOrFaceSearch(HttpAction action, const QByteArray &replyBytes, const QJsonDocument &document,
                                    const QVariant &ctx);
     void handleFaceFirstPoint(const QJsonDocument &document, const QVariant &ctx);
-    void handleMoveOrCopy(HttpAction action, const QJsonDocument &document);
+    void handleMoveOrCopy(HttpAction action, const QJsonDocument &document, bool httpError);
     void handleFolderListing(HttpAction action, const QJsonDocument &document, const QVariant &ctx);
     void handleResourceListing(HttpAction action, const QString &replyText, const QJsonDocument &document,
                                const QVariant &ctx);

@@ -73,16 +73,17 @@ void chooseTarget(const QMap<QString, QString> &targets, const QString &wantedNa
 
 } // namespace
 
-void WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant *ctx)
+bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant *ctx)
 {
     if (!reply) {
         // The completion callback keeps the context in this case.
         qCritical() << "httpFinished reply is null";
-        return;
+        return false;
     }
     std::unique_ptr<QVariant> context(ctx); // released on every path from here on
     const QVariant ctxValue = context ? *context : QVariant();
 
+    const bool httpError = reply->error() != QNetworkReply::NoError;
     QString text = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
     if (isRejectedReply(text)) {
@@ -90,7 +91,7 @@ void WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         // a destination.
         if (httpAction == READ_UPLOAD_PATH)
             emit ReadFolderPathFinished(QJsonObject{{QStringLiteral("taskId"), ctxValue.toString()}});
-        return;
+        return false;
     }
     if (text.startsWith(QLatin1Char('"')))
         text = unquoteReply(text);
@@ -259,11 +260,12 @@ void WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         break;
     case MOVE_RESOURCE:
     case COPY_RESOURCE:
-        handleMoveOrCopy(httpAction, document);
+        handleMoveOrCopy(httpAction, document, httpError);
         break;
     default:
         break;
     }
+    return true;
 }
 
 void WebNet::handleApplicationInfo(const QJsonObject &object)
@@ -402,7 +404,7 @@ void WebNet::handleFaceFirstPoint(const QJsonDocument &document, const QVariant 
     faceSearchKeyFrame(object, c, resIds);
 }
 
-void WebNet::handleMoveOrCopy(HttpAction action, const QJsonDocument &document)
+void WebNet::handleMoveOrCopy(HttpAction action, const QJsonDocument &document, bool httpError)
 {
     QJsonObject result = document.object(); // empty when the reply is not an object
     const QJsonArray results = result.value(QStringLiteral("results")).toArray();
@@ -421,6 +423,12 @@ void WebNet::handleMoveOrCopy(HttpAction action, const QJsonDocument &document)
         result.insert(QStringLiteral("success"), success);
         result.insert(QStringLiteral("description"), description);
     }
+    // An error status is never reported as success, nor as a failure without words: such a
+    // body gives way to the failure object of an unanswered request.
+    if (httpError
+        && (result.value(QStringLiteral("success")).toBool()
+            || result.value(QStringLiteral("description")).toString().isEmpty()))
+        result = netTimeoutResult();
     if (action == MOVE_RESOURCE)
         emit moveResResultSig(result);
     else

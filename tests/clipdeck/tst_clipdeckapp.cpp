@@ -1,22 +1,32 @@
 #include "fakeplatformserver.h"
+#include "mediaclip.h"
 #include "testinstalltree.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUdpSocket>
 #include <QtTest>
 
 // The Clipdeck program run from a temporary install tree against the fake platform: the
 // requests of a start, what its window receives, the hand-over of a second start, the close
-// order over UDP and the bare lines of its log file.
+// order over UDP and the bare lines of its log file. Each run's link uses free ports.
 
 namespace {
 
 constexpr int kTimeoutMs = 30000;
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
 
 class ViewerTree : public TestInstallTree
 {
@@ -25,9 +35,23 @@ public:
     ViewerTree()
     {
         m_ok = isValid() && copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")) && makePrivateHome()
-               && QDir().mkpath(logDir());
+               && QDir().mkpath(logDir()) && m_launcherPort != 0 && m_viewerPort != 0;
     }
     bool ok() const { return m_ok; }
+    quint16 viewerPort() const { return m_viewerPort; }
+    // The viewer on an X display instead of the offscreen platform.
+    void setDisplay(const QString &display) { m_display = display; }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = privateEnvironment();
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        if (!m_display.isEmpty()) {
+            env.insert(QStringLiteral("DISPLAY"), m_display);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        }
+        env.insert(QStringLiteral("CLIPDECK_TEST_UDP_PORTS"), QStringLiteral("%1,%2").arg(m_launcherPort).arg(m_viewerPort));
+        return env;
+    }
     QString program() const { return programDir() + QStringLiteral("/Clipdeck/Clipdeck"); }
     QString logDir() const { return path(QStringLiteral("logs")); }
     QString logFile(const QString &folder) const
@@ -38,6 +62,9 @@ public:
 
 private:
     bool m_ok = false;
+    QString m_display;
+    quint16 m_launcherPort = freeUdpPort();
+    quint16 m_viewerPort = freeUdpPort();
 };
 
 // One viewer process; killed when it goes out of scope.
@@ -46,9 +73,7 @@ class ViewerRun
 public:
     ViewerRun(const ViewerTree &tree, const QStringList &args)
     {
-        QProcessEnvironment env = tree.privateEnvironment();
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(tree.environment());
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(tree.program(), args);
         m_process.waitForStarted(kTimeoutMs);
@@ -107,10 +132,10 @@ QJsonObject lastResourceInfo(const QStringList &lines)
     return info;
 }
 
-bool sendToViewer(const QByteArray &datagram)
+bool sendToViewer(const ViewerTree &tree, const QByteArray &datagram)
 {
     QUdpSocket socket;
-    return socket.writeDatagram(datagram, QHostAddress::LocalHost, 45456) == datagram.size();
+    return socket.writeDatagram(datagram, QHostAddress::LocalHost, tree.viewerPort()) == datagram.size();
 }
 
 QString launchString(const QString &base, const QString &resourceId, int theme)
@@ -202,11 +227,14 @@ private slots:
         QVERIFY(viewer.running());
 
         // Launcher's close order ends the viewer.
-        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(sendToViewer(tree, "closeWindow"));
         QVERIFY(viewer.waitForExit());
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 0);
         QVERIFY(readLines(logFile).contains("player Received IPv4 datagram: closeWindow"));
+        // The window's documents, its pages with the catalogue among them, warned of nothing.
+        for (const QString &line : readLines(logFile))
+            QVERIFY2(!line.startsWith(QLatin1String("qrc:/")), qPrintable(line));
     }
 
     // Without parameters the viewer starts with its sample ones; the log goes to the temp
@@ -220,7 +248,7 @@ private slots:
         ViewerRun viewer(tree, {});
         QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"), kTimeoutMs);
         QVERIFY(readLines(logFile).value(0).startsWith("X:0 Y:0tenantId:sample-tenant userId:sample-user"));
-        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(sendToViewer(tree, "closeWindow"));
         QVERIFY(viewer.waitForExit());
         QCOMPARE(viewer.exitCode(), 0);
     }
@@ -242,12 +270,94 @@ private slots:
         m_server.clearRequests();
         ViewerRun viewer(tree, {launchString(m_server.baseUrl(), "r1", 0)});
         QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() >= 5, kTimeoutMs);
-        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(sendToViewer(tree, "closeWindow"));
         QVERIFY(viewer.waitForExit());
         QCOMPARE(QDir(tree.logDir()).entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(tree.path("temp")).entryList(QDir::Files), QStringList());
         // Without the setting the header keeps its usual value.
         QCOMPARE(m_server.requests().first().header("ZEBINGORE"), QByteArray("ZEB"));
+    }
+
+    // The viewer on a display of its own, its tabs clicked one after the other with the pointer
+    // while it shows a video with its catalogue: the faces tab fetches the portraits, and no
+    // document warns.
+    void tabsWithCatalogue()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || xdotool.isEmpty())
+            QSKIP("Xvfb and xdotool are needed to click the tabs of the viewer's window");
+        // Xvfb chooses a free display and names it on its output.
+        QProcess server;
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1024x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray number;
+        QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).contains('\n'), kTimeoutMs);
+        const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        auto stopServer = qScopeGuard([&server] {
+            server.terminate();
+            server.waitForFinished(5000);
+        });
+
+        FakePlatformServer platform;
+        QVERIFY(platform.start());
+        auto fixture = [&platform](const QString &name) {
+            QFile file(QStringLiteral(TEST_FIXTURES_DIR "/clipdeck/window/") + name);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll().replace("http://platform.test", platform.baseUrl().toUtf8());
+        };
+        platform.routeJson("GET", "/authorizeservice/api/userPrivilegeList", R"({"itemList":[]})");
+        platform.routeJson("POST", "/resourcemanagerservice/api/resource/userCanOpearte", R"({"results":[{"canOperate":true}]})");
+        platform.routeJson("GET", "/resourcemanagerservice/api/limitedWord", R"({"wordItemList":[]})");
+        // The video without its stream: a stream that fails would open the media error dialog.
+        QJsonObject video = QJsonDocument::fromJson(fixture(QStringLiteral("video.json"))).object();
+        QJsonArray files;
+        for (const QJsonValue &file : video.value("files").toArray()) {
+            if (file.toObject().value("fileType").toInt() != 2)
+                files.append(file);
+        }
+        video.insert("files", files);
+        platform.routeJson("POST", "/resourcemanagerservice/api/resource/get",
+                           QJsonDocument(QJsonObject{{"resourcesList", QJsonArray{video}}}).toJson());
+        platform.routeJson("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*",
+                           fixture(QStringLiteral("catalogue.json")));
+        platform.routeFile(QStringLiteral("/media/face.png"), pngPicture(53, 53, Qt::darkYellow));
+
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.setDisplay(display);
+        tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.logDir()));
+        const QString logFile = tree.logFile(tree.logDir());
+        ViewerRun viewer(tree, {launchString(platform.baseUrl(), "v1", 0)});
+        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"), kTimeoutMs);
+
+        // The window stands at (30, 40); its four tabs share 0.89 of its width from 12 on,
+        // 10 below the player bar.
+        auto click = [&](int tab) {
+            const int x = 30 + 12 + int(458 * 0.89 / 4 * (tab + 0.5));
+            const int y = 40 + 40 + 253 + 26 + 10 + 14;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), display);
+            QProcess pointer;
+            pointer.setProcessEnvironment(env);
+            pointer.start(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
+                                    QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+            return pointer.waitForFinished(kTimeoutMs) && pointer.exitCode() == 0;
+        };
+        QVERIFY(platform.requestsTo(QStringLiteral("/media/face.png")).isEmpty());
+        QVERIFY(click(1));
+        QVERIFY(click(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!platform.requestsTo(QStringLiteral("/media/face.png")).isEmpty(), kTimeoutMs);
+        QVERIFY(click(3));
+        QVERIFY(click(0));
+        QVERIFY(viewer.running());
+
+        QVERIFY(sendToViewer(tree, "closeWindow"));
+        QVERIFY(viewer.waitForExit());
+        QCOMPARE(viewer.exitCode(), 0);
+        const QStringList lines = readLines(logFile);
+        for (const QString &line : lines)
+            QVERIFY2(!line.startsWith(QLatin1String("qrc:/")), qPrintable(line));
     }
 
     // A close order that arrives while the first loads wait still ends the viewer.
@@ -265,11 +375,64 @@ private slots:
         tree.writeIni(QString());
         ViewerRun viewer(tree, {launchString(slow.baseUrl(), "r1", 0)});
         QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 1, kTimeoutMs);
-        QVERIFY(sendToViewer("closeWindow"));
+        QVERIFY(sendToViewer(tree, "closeWindow"));
         QVERIFY(viewer.waitForExit());
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 0);
         QCOMPARE(slow.requestCount(), 5);
+    }
+
+    // A second start while the first loads still wait: no error in the window, and once the
+    // start-up is done the second resource is loaded with its own detail.
+    void handOverDuringStartUp()
+    {
+        FakePlatformServer slow;
+        QVERIFY(slow.start());
+        slow.routeJson("*", "*", "{}");
+        FakePlatformServer::Reply privileges;
+        privileges.body = "{}";
+        privileges.delayMs = 1500;
+        slow.routeReply("GET", "/authorizeservice/api/userPrivilegeList", privileges);
+        slow.route("POST", "/resourcemanagerservice/api/resource/get", [](const FakePlatformServer::Request &request) {
+            const QJsonValue id = QJsonDocument::fromJson(request.body).object().value("idList").toArray().first();
+            FakePlatformServer::Reply reply;
+            reply.body = QJsonDocument(QJsonObject{{"resourcesList", QJsonArray{QJsonObject{{"id", id}, {"type", 3}}}}})
+                             .toJson();
+            return reply;
+        });
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.logDir()));
+        const QString logFile = tree.logFile(tree.logDir());
+
+        ViewerRun viewer(tree, {launchString(slow.baseUrl(), "r1", 0)});
+        QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 1, kTimeoutMs);
+        ViewerRun second(tree, {launchString(slow.baseUrl(), "r2", 0)});
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            slow.requestsTo("/resourcemanagerservice/api/resource/intelcatalogdata/r2/u1").size() == 1, kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).count("setOcrInfo") == 2, kTimeoutMs);
+
+        QStringList paths;
+        for (const FakePlatformServer::Request &request : slow.requests())
+            paths << request.path;
+        QCOMPARE(paths, (QStringList{"/authorizeservice/api/userPrivilegeList",
+                                     "/resourcemanagerservice/api/resource/userCanOpearte",
+                                     "/resourcemanagerservice/api/limitedWord",
+                                     "/resourcemanagerservice/api/resource/get",
+                                     "/resourcemanagerservice/api/resource/intelcatalogdata/r1/u1",
+                                     "/authorizeservice/api/userPrivilegeList",
+                                     "/resourcemanagerservice/api/resource/userCanOpearte",
+                                     "/resourcemanagerservice/api/resource/get",
+                                     "/resourcemanagerservice/api/resource/intelcatalogdata/r2/u1"}));
+        const QStringList lines = readLines(logFile);
+        for (const QString &line : lines)
+            QVERIFY2(!line.contains("TypeError") && !line.contains("Cannot call method"), qPrintable(line));
+        QCOMPARE(lastResourceInfo(lines).value("id").toString(), QStringLiteral("r2"));
+        QVERIFY(sendToViewer(tree, "closeWindow"));
+        QVERIFY(viewer.waitForExit());
+        QCOMPARE(viewer.exitCode(), 0);
     }
 
 private:

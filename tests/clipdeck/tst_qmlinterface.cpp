@@ -96,6 +96,8 @@ private slots:
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
         QVERIFY(QDir().mkpath(m_home.path() + "/Desktop"));
+        // The link on free ports: other programs' datagrams never reach the model under test.
+        ResModel::setUdpPortsForTesting(0, 0);
         QVERIFY(m_server.start());
         m_server.routeJson("GET", "/authorizeservice/api/userPrivilegeList",
                            R"({"itemList":[{"privilegeid":"PID_RESOURCE_OPERATER"}]})");

@@ -66,6 +66,8 @@ private slots:
     {
         QVERIFY(m_server.start());
         viewerSettings.requestHeader = QStringLiteral("ZEB-test");
+        // The link on free ports: other programs' datagrams never reach the model under test.
+        ResModel::setUdpPortsForTesting(0, 0);
     }
 
     void init()
@@ -790,6 +792,87 @@ private slots:
         QCOMPARE(m_recorder->lastArgs("setUserCanEdit"), QJsonArray{false});
         QCOMPARE(m_recorder->callNames().count("setUserCanEdit"), 1);
         QCOMPARE(m_server.requestsTo(kCanOperatePath).size(), 0);
+    }
+
+    // Two quick hand-overs, the first with a slow detail reply: the viewer ends on the second
+    // resource with its own detail, catalogue, edit right and privileges.
+    void repliesBelongToTheirLaunch()
+    {
+        const QString base = m_server.baseUrl();
+        m_server.route("GET", kPrivilegePath, [](const FakePlatformServer::Request &request) {
+            FakePlatformServer::Reply reply;
+            const bool first = request.query.queryItemValue("userIds") == QLatin1String("u1");
+            reply.body = first ? R"({"itemList":[{"privilegeid":"PID_DOWNLOAD"}]})"
+                               : R"({"itemList":[{"privilegeid":"PID_RESOURCE_ADMIN"}]})";
+            return reply;
+        });
+        m_server.route("POST", kCanOperatePath, [](const FakePlatformServer::Request &request) {
+            FakePlatformServer::Reply reply;
+            const bool first = bodyOf(request).value("resourceIds").toArray().first() == QLatin1String("r1");
+            reply.body = QJsonDocument(QJsonObject{{"results", QJsonArray{QJsonObject{{"canOperate", first}}}}}).toJson();
+            return reply;
+        });
+        m_server.route("POST", kDetailPath, [](const FakePlatformServer::Request &request) {
+            FakePlatformServer::Reply reply;
+            const QString id = bodyOf(request).value("idList").toArray().first().toString();
+            reply.body = QJsonDocument(QJsonObject{{"resourcesList", QJsonArray{QJsonObject{{"id", id}, {"type", 0}}}}})
+                             .toJson();
+            reply.delayMs = id == QLatin1String("r1") ? 800 : 0;
+            return reply;
+        });
+        m_server.route("GET", kCataloguePath + "*", [](const FakePlatformServer::Request &request) {
+            FakePlatformServer::Reply reply;
+            const QString id = request.path.section(QLatin1Char('/'), -2, -2);
+            reply.body = QJsonDocument(QJsonObject{{"faceInfo", QJsonArray{QJsonObject{{"faceName", id}}}},
+                                                   {"ocrInfo", QJsonArray{QJsonObject{{"id", id}}}}})
+                             .toJson();
+            return reply;
+        });
+
+        // The second start arrives while the first waits for its detail.
+        QObject handOver;
+        connect(&m_server, &FakePlatformServer::requestReceived, &handOver, [&](const QString &path) {
+            if (path == kDetailPath && m_server.requestsTo(kDetailPath).size() == 1)
+                QMetaObject::invokeMethod(m_model.get(), "messageReceived", Qt::QueuedConnection,
+                                          Q_ARG(QString, QStringLiteral("tenantId=t1&userId=u2&url=%1&resourceId=r2"
+                                                                        "&isProductLib=1&theme=0").arg(base)));
+        });
+        m_model->messageReceived(
+            QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r1&isProductLib=1&theme=0").arg(base));
+        QTRY_COMPARE(m_server.requestsTo(kCataloguePath + "r2/u2").size(), 1);
+        // Both detail requests went out; the first one's late reply was dropped.
+        QCOMPARE(m_server.requestsTo(kDetailPath).size(), 2);
+        QCOMPARE(m_server.requestsTo(kCataloguePath + "r1/u1").size(), 0);
+        QCOMPARE(m_recorder->lastArgs("setResoureInfo").at(0).toObject().value("id").toString(), QStringLiteral("r2"));
+        QCOMPARE(m_recorder->callNames().count("setResoureInfo"), 1);
+        QCOMPARE(m_recorder->lastArgs("setFaceInfo"), json(R"([[{"faceName":"r2"}]])").toArray());
+        QCOMPARE(m_recorder->lastArgs("setOcrInfo"), json(R"([[{"id":"r2"}]])").toArray());
+        QCOMPARE(m_recorder->lastArgs("setUserCanEdit"), QJsonArray{false});
+        QJsonObject privileges = allPrivileges(false);
+        privileges.insert("resourceAdmin", true);
+        QCOMPARE(m_model->getPrivilege(), privileges);
+        QCOMPARE(launchParams.resourceId, QStringLiteral("r2"));
+    }
+
+    // While the start-up's first loads wait, a second start is kept and served afterwards.
+    void handOverHeldDuringStartUp()
+    {
+        routeStartup();
+        m_model->holdHandOvers(true);
+        m_model->messageReceived(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0").arg(m_server.baseUrl()));
+        m_model->messageReceived(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r3&theme=0").arg(m_server.baseUrl()));
+        QCOMPARE(m_server.requestCount(), 0);
+        QCOMPARE(m_recorder->callNames(), QStringList());
+        QCOMPARE(launchParams.resourceId, QStringLiteral("r1"));
+        m_model->holdHandOvers(false);
+        QCOMPARE(launchParams.resourceId, QStringLiteral("r3"));
+        QCOMPARE(m_recorder->callNames().first(), QStringLiteral("init"));
+        QCOMPARE(m_server.requestsTo(kCataloguePath + "r3/u1").size(), 1);
+        QCOMPARE(m_server.requestsTo(kCataloguePath + "r2/u1").size(), 0);
+        // Released again, nothing more is served.
+        m_server.clearRequests();
+        m_model->holdHandOvers(false);
+        QCOMPARE(m_server.requestCount(), 0);
     }
 
     void windowWithoutFunctions()

@@ -8,14 +8,22 @@
 #include <QtTest>
 
 // The viewer's side of the UDP link against a small peer on loopback that stands where
-// Launcher listens and sends.
+// Launcher listens and sends. The link runs on free ports; one case checks the fixed ones.
 
 class TestUdpLink : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_launcher.bind(QHostAddress::LocalHost, 0));
+        ResModel::setUdpPortsForTesting(m_launcher.localPort(), 0);
+    }
+
     void init()
     {
+        while (m_launcher.hasPendingDatagrams())
+            m_launcher.receiveDatagram();
         launchParams = LaunchParams();
         m_window = std::make_unique<QWindow>();
         m_window->setFlags(Qt::FramelessWindowHint | Qt::Dialog);
@@ -111,26 +119,18 @@ private slots:
 
     void sendsToLauncher()
     {
-        QUdpSocket launcher;
-        QVERIFY(launcher.bind(QHostAddress::LocalHost, ResModel::kLauncherPort));
         m_model->sendBroadcast(QStringLiteral("close"));
         m_model->sendBroadcast(QStringLiteral("移动"));
-        QStringList received;
-        QTRY_VERIFY(([&] {
-            while (launcher.hasPendingDatagrams())
-                received << QString::fromUtf8(launcher.receiveDatagram().data());
-            return received.size() == 2;
-        }()));
-        QCOMPARE(received, (QStringList{"close", QStringLiteral("移动")}));
+        QCOMPARE(receiveAsLauncher(m_launcher, 2), (QStringList{"close", QStringLiteral("移动")}));
     }
 
     // The viewer's port is not shared: another program cannot bind it beside the viewer.
     void portIsExclusive()
     {
         QUdpSocket intruder;
-        QVERIFY(!intruder.bind(QHostAddress::LocalHost, ResModel::kViewerPort,
+        QVERIFY(!intruder.bind(QHostAddress::LocalHost, m_model->udpReceivePort(),
                                QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
-        QVERIFY(!intruder.bind(QHostAddress::AnyIPv4, ResModel::kViewerPort,
+        QVERIFY(!intruder.bind(QHostAddress::AnyIPv4, m_model->udpReceivePort(),
                                QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
     }
 
@@ -138,23 +138,52 @@ private slots:
     {
         m_model.reset();
         QUdpSocket holder;
-        QVERIFY(holder.bind(QHostAddress::LocalHost, ResModel::kViewerPort));
+        QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
+        ResModel::setUdpPortsForTesting(m_launcher.localPort(), holder.localPort());
         LogCapture log;
         ResModel model(m_window.get());
+        ResModel::setUdpPortsForTesting(m_launcher.localPort(), 0);
         QVERIFY(log.contains("player udpSocket bind port fail"));
         QVERIFY(!model.isListening());
         QCOMPARE(model.frameToTimeCode(25), QStringLiteral("00:00:01:00"));
-        QUdpSocket launcher;
-        QVERIFY(launcher.bind(QHostAddress::LocalHost, ResModel::kLauncherPort));
         model.sendBroadcast(QStringLiteral("moved"));
-        QTRY_VERIFY(launcher.hasPendingDatagrams());
-        QCOMPARE(launcher.receiveDatagram().data(), QByteArray("moved"));
+        QCOMPARE(receiveAsLauncher(m_launcher, 1), QStringList{"moved"});
+    }
+
+    // The real link: the viewer listens on 127.0.0.1:45456 and sends to 45454.
+    void fixedPorts()
+    {
+        m_model.reset();
+        QUdpSocket launcher;
+        if (!launcher.bind(QHostAddress::LocalHost, ResModel::kLauncherPort, QAbstractSocket::DontShareAddress))
+            QSKIP("another program holds Launcher's UDP port 45454");
+        ResModel::setUdpPortsForTesting(ResModel::kLauncherPort, ResModel::kViewerPort);
+        ResModel model(m_window.get());
+        ResModel::setUdpPortsForTesting(m_launcher.localPort(), 0);
+        if (!model.isListening())
+            QSKIP("another program holds the viewer's UDP port 45456");
+        QCOMPARE(model.udpReceivePort(), ResModel::kViewerPort);
+        QSignalSpy themes(&model, &ResModel::currentTheme);
+        QVERIFY(m_peer.writeDatagram("currentThemeChange:1", QHostAddress::LocalHost, ResModel::kViewerPort) > 0);
+        QVERIFY(themes.wait());
+        model.sendBroadcast(QStringLiteral("movable"));
+        QCOMPARE(receiveAsLauncher(launcher, 1), QStringList{"movable"});
     }
 
 private:
+    static QStringList receiveAsLauncher(QUdpSocket &launcher, int count)
+    {
+        QStringList received;
+        (void)QTest::qWaitFor([&] {
+            while (launcher.hasPendingDatagrams())
+                received << QString::fromUtf8(launcher.receiveDatagram().data());
+            return received.size() >= count;
+        });
+        return received;
+    }
     void send(const QByteArray &datagram)
     {
-        QCOMPARE(m_peer.writeDatagram(datagram, QHostAddress::LocalHost, ResModel::kViewerPort), datagram.size());
+        QCOMPARE(m_peer.writeDatagram(datagram, QHostAddress::LocalHost, m_model->udpReceivePort()), datagram.size());
     }
     // A theme datagram after the one under test: once its signal arrived, the one before has
     // been handled too.
@@ -166,6 +195,7 @@ private:
     }
 
     QUdpSocket m_peer;
+    QUdpSocket m_launcher;
     std::unique_ptr<QWindow> m_window;
     std::unique_ptr<ResModel> m_model;
     std::unique_ptr<QSignalSpy> m_themes;

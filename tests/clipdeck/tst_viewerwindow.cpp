@@ -1,10 +1,11 @@
 // The viewer window's documents under Qt Quick Test: the real window from the program's
 // resources with a real ResModel, the fake platform on loopback for the model's requests and
-// the media stream, and a UDP peer on Launcher's port.
+// the media stream, and a UDP peer standing for Launcher; the link runs on free ports.
 
 #include "fakeplatformserver.h"
 #include "launchparams.h"
 #include "mediaclip.h"
+#include "panelsupport.h"
 #include "resmodel.h"
 
 #include <QBuffer>
@@ -34,11 +35,18 @@ public:
     explicit ViewerTestSupport(QObject *parent = nullptr) : QObject(parent) {}
 
     void setEngine(QQmlEngine *engine) { m_engine = engine; }
+    FakePlatformServer *server() { return &m_server; }
 
     bool startServer()
     {
-        if (!m_server.start())
+        if (!m_server.start() || !m_peer.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
             return false;
+        ResModel::setUdpPortsForTesting(m_peer.localPort(), 0);
+        connect(&m_peer, &QUdpSocket::readyRead, this, [this] {
+            while (m_peer.hasPendingDatagrams())
+                m_datagrams << QString::fromUtf8(m_peer.receiveDatagram().data());
+            emit datagramsChanged();
+        });
         m_server.routeJson("GET", "/authorizeservice/api/userPrivilegeList",
                            R"({"itemList":[{"privilegeid":"PID_RESOURCE_OPERATER"}]})");
         m_server.routeJson("POST", "/resourcemanagerservice/api/resource/userCanOpearte",
@@ -51,12 +59,7 @@ public:
         });
         m_server.routeJson("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*", R"({"success":true})");
         // The icon picture of a picture resource.
-        QImage icon(80, 120, QImage::Format_RGB32);
-        icon.fill(QColor(40, 120, 200));
-        QBuffer png;
-        png.open(QIODevice::WriteOnly);
-        icon.save(&png, "png");
-        m_server.routeFile(QStringLiteral("/media/icon.png"), png.data());
+        m_server.routeFile(QStringLiteral("/media/icon.png"), pngPicture(80, 120, QColor(40, 120, 200)));
         return true;
     }
 
@@ -77,22 +80,7 @@ public:
         m_window->setX(launchParams.posX);
         m_window->setY(launchParams.posY);
         m_window->setHeight(launchParams.height);
-        // The viewer's port stays with the tests, so that datagrams of other programs on this
-        // machine (a Launcher test closing "the viewer") never reach the window under test.
-        if (m_viewerPort.state() != QAbstractSocket::BoundState
-            && m_viewerPort.bind(QHostAddress::LocalHost, ResModel::kViewerPort, QAbstractSocket::DontShareAddress)) {
-            connect(&m_viewerPort, &QUdpSocket::readyRead, this, [this] {
-                while (m_viewerPort.hasPendingDatagrams())
-                    m_viewerPort.receiveDatagram();
-            });
-        }
         m_model = std::make_unique<ResModel>(m_window.get());
-        // The model's sending socket: the one datagrams to Launcher come from.
-        m_modelSendPort = 0;
-        for (QUdpSocket *socket : m_model->findChildren<QUdpSocket *>()) {
-            if (socket->state() == QAbstractSocket::BoundState && socket->localPort() != ResModel::kViewerPort)
-                m_modelSendPort = socket->localPort();
-        }
         m_model->setRequestTimeout(5000);
         qApp->installEventFilter(m_model.get());
         const QRect geometry = m_window->geometry();
@@ -127,6 +115,29 @@ public:
         return QJsonDocument::fromJson(text).object();
     }
 
+    // The platform's answer to requests of that method and path ("*" at the end: by prefix).
+    Q_INVOKABLE void routeJson(const QString &method, const QString &path, const QString &json)
+    {
+        m_server.routeJson(method.toLatin1(), path, json.toUtf8());
+    }
+
+    // The requests received since the last clear whose path starts with prefix: method, path,
+    // query and the body as JSON.
+    Q_INVOKABLE QVariantList requests(const QString &prefix) const
+    {
+        QVariantList found;
+        for (const FakePlatformServer::Request &request : m_server.requests()) {
+            if (!request.path.startsWith(prefix))
+                continue;
+            found << QVariantMap{{"method", QString::fromLatin1(request.method)},
+                                 {"path", request.path},
+                                 {"query", request.query.toString(QUrl::FullyDecoded)},
+                                 {"body", QJsonDocument::fromJson(request.body).toVariant()}};
+        }
+        return found;
+    }
+    Q_INVOKABLE void clearRequests() { m_server.clearRequests(); }
+
     // The resource that the platform's detail request answers with next.
     Q_INVOKABLE void setPlatformResource(const QJsonObject &resource) { m_platformResource = resource; }
 
@@ -147,25 +158,6 @@ public:
 
     Q_INVOKABLE QString serverUrl() const { return m_server.baseUrl(); }
 
-    // A listener on Launcher's port, recording the viewer's datagrams.
-    Q_INVOKABLE bool listenAsLauncher()
-    {
-        if (m_peer.state() == QAbstractSocket::BoundState)
-            return true;
-        // Alone on the port: a second listener there could take the datagrams.
-        if (!m_peer.bind(QHostAddress::LocalHost, ResModel::kLauncherPort, QAbstractSocket::DontShareAddress))
-            return false;
-        connect(&m_peer, &QUdpSocket::readyRead, this, [this] {
-            while (m_peer.hasPendingDatagrams()) {
-                const QNetworkDatagram datagram = m_peer.receiveDatagram();
-                // Other viewers on this machine may talk to Launcher's port as well.
-                if (datagram.senderPort() == m_modelSendPort)
-                    m_datagrams << QString::fromUtf8(datagram.data());
-            }
-            emit datagramsChanged();
-        });
-        return true;
-    }
     QStringList datagrams() const { return m_datagrams; }
     Q_INVOKABLE void clearDatagrams()
     {
@@ -237,9 +229,8 @@ private:
     QJsonObject m_platformResource;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<ResModel> m_model;
+    // Stands where Launcher listens, recording the viewer's datagrams.
     QUdpSocket m_peer;
-    QUdpSocket m_viewerPort;
-    quint16 m_modelSendPort = 0;
     QStringList m_datagrams;
     QTemporaryDir m_dir;
     QString m_clipUrl;
@@ -257,6 +248,7 @@ public slots:
         m_support = std::make_unique<ViewerTestSupport>();
         if (!m_support->startServer())
             qFatal("the fake platform server did not start");
+        m_panels = std::make_unique<PanelSupport>(m_support->server());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -264,12 +256,18 @@ public slots:
 
         m_support->setEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestSupport"), m_support.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("PanelSupport"), m_panels.get());
     }
 
-    void cleanupTestCase() { m_support.reset(); }
+    void cleanupTestCase()
+    {
+        m_panels.reset();
+        m_support.reset();
+    }
 
 private:
     std::unique_ptr<ViewerTestSupport> m_support;
+    std::unique_ptr<PanelSupport> m_panels;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(viewerwindow, Setup)

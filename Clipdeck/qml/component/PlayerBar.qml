@@ -99,6 +99,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         from: 0
         to: 1.0
+        // Left and Right belong to the window's 5 s seek, also after a click on the slider.
+        focusPolicy: Qt.NoFocus
         value: toolBar.player ? toolBar.sliderValue(toolBar.player.position, toolBar.player.duration) : 0
 
         onMoved: {

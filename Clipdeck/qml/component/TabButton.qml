@@ -12,6 +12,8 @@ T.TabButton {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
 
+    // The keys stay with the window's player.
+    focusPolicy: Qt.NoFocus
     padding: 6
     spacing: 6
 

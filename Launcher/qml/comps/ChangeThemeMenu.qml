@@ -6,6 +6,9 @@ import "../js/global.js" as G
 Menu {
     id: menu
 
+    // The pointer is on the menu: the popup item that holds the background and the entries
+    // stays hovered while the pointer is anywhere on it, also over an entry.
+    readonly property bool pointerInside: background && background.parent ? background.parent.hovered === true : false
     property var themeList: [{ "themeName": "浅色外观", "themeIndex": 0 }, { "themeName": "深色外观", "themeIndex": 1 }]
 
     title: "外观"

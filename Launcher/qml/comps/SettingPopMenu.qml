@@ -11,6 +11,11 @@ Menu {
     // Set when 设置 closed the menu: the settings dialog then governs movable.
     property bool closedForSettings: false
     readonly property alias themeMenu: themeMenu
+    // The popup item that holds the background and the entries stays hovered while the
+    // pointer is anywhere on the menu, also over an entry.
+    readonly property bool popupHovered: background && background.parent ? background.parent.hovered === true : false
+    // The pointer is on the menu or on its open sub-menu.
+    readonly property bool pointerInside: popupHovered || (themeMenu.opened && themeMenu.pointerInside)
 
     signal openSetting()
     signal openVersion()
@@ -27,6 +32,7 @@ Menu {
 
     onAboutToShow: {
         closedForSettings = false
+        restoreMovable.stop()
         if (G.root)
             G.root.movable = false
         widgetVisible = Util.desktopWidgetInVisible()

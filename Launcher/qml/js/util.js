@@ -76,6 +76,11 @@ function processNaN(n) {
     return v >= 100 ? 100 : v
 }
 
+// A percentage as shown: 0 to 100, 0 for anything that is no number.
+function clampPercent(n) {
+    return Math.max(0, processNaN(n))
+}
+
 function formatFileSize(e) {
     var size = Number(e)
     if (!size || isNaN(size))

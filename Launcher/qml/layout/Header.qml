@@ -22,6 +22,7 @@ Rectangle {
     property string activeTab: "生产库"
     property var drogFileUris
     property string currentSelectFolderId: "_PUBLIC_DOMAIN_"
+    property bool pointerOnUser: false
     readonly property int theme: config.currentTheme === 1 ? 1 : 0
     readonly property alias uploadBadge: uploadBadge
     readonly property alias downloadBadge: downloadBadge
@@ -113,9 +114,13 @@ Rectangle {
         return px > left && px < right && py > top && py < bottom
     }
 
+    // The user menu stays open while the pointer is on the user area or on the menu; it closes
+    // shortly after the pointer has left both, so the way from the name onto it keeps it open.
     function pointerMoved(px, py) {
-        if (inUserArea(px, py)) {
+        pointerOnUser = inUserArea(px, py)
+        if (pointerOnUser) {
             pointerArea.cursorShape = Qt.PointingHandCursor
+            menuCloseTimer.stop()
             if (!settingPopMenu.opened) {
                 var origin = userNameText.mapToItem(header, 0, 0)
                 settingPopMenu.popup(origin.x, origin.y + 20)
@@ -123,8 +128,13 @@ Rectangle {
         } else {
             pointerArea.cursorShape = Qt.ArrowCursor
             if (settingPopMenu.opened)
-                settingPopMenu.close()
+                menuCloseTimer.restart()
         }
+    }
+
+    function closeMenuIfLeft() {
+        if (!pointerOnUser && !settingPopMenu.pointerInside)
+            settingPopMenu.close()
     }
 
     objectName: "launcherHeaderObjName"
@@ -297,6 +307,13 @@ Rectangle {
         id: settingPopMenu
         onOpenSetting: settingLayout.openDialog()
         onOpenVersion: checkUpdateDialog.openDialog()
+        onPointerInsideChanged: if (!pointerInside && opened) menuCloseTimer.restart()
+    }
+
+    Timer {
+        id: menuCloseTimer
+        interval: 250
+        onTriggered: header.closeMenuIfLeft()
     }
 
     SettingLayout {

@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import "warnings.js" as Warnings
 
-// The title bar of the real window, with a UDP peer on Launcher's port receiving the viewer's
+// The title bar of the real window, with a UDP peer standing for Launcher receiving the viewer's
 // datagrams. The cases run in order: they move one window.
 TestCase {
     name: "TitleBar"
@@ -13,7 +13,6 @@ TestCase {
 
     function initTestCase() {
         failOnWarning(Warnings.unexpected)
-        verify(TestSupport.listenAsLauncher(), "another program holds Launcher's UDP port 45454; run again")
         viewer = TestSupport.openViewer("pos=300|200&height=600&tenantId=t1&userId=u1&resourceId=v1&isProductLib=1&theme=1")
         verify(viewer)
         tryCompare(viewer, "x", 300)
@@ -49,19 +48,25 @@ TestCase {
         tryVerify(function() { return viewer.x === x + dx && viewer.y === y + dy })
     }
 
-    // A press whose datagram, if any, has had the time to arrive.
-    function settle() {
-        wait(50)
+    // The datagrams sent so far: a marker sent after them arrives after them.
+    function sentSoFar() {
+        viewer.resModel.sendBroadcast("mark")
+        tryVerify(function() {
+            var sent = TestSupport.datagrams
+            return sent.length > 0 && sent[sent.length - 1] === "mark"
+        })
+        var sent = TestSupport.datagrams.slice(0, -1)
+        TestSupport.clearDatagrams()
+        return sent
     }
 
     function test_1_noDragBeforeUnlock() {
         mousePress(bar, 100, 20)
         mouseMove(bar, 160, 40)
         mouseRelease(bar, 160, 40)
-        settle()
+        compare(sentSoFar(), [])
         compare(viewer.x, 300)
         compare(viewer.y, 200)
-        compare(TestSupport.datagrams, [])
     }
 
     function test_2_unlockAtStart() {
@@ -81,8 +86,7 @@ TestCase {
         // Less than the window's width sideways and its height down: nothing is sent.
         dragStep(200, 0)
         dragStep(200, 100)
-        settle()
-        compare(TestSupport.datagrams, [])
+        compare(sentSoFar(), [])
         compare(viewer.x, 700)
         compare(viewer.y, 300)
         // Further than the window's width from the start: "moved" at every step.
@@ -98,8 +102,7 @@ TestCase {
         mouseClick(button("canMoveBtnObjName"))
         viewer.closing.connect(keepOpen)
         mouseClick(button("closeBtnObjName"))
-        settle()
-        compare(TestSupport.datagrams, [])
+        compare(sentSoFar(), [])
         compare(viewer.visible, true)
     }
 

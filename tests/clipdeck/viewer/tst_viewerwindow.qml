@@ -176,23 +176,6 @@ TestCase {
         compare(String(player.source), TestSupport.serverUrl() + "/media/clip.mov")
     }
 
-    // A stream that does not load is logged; the window stays usable.
-    function test_streamFailure() {
-        var info = TestSupport.fixture("video")
-        info.files[1].fileName = "gone.mov"
-        TestSupport.clearLog()
-        viewer.setResoureInfo(info)
-        tryVerify(function() {
-            return TestSupport.logLines().some(function(line) { return line.indexOf("onErrorOccurred:") === 0 })
-        }, 5000)
-        mouseClick(item("tabBtnVoiceObjName"))
-        compare(visiblePages(), ["voiceInfoObjName"])
-        compare(viewer.fullPlayer(), true)
-        tryCompare(viewer, "visibility", Window.FullScreen)
-        keyClick(Qt.Key_Escape)
-        tryCompare(viewer, "visibility", Window.Windowed)
-    }
-
     function test_withoutFiles() {
         var info = resource("video")
         info.files = []

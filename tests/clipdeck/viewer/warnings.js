@@ -1,4 +1,4 @@
 // Every warning fails a test, except those of the machine the tests run on: the offscreen
 // platform's missing window functions, a missing sound server and the media back end's own
-// network reports; and the model's receiving port, which the tests keep to themselves.
-var unexpected = /^(?!This plugin does not support|PulseAudioService:|Warning: |QStandardPaths:|player udpSocket bind port fail)/
+// network reports.
+var unexpected = /^(?!This plugin does not support|PulseAudioService:|Warning: |QStandardPaths:)/

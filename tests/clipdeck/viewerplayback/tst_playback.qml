@@ -36,9 +36,9 @@ TestCase {
             skip("no clip to play: " + TestSupport.lastError())
     }
 
-    // The 4 s clip as the platform describes it.
+    // The 12 s clip as the platform describes it.
     function clipResource() {
-        return {"id": "c1", "type": 0, "duration": 100, "standardRate": 25, "standardScale": 1,
+        return {"id": "c1", "type": 0, "duration": 300, "standardRate": 25, "standardScale": 1,
                 "files": [{"isMain": 1, "fileType": 2, "streamMediaPath": clipFolder, "fileName": "clip.mov",
                            "width": 160, "height": 90}]}
     }
@@ -107,10 +107,10 @@ TestCase {
     }
 
     function test_4_noOutPointPlaysToTheEnd() {
-        show("75", "0")
+        show("250", "0")
         compare(viewer.hasOutPoint, false)
         waitPlayable()
-        verify(player.position >= 3000, "started before the in point: " + player.position)
+        verify(player.position >= 10000, "started before the in point: " + player.position)
         tryCompare(player, "playbackState", MediaPlayer.StoppedState, 6000)
         compare(player.mediaStatus, MediaPlayer.EndOfMedia)
     }
@@ -137,5 +137,51 @@ TestCase {
             return player.playbackState === MediaPlayer.PlayingState && player.position >= 2400
                     && player.position < 3000
         }, 3000)
+    }
+
+    function pausedAt(ms) {
+        if (player.playbackState === MediaPlayer.PlayingState)
+            keyClick(Qt.Key_Space)
+        tryCompare(player, "playbackState", MediaPlayer.PausedState, 3000)
+        viewer.seekTo(ms)
+        tryVerify(function() { return Math.abs(player.position - ms) <= 40 }, 3000)
+    }
+
+    // The slider and the tabs take no keyboard focus: after a click on them the keys still
+    // seek by exactly 5 s.
+    function test_7_keysAfterSliderAndTabClicks() {
+        show("0", "0")
+        waitPlayable()
+        pausedAt(6000)
+        var slider = findChild(viewer.contentItem, "sliderObjName")
+        mouseClick(slider, slider.width / 4, slider.height / 2)
+        tryVerify(function() { return Math.abs(player.position - 3000) <= 600 }, 3000)
+        verify(!slider.activeFocus)
+        var position = player.position
+        keyClick(Qt.Key_Right)
+        tryVerify(function() { return Math.abs(player.position - (position + 5000)) <= 40 }, 3000,
+                  "Right went to " + player.position + " from " + position)
+        keyClick(Qt.Key_Left)
+        tryVerify(function() { return Math.abs(player.position - position) <= 40 }, 3000,
+                  "Left went to " + player.position + " from " + position)
+
+        var tab = findChild(viewer.contentItem, "tabBtnVoiceObjName")
+        mouseClick(tab)
+        verify(!tab.activeFocus)
+        keyClick(Qt.Key_Right)
+        tryVerify(function() { return Math.abs(player.position - (position + 5000)) <= 40 }, 3000)
+        compare(tab.checked, true)
+    }
+
+    // Without an out point, Right near the end stops at the clip's duration.
+    function test_8_rightNearTheEndStopsAtTheDuration() {
+        show("0", "0")
+        waitPlayable()
+        pausedAt(10000)
+        keyClick(Qt.Key_Right)
+        tryVerify(function() { return Math.abs(player.position - player.duration) <= 40 }, 3000,
+                  "Right went to " + player.position + " of " + player.duration)
+        compare(player.error, MediaPlayer.NoError)
+        compare(player.playbackState, MediaPlayer.PausedState)
     }
 }

@@ -135,19 +135,19 @@ void TestDbStore::notOpenStoreGivesNotOpenResults()
     QVERIFY(!store.addDownloadTaskBatch({"a"}, {"t"}, {"u"}, {"a"}, {"a"}, {""}, {0}, {"2024"}));
     QVERIFY(!store.updateDownloadTaskBatch({"a"}, {5}, {0}, {""}, {1}, {""}));
     QCOMPARE(store.batchUpdateDownStaskToWaitByStatus("t", "u", "1,3"), -1);
-    QCOMPARE(store.deleteDownloadTaskListByStatus("5"), -1);
+    QCOMPARE(store.deleteDownloadTaskListByStatus("t", "u", "5"), -1);
     QCOMPARE(store.raiseDownloadTaskPriority("a"), -1);
-    QVERIFY(!store.createDownLoadTaskByTaskId("a"));
+    QVERIFY(!store.createDownLoadTaskByTaskId("t", "u", "a"));
     QVERIFY(store.loadDownloadTaskByStatus("t", "u", "0").isEmpty());
     QCOMPARE(store.loadDownloadTaskTotalCountByStatus("t", "u", "0"), 0);
     QCOMPARE(store.loadUnfinishedDownloadTaskIdByResIdAndName("t", "u", "r", "n", true), QString());
 
     QCOMPARE(store.batchUpdateUploadStaskToStopByStatus("t", "u", "2,4,5"), -1);
     QCOMPARE(store.batchUpdateUploadTaskErrorDescToDb({"a"}, "x"), -1);
-    QCOMPARE(store.deleteTaskListByStatus("6", "Launcher"), -1);
+    QCOMPARE(store.deleteTaskListByStatus("t", "u", "6", "Launcher"), -1);
     QCOMPARE(store.raiseUploadTaskPriority("a"), -1);
     QVERIFY(!store.createUploadTaskById("a"));
-    QVERIFY(store.loadStopMaxUploadTskIds("t").isEmpty());
+    QVERIFY(store.loadStopMaxUploadTskIds("t", "u").isEmpty());
     QVERIFY(store.loadUploadTaskAppoinmentInfosByTaskIds("'a'").isEmpty());
 }
 
@@ -171,7 +171,7 @@ void TestDbStore::fileWithoutTablesFailsEveryStatement()
     QCOMPARE(store.selectAll(DbName::CamLogin, {DbName::UserId}, records), 1);
     QCOMPARE(store.getStrValueByKey(DbName::ComSetting, "t", "u", DbName::Content), QString());
     QCOMPARE(store.loadDownloadTaskTotalCountByStatus("t", "u", "0"), 0);
-    QCOMPARE(store.getFinishedDownLoadTaskCountByFolderId("f"), 0);
+    QCOMPARE(store.getFinishedDownLoadTaskCountByFolderId("t", "u", "f"), 0);
     QCOMPARE(store.loadUploadTaskTotalCountByStatus("t", "u", "6"), 0);
     QVERIFY(!store.addDownloadTaskBatch({"a"}, {"t"}, {"u"}, {"a"}, {"a"}, {""}, {0}, {"2024"}));
     QVERIFY(!store.createUploadTaskById("a"));

@@ -59,7 +59,7 @@ private slots:
     void batchUpdateSetsEachTask();
     void resetsAndDeletions_data();
     void resetsAndDeletions();
-    void folderAndTaskCountsSpanUsers();
+    void folderAndTaskCounts();
 };
 
 static DOWNLOAD_TASK fullTask()
@@ -101,7 +101,7 @@ void TestDownloadQueries::roundTripEveryColumn()
     QCOMPARE(f.scalar("select PRIORITY from TSK_DOWNLOAD").toInt(), 0);
     QCOMPARE(f.scalar("select typeof(FILESIZE) from TSK_DOWNLOAD").toString(), QString("integer"));
 
-    QScopedPointer<DOWNLOAD_TASK> out(f.store->createDownLoadTaskByTaskId("task-1"));
+    QScopedPointer<DOWNLOAD_TASK> out(f.store->createDownLoadTaskByTaskId("tenant", "user", "task-1"));
     QVERIFY(out);
     QCOMPARE(out->ID, in.ID);
     QCOMPARE(out->TENANTID, in.TENANTID);
@@ -130,14 +130,16 @@ void TestDownloadQueries::roundTripEveryColumn()
     QCOMPARE(out->speed, QString());
     QCOMPARE(out->copyBlockSize, 1024);
 
-    QVERIFY(!f.store->createDownLoadTaskByTaskId("missing"));
+    QVERIFY(!f.store->createDownLoadTaskByTaskId("tenant", "user", "missing"));
+    // Another user's row is not this user's task.
+    QVERIFY(!f.store->createDownLoadTaskByTaskId("tenant", "other", "task-1"));
 
     // A default record stores empty texts, not nulls, and reads back as it was.
     DOWNLOAD_TASK empty;
     empty.ID = empty.TASKID = "empty";
     QCOMPARE(f.store->addDownloadTask(empty), 1);
     QCOMPARE(f.scalar("select count(*) from TSK_DOWNLOAD where TASKID='empty' and HI_PATH=''").toInt(), 1);
-    out.reset(f.store->createDownLoadTaskByTaskId("empty"));
+    out.reset(f.store->createDownLoadTaskByTaskId("", "", "empty"));
     QVERIFY(out);
     QCOMPARE(out->STATUS, 1);
     QCOMPARE(out->FILESIZE, qint64(1));
@@ -365,6 +367,8 @@ void TestDownloadQueries::duplicateCheck_data()
     QTest::newRow("file row of a folder") << "R3" << "N" << true << "";
     QTest::newRow("other user") << "R4" << "N" << true << "";
     QTest::newRow("newest of two") << "R5" << "N" << true << "r-new";
+    QTest::newRow("numbered when it was made") << "R7" << "a.mp4" << true << "r-num";
+    QTest::newRow("only like a numbered name") << "R8" << "a.mp4" << true << "";
 }
 
 void TestDownloadQueries::duplicateCheck()
@@ -384,6 +388,9 @@ void TestDownloadQueries::duplicateCheck()
     addDl(f, "r-other", 0, day.arg(3), {{"USERID", "u2"}, {"RESOURCEID", "R4"}, {"NAME", "N"}, {"HI_PATH", "h"}});
     addDl(f, "r-old", 4, day.arg(1), {{"RESOURCEID", "R5"}, {"NAME", "N"}, {"HI_PATH", "h"}});
     addDl(f, "r-new", 2, day.arg(5), {{"RESOURCEID", "R5"}, {"NAME", "N"}, {"HI_PATH", "h"}});
+    addDl(f, "r-num", 0, day.arg(1), {{"RESOURCEID", "R7"}, {"NAME", "a(12).mp4"}, {"HI_PATH", "h"}});
+    for (const QString name : {"a(01).mp4", "a(1)b.mp4", "a(x).mp4", "a().mp4", "a.mp4(1)", "ab.mp4"})
+        addDl(f, "r-like-" + name, 0, day.arg(1), {{"RESOURCEID", "R8"}, {"NAME", name}, {"HI_PATH", "h"}});
     QCOMPARE(f.store->loadUnfinishedDownloadTaskIdByResIdAndName("t", "u", resourceId, name, hiFile), expected);
 }
 
@@ -442,7 +449,7 @@ void TestDownloadQueries::batchInsert()
         QVERIFY(f.store->commit());
     QCOMPARE(f.count("TSK_DOWNLOAD"), rowsAfter);
     if (expected && rows > 0) {
-        QScopedPointer<DOWNLOAD_TASK> last(f.store->createDownLoadTaskByTaskId(QString("task-%1").arg(rows - 1)));
+        QScopedPointer<DOWNLOAD_TASK> last(f.store->createDownLoadTaskByTaskId("t", "u", QString("task-%1").arg(rows - 1)));
         QVERIFY(last);
         QCOMPARE(last->ID, QString("row-%1").arg(rows - 1));
         QCOMPARE(last->FOLDERRESID, QString("folder"));
@@ -466,9 +473,9 @@ void TestDownloadQueries::batchUpdateSetsEachTask()
 
     QVERIFY(f.store->updateDownloadTaskBatch({"a", "b"}, {5, 4}, {200, 500}, {"", "网络错误"},
                                              {QVariant(qint64(6000000000LL)), 7}, {"2024-02-02 00:00:00", ""}));
-    QScopedPointer<DOWNLOAD_TASK> a(f.store->createDownLoadTaskByTaskId("a"));
-    QScopedPointer<DOWNLOAD_TASK> b(f.store->createDownLoadTaskByTaskId("b"));
-    QScopedPointer<DOWNLOAD_TASK> c(f.store->createDownLoadTaskByTaskId("c"));
+    QScopedPointer<DOWNLOAD_TASK> a(f.store->createDownLoadTaskByTaskId("t", "u", "a"));
+    QScopedPointer<DOWNLOAD_TASK> b(f.store->createDownLoadTaskByTaskId("t", "u", "b"));
+    QScopedPointer<DOWNLOAD_TASK> c(f.store->createDownLoadTaskByTaskId("t", "u", "c"));
     QCOMPARE(a->STATUS, 5);
     QCOMPARE(a->DOWNLOADSTATUS, 200);
     QCOMPARE(a->PROGRESS, 6000000000LL);
@@ -493,8 +500,8 @@ void TestDownloadQueries::resetsAndDeletions_data()
     const QString before = "a0:0 a1:1 a3:3 a5:5 b1:1 b5:5 c3:3 c5:5";
     QTest::newRow("resume preparing and running") << "toWait" << "1,3" << "a0:0 a1:0 a3:0 a5:5 b1:1 b5:5 c3:3 c5:5";
     QTest::newRow("resume with empty list") << "toWait" << "" << before;
-    QTest::newRow("delete finished of everyone") << "delete" << "5" << "a0:0 a1:1 a3:3 b1:1 c3:3";
-    QTest::newRow("delete two states") << "delete" << "1,3" << "a0:0 a5:5 b5:5 c5:5";
+    QTest::newRow("delete finished of the user") << "delete" << "5" << "a0:0 a1:1 a3:3 b1:1 b5:5 c3:3 c5:5";
+    QTest::newRow("delete two states") << "delete" << "1,3" << "a0:0 a5:5 b1:1 b5:5 c3:3 c5:5";
     QTest::newRow("delete with empty list") << "delete" << "" << before;
 }
 
@@ -516,12 +523,12 @@ void TestDownloadQueries::resetsAndDeletions()
     addDl(f, "c5", 5, day, {{"TENANTID", "t2"}});
 
     const int result = op == "toWait" ? f.store->batchUpdateDownStaskToWaitByStatus("t", "u", statusList)
-                                      : f.store->deleteDownloadTaskListByStatus(statusList);
+                                      : f.store->deleteDownloadTaskListByStatus("t", "u", statusList);
     QCOMPARE(result, 1);
     QCOMPARE(f.column("select TASKID || ':' || STATUS from TSK_DOWNLOAD order by TASKID").join(' '), expected);
 }
 
-void TestDownloadQueries::folderAndTaskCountsSpanUsers()
+void TestDownloadQueries::folderAndTaskCounts()
 {
     DbFixture f;
     QVERIFY(f.ready);
@@ -533,10 +540,18 @@ void TestDownloadQueries::folderAndTaskCountsSpanUsers()
     addDl(f, "T", 0, day);
     addDl(f, "T", 3, day, {{"ID", "T-2"}, {"USERID", "u2"}});
     addDl(f, "T", 5, day, {{"ID", "T-3"}});
-    QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("F"), 2);
-    QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("none"), 0);
-    QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("T"), 2);
-    QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("f-a"), 0);
+    QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("t", "u", "F"), 1);
+    QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("t", "u2", "F"), 1);
+    QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("t", "u", "none"), 0);
+    QCOMPARE(f.store->getDownLoadTaskCountByFolderId("t", "u", "F", "0,1,2,3"), 1);
+    // An earlier download's finished rows leave the folder; its other rows and other users' stay.
+    QCOMPARE(f.store->renameFinishedFolderDownload("t", "u", "F", "F(1)"), 1);
+    QCOMPARE(f.column("select TASKID || ':' || FOLDERRESID from TSK_DOWNLOAD where FOLDERRESID like 'F%' order by TASKID")
+                 .join(' '),
+             QStringLiteral("f-a:F(1) f-b:F f-c:F"));
+    QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("t", "u", "T"), 1);
+    QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("t", "u2", "T"), 1);
+    QCOMPARE(f.store->getNotFinishedDownLoadTaskCountByTaskId("t", "u", "f-a"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadQueries)

@@ -314,17 +314,17 @@ void TestUploadQueries::orderings_data()
     QTest::newRow("waiting, all") << "byStatus" << "2" << false << "Launcher" << 0
                                   << QStringList{"n1", "k1", "w2", "w1", "w3"} << false;
     QTest::newRow("empty list") << "byStatus" << "" << false << "Launcher" << 0 << QStringList() << false;
-    QTest::newRow("retry: of every user, older then smaller") << "errors" << "t" << true << "" << 0
-                                                              << QStringList{"e3", "e2", "e1"} << false;
+    QTest::newRow("retry: the user's, older then smaller") << "errors" << "t" << true << "" << 0
+                                                           << QStringList{"e2", "e1"} << false;
     QTest::newRow("retry: other tenant") << "errors" << "t2" << true << "" << 0 << QStringList() << false;
-    QTest::newRow("next to start: of every user") << "stopMax" << "t" << true << "" << 12
-                                                  << QStringList{"w2", "w4", "w1", "w3"} << false;
-    QTest::newRow("next to start: limited") << "stopMax" << "t" << true << "" << 2 << QStringList{"w2", "w4"} << false;
+    QTest::newRow("next to start: the user's") << "stopMax" << "t" << true << "" << 12
+                                               << QStringList{"w2", "w1", "w3"} << false;
+    QTest::newRow("next to start: limited") << "stopMax" << "t" << true << "" << 2 << QStringList{"w2", "w1"} << false;
     QTest::newRow("next to start: no slot") << "stopMax" << "t" << true << "" << 0 << QStringList() << false;
     QTest::newRow("children") << "byParent" << "w1" << false << "" << 0 << QStringList{"k1"} << false;
     QTest::newRow("no children") << "byParent" << "w2" << false << "" << 0 << QStringList() << false;
-    QTest::newRow("ids by status, every tenant") << "idsByStatus" << "2" << false << "Launcher" << 0
-                                                 << QStringList{"k1", "n1", "o1", "w1", "w2", "w3", "w4"} << true;
+    QTest::newRow("ids by status, the user's") << "idsByStatus" << "2" << false << "Launcher" << 0
+                                               << QStringList{"k1", "n1", "w1", "w2", "w3"} << true;
     QTest::newRow("ids by status and source") << "idsByStatus" << "6" << false << "Import" << 0 << QStringList{"i1"}
                                               << true;
 }
@@ -347,13 +347,13 @@ void TestUploadQueries::orderings()
     if (query == "byStatus")
         actual = ids(f.store->loadUploadTaskByStatus("t", "u", arg, topLevelOnly, source));
     else if (query == "errors")
-        actual = f.store->loadAllErrorUploadTskIds(arg);
+        actual = f.store->loadAllErrorUploadTskIds(arg, "u");
     else if (query == "stopMax")
-        actual = f.store->loadStopMaxUploadTskIds(arg);
+        actual = f.store->loadStopMaxUploadTskIds(arg, "u");
     else if (query == "byParent")
         actual = f.store->loadUploadTskIdsByParentId(arg);
     else if (query == "idsByStatus")
-        actual = f.store->loadIdsByStatus(arg, source);
+        actual = f.store->loadIdsByStatus("t", "u", arg, source);
     if (unordered)
         actual.sort();
     QCOMPARE(actual, expected);
@@ -379,15 +379,15 @@ void TestUploadQueries::priorityRaising()
     addUp(f, "ten", 2, "2024-01-01 00:00:00", {{"FILESIZE", "10"}});
     addUp(f, "five", 2, "2024-01-02 00:00:00", {{"FILESIZE", "5"}});
     addUp(f, "twenty", 2, "2024-01-03 00:00:00", {{"FILESIZE", "20"}});
-    QCOMPARE(f.store->loadStopMaxUploadTskIds("t"), QStringList({"five", "ten"}));
+    QCOMPARE(f.store->loadStopMaxUploadTskIds("t", "u"), QStringList({"five", "ten"}));
     QCOMPARE(f.store->raiseUploadTaskPriority("twenty"), 1);
-    QCOMPARE(f.store->loadStopMaxUploadTskIds("t"), QStringList({"twenty", "five"}));
+    QCOMPARE(f.store->loadStopMaxUploadTskIds("t", "u"), QStringList({"twenty", "five"}));
 
     addUp(f, "err-old", 1, "2024-01-01 00:00:00");
     addUp(f, "err-new", 1, "2024-01-02 00:00:00");
-    QCOMPARE(f.store->loadAllErrorUploadTskIds("t"), QStringList({"err-old", "err-new"}));
+    QCOMPARE(f.store->loadAllErrorUploadTskIds("t", "u"), QStringList({"err-old", "err-new"}));
     QCOMPARE(f.store->raiseUploadTaskPriority("err-new"), 1);
-    QCOMPARE(f.store->loadAllErrorUploadTskIds("t"), QStringList({"err-new", "err-old"}));
+    QCOMPARE(f.store->loadAllErrorUploadTskIds("t", "u"), QStringList({"err-new", "err-old"}));
 }
 
 void TestUploadQueries::resetsAndDeletions_data()
@@ -397,11 +397,13 @@ void TestUploadQueries::resetsAndDeletions_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("expected"); // ID:STATUS afterwards
 
-    const QString before = "a3:3 a4:4 a5:5 a6:6 b4:4 c6:6 i6:6";
-    QTest::newRow("interrupted tasks wait again") << "toWait" << "2,4,5" << "" << "a3:3 a4:2 a5:2 a6:6 b4:4 c6:6 i6:6";
+    const QString before = "a3:3 a4:4 a5:5 a6:6 b4:4 b6:6 c6:6 i6:6";
+    QTest::newRow("interrupted tasks wait again") << "toWait" << "2,4,5" << ""
+                                                  << "a3:3 a4:2 a5:2 a6:6 b4:4 b6:6 c6:6 i6:6";
     QTest::newRow("wait with empty list") << "toWait" << "" << "" << before;
-    QTest::newRow("delete finished of everyone") << "delete" << "6" << "Launcher" << "a3:3 a4:4 a5:5 b4:4 i6:6";
-    QTest::newRow("delete finished imports") << "delete" << "6" << "Import" << "a3:3 a4:4 a5:5 a6:6 b4:4 c6:6";
+    QTest::newRow("delete finished of the user") << "delete" << "6" << "Launcher"
+                                                 << "a3:3 a4:4 a5:5 b4:4 b6:6 c6:6 i6:6";
+    QTest::newRow("delete finished imports") << "delete" << "6" << "Import" << "a3:3 a4:4 a5:5 a6:6 b4:4 b6:6 c6:6";
     QTest::newRow("delete with empty list") << "delete" << "" << "Launcher" << before;
 }
 
@@ -419,11 +421,12 @@ void TestUploadQueries::resetsAndDeletions()
     addUp(f, "a5", 5, day);
     addUp(f, "a6", 6, day);
     addUp(f, "b4", 4, day, {{"CREATEUSERID", "u2"}});
+    addUp(f, "b6", 6, day, {{"CREATEUSERID", "u2"}});
     addUp(f, "c6", 6, day, {{"TENANTID", "t2"}});
     addUp(f, "i6", 6, day, {{"SOURCE", "Import"}});
 
     const int result = op == "toWait" ? f.store->batchUpdateUploadStaskToStopByStatus("t", "u", statusList)
-                                      : f.store->deleteTaskListByStatus(statusList, source);
+                                      : f.store->deleteTaskListByStatus("t", "u", statusList, source);
     QCOMPARE(result, 1);
     QCOMPARE(f.column("select ID || ':' || STATUS from TSK_UPLOAD order by ID").join(' '), expected);
 }

@@ -23,6 +23,7 @@ private slots:
     void cleanup();
 
     void libraryResourceEndToEnd();
+    void sameNamesGetFilesOfTheirOwn();
     void applicationLinkEndToEnd();
     void linkWithTaskIds();
     void linkBeforeTheLoginIsHeld();
@@ -40,6 +41,7 @@ private slots:
     void downloadedStateNames_data();
     void downloadedStateNames();
     void folderOfALibraryDownloadIsRenamed();
+    void folderDownloadedTwice();
     void clipNeedsAnApplication_data();
     void clipNeedsAnApplication();
 
@@ -181,6 +183,40 @@ void TestDownloadManager::libraryResourceEndToEnd()
     QCOMPARE(m_server.requestsTo(Report).size(), 0);
 }
 
+// Two resources of one name started together: each task gets a local name of its own (a file
+// of the name already there counts too), and each file ends with its own resource's bytes.
+void TestDownloadManager::sameNamesGetFilesOfTheirOwn()
+{
+    for (const int n : {1, 2}) {
+        m_files.insert(QStringLiteral("master%1.mxf").arg(n), downloadTestData(300000, n));
+        m_byResId.insert(QStringLiteral("res-%1").arg(n),
+                         QJsonArray{serviceFileEntry(QStringLiteral("master%1.mxf").arg(n), 300000)});
+    }
+    QVERIFY(QDir().mkpath(m_db.downloadFolder()));
+    QFile existing(m_db.downloadFolder() + QStringLiteral("/News(1).mxf"));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    m_dataDelayMs = 200;
+    DownloadManager manager(nullptr);
+    manager.init();
+    for (const QString resId : {"res-1", "res-2"})
+        QVERIFY(manager.addDownloadTask(QStringLiteral("\\\\share\\hi.mxf"), QString(), 1, QString(), QString(), resId,
+                                        QString(), QStringLiteral("News.mxf"), QString(), false, 0, 0, true, false));
+    const QList<QSqlRecord> rows = m_db.rows(QStringLiteral("select TASKID,RESOURCEID,NAME from TSK_DOWNLOAD"));
+    QCOMPARE(rows.size(), 2);
+    manager.loopLoadFileInfoTask();
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, 15000);
+    QMap<QString, QString> nameOf;
+    for (const QSqlRecord &row : rows)
+        nameOf.insert(row.value(1).toString(), row.value(2).toString());
+    QCOMPARE(nameOf.value("res-1"), QStringLiteral("News.mxf"));
+    QCOMPARE(nameOf.value("res-2"), QStringLiteral("News(2).mxf"));
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + "/News.mxf"), m_files.value("master1.mxf"));
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + "/News(2).mxf"), m_files.value("master2.mxf"));
+    QCOMPARE(QFileInfo(m_db.downloadFolder() + "/News(1).mxf").size(), qint64(0));
+    QCOMPARE(QDir(m_db.downloadFolder()).entryList(QDir::Files).size(), 3);
+}
+
 void TestDownloadManager::applicationLinkEndToEnd()
 {
     maxDownloadTaskCount = 2;
@@ -233,10 +269,13 @@ void TestDownloadManager::linkWithTaskIds()
     QVERIFY(m_db.insertTask(QStringLiteral("t0"), 0, QString(), QStringLiteral("row-t0")));
     QVERIFY(m_db.insertTask(QStringLiteral("t1"), 4, QString(), QStringLiteral("row-t1")));
     QVERIFY(m_db.insertTask(QStringLiteral("t2"), 5, QString(), QStringLiteral("row-t2")));
+    // Another user's unfinished row of a task id is not this user's task.
+    QVERIFY(m_db.insertTask(QStringLiteral("t4"), 0, QString(), QStringLiteral("row-t4"), QStringLiteral("T1"),
+                            QStringLiteral("U2")));
     DownloadManager manager(nullptr);
     manager.init();
     m_server.clearRequests();
-    manager.messageReceived(QStringLiteral("ekolt://downloadTask/create?appId=A1&taskId=t0,t1,t2,t2,t3&"
+    manager.messageReceived(QStringLiteral("ekolt://downloadTask/create?appId=A1&taskId=t0,t1,t2,t2,t3,t4&"
                                            "containFolderRes=0&userId=U1&tenantId=T1&userName=%E5%BC%A0"));
     QCOMPARE(manager.koltProtocolParam().userName, QStringLiteral("张"));
     QVERIFY(manager.koltProtocolParam().taskId.isEmpty());
@@ -248,6 +287,8 @@ void TestDownloadManager::linkWithTaskIds()
     QCOMPARE(m_db.count(QStringLiteral("TASKID='t3'")), 1);
     QCOMPARE(m_db.count(QStringLiteral("TASKID='t2' and STATUS=0 and USERID='U1'")), 1);
     QCOMPARE(rowStatus(QStringLiteral("t1")), 4);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='t4' and USERID='U1'")), 1);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='t4' and USERID='U2' and STATUS=0")), 1);
 }
 
 void TestDownloadManager::linkBeforeTheLoginIsHeld()
@@ -432,7 +473,8 @@ void TestDownloadManager::workerFailureIsWritten()
     QCOMPARE(finished[0].last().toBool(), false);
     // Nothing of the error body reached the download folder.
     QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QStringLiteral("/e1")));
-    QCOMPARE(QFileInfo(partialFilePath(m_db.downloadFolder() + QStringLiteral("/e1"))).size(), qint64(0));
+    QCOMPARE(QFileInfo(partialFilePath(m_db.downloadFolder() + QStringLiteral("/e1"), QStringLiteral("e1"))).size(),
+             qint64(0));
 }
 
 void TestDownloadManager::batchInsertPagesCommitEachBatch()
@@ -590,6 +632,57 @@ void TestDownloadManager::folderOfALibraryDownloadIsRenamed()
     QCOMPARE(readWholeFile(folder + QStringLiteral("/Trip/day1/a.mp4")), m_files.value("a.mp4"));
     QCOMPARE(readWholeFile(folder + QStringLiteral("/Trip/b.mp4")), m_files.value("b.mp4"));
     QCOMPARE(manager.downloadedState(true, false, false, "fold-1", "Trip", "", "", true, "", 25, 1, 0, 0), 2);
+}
+
+// A folder downloaded into a chosen folder, twice (the first copy moved away in between), with
+// another user's finished rows of the same folder in the database: each time all files gather
+// in the folder's working folder, which is renamed only when the last one ends.
+void TestDownloadManager::folderDownloadedTwice()
+{
+    for (const QString name : {"a.mp4", "b.mp4"}) {
+        m_files.insert(name, downloadTestData(2000, name.at(0).unicode()));
+        m_byResId.insert(QStringLiteral("res-") + name.at(0), QJsonArray{serviceFileEntry(name, 0)});
+    }
+    for (const QString id : {"u2-a", "u2-b"})
+        QVERIFY(m_db.exec(QStringLiteral("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,FOLDERRESID,"
+                                         "TOTALCOUNT,CREATED,PRIORITY) values(?,'T1','U2',?,5,'a.mp4','fold-1',2,"
+                                         "'2026-01-01 10:00:00',0)"),
+                          {id, id}));
+    const QString chosen = m_db.tree.homeDir() + QStringLiteral("/chosen");
+    const QString working = chosen + QStringLiteral("/fold-1");
+    const QString finishedName = chosen + QStringLiteral("/fold-1_Trip");
+    DownloadManager manager(nullptr);
+    manager.init();
+    QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    int round = 0;
+    auto download = [&](const QString &res, const QString &folderPath) {
+        QVERIFY(manager.addDownloadTask(QString(), QStringLiteral("low"), 2, folderPath, QStringLiteral("fold-1"),
+                                        QStringLiteral("res-") + res, QString(), res + QStringLiteral(".mp4"),
+                                        QDir::toNativeSeparators(chosen), false, 0, 0, false, false));
+        manager.loopLoadFileInfoTask();
+        QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("USERID='U1' and STATUS=5 and RESOURCEID=?"),
+                                             {QStringLiteral("res-") + res}),
+                                  round + 1, 10000);
+    };
+    for (; round < 2; ++round) {
+        finished.clear();
+        download(QStringLiteral("a"), QStringLiteral("\\Trip\\day1"));
+        QCOMPARE(readWholeFile(working + QStringLiteral("/Trip/day1/a.mp4")), m_files.value("a.mp4"));
+        QVERIFY(!QFileInfo::exists(finishedName));
+        QVERIFY(finished.isEmpty());
+        download(QStringLiteral("b"), QStringLiteral("\\Trip"));
+        QTRY_VERIFY(QFileInfo::exists(finishedName));
+        QVERIFY(!QFileInfo::exists(working));
+        QCOMPARE(readWholeFile(finishedName + QStringLiteral("/Trip/day1/a.mp4")), m_files.value("a.mp4"));
+        QCOMPARE(readWholeFile(finishedName + QStringLiteral("/Trip/b.mp4")), m_files.value("b.mp4"));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0].at(1).toString(), QStringLiteral("fold-1"));
+        QCOMPARE(finished[0].last().toBool(), true);
+        // The user moves the copy away and downloads the folder again.
+        QVERIFY(QDir().rename(finishedName, chosen + QStringLiteral("/copy %1").arg(round)));
+    }
+    QCOMPARE(m_db.count(QStringLiteral("USERID='U1' and STATUS=5")), 4);
+    QCOMPARE(m_db.count(QStringLiteral("USERID='U2' and FOLDERRESID='fold-1'")), 2);
 }
 
 void TestDownloadManager::clipNeedsAnApplication_data()

@@ -61,7 +61,7 @@ void TestDownloadResume::killedMidFileResumes()
     });
 
     const QString target = m_db.downloadFolder() + QStringLiteral("/k1");
-    const QString partial = partialFilePath(target);
+    const QString partial = partialFilePath(target, QStringLiteral("k1"));
     QProcess first;
     QVERIFY(startRunner(first));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > firstPart - 65536, 15000);

@@ -293,7 +293,7 @@ void TestDownloadThread::rangesThroughTheService()
     QCOMPARE(task->totalSize, qint64(2500));
     const QString target = m_downloads + QStringLiteral("/clip.mp4");
     QCOMPARE(readFile(target), data);
-    QVERIFY(!QFileInfo::exists(partialFilePath(target)));
+    QVERIFY(!QFileInfo::exists(partialFilePath(target, task->ID)));
 
     const auto sizes = m_server.requestsTo(kSizePath);
     QCOMPARE(sizes.size(), 1);
@@ -320,13 +320,17 @@ void TestDownloadThread::resumesFromThePartialFile()
     serveFile(data);
     DOWNLOAD_TASK *task = makeTask({serviceEntry(QStringLiteral("f.bin"), 1000)});
     const QString target = m_downloads + QStringLiteral("/clip.mp4");
-    writeFile(partialFilePath(target), data.left(300));
+    writeFile(partialFilePath(target, task->ID), data.left(300));
+    // Another task's partial file of the same target is never resumed or added to.
+    const QString others = partialFilePath(target, QStringLiteral("another-task"));
+    writeFile(others, QByteArray(500, 'o'));
     runTask(task);
     const auto ranges = m_server.requestsTo(kDataPath);
     QCOMPARE(ranges.size(), 1);
     QCOMPARE(ranges[0].header("Range"), QByteArray("bytes=300-999"));
     QCOMPARE(readFile(target), data);
     QCOMPARE(task->PROGRESS, qint64(1000));
+    QCOMPARE(readFile(others), QByteArray(500, 'o'));
 }
 
 void TestDownloadThread::completeTargetNeedsNoRequest()
@@ -435,18 +439,18 @@ void TestDownloadThread::replyFaults()
     DOWNLOAD_TASK *task = makeTask({serviceEntry(QStringLiteral("f.bin"), 1000)});
     const QString target = m_downloads + QStringLiteral("/clip.mp4");
     if (onDisk > 0)
-        writeFile(partialFilePath(target), QByteArray(onDisk, 'x'));
+        writeFile(partialFilePath(target, task->ID), QByteArray(onDisk, 'x'));
     runTask(task);
 
     QCOMPARE(task->STATUS, status);
     QCOMPARE(calls, requests);
     if (partialAfter < 0) {
         QCOMPARE(readFile(target), data);
-        QVERIFY(!QFileInfo::exists(partialFilePath(target)));
+        QVERIFY(!QFileInfo::exists(partialFilePath(target, task->ID)));
         QCOMPARE(task->PROGRESS, qint64(1000));
     } else {
         QVERIFY(!QFileInfo::exists(target));
-        QCOMPARE(QFileInfo(partialFilePath(target)).size(), qint64(partialAfter));
+        QCOMPARE(QFileInfo(partialFilePath(target, task->ID)).size(), qint64(partialAfter));
         QCOMPARE(task->PROGRESS, qint64(partialAfter));
         QVERIFY2(task->ERRORINFO.startsWith(QStringLiteral("下载发生网络错误:\n")), qPrintable(task->ERRORINFO));
         QVERIFY2(task->ERRORINFO.contains(errorPart), qPrintable(task->ERRORINFO));
@@ -470,7 +474,7 @@ void TestDownloadThread::errorInfoHeaderIsDecoded()
     QCOMPARE(task->STATUS, int(DownloadFailed));
     QCOMPARE(task->errorKind, 0);
     QCOMPARE(task->ERRORINFO, QStringLiteral("下载发生网络错误:\n文件已被删除,请稍后重试"));
-    QCOMPARE(QFileInfo(partialFilePath(m_downloads + QStringLiteral("/clip.mp4"))).size(), qint64(0));
+    QCOMPARE(QFileInfo(partialFilePath(m_downloads + QStringLiteral("/clip.mp4"), task->ID)).size(), qint64(0));
 }
 
 void TestDownloadThread::sizeRequestTimesOut()
@@ -495,7 +499,7 @@ void TestDownloadThread::pauseDuringARange()
     stall.stall = true;
     m_server.routeReply("GET", kDataPath, stall);
     DOWNLOAD_TASK *task = makeTask({serviceEntry(QStringLiteral("f.bin"), 1000)});
-    writeFile(partialFilePath(m_downloads + QStringLiteral("/clip.mp4")), QByteArray(300, 'x'));
+    writeFile(partialFilePath(m_downloads + QStringLiteral("/clip.mp4"), task->ID), QByteArray(300, 'x'));
     connect(&m_server, &FakePlatformServer::requestReceived, this, [task](const QString &path) {
         if (path == kDataPath)
             setTaskStatus(task, DownloadPaused);
@@ -547,12 +551,12 @@ void TestDownloadThread::copyMode()
     if (partialBytes >= 0) {
         QByteArray partial = data.left(qMin(partialBytes, data.size()));
         partial.append(QByteArray(qMax(0, partialBytes - data.size()), 'z'));
-        writeFile(partialFilePath(target), partial);
+        writeFile(partialFilePath(target, task->ID), partial);
     }
     runTask(task);
     QCOMPARE(task->STATUS, int(Downloading));
     QCOMPARE(readFile(target), data);
-    QVERIFY(!QFileInfo::exists(partialFilePath(target)));
+    QVERIFY(!QFileInfo::exists(partialFilePath(target, task->ID)));
     QCOMPARE(task->PROGRESS, qint64(3000));
     QCOMPARE(task->copyBlockSize, 1024);
 }

@@ -124,10 +124,10 @@ void TestLauncherObjects::initTestCase()
     QVERIFY(m_tree.isValid());
     QVERIFY(m_tree.copyShippedDatabase());
     QVERIFY(localDatabase->open(m_tree.databasePath()));
-    // A user the portal confirmed on this computer.
+    // A user who asked this computer to remember the login.
     QCOMPARE(localDatabase->add(DbName::CamLogin, {{DbName::Id, "r1"}, {DbName::TenantId, "tn1"}, {DbName::UserId, "u1"},
                                                    {DbName::UserName, "用户一"}, {DbName::Type, "0"},
-                                                   {DbName::Remember, "0"}, {DbName::AutoLogin, "0"}}),
+                                                   {DbName::Remember, "1"}, {DbName::AutoLogin, "0"}}),
              1);
 }
 

@@ -9,8 +9,12 @@
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 // The resource list model against the fake platform and the real main window: the start at
 // login, listing and search pages, the refresh loop, key frames, the environment with the
@@ -41,7 +45,9 @@ private slots:
     void privilegeChain_data();
     void privilegeChain();
     void privilegesOfAReplacedSelectionAreDropped();
-    void privilegesStayUntilTheAnswer();
+    void privilegesClearedAtTheStartOfAChain();
+    void failedPrivilegeChain_data();
+    void failedPrivilegeChain();
     void downloadAndDragChecks_data();
     void downloadAndDragChecks();
     void userCanOpearte_data();
@@ -540,11 +546,12 @@ void TestQresModel::privilegeChain()
     // A fresh model: the cache starts empty.
     QresModel model(m_lib->shell.get(), nullptr, nullptr, m_lib->tree.root() + "/", nullptr);
     for (const QVariantList &call : calls) {
-        const int before = m_server.requestCount();
+        // The chain has ended when every request it sent has been answered; the model sends
+        // the next one while it handles an answer.
+        m_log->clear();
         model.tryToGetUserPrivilege(call[0].toInt(), call[1].toString(), call[2].toBool());
-        QTest::qWait(100);
-        if (m_server.requestCount() > before) // wait for the chain to end
-            QTest::qWait(200);
+        QTRY_COMPARE(m_log->count("getUserPrivilegeListSlot callInfo:"),
+                     m_log->count("needToLoadPrivilegeList") + m_log->count("to get nextDomainType:"));
     }
     QStringList sent;
     for (const FakePlatformServer::Request &request : m_server.requestsTo(kPrivilegePath)) {
@@ -578,13 +585,15 @@ void TestQresModel::privilegesOfAReplacedSelectionAreDropped()
     QTRY_COMPARE(m_server.requestsTo(kPrivilegePath).size(), 2); // the group request is on its way
     model.tryToGetUserPrivilege(0, "x");
     QTRY_COMPARE(m_server.requestsTo(kPrivilegePath).size(), 4);
-    QTest::qWait(900);
-    QVERIFY(userPrivileges.globalDragResPower);
+    // The first chain's request goes with its request object: the late group answer can reach
+    // nothing.
+    QTRY_VERIFY(m_log->contains("request dropped, its WebNet is gone"));
+    QTRY_VERIFY(userPrivileges.globalDragResPower);
     QVERIFY(!userPrivileges.resourceAdmin);
 }
 
-// A refresh keeps the rights until its answer replaces them.
-void TestQresModel::privilegesStayUntilTheAnswer()
+// A new chain starts without rights, in the checks and in the window, until its answer.
+void TestQresModel::privilegesClearedAtTheStartOfAChain()
 {
     m_server.route("GET", kPrivilegePath, [](const FakePlatformServer::Request &) {
         FakePlatformServer::Reply reply;
@@ -595,11 +604,69 @@ void TestQresModel::privilegesStayUntilTheAnswer()
     QresModel model(m_lib->shell.get(), nullptr, nullptr, m_lib->tree.root() + "/", nullptr);
     userPrivileges.downloadPower = true;
     userPrivileges.resourceAdmin = true;
+    userPrivileges.globalDragResPower = true;
+    m_lib->window()->setProperty("privileges", privilegeObject({"PID_RESOURCE_ADMIN"}).toVariantMap());
     model.tryToGetUserPrivilege(3, "_GLOBAL_DOMAIN_", true);
+    QVERIFY(!model.canDownloadFile(0));
+    QVERIFY(!model.canDragResFile(0));
+    QTRY_COMPARE(QJsonObject::fromVariantMap(m_lib->window()->property("privileges").toMap()), privilegeObject({}));
+    QTRY_VERIFY(userPrivileges.downloadPower);
+    QVERIFY(!userPrivileges.resourceAdmin);
+    QTRY_COMPARE(QJsonObject::fromVariantMap(m_lib->window()->property("privileges").toMap()),
+                 privilegeObject({"PID_DOWNLOAD"}));
+}
+
+void TestQresModel::failedPrivilegeChain_data()
+{
+    QTest::addColumn<QString>("failingDomain"); // domainType of the request that fails
+    QTest::addColumn<bool>("timeout");          // else an HTTP 500 with a JSON body
+    QTest::addColumn<QStringList>("granted");   // rights left after the chain
+    QTest::newRow("all spaces answered 500") << "3" << false << QStringList();
+    QTest::newRow("all spaces timed out") << "3" << true << QStringList();
+    QTest::newRow("group answered 500") << "1" << false << QStringList{"PID_RESOURCE_OPERATERNOR"};
+}
+
+// The public domain grants download and drag; then a group is selected whose chain fails.
+// Its rights are those its chain delivered (none when its first request failed), never the
+// public domain's.
+void TestQresModel::failedPrivilegeChain()
+{
+    QFETCH(QString, failingDomain);
+    QFETCH(bool, timeout);
+    QFETCH(QStringList, granted);
+    WebNet::setTimeoutCapForTesting(500);
+    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(3000); });
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    m_server.route("GET", kPrivilegePath, [=](const FakePlatformServer::Request &request) {
+        const QString domain = request.query.queryItemValue("domainType");
+        FakePlatformServer::Reply reply;
+        if (*failing && domain == failingDomain) {
+            reply.stall = timeout;
+            reply.status = 500;
+            reply.body = R"({"success":false,"description":"error"})";
+        } else if (domain == "0") {
+            reply.body = R"({"itemList":[{"privilegeid":"PID_DOWNLOAD"},{"privilegeid":"PID_APP_DRAG"}]})";
+        } else {
+            reply.body = R"({"itemList":[{"privilegeid":"PID_RESOURCE_OPERATERNOR"}]})";
+        }
+        return reply;
+    });
+    QresModel model(m_lib->shell.get(), nullptr, nullptr, m_lib->tree.root() + "/", nullptr);
+    model.tryToGetUserPrivilege(0, "_PUBLIC_DOMAIN_");
+    QTRY_VERIFY(userPrivileges.globalDragResPower);
     QVERIFY(model.canDownloadFile(0));
-    QVERIFY(userPrivileges.resourceAdmin);
-    QTRY_VERIFY(!userPrivileges.resourceAdmin);
-    QVERIFY(userPrivileges.downloadPower);
+
+    *failing = true;
+    m_log->clear();
+    model.tryToGetUserPrivilege(1, "g1");
+    QTRY_VERIFY(m_log->contains("WebNet getUserPrivilegeList http fail!"));
+    UserPrivileges expected;
+    for (const QString &id : granted)
+        expected.grant(id);
+    QCOMPARE(userPrivileges.toJson(), expected.toJson());
+    QCOMPARE(model.canDownloadFile(1), !granted.isEmpty());
+    QVERIFY(!model.canDragResFile(1));
+    QTRY_COMPARE(QJsonObject::fromVariantMap(m_lib->window()->property("privileges").toMap()), expected.toJson());
 }
 
 void TestQresModel::downloadAndDragChecks_data()

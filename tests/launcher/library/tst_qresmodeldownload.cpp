@@ -5,6 +5,8 @@
 #include "logcapture.h"
 #include "webnet.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QtTest>
@@ -308,22 +310,38 @@ void TestQresModelDownload::batchRateLimit()
         ten.append(QJsonObject());
     eleven = ten;
     eleven.append(QJsonObject());
-    QVERIFY(m_model->batchToDownload(ten, false, QString()));
-    QVERIFY(m_model->batchToDownload(ten, false, QString()));
-    QVERIFY(!m_model->batchToDownload(eleven, false, QString()));
-    QVERIFY(!m_model->batchToDownload(eleven, false, QString()));
+    // Returns once the limit's 10 ms have passed since now.
+    const auto waitPastTheInterval = [] {
+        const qint64 since = QDateTime::currentMSecsSinceEpoch();
+        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() - since > 10);
+    };
+    // The refusals need the four calls within 10 ms; a machine that stalls the test between
+    // them gets another round.
+    QList<bool> accepted;
+    for (int round = 0; round < 5; ++round) {
+        waitPastTheInterval();
+        m_lib->window()->setProperty("toasts", QVariantList());
+        QElapsedTimer timer;
+        timer.start();
+        accepted = {m_model->batchToDownload(ten, false, QString()), m_model->batchToDownload(ten, false, QString()),
+                    m_model->batchToDownload(eleven, false, QString()),
+                    m_model->batchToDownload(eleven, false, QString())};
+        if (timer.elapsed() < 10)
+            break;
+    }
+    QCOMPARE(accepted, (QList<bool>{true, true, false, false}));
     QCOMPARE(toasts(), (QStringList{"提交了多条下载任务", "提交了多条下载任务", "您提交得太频繁了，过会吧!",
                                     "您提交得太频繁了，过会吧!"}));
 
-    QTest::qWait(20);
+    waitPastTheInterval();
     m_lib->window()->setProperty("toasts", QVariantList());
     QVERIFY(!m_model->batchToDownload(QJsonArray(), false, QString()));
     QCOMPARE(toasts(), QStringList{"请选择资源发起下载"});
-    // The empty call did not count: 20 ms have passed since the last non-empty batch.
+    // The empty call did not count: the interval has passed since the last non-empty batch.
     QVERIFY(m_model->batchToDownload(eleven, false, QString()));
 
     // A real selection: every item becomes a task.
-    QTest::qWait(20);
+    waitPastTheInterval();
     QVERIFY(m_model->batchToDownload(QJsonArray{resource("a", "A"), resource("b", "B")}, false, QStringLiteral("/t")));
     QCOMPARE(m_db.count(QStringLiteral("DOWNLOADPATH='/t' and FOLDERRESID=''")), 2);
     QCOMPARE(m_manager->runningCount(), 2);

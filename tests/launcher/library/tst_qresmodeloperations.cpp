@@ -198,26 +198,34 @@ void TestQresModelOperations::deleteResources()
 void TestQresModelOperations::copyAndMove_data()
 {
     QTest::addColumn<bool>("move");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("toast");
     QTest::addColumn<int>("refreshed");
     const QByteArray allGood = R"({"results":[{"success":true},{"success":true}]})";
     const QByteArray oneBad =
         R"({"results":[{"success":true},{"success":false,"description":{"zh":"第二个失败"}},{"success":false,"description":{"zh":"第三个"}}]})";
-    QTest::newRow("copy") << false << allGood << "复制资源成功" << 0;
-    QTest::newRow("copy, one fails") << false << oneBad << "第二个失败" << 0;
-    QTest::newRow("move") << true << allGood << "" << 1;
-    QTest::newRow("move, one fails") << true << oneBad << "第二个失败" << 1;
+    const QByteArray refused = R"({"results":[{"success":false,"description":{"zh":"目标文件夹不存在"}}]})";
+    QTest::newRow("copy") << false << 200 << allGood << "复制资源成功" << 0;
+    QTest::newRow("copy, one fails") << false << 200 << oneBad << "第二个失败" << 0;
+    QTest::newRow("move") << true << 200 << allGood << "" << 1;
+    QTest::newRow("move, one fails") << true << 200 << oneBad << "第二个失败" << 1;
+    // An error status with a JSON body is reported once, by the body.
+    QTest::newRow("copy answered 500") << false << 500 << refused << "目标文件夹不存在" << 0;
+    QTest::newRow("move answered 500") << true << 500 << refused << "目标文件夹不存在" << 1;
+    QTest::newRow("copy answered 500 without words") << false << 500 << QByteArray(R"({"status":500})")
+                                                     << "net timeout" << 0;
 }
 
 void TestQresModelOperations::copyAndMove()
 {
     QFETCH(bool, move);
+    QFETCH(int, status);
     QFETCH(QByteArray, reply);
     QFETCH(QString, toast);
     QFETCH(int, refreshed);
     const QString path = kResource + (move ? "/move" : "/copy");
-    m_server.routeJson("POST", path, reply);
+    m_server.routeJson("POST", path, reply, status);
     const int before = refreshes();
     const QJsonObject param{{"folderId", "F"}, {"resourceList", QJsonArray{"r1"}}, {"tenantId", "other"}};
     if (move)

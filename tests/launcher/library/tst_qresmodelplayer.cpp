@@ -1,3 +1,4 @@
+#include "fakeplatformserver.h"
 #include "global.h"
 #include "libraryshell.h"
 #include "logcapture.h"
@@ -29,6 +30,7 @@ private slots:
 
 private:
     QString recordedArgument();
+    FakePlatformServer m_server;
     std::unique_ptr<libraryshell::LibraryShell> m_lib;
     std::unique_ptr<LogCapture> m_log;
     QList<QUrl> m_opened;
@@ -37,6 +39,7 @@ private:
 
 void TestQresModelPlayer::initTestCase()
 {
+    QVERIFY(m_server.start());
     m_lib = std::make_unique<libraryshell::LibraryShell>();
     QVERIFY(m_lib->window());
     m_recordFile = m_lib->tree.path("temp/args.txt");
@@ -157,16 +160,22 @@ void TestQresModelPlayer::itemsTheViewerDoesNotPlay_data()
     QTest::addColumn<QJsonObject>("item");
     QTest::addColumn<bool>("playerExists");
     QTest::addColumn<QString>("toast");
-    QTest::addColumn<int>("opened");
-    QTest::newRow("no low-bitrate file") << QJsonObject{{"type", 0}} << true << QStringLiteral("获取低码文件失败") << 0;
+    QTest::addColumn<QString>("openedUrl"); // empty: the desktop is not asked
+    QTest::newRow("no low-bitrate file") << QJsonObject{{"type", 0}} << true << QStringLiteral("获取低码文件失败") << "";
     QTest::newRow("viewer missing") << QJsonObject{{"type", 1}, {"streamMediaPath", "http://s/a.mp3"}} << false
-                                    << QStringLiteral("请安装Clipdeck播放器") << 0;
+                                    << QStringLiteral("请安装Clipdeck播放器") << "";
     QTest::newRow("document") << QJsonObject{{"type", 4}, {"streamMediaPath", "/srv/doc.pdf"}} << true << QString()
-                              << 1;
+                              << "file:///srv/doc.pdf";
+    const QString onPlatform = m_server.baseUrl() + QStringLiteral("/stream/doc.pdf?sig=a%2Bb");
+    QTest::newRow("document on the platform")
+        << QJsonObject{{"type", 4}, {"streamMediaPath", onPlatform}} << true << QString() << onPlatform;
+    QTest::newRow("other kind over https")
+        << QJsonObject{{"type", 100}, {"streamMediaPath", "HTTPS://s/book.epub"}} << true << QString()
+        << "https://s/book.epub";
     QTest::newRow("program") << QJsonObject{{"type", 4}, {"streamMediaPath", "/srv/setup.exe"}} << true
-                             << QStringLiteral("该文件格式不支持预览") << 0;
+                             << QStringLiteral("该文件格式不支持预览") << "";
     QTest::newRow("shortcut") << QJsonObject{{"type", 100}, {"streamMediaPath", "/srv/a.desktop"}} << true
-                              << QStringLiteral("该文件格式不支持预览") << 0;
+                              << QStringLiteral("该文件格式不支持预览") << "";
 }
 
 void TestQresModelPlayer::itemsTheViewerDoesNotPlay()
@@ -174,14 +183,16 @@ void TestQresModelPlayer::itemsTheViewerDoesNotPlay()
     QFETCH(QJsonObject, item);
     QFETCH(bool, playerExists);
     QFETCH(QString, toast);
-    QFETCH(int, opened);
+    QFETCH(QString, openedUrl);
     if (!playerExists)
         playerExePath = m_lib->tree.path("bin/Clipdeck/Clipdeck");
     m_lib->model->onPlayResObj(item, false);
     QTest::qWait(200);
     QVERIFY(!QFile::exists(m_recordFile));
     QVERIFY(!viewerRunning);
-    QCOMPARE(m_opened.size(), opened);
+    QCOMPARE(m_opened.size(), openedUrl.isEmpty() ? 0 : 1);
+    if (!openedUrl.isEmpty())
+        QCOMPARE(m_opened.first().toString(QUrl::FullyEncoded), openedUrl);
     QTRY_COMPARE(m_lib->window()->property("toasts").toStringList(), toast.isEmpty() ? QStringList() : QStringList{toast});
 }
 

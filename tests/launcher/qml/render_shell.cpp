@@ -2,19 +2,23 @@
 #include "framelesswindow.h"
 #include "global.h"
 #include "launcherobjects.h"
+#include "launcherwindow.h"
 #include "loginuser.h"
 #include "testinstalltree.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
-// Renders the main window, its user menu, the settings dialog and the desktop widget of the real documents
-// to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
+// Renders the main window, its user menu, the settings dialog, the desktop widget, the tasks tab and the
+// import dialog of the real documents to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
 // (scripts/render-shell), where the fonts are drawn as on a desktop.
 
 namespace {
@@ -45,6 +49,82 @@ bool save(QQuickWindow *window, const QString &path)
     return true;
 }
 
+// Transfers of both directions, running and finished, for the tasks tab.
+void addTransfers(const QString &databasePath)
+{
+    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("render_raw"));
+    raw.setDatabaseName(databasePath);
+    if (!raw.open())
+        return;
+    QSqlQuery q(raw);
+    const struct
+    {
+        const char *id;
+        int status;
+        const char *name;
+        double size;
+        double progress;
+        const char *finished;
+    } downloads[] = {
+        {"d1", 3, "新闻联播_20261214.mp4", 1.9e9, 0.8e9, ""},
+        {"d2", 0, "城市宣传片_终版.mov", 8.6e8, 0, ""},
+        {"d3", 4, "采访素材_张三.mxf", 4.2e9, 1.1e9, ""},
+        {"d4", 2, "航拍_江边日出.mp4", 6.4e8, 2.0e8, ""},
+        {"d5", 5, "片头动画.mov", 2.1e8, 2.1e8, "2026-12-14 09:12:40"},
+        {"d6", 5, "发布会现场照片.jpg", 5.6e6, 5.6e6, "2026-12-14 09:05:02"},
+    };
+    for (const auto &d : downloads) {
+        q.prepare(QStringLiteral("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,TASKFILEINFO,CREATED,"
+                                 "FINISHED,FILESIZE,PROGRESS,FOLDERRESID,RESOURCEID,PRIORITY) "
+                                 "values(?,'T1','U1',?,?,?,'','2026-12-14 08:30:00',?,?,?,'',?,0)"));
+        for (const QVariant &v : {QVariant(d.id), QVariant(d.id), QVariant(d.status), QVariant(QString::fromUtf8(d.name)),
+                                  QVariant(d.finished), QVariant(d.size), QVariant(d.progress), QVariant(d.id)})
+            q.addBindValue(v);
+        q.exec();
+    }
+    const struct
+    {
+        const char *id;
+        int status;
+        const char *name;
+        double size;
+        double uploaded;
+    } uploads[] = {
+        {"u1", 4, "晚间新闻", 1.2e9, 0.5e9},
+        {"u2", 2, "专题片_第二集", 3.1e9, 0},
+        {"u3", 1, "外景素材", 7.3e8, 2.2e8},
+        {"u4", 6, "宣传海报", 3.2e6, 3.2e6},
+        {"u5", 6, "会议纪要", 1.8e5, 1.8e5},
+    };
+    for (const auto &u : uploads) {
+        const QString name = QString::fromUtf8(u.name);
+        q.prepare(QStringLiteral("insert into TSK_UPLOAD(ID,TENANTID,CREATEUSERID,STATUS,SOURCE,PARENTID,RESOURCENAME,"
+                                 "FILENAME,FILEPATH,FILESIZE,UPLOADEDSIZE,CREATED,FINISHED,PATH,RELATIVEFOLDER,ISVASEPARATE) "
+                                 "values(?,'T1','U1',?,'Launcher','',?,?,?,?,?,'2026-12-14 08:40:00',"
+                                 "'2026-12-14 09:20:00','公共空间','',0)"));
+        for (const QVariant &v : {QVariant(u.id), QVariant(u.status), QVariant(name), QVariant(name + QStringLiteral(".mp4")),
+                                  QVariant(QStringLiteral("/media/") + name + QStringLiteral(".mp4")), QVariant(u.size),
+                                  QVariant(u.uploaded)})
+            q.addBindValue(v);
+        q.exec();
+    }
+}
+
+// Files to show in the import dialog.
+QVariantList importFiles(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QVariantList urls;
+    for (const char *name : {"晚间新闻_V0.mp4", "晚间新闻_A1.wav", "晚间新闻_A2.wav", "城市宣传片.mov", "发布会照片.jpg", "会议纪要.docx"}) {
+        const QString path = folder + QLatin1Char('/') + QString::fromUtf8(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("data");
+        urls << QUrl::fromLocalFile(path);
+    }
+    return urls;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -67,18 +147,14 @@ int main(int argc, char *argv[])
     systemType = 2; // both library tabs
     loginUser->tenantId = QStringLiteral("T1");
     loginUser->userId = QStringLiteral("U1");
+    addTransfers(tree.databasePath());
 
     registerLauncherQmlTypes();
     QQmlApplicationEngine engine;
     int result = 0;
     {
         LauncherObjects objects(&app, &engine, nullptr, tree.root() + QLatin1Char('/'));
-        objects.baseSlots.initUI();
-        QQuickWindow *window = nullptr;
-        for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
-            if (auto *frameless = qobject_cast<FramelessWindow *>(candidate))
-                window = frameless;
-        }
+        QQuickWindow *window = startLoggedInMainWindow(objects);
         if (!window)
             return 1;
         QObject *header = findNamed(window, "launcherHeaderObjName");
@@ -106,6 +182,27 @@ int main(int argc, char *argv[])
             QMetaObject::invokeMethod(header, "pointerMoved", Q_ARG(QVariant, origin.x()), Q_ARG(QVariant, origin.y()));
             ok = save(window, output.filePath(QStringLiteral("user-menu-%1.png").arg(suffix))) && ok;
             QMetaObject::invokeMethod(header, "pointerMoved", Q_ARG(QVariant, -1), Q_ARG(QVariant, -1));
+            // The tasks tab: running and finished downloads, running uploads; then the import dialog.
+            QMetaObject::invokeMethod(window, "tabTo", Q_ARG(QString, QStringLiteral("download")));
+            emit objects.downloadManager.percentSign(QStringLiteral("d1"), QStringLiteral("d1"), QStringLiteral("42"),
+                                                     QStringLiteral("12.5MB/s"));
+            ok = save(window, output.filePath(QStringLiteral("tasks-downloads-%1.png").arg(suffix))) && ok;
+            QObject *finishedEntry = findNamed(window, "leftPanelDownloaded");
+            QQuickItem *finishedItem = qobject_cast<QQuickItem *>(finishedEntry);
+            if (finishedItem)
+                QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                                  finishedItem->mapToScene(QPointF(40, 15)).toPoint());
+            ok = save(window, output.filePath(QStringLiteral("tasks-finished-%1.png").arg(suffix))) && ok;
+            QMetaObject::invokeMethod(window, "tabTo", Q_ARG(QString, QStringLiteral("transfer")));
+            emit objects.uploadManager.percentSign(QStringLiteral("u1"), QStringLiteral("41"), QStringLiteral("8.2MB/s"));
+            ok = save(window, output.filePath(QStringLiteral("tasks-uploads-%1.png").arg(suffix))) && ok;
+            QObject *importDialog = findNamed(window, "importFileDialog");
+            QMetaObject::invokeMethod(importDialog, "openImportFileDialog",
+                                      Q_ARG(QVariant, importFiles(tree.path(QStringLiteral("media")))),
+                                      Q_ARG(QVariant, 0), Q_ARG(QVariant, false));
+            ok = save(window, output.filePath(QStringLiteral("import-dialog-%1.png").arg(suffix))) && ok;
+            QMetaObject::invokeMethod(importDialog, "closeDialog");
+            QMetaObject::invokeMethod(window, "tabTo", Q_ARG(QString, QStringLiteral("init")));
             QQuickWindow *widget = desktopWidget();
             ok = widget && save(widget, output.filePath(QStringLiteral("desktop-widget-%1.png").arg(suffix))) && ok;
             if (!ok)

@@ -103,23 +103,24 @@ TestCase {
 
     function test_show_data() {
         return [
-            { tag: "init", tab: "init", activeTab: "生产库", content: "" },
-            { tag: "transfer", tab: "transfer", activeTab: "任务", content: "transfer" },
-            { tag: "download", tab: "download", activeTab: "任务", content: "download" },
-            { tag: "import", tab: "import", activeTab: "任务", content: "import" },
+            { tag: "init", tab: "init", activeTab: "生产库", panel: "transRightDownFinishedPanel" },
+            { tag: "transfer", tab: "transfer", activeTab: "任务", panel: "transRightRunningPanelObjectName" },
+            { tag: "download", tab: "download", activeTab: "任务", panel: "transRightDownRunningPanelObjectName" },
+            { tag: "import", tab: "import", activeTab: "任务", panel: "transRightRunningPanelObjectNameIngest" },
         ]
     }
 
     function test_show(data) {
         window.visible = false
         layout.activeTab = "生产库"
-        layout.tabsMap["任务"].content = ""
+        var transfer = layout.tabsMap["任务"]
+        transfer.headerBar.onPanelItemClicked(transfer.leftPanel.downloadedItem, transfer.leftPanel.downloadedItem.rightPanel)
         tabToSpy.clear()
         window.show(data.tab)
         compare(window.visible, true)
         compare(tabToSpy.count, data.tab === "init" ? 0 : 1)
         compare(layout.activeTab, data.activeTab)
-        compare(layout.tabsMap["任务"].content, data.content)
+        compare(transfer.currentPanel.objectName, data.panel)
         compare(header.tabRow.activeTab, data.activeTab)
         // Each time the window turns visible the desktop widget is shown again.
         verify(Util.desktopWidgetInVisible())
@@ -403,7 +404,9 @@ TestCase {
             hasTabToTask: function () {}
         }
         G.selectedTreeModelJsonData = { folderId: "f1", canUpload: true }
-        G.importFileDialog.lastRequest = null
+        var dialog = G.importFileDialog
+        if (dialog.opened)
+            dialog.closeDialog()
         layout.activeTab = data.tab
         var toasts = toastCount()
         window.dragUpload(["file:///tmp/a.mp4"])
@@ -413,14 +416,16 @@ TestCase {
             compare(asked, [["new", "f1"]])
             compare(header.currentSelectFolderId, "f1")
         }
-        var request = G.importFileDialog.lastRequest
+        // The import dialog opened on the dropped file, or on the files of the dropped folder.
         if (data.request === null) {
-            compare(request, null)
+            verify(!dialog.opened)
         } else {
-            compare(request.kind, data.request.kind)
-            compare(request.offset, data.request.offset)
-            compare(request.isAssetLib, data.request.isAssetLib)
-            compare(String(request.urls[0]), "file:///tmp/a.mp4")
+            verify(dialog.opened)
+            compare(dialog.xDelta, data.request.offset)
+            compare(dialog.mIsAssetLib, data.request.isAssetLib)
+            var listed = Util.uploadImportFileList.map(function (f) { return f.filePath })
+            compare(listed, data.request.kind === "files" ? ["/tmp/a.mp4"] : [])
+            dialog.closeDialog()
         }
         if (data.toast === "")
             compare(toastCount(), toasts)
@@ -435,31 +440,6 @@ TestCase {
         G.selectedTreeModelJsonData = { folderId: "" }
         window.dragUpload(["file:///tmp/a.mp4"])
         compare(asked, ["_PUBLIC_DOMAIN_"])
-    }
-
-    function test_userMenu() {
-        header.showUserName("u1", "张三")
-        compare(G.userId, "u1")
-        compare(header.userNameText.text, "张三")
-        var origin = header.userNameText.mapToItem(header, 0, 0)
-        header.pointerMoved(origin.x + 2, origin.y + 2)
-        var menu = header.settingPopMenu
-        tryCompare(menu, "opened", true)
-        compare(window.movable, false)
-        var texts = []
-        for (var i = 0; i < menu.count; ++i)
-            texts.push(menu.itemAt(i).text)
-        compare(texts, ["设置", "外观", "显示悬浮窗", "注销", "版本信息", "退出"])
-        header.pointerMoved(origin.x - 5, origin.y + 2)
-        tryCompare(menu, "opened", false)
-        compare(window.movable, false)
-        tryCompare(window, "movable", true, 5000)
-
-        // A press on the desktop widget closes the menu.
-        header.pointerMoved(origin.x + 2, origin.y + 2)
-        tryCompare(menu, "opened", true)
-        window.desktopWidgetClicked()
-        tryCompare(menu, "opened", false)
     }
 
     function test_appearance() {

@@ -169,8 +169,10 @@ TestCase {
             { tag: "not writable", url: "file://" + root + "/no-such-folder", toast: "您没有权限在此目录写入！",
               accepted: false },
             { tag: "writable", url: "file://" + root + "/temp", toast: "", accepted: true, path: root + "/temp" },
-            { tag: "name like a system folder", url: "file://" + root + "/usr", toast: "", accepted: false,
-              noToast: true },
+            // A writable folder of the install tree named like a system one: only whole paths
+            // from the root are system folders.
+            { tag: "name like a system folder", url: "file://" + root + "/bin", toast: "", accepted: true,
+              path: root + "/bin" },
         ]
     }
 

@@ -260,8 +260,7 @@ void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault()
     FramelessWindow *window = mainWindow();
     QVERIFY(window);
     QCOMPARE(documentValue(window, "G.useKnn").toBool(), useKnn);
-    QTest::qWait(20);
-    QCOMPARE(documentValue(window, "G.projectId").toString(), projectId);
+    QTRY_COMPARE(documentValue(window, "G.projectId").toString(), projectId);
 }
 
 void TestBaseSlotsClass::windowFromTheRealDocument_data()

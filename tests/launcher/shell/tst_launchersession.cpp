@@ -206,32 +206,42 @@ void TestLauncherSession::refusedPortalLogin()
 
 void TestLauncherSession::startLinks_data()
 {
-    QTest::addColumn<QString>("rowUser");   // remembered portal login, automatic; empty: none
+    QTest::addColumn<QString>("rowUser");   // portal login row; empty: none
+    QTest::addColumn<bool>("autoLogin");    // the row's AUTOLOGIN (REMEMBER is "0")
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("loggedInUser"); // empty: nobody
     QTest::addColumn<bool>("refused");
 
     const QString download = QStringLiteral("ekolt://downloadTask/cre?appId=a1&tenantId=org1&userId=%1&userName=x");
-    QTest::newRow("link of the remembered user") << "u1" << download.arg("u1") << "u1" << false;
-    QTest::newRow("link of another user") << "u1" << download.arg("u2") << "u1" << true;
-    QTest::newRow("link of an unknown user, nobody remembered") << "" << download.arg("u2") << "" << false;
+    QTest::newRow("link of the remembered user") << "u1" << true << download.arg("u1") << "u1" << false;
+    QTest::newRow("link of another user") << "u1" << true << download.arg("u2") << "u1" << true;
+    QTest::newRow("link of an unknown user, nobody remembered") << "" << false << download.arg("u2") << "" << false;
+    QTest::newRow("link of a user remembered nowhere") << "u1" << false << download.arg("u1") << "" << false;
 }
 
 void TestLauncherSession::startLinks()
 {
     QFETCH(QString, rowUser);
+    QFETCH(bool, autoLogin);
     QFETCH(QString, link);
     QFETCH(QString, loggedInUser);
     QFETCH(bool, refused);
     auto tree = makeTree();
     QVERIFY(tree);
     if (!rowUser.isEmpty())
-        QVERIFY(tree->addPortalLogin("org1", rowUser, "n", false, true));
+        QVERIFY(tree->addPortalLogin("org1", rowUser, "n", false, autoLogin));
     const QList<QVariantMap> before = tree->rows("CAM_LOGIN");
 
     Run run(*tree, {link});
     QVERIFY2(run.waitFor("tenantId:"), qPrintable(run.output()));
-    const QString output = run.settle(1500);
+    // A login is waited for; where none may come, the program runs a while longer.
+    if (!loggedInUser.isEmpty())
+        QVERIFY2(run.waitFor(QStringLiteral("login finished, tenant: \"org1\" user: \"%1\"").arg(loggedInUser)),
+                 qPrintable(run.output()));
+    // The link is judged after the login: wait for a refusal where one is due, else let it run a while.
+    if (refused)
+        QVERIFY2(run.waitFor("link refused"), qPrintable(run.output()));
+    const QString output = refused ? run.output() : run.settle(1500);
     if (loggedInUser.isEmpty()) {
         QVERIFY(!output.contains("login finished"));
         QVERIFY(output.contains("open the portal login window"));

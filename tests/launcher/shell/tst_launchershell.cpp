@@ -159,10 +159,9 @@ void TestLauncherShell::windowAfterLoginInBothThemes()
     QVERIFY2(launcher.waitFor(QStringLiteral("to AUTO LOGIN")), qPrintable(launcher.output()));
     // The window turned visible and the settings were applied at the login.
     QVERIFY2(launcher.waitFor(QStringLiteral("Window is now in the foreground.")), qPrintable(launcher.output()));
-    QTest::qWait(500);
+    QVERIFY2(launcher.waitFor(QStringLiteral("---getTheme--- \"%1\"").arg(theme)), qPrintable(launcher.output()));
     QVERIFY(launcher.running());
     const QString output = launcher.output();
-    QVERIFY2(output.contains(QStringLiteral("---getTheme--- \"%1\"").arg(theme)), qPrintable(output));
     QVERIFY2(!output.contains(QStringLiteral("qrc:/qml/")), qPrintable(output));
     QVERIFY(!output.contains(QStringLiteral("laodTenantList")));
 }

@@ -72,8 +72,8 @@ private slots:
     void portalLoginKeepsOneRowWithoutPassword();
     void refusedLoginObjectsChangeNothing_data();
     void refusedLoginObjectsChangeNothing();
-    void loginFromIdsNeedsARememberedPortalLogin_data();
-    void loginFromIdsNeedsARememberedPortalLogin();
+    void loginFromIdsNeedsARememberedLogin_data();
+    void loginFromIdsNeedsARememberedLogin();
     void splashChoosesTheWayIn_data();
     void splashChoosesTheWayIn();
     void linksRunOnlyForTheirUser_data();
@@ -162,7 +162,7 @@ void TestSession::cleanup()
 
 void TestSession::loginAs(Shell &s, const QString &tenantId, const QString &userId)
 {
-    QVERIFY(m_tree->addPortalLogin(tenantId, userId, QStringLiteral("用户"), false, false));
+    QVERIFY(m_tree->addPortalLogin(tenantId, userId, QStringLiteral("用户"), true, false));
     QVERIFY(s.shell->getLoginedUserInfo(tenantId, userId, QString(), QStringLiteral("transfer")));
 }
 
@@ -264,30 +264,37 @@ void TestSession::refusedLoginObjectsChangeNothing()
     QCOMPARE(loginWindowCount(), 1); // the portal window opens again
 }
 
-void TestSession::loginFromIdsNeedsARememberedPortalLogin_data()
+void TestSession::loginFromIdsNeedsARememberedLogin_data()
 {
     QTest::addColumn<QString>("rowType");     // empty: no row
+    QTest::addColumn<QString>("remember");
+    QTest::addColumn<QString>("autoLogin");
     QTest::addColumn<QString>("tenantId");
     QTest::addColumn<QString>("userId");
     QTest::addColumn<bool>("loggedIn");
-    QTest::newRow("portal row") << "0" << "tn1" << "u1" << true;
-    QTest::newRow("row of an earlier link login") << "1" << "tn1" << "u1" << false;
-    QTest::newRow("no row") << "" << "tn1" << "u1" << false;
-    QTest::newRow("row of another tenant") << "0" << "tn2" << "u1" << false;
-    QTest::newRow("empty user id") << "0" << "tn1" << "" << false;
-    QTest::newRow("empty tenant id") << "0" << "" << "u1" << false;
+    QTest::newRow("remembered portal login") << "0" << "1" << "0" << "tn1" << "u1" << true;
+    QTest::newRow("automatic portal login") << "0" << "0" << "1" << "tn1" << "u1" << true;
+    QTest::newRow("automatic login of any type") << "1" << "0" << "1" << "tn1" << "u1" << true;
+    QTest::newRow("portal login remembered nowhere") << "0" << "0" << "0" << "tn1" << "u1" << false;
+    QTest::newRow("row of an earlier link login") << "1" << "0" << "0" << "tn1" << "u1" << false;
+    QTest::newRow("no row") << "" << "" << "" << "tn1" << "u1" << false;
+    QTest::newRow("row of another tenant") << "0" << "1" << "1" << "tn2" << "u1" << false;
+    QTest::newRow("empty user id") << "0" << "1" << "1" << "tn1" << "" << false;
+    QTest::newRow("empty tenant id") << "0" << "1" << "1" << "" << "u1" << false;
 }
 
-void TestSession::loginFromIdsNeedsARememberedPortalLogin()
+void TestSession::loginFromIdsNeedsARememberedLogin()
 {
     QFETCH(QString, rowType);
+    QFETCH(QString, remember);
+    QFETCH(QString, autoLogin);
     QFETCH(QString, tenantId);
     QFETCH(QString, userId);
     QFETCH(bool, loggedIn);
     if (!rowType.isEmpty())
         QVERIFY(m_tree->addRow("CAM_LOGIN", {{"ID", "r1"}, {"TENANTID", "tn1"}, {"USERID", "u1"},
                                              {"USERNAME", QStringLiteral("库里的名字")}, {"TYPE", rowType},
-                                             {"REMEMBER", "0"}, {"AUTOLOGIN", "0"}, {"PASSWORD", ""}}));
+                                             {"REMEMBER", remember}, {"AUTOLOGIN", autoLogin}, {"PASSWORD", ""}}));
     const QList<QVariantMap> before = m_tree->rows("CAM_LOGIN");
     Shell s(*m_tree);
     QSignalSpy finished(s.shell.get(), &BaseSlotsClass::loginFinish);
@@ -306,28 +313,33 @@ void TestSession::loginFromIdsNeedsARememberedPortalLogin()
 
 void TestSession::splashChoosesTheWayIn_data()
 {
-    QTest::addColumn<bool>("row");
+    QTest::addColumn<QString>("rowType"); // empty: no row
     QTest::addColumn<bool>("remember");
     QTest::addColumn<bool>("autoLogin");
     QTest::addColumn<bool>("powerAutoLogin");
     QTest::addColumn<bool>("loggedIn");
-    QTest::newRow("no row") << false << false << false << false << false;
-    QTest::newRow("automatic login") << true << false << true << false << true;
-    QTest::newRow("remember only") << true << true << false << false << false;
-    QTest::newRow("neither flag") << true << false << false << false << false;
-    QTest::newRow("restart with automatic login") << true << false << false << true << true;
-    QTest::newRow("restart with automatic login, no row") << false << false << false << true << false;
+    QTest::newRow("no row") << "" << false << false << false << false;
+    QTest::newRow("automatic login") << "0" << false << true << false << true;
+    QTest::newRow("automatic login, row of type 1") << "1" << false << true << false << true;
+    QTest::newRow("remember only") << "0" << true << false << false << false;
+    QTest::newRow("neither flag") << "0" << false << false << false << false;
+    QTest::newRow("restart with automatic login") << "0" << false << false << true << true;
+    QTest::newRow("restart with automatic login, row of type 1") << "1" << false << false << true << true;
+    QTest::newRow("restart with automatic login, no row") << "" << false << false << true << false;
 }
 
 void TestSession::splashChoosesTheWayIn()
 {
-    QFETCH(bool, row);
+    QFETCH(QString, rowType);
     QFETCH(bool, remember);
     QFETCH(bool, autoLogin);
     QFETCH(bool, powerAutoLogin);
     QFETCH(bool, loggedIn);
+    const bool row = !rowType.isEmpty();
     if (row)
-        QVERIFY(m_tree->addPortalLogin("tn1", "u1", "n1", remember, autoLogin));
+        QVERIFY(m_tree->addRow("CAM_LOGIN", {{"ID", "r1"}, {"TENANTID", "tn1"}, {"USERID", "u1"}, {"USERNAME", "n1"},
+                                             {"TYPE", rowType}, {"REMEMBER", remember ? "1" : "0"},
+                                             {"AUTOLOGIN", autoLogin ? "1" : "0"}, {"PASSWORD", ""}}));
     Shell s(*m_tree);
     LogCapture capture;
     s.shell->splash(powerAutoLogin);
@@ -337,8 +349,10 @@ void TestSession::splashChoosesTheWayIn()
     QVERIFY(capture.contains(QStringLiteral("userID:%1 bRemember:%2")
                                  .arg(row && (remember || autoLogin || powerAutoLogin) ? "u1" : "")
                                  .arg(remember ? 1 : 0)));
-    if (loggedIn)
+    if (loggedIn) {
+        QCOMPARE(loginUser->userId, QStringLiteral("u1"));
         QCOMPARE(s.rootProperty("currentTab").toString(), QStringLiteral("transfer"));
+    }
 }
 
 void TestSession::linksRunOnlyForTheirUser_data()
@@ -589,9 +603,10 @@ void TestSession::refreshResLib()
     QObject *productionBar = s.named("panToolsBarCombObjectName");
     QObject *assetBar = s.named("assetPanToolsBarCombObjectName");
     QCOMPARE(productionBar->property("refreshes").toList().size(), 0); // delayed
-    QTest::qWait(150);
-    QCOMPARE(productionBar->property("refreshes").toList().size(), production);
-    QCOMPARE(assetBar->property("refreshes").toList().size(), asset);
+    if (production == 0 && asset == 0)
+        QTest::qWait(150); // nothing may come once the delay has passed
+    QTRY_COMPARE(productionBar->property("refreshes").toList().size(), production);
+    QTRY_COMPARE(assetBar->property("refreshes").toList().size(), asset);
     for (const QVariant &call : productionBar->property("refreshes").toList() + assetBar->property("refreshes").toList())
         QCOMPARE(call.toList(), QVariantList({true, false}));
 }

@@ -19,7 +19,8 @@
 #include <memory>
 
 // The UDP link to the viewer on its fixed ports: a small peer on 127.0.0.1:45456 receives
-// what the shell sends and sends to the shell's 127.0.0.1:45454.
+// what the shell sends and sends to the shell's 127.0.0.1:45454. Where another program holds
+// one of the ports, the test skips.
 
 using SessionFixture::Shell;
 
@@ -32,16 +33,44 @@ constexpr quint16 kViewerPort = 45456;
 class Peer
 {
 public:
-    bool bind() { return m_socket.bind(QHostAddress::LocalHost, kViewerPort); }
+    bool bind() { return m_socket.bind(QHostAddress::LocalHost, kViewerPort, QUdpSocket::DontShareAddress); }
 
-    // Everything that arrived within waitMs, in order.
-    QStringList received(int waitMs = 100)
+    // Everything the shell sent, in order, once at least atLeast datagrams have come (the
+    // window system may report a change of the window a moment later): a marker the shell
+    // sends last arrives after the rest.
+    QStringList received(BaseSlotsClass *shell, int atLeast)
     {
-        QTest::qWait(waitMs);
         QStringList texts;
-        while (m_socket.hasPendingDatagrams())
-            texts << QString::fromUtf8(m_socket.receiveDatagram().data());
+        const auto read = [&] {
+            while (m_socket.hasPendingDatagrams())
+                texts << QString::fromUtf8(m_socket.receiveDatagram().data());
+        };
+        (void)QTest::qWaitFor([&] {
+            read();
+            return texts.size() >= atLeast;
+        });
+        const bool running = viewerRunning;
+        viewerRunning = true;
+        shell->sendBroadcast(QStringLiteral("mark"));
+        viewerRunning = running;
+        const bool marked = QTest::qWaitFor([&] {
+            read();
+            return !texts.isEmpty() && texts.constLast() == QLatin1String("mark");
+        });
+        if (!marked)
+            return {QStringLiteral("no marker")};
+        texts.removeLast();
         return texts;
+    }
+
+    // Sends data, then a marker, and returns once the shell has read the marker, so the data
+    // before it has been handled.
+    void sendAndWait(const QByteArray &data)
+    {
+        LogCapture capture;
+        send(data);
+        send("mark");
+        QTRY_VERIFY(capture.contains("Received IPv4 datagram: mark"));
     }
 
     void send(const QByteArray &data)
@@ -80,6 +109,8 @@ private slots:
     void exitEndsTheLoop();
 
 private:
+    QStringList received(int atLeast = 0) { return m_peer.received(m_shell->shell.get(), atLeast); }
+
     std::unique_ptr<TestInstallTree> m_tree;
     std::unique_ptr<Shell> m_shell;
     Peer m_peer;
@@ -90,8 +121,8 @@ void TestViewerLink::initTestCase()
     registerLauncherQmlTypes();
     BaseSlotsClass::setUdpPortsForTesting(kLauncherPort, kViewerPort);
     Q_INIT_RESOURCE(launcher_qml);
-    // Another program's test may hold the viewer's port for a moment.
-    QVERIFY2(QTest::qWaitFor([this] { return m_peer.bind(); }, 30000), "port 45456 is taken");
+    if (!m_peer.bind())
+        QSKIP("another program holds the viewer's UDP port 45456");
 }
 
 void TestViewerLink::init()
@@ -103,17 +134,14 @@ void TestViewerLink::init()
     loginUser->tenantId = QStringLiteral("org1");
     loginMode = 2;
     viewerRunning = false;
-    QVERIFY2(QTest::qWaitFor(
-                 [this] {
-                     m_shell = std::make_unique<Shell>(*m_tree);
-                     return m_shell->shell->udpReceivePort() == kLauncherPort;
-                 },
-                 30000),
-             "port 45454 is taken");
+    m_shell = std::make_unique<Shell>(*m_tree);
+    if (m_shell->shell->udpReceivePort() != kLauncherPort)
+        QSKIP("another program holds Launcher's UDP port 45454");
     QVERIFY(m_shell->window);
     m_shell->window->setGeometry(30, 60, 1100, 730);
     m_shell->window->show();
-    m_peer.received(20);
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell->window));
+    received();
 }
 
 void TestViewerLink::cleanup()
@@ -129,11 +157,11 @@ void TestViewerLink::nothingIsSentWhileNoViewerRuns()
     window->setWidth(1000);
     window->setPosition(40, 70);
     window->showMaximized();
-    QTest::qWait(50);
+    QTRY_VERIFY(window->windowStates() & Qt::WindowMaximized);
     QVERIFY(window->width() != QGuiApplication::primaryScreen()->geometry().width() - 458);
     m_shell->shell->qmLSlot("minimized");
     m_shell->shell->updateTheme(1);
-    QCOMPARE(m_peer.received(), QStringList());
+    QCOMPARE(received(), QStringList());
 }
 
 void TestViewerLink::followsTheMainWindow()
@@ -141,18 +169,18 @@ void TestViewerLink::followsTheMainWindow()
     viewerRunning = true;
     BaseSlotsClass *shell = m_shell->shell.get();
     shell->heightChanged(800);
-    QCOMPARE(m_peer.received(), QStringList({"heightChanged:800", "movedPostion:1130,60"}));
+    QCOMPARE(received(), QStringList({"heightChanged:800", "movedPostion:1130,60"}));
     shell->widthChanged(1000);
-    QCOMPARE(m_peer.received(), QStringList({"widthChanged:1000", "movedPostion:1130,60"}));
+    QCOMPARE(received(), QStringList({"widthChanged:1000", "movedPostion:1130,60"}));
     shell->positionChanged(-20, 5);
-    QCOMPARE(m_peer.received(), QStringList({"movedPostion:1080,5"}));
+    QCOMPARE(received(), QStringList({"movedPostion:1080,5"}));
     shell->windowStateChanged(Qt::WindowNoState);
     shell->windowStateChanged(Qt::WindowMinimized);
-    QCOMPARE(m_peer.received(), QStringList({"normal", "normal"}));
+    QCOMPARE(received(), QStringList({"normal", "normal"}));
 
     // Through the window itself.
     m_shell->window->setHeight(640);
-    QCOMPARE(m_peer.received(), QStringList({"heightChanged:640", "movedPostion:1130,60"}));
+    QCOMPARE(received(2), QStringList({"heightChanged:640", "movedPostion:1130,60"}));
 }
 
 void TestViewerLink::maximisingDocksTheViewer()
@@ -161,7 +189,7 @@ void TestViewerLink::maximisingDocksTheViewer()
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
     m_shell->shell->windowStateChanged(Qt::WindowMaximized);
     QCOMPARE(m_shell->window->width(), screenWidth - 458);
-    const QStringList sent = m_peer.received();
+    const QStringList sent = received(2);
     QVERIFY2(sent.contains(QStringLiteral("widthChanged:%1").arg(screenWidth - 458)), qPrintable(sent.join(' ')));
     QVERIFY(!sent.contains(QStringLiteral("normal")));
 
@@ -177,18 +205,18 @@ void TestViewerLink::themeMinimiseAndExit()
 {
     viewerRunning = true;
     m_shell->shell->updateTheme(1);
-    QCOMPARE(m_peer.received(), QStringList({"currentThemeChange:1"}));
+    QCOMPARE(received(), QStringList({"currentThemeChange:1"}));
     m_shell->shell->qmLSlot("minimized");
     // The state change itself sends "normal"; the platform may report it after the call.
-    const QStringList minimised = m_peer.received(200);
+    const QStringList minimised = received();
     QCOMPARE(minimised.count(QStringLiteral("minimized")), 1);
     for (const QString &text : minimised)
         QVERIFY2(text == QLatin1String("minimized") || text == QLatin1String("normal"), qPrintable(text));
     // Exit ends no loop here (the test's application is not running one), but tells the viewer.
     m_shell->shell->qmLSlot("exit");
-    QVERIFY(m_peer.received().contains(QStringLiteral("closeWindow")));
+    QVERIFY(received().contains(QStringLiteral("closeWindow")));
     m_shell->shell->rebootApp();
-    QVERIFY(m_peer.received().contains(QStringLiteral("closeWindow")));
+    QVERIFY(received().contains(QStringLiteral("closeWindow")));
 }
 
 void TestViewerLink::receiveRules_data()
@@ -210,13 +238,12 @@ void TestViewerLink::receiveRules()
     QFETCH(bool, closes);
     viewerRunning = true;
     QObject *toolBar = m_shell->named("panToolsBarCombObjectName");
-    m_peer.send(datagram);
-    QTest::qWait(100);
+    m_peer.sendAndWait(datagram);
     QCOMPARE(viewerRunning, !closes);
     QCOMPARE(toolBar->property("cleared").toInt(), closes ? 1 : 0);
     // After "close" the next window move sends nothing.
     m_shell->shell->positionChanged(1, 1);
-    QCOMPARE(m_peer.received().size(), closes ? 0 : 1);
+    QCOMPARE(received().size(), closes ? 0 : 1);
 }
 
 void TestViewerLink::downloadCommands_data()
@@ -241,13 +268,12 @@ void TestViewerLink::downloadCommands()
     QFETCH(bool, loggedIn);
     QFETCH(bool, accepted);
     if (loggedIn) {
-        QVERIFY(m_tree->addPortalLogin("org1", "u1", "n", false, false));
+        QVERIFY(m_tree->addPortalLogin("org1", "u1", "n", true, false));
         QVERIFY(m_shell->shell->getLoginedUserInfo("org1", "u1", QString(), "transfer"));
     }
     QSignalSpy download(m_shell->shell.get(), &BaseSlotsClass::downloadCommandAccepted);
     QSignalSpy handOver(m_shell->shell.get(), &BaseSlotsClass::handOverAccepted);
-    m_peer.send(datagram);
-    QTest::qWait(100);
+    m_peer.sendAndWait(datagram);
     QCOMPARE(download.count(), accepted ? 1 : 0);
     if (accepted)
         QCOMPARE(download.first().first().toString(), QString::fromUtf8(datagram));
@@ -256,14 +282,13 @@ void TestViewerLink::downloadCommands()
 
 void TestViewerLink::severalDatagramsAtOnce()
 {
-    QVERIFY(m_tree->addPortalLogin("org1", "u1", "n", false, false));
+    QVERIFY(m_tree->addPortalLogin("org1", "u1", "n", true, false));
     QVERIFY(m_shell->shell->getLoginedUserInfo("org1", "u1", QString(), "transfer"));
     QSignalSpy download(m_shell->shell.get(), &BaseSlotsClass::downloadCommandAccepted);
     // Sent before the shell gets to read any of them.
     for (int i = 0; i < 3; ++i)
         m_peer.send("ekolt://downloadTask/cre?appId=a" + QByteArray::number(i) + "&tenantId=org1&userId=u1");
-    QTRY_COMPARE(download.count(), 3);
-    QTest::qWait(50);
+    m_peer.sendAndWait("close");
     QCOMPARE(download.count(), 3);
 }
 
@@ -280,7 +305,7 @@ void TestViewerLink::senderMustBeLoopback()
     QUdpSocket sender;
     QVERIFY(sender.bind(outside, 0));
     QVERIFY(sender.writeDatagram("close", QHostAddress::LocalHost, kLauncherPort) > 0);
-    QTest::qWait(100);
+    m_peer.sendAndWait("moved");
     QVERIFY(viewerRunning);
     m_peer.send("close");
     QTRY_VERIFY(!viewerRunning);
@@ -307,7 +332,7 @@ void TestViewerLink::exitEndsTheLoop()
     safety.start(10000);
     QCOMPARE(qApp->exec(), 0);
     QVERIFY(capture.contains("unMount ret:"));
-    QVERIFY(m_peer.received().contains(QStringLiteral("closeWindow")));
+    QVERIFY(received().contains(QStringLiteral("closeWindow")));
     QVERIFY(sharedWebNet && localDatabase && loginUser);
 }
 

@@ -194,6 +194,8 @@ void TestFolderTrees::initTestCase()
 {
     QVERIFY(m_server.start());
     hostAddress = m_server.baseUrl();
+    // The shell object's viewer link on free ports.
+    BaseSlotsClass::setUdpPortsForTesting(0, 0);
     WebNet::setTimeoutCapForTesting(3000);
     loginMode = 0;
     m_log = std::make_unique<LogCapture>();

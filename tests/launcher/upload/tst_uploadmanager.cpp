@@ -84,6 +84,7 @@ private slots:
     void pauseDeleteClearPriority();
     void automaticRetryReportsEachFailure();
     void loginResetsInterruptedTasks();
+    void anotherUsersRowsAreLeftAlone();
     void lists();
     void folderFiles();
     void ingestLink();
@@ -299,7 +300,7 @@ void TestUploadManager::parkedSubmissionsFollowInOrder()
     while (q.next())
         order << q.value(0).toString();
     QCOMPARE(order, (QStringList{"first", "p1", "p2"}));
-    // With nothing parked, the loop commits, stops and resets its period.
+    // With nothing parked, the loop stops and resets its period.
     QTest::qWait(1300);
     QCOMPARE(loopWaitUploadTaskTimeInSec, 1);
 }
@@ -463,6 +464,61 @@ void TestUploadManager::loginResetsInterruptedTasks()
                             20000));
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(bed.value("other", "STATUS").toInt(), 4);
+}
+
+// Two accounts of the computer share the database: B's login, the start of the next waiting
+// tasks, B's retry, start and clear act on B's rows only, and every file goes out with B's token.
+void TestUploadManager::anotherUsersRowsAreLeftAlone()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    maxUploadTaskCount = 1;
+    const QString f = bed.makeFile("a.mp4", "abc");
+    for (const QString user : {"U1", "U2"}) {
+        const QString p = user == QLatin1String("U1") ? "a-" : "b-";
+        QVERIFY(bed.insertTask(p + "wait", f, {{"CREATEUSERID", user}, {"FILESIZE", 1}}));
+        QVERIFY(bed.insertTask(p + "next", f, {{"CREATEUSERID", user}, {"FILESIZE", 2}}));
+        QVERIFY(bed.insertTask(p + "fail", f, {{"CREATEUSERID", user}, {"STATUS", 1}}));
+        QVERIFY(bed.insertTask(p + "done", f, {{"CREATEUSERID", user}, {"STATUS", 6}}));
+    }
+    QVERIFY(bed.insertTask("t2-wait", f, {{"TENANTID", "T2"}, {"CREATEUSERID", "U2"}}));
+    loginUser->userId = QStringLiteral("U2");
+    loginUser->userName = QStringLiteral("bob");
+    strUploadToken = QStringLiteral("token-of-bob");
+
+    UploadManager manager(nullptr);
+    manager.init();
+    QCOMPARE(manager.runningCount(), 3L);
+    QCOMPARE(manager.finishedCount(), 1L);
+    QVERIFY(QTest::qWaitFor([&] {
+        return bed.value("b-wait", "STATUS").toInt() == 6 && bed.value("b-next", "STATUS").toInt() == 6;
+    }, 20000));
+    QVERIFY(waitUntilIdle(manager));
+    manager.retry();
+    manager.startUpload("a-wait,a-fail", true);
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("b-fail", "STATUS").toInt() == 6; }, 20000));
+    QVERIFY(waitUntilIdle(manager));
+    manager.clearUploadTaskByStatus("6", "");
+
+    QSet<QString> sent;
+    for (const FakePlatformServer::Request &r : bed.server.requestsTo("/plupload/plupload/addFile")) {
+        QCOMPARE(r.header("X-Access-Token"), QByteArray("token-of-bob"));
+        for (const FakePlatformServer::Part &part : FakePlatformServer::multipartParts(r)) {
+            if (part.name() == "fileId")
+                sent.insert(QString::fromUtf8(part.data));
+        }
+    }
+    QCOMPARE(sent, (QSet<QString>{"b-wait", "b-next", "b-fail"}));
+    for (const QJsonObject &registration : bed.platform.registrations())
+        QVERIFY(!QJsonDocument(registration).toJson().contains("res-a-"));
+    QCOMPARE(bed.value("a-wait", "STATUS").toInt(), 2);
+    QCOMPARE(bed.value("a-next", "STATUS").toInt(), 2);
+    QCOMPARE(bed.value("a-fail", "STATUS").toInt(), 1);
+    QVERIFY(bed.value("a-fail", "ERRORDESC").toString().isEmpty());
+    QCOMPARE(bed.value("a-done", "STATUS").toInt(), 6);
+    QCOMPARE(bed.value("t2-wait", "STATUS").toInt(), 2);
+    QVERIFY(!bed.value("b-done", "ID").isValid());
+    QVERIFY(!bed.value("b-wait", "ID").isValid());
 }
 
 void TestUploadManager::lists()

@@ -1,6 +1,12 @@
-// Runs the waiting uploads of a task database against a platform address, as Launcher does
-// after a login, and exits when none is left: 0 when every task finished, 1 otherwise.
-// Arguments: database file, platform base address, upload token.
+// A Launcher stand-in in a child process, on a task database and a platform address.
+//
+//   upload_probe <database> <platform> <token>
+//       Runs the waiting uploads as Launcher does after a login and exits when none is left:
+//       0 when every task finished, 1 otherwise.
+//   upload_probe <database> <platform> <token> import <folder>
+//       Submits the files of the folder as the import dialog does, in submissions of 25 (the
+//       first at once, the others parked for the submit loop), and prints "rows <n>" whenever
+//       the number of its rows has grown. Runs until it is killed.
 
 #include "database/database.h"
 #include "global.h"
@@ -8,7 +14,38 @@
 #include "upload/uploadmanager.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void submitFolder(UploadManager &manager, const QString &folder)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    QList<QJsonObject> submissions;
+    for (int first = 0; first < files.size(); first += 25) {
+        QJsonArray items;
+        for (const QFileInfo &file : files.mid(first, 25))
+            items.append(QJsonObject{{"id", file.fileName()},
+                                     {"type", 0},
+                                     {"fileName", file.fileName()},
+                                     {"filePath", file.absoluteFilePath()}});
+        submissions.append(QJsonObject{{"path", "公共资源"},
+                                       {"targetFolderId", "folder-1"},
+                                       {"totalSubmitCount", files.size()},
+                                       {"uploadTaskList", items}});
+    }
+    for (int i = 1; i < submissions.size(); ++i)
+        manager.submitUploadTaskToWait(submissions.at(i));
+    if (!submissions.isEmpty())
+        manager.submitUploadTask(submissions.first());
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -26,8 +63,25 @@ int main(int argc, char *argv[])
     retryUploadMaxCount = 0;
 
     UploadManager manager(nullptr);
-    manager.init();
     QTimer poll;
+    if (args.size() == 6 && args.at(4) == QLatin1String("import")) {
+        loopWaitUploadTaskTimeInSec = configLoopWaitUploadTaskTimeInSec = 1;
+        submitFolder(manager, args.at(5));
+        int reported = -1;
+        QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+            const int rows = localDatabase->loadUploadTaskTotalCountByStatus(QStringLiteral("T1"), QStringLiteral("U1"),
+                                                                             QStringLiteral("1,2"));
+            if (rows > reported) {
+                reported = rows;
+                std::printf("rows %d\n", rows);
+                std::fflush(stdout);
+            }
+        });
+        poll.start(20);
+        return app.exec();
+    }
+
+    manager.init();
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         if (manager.taskCount() > 0)
             return;

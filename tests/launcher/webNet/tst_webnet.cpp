@@ -313,19 +313,23 @@ void TestWebNet::failedCompletion_data()
     QTest::newRow("40 time-out") << 40 << true << none << QVariant()
                                  << QStringList{"httpFinished reply is null", "moveResource timeout!"}
                                  << QByteArray(R"({"moveResResultSig":[)" + moveTimeout + "]}");
-    QTest::newRow("40 error: body first, then the failure")
+    QTest::newRow("40 error: the body's failure alone")
         << 40 << false << QByteArray(R"({"results":[{"success":false,"description":{"zh":"A"}}]})") << QVariant()
         << QStringList{"moveResource timeout!"}
         << QByteArray(R"({"moveResResultSig":[[{"results":[{"success":false,"description":{"zh":"A"}}],)"
-                      R"("success":false,"description":"A"}],)" + moveTimeout + "]}");
+                      R"("success":false,"description":"A"}]]})");
+    QTest::newRow("40 error, body not JSON") << 40 << false << QByteArray("Internal Server Error") << QVariant()
+                                             << QStringList{"moveResource timeout!"}
+                                             << QByteArray(R"({"moveResResultSig":[)" + moveTimeout + "]}");
     QTest::newRow("41 time-out: like a move") << 41 << true << none << QVariant()
                                               << QStringList{"httpFinished reply is null", "copyResource timeout!"}
                                               << QByteArray(R"({"copyResResultSig":[)" + moveTimeout + "]}");
-    QTest::newRow("41 error: body first, then the failure")
+    QTest::newRow("41 error: a body that claims success is no success")
         << 41 << false << QByteArray(R"({"results":[{"success":true}]})") << QVariant()
-        << QStringList{"copyResource timeout!"}
-        << QByteArray(R"({"copyResResultSig":[[{"results":[{"success":true}],"success":true,"description":""}],)"
-                      + moveTimeout + "]}");
+        << QStringList{"copyResource timeout!"} << QByteArray(R"({"copyResResultSig":[)" + moveTimeout + "]}");
+    QTest::newRow("41 error: an error page") << 41 << false << QByteArray("<title>Error report</title>") << QVariant()
+                                             << QStringList{"copyResource timeout!"}
+                                             << QByteArray(R"({"copyResResultSig":[)" + moveTimeout + "]}");
 }
 
 void TestWebNet::failedCompletion()

@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// A small modal notice with a title and one line of text. It closes by itself 3 s after it
+// opens, or earlier on a press outside it.
+Dialog {
+    id: alert
+
+    property var mainwindow
+    property int mWidth: 180
+    property var mTitle: "提示"
+    property var message: "提示内容"
+    property QtObject attrs: QtObject {
+        property int counter: 3
+    }
+
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnPressOutside
+    padding: 0
+    width: mWidth
+
+    function openAlert(title_, message_) {
+        mTitle = title_
+        message = message_
+        var cumWidth = 15 * String(message_).length
+        console.log("openAlert cumWidth:" + cumWidth)
+        width = Math.max(mWidth, cumWidth)
+        console.log("openAlert mainwindow:" + mainwindow)
+        x = (mainwindow.width - width) / 2
+        y = (mainwindow.height - height) / 2 + 13
+        openCounting()
+    }
+
+    function openAlertInLocation(x_, y_, title_, message_) {
+        mTitle = title_
+        message = message_
+        var cumWidth = 15 * String(message_).length
+        console.log("openAlert cumWidth:" + cumWidth)
+        width = Math.max(mWidth, cumWidth)
+        x = x_
+        y = y_
+        openCounting()
+    }
+
+
+    function dissmiss() {
+        close()
+    }
+
+    // A running count-down keeps its rhythm: only a stopped one starts with an immediate tick.
+    function openCounting() {
+        open()
+        attrs.counter = 3
+        countDownId.start()
+    }
+
+    Timer {
+        id: countDownId
+        interval: 1000
+        repeat: true
+        triggeredOnStart: true
+        onTriggered: {
+            alert.attrs.counter -= 1
+            if (alert.attrs.counter < 0) {
+                alert.close()
+                stop()
+            }
+        }
+    }
+
+    background: Rectangle {
+        color: config.dialogThemeColor
+        border.width: 1
+        border.color: "#2D7FF0"
+        radius: 1.6
+    }
+
+    contentItem: Item {
+        Text {
+            id: titleId
+            objectName: "alertTitleObjName"
+            anchors.top: parent.top
+            anchors.topMargin: 11
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: alert.mTitle === undefined || alert.mTitle === null ? "" : alert.mTitle
+            textFormat: Text.PlainText
+            font.family: "微软雅黑"
+            font.pixelSize: 14
+            color: config.dialogTextColor
+        }
+        Text {
+            objectName: "alertMessageObjName"
+            anchors.top: titleId.bottom
+            anchors.topMargin: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: alert.message === undefined || alert.message === null ? "" : alert.message
+            textFormat: Text.PlainText
+            font.family: "微软雅黑"
+            font.pixelSize: 14
+            color: config.dialogTextColor
+        }
+    }
+}

@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// What the three basic-information pages share: the name, the description area that becomes
+// writable in edit mode and is saved when edit mode ends on the visible page, and the layout of
+// the rows. The pages set the fields of rows 2 to 4 and the few constants that differ.
+Rectangle {
+    id: page
+
+    property var mainAppid
+    // Whether a successful save loads the resource again.
+    property bool reloadAfterSave: true
+    property color descEditBorderColor: "#2D7FF0"
+    property real firstRowTop: 10
+    property real descAreaHeight: 140
+    property real descLabelLeft: 30
+    property real descGap: 6
+    property real descTopOffset: 5
+    property real descHeightLess: 5
+    readonly property alias nameField: nameRowId
+    readonly property alias descriptionText: descTextId
+    // Rows 2 to 4, each 26 high and 26 below the previous row.
+    readonly property real rowTop2: firstRowTop + 30 + 26
+    readonly property real rowTop3: rowTop2 + 26 + 26
+    readonly property real rowTop4: rowTop3 + 26 + 26
+    readonly property real descTop: rowTop4 + 26 + 26
+
+    clip: true
+    color: config.backgroundColor
+
+    // A field of the resource detail object as text; "" when it is missing.
+    function field(name) {
+        var info = mainAppid ? mainAppid.mResInfo : undefined
+        if (!info || info[name] === undefined || info[name] === null)
+            return ""
+        return String(info[name])
+    }
+
+    function attribute(attributeId) {
+        if (!mainAppid)
+            return ""
+        var value = mainAppid.getAttributeValue(attributeId)
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    function getName() {
+        var name = attribute("正题名")
+        return name.length > 23 ? name.substring(0, 23) + "..." : name
+    }
+
+    function checkMetaData() {
+        return nameRowId.value !== ""
+    }
+
+    function saveDescription() {
+        if (!checkMetaData()) {
+            mainAppid.alert("请输入素材名称")
+            mainAppid.inEditMode = true
+            return
+        }
+        var ok = mainAppid.resModel.updateMetaData(mainAppid.mResInfo.id, {"描述": descTextId.text})
+        if (ok) {
+            if (reloadAfterSave)
+                mainAppid.resModel.loadResourceDetail()
+            mainAppid.alert("保存成功")
+        } else {
+            console.log("updateMetaData fail")
+            mainAppid.alert("保存失败")
+        }
+    }
+
+    Connections {
+        target: page.mainAppid
+        function onInEditModeChanged() {
+            var editing = page.mainAppid.inEditMode
+            console.log("BasicInfo onInEditModeChanged:" + editing)
+            // visible is the effective visibility: the field, its page and the items above it.
+            if (!editing && descTextId.visible)
+                page.saveDescription()
+            if (!page.mainAppid.inEditMode)
+                descScrollId.ScrollBar.vertical.position = 0
+        }
+        // Every new resource brings its stored description back, over any unsaved text.
+        function onMMetadataChanged() {
+            descTextId.text = page.attribute("描述")
+        }
+    }
+
+    InfoField {
+        id: nameRowId
+        objectName: "nameFieldObjName"
+        y: page.firstRowTop
+        height: 30
+        label: "素材名称:"
+        value: page.getName()
+        valueWidth: page.width * 0.78 + 1
+    }
+
+    Item {
+        id: descAreaId
+        y: page.descTop
+        width: page.width
+        height: page.descAreaHeight
+
+        Text {
+            id: descLabelId
+            x: page.descLabelLeft
+            y: 5
+            text: "描述:"
+            font.family: "微软雅黑"
+            font.pixelSize: 14
+            color: config.itemLabelTitleColor
+        }
+
+        ScrollView {
+            id: descScrollId
+            anchors.left: descLabelId.right
+            anchors.leftMargin: page.descGap
+            y: page.descTopOffset
+            width: page.width * 0.78 + 1
+            height: parent.height - page.descHeightLess
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+            TextArea {
+                id: descTextId
+                objectName: "descriptionObjName"
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                readOnly: !(page.mainAppid && page.mainAppid.inEditMode)
+                selectByMouse: true
+                text: page.attribute("描述")
+                font.family: "微软雅黑"
+                font.pixelSize: 14
+                color: config.themeTextColor
+                selectionColor: "#1890FF"
+                selectedTextColor: "#FFFFFF"
+                background: Rectangle {
+                    color: config.backgroundColor
+                    radius: 4
+                    border.width: 1
+                    border.color: descTextId.readOnly ? "transparent" : page.descEditBorderColor
+                }
+            }
+        }
+    }
+}

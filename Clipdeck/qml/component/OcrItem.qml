@@ -1,0 +1,201 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import "../VideoButton"
+import "../js/util.js" as Util
+
+// One OCR item: for a video its time-code range, which seeks the player, and its type; then its
+// texts one below the other. In edit mode each text can be changed or deleted; both are queued
+// in the main window until edit mode ends.
+Rectangle {
+    id: root
+
+    property var itemData
+    property int mIndex: -1
+    property var ocrDetails: []
+
+    readonly property var mainWindow: mMainWindow
+    readonly property bool isVideo: mainWindow && mainWindow.mResInfo ? mainWindow.mResInfo.type === 0 : false
+    readonly property real fieldGap: mainWindow && mainWindow.isProductLib ? 6 : 18
+
+    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+    color: config.backgroundColor
+
+    onItemDataChanged: {
+        ocrDetails = itemData && itemData.ocrDetails ? itemData.ocrDetails : []
+        cumputeItemHeight()
+    }
+
+    function lineHeight(detail) {
+        var text = detail && detail.content !== undefined && detail.content !== null ? String(detail.content) : ""
+        console.log("OcrItem content:" + text + " l:" + text.length)
+        return text.length <= 11 ? 30 : text.length / 11 * 30
+    }
+
+    function cumputeItemHeight() {
+        var total = 10
+        for (var i = 0; i < ocrDetails.length; ++i)
+            total += lineHeight(ocrDetails[i])
+        root.height = total
+    }
+
+    // Drops the details of that index; true when none is left.
+    function removeDetailItem(index) {
+        ocrDetails = ocrDetails.filter(function(detail) { return detail.index !== index })
+        cumputeItemHeight()
+        return ocrDetails.length === 0
+    }
+
+    TextField {
+        id: timeCodeId
+        objectName: "ocrTimeCodeObjName"
+        visible: root.isVideo
+        x: 4
+        anchors.verticalCenter: parent.verticalCenter
+        height: 30
+        width: root.isVideo ? implicitWidth : 0
+        readOnly: true
+        selectByMouse: true
+        hoverEnabled: true
+        // No text once the model is gone, as the program ends.
+        text: root.isVideo && root.itemData && root.mainWindow.resModel
+              ? root.mainWindow.msToTimeCode(Number(root.itemData.inPoint) || 0) + "-"
+                + root.mainWindow.msToTimeCode(Number(root.itemData.outPoint) || 0)
+              : ""
+        font.family: "微软雅黑"
+        font.pixelSize: 13
+        color: hovered ? "#5598F3" : config.themeTextColor
+        selectionColor: "#1890FF"
+        selectedTextColor: "#FFFFFF"
+        background: Rectangle { color: config.backgroundColor; radius: 4 }
+        onPressed: root.mainWindow.seekTo(root.itemData.inPoint)
+    }
+
+    TextField {
+        id: typeId
+        objectName: "ocrTypeObjName"
+        visible: root.isVideo
+        anchors.left: timeCodeId.right
+        anchors.leftMargin: root.fieldGap
+        anchors.verticalCenter: parent.verticalCenter
+        height: 30
+        width: root.isVideo ? implicitWidth : 0
+        readOnly: true
+        selectByMouse: true
+        hoverEnabled: true
+        text: root.ocrDetails.length > 0 ? String(Util.formateOcrType(root.ocrDetails[0].type)) : ""
+        font.family: "微软雅黑"
+        font.pixelSize: 13
+        color: hovered ? "#5598F3" : config.themeTextColor
+        selectionColor: "#1890FF"
+        selectedTextColor: "#FFFFFF"
+        background: Rectangle { color: config.backgroundColor; radius: 4 }
+    }
+
+    Column {
+        id: textColumnId
+        x: root.isVideo ? typeId.x + typeId.width + root.fieldGap : 30
+        width: root.isVideo ? root.width - 10 - timeCodeId.width - typeId.width : root.width - 30
+        height: root.height
+
+        Repeater {
+            model: root.ocrDetails
+            delegate: Item {
+                id: lineId
+                required property var modelData
+                property bool inEditContent: false
+                property string shownContent: modelData.content === undefined || modelData.content === null
+                                              ? "" : String(modelData.content)
+                readonly property bool editOpen: mInEditMode && inEditContent
+
+                objectName: "ocrLineObjName"
+                width: textColumnId.width
+                height: root.lineHeight(modelData)
+
+                Connections {
+                    target: root.mainWindow
+                    function onInEditModeChanged() {
+                        if (root.mainWindow.inEditMode)
+                            lineId.inEditContent = false
+                    }
+                }
+
+                TextArea {
+                    objectName: "ocrTextObjName"
+                    width: 180
+                    height: parent.height
+                    visible: !lineId.editOpen
+                    readOnly: true
+                    selectByMouse: true
+                    hoverEnabled: true
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    text: lineId.shownContent
+                    font.family: "微软雅黑"
+                    font.pixelSize: 13
+                    color: hovered ? "#5598F3" : config.themeTextColor
+                    selectionColor: "#1890FF"
+                    selectedTextColor: "#FFFFFF"
+                    background: Rectangle { color: config.backgroundColor; radius: 4 }
+                }
+
+                TextField {
+                    id: editFieldId
+                    objectName: "ocrEditObjName"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: root.isVideo ? 160 : 360
+                    height: 30
+                    visible: lineId.editOpen
+                    selectByMouse: true
+                    text: lineId.shownContent
+                    font.family: "微软雅黑"
+                    font.pixelSize: 13
+                    color: config.themeTextColor
+                    selectionColor: "#1890FF"
+                    selectedTextColor: "#FFFFFF"
+                    background: Rectangle { color: config.backgroundColor; radius: 4; border.color: "#2D7FF0" }
+                }
+
+                IconButton {
+                    objectName: "ocrModifyObjName"
+                    anchors.right: deleteId.left
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: mInEditMode
+                    iconType: !lineId.inEditContent ? "icon_edit_btn"
+                              : config.currentTheme === 0 ? "edit_confirm" : "edit_confirm_back"
+                    onClicked: {
+                        if (lineId.inEditContent && editFieldId.text !== String(lineId.modelData.content)) {
+                            lineId.shownContent = editFieldId.text
+                            root.mainWindow.putEditOcrItem(root.itemData.id, root.itemData.inPoint, root.itemData.outPoint,
+                                                           lineId.modelData.index, editFieldId.text)
+                        }
+                        lineId.inEditContent = !lineId.inEditContent
+                    }
+                }
+
+                IconButton {
+                    id: deleteId
+                    objectName: "ocrDeleteObjName"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 11
+                    height: 16
+                    visible: mInEditMode
+                    iconType: "icon_recycle-btn"
+                    onClicked: root.mainWindow.confirmDeletVoice("删除OCR数据",
+                                   {"itemIndex": root.mIndex, "id": root.itemData.id, "index": lineId.modelData.index},
+                                   "确认删除", "确定删除该条OCR数据?")
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 30
+        height: 0.5
+        color: config.themeColor
+    }
+}

@@ -1,0 +1,8 @@
+import QtQuick 2.15
+
+// A row of the finished download list.
+FinishedTaskRow {
+    status: item ? item.status : -1
+    name: item ? item.name : ""
+    statusIcon: Component { DownloadStatusIcon {} }
+}

@@ -1,0 +1,17 @@
+import QtQuick 2.15
+import "../js/util.js" as Util
+
+// A row of the running download list. Progress and status come from the item and from what the
+// manager reported since the list was loaded.
+RunningTaskRow {
+    id: row
+
+    status: live && live.status !== undefined ? live.status : (item ? item.status : -1)
+    name: item ? item.name : ""
+    percent: live && live.percent !== undefined ? live.percent : (item ? item.percent : 0)
+    speed: live && live.speed !== undefined ? live.speed : Util.formatFileSize(0) + "/S"
+    sizeText: item && Number(item.fileSize) > 0 ? Util.formatFileSize(item.fileSize) : "文件信息获取中..."
+    created: item ? item.created : ""
+    failed: status === 4
+    statusIcon: Component { DownloadStatusIcon {} }
+}

@@ -1,0 +1,37 @@
+import QtQuick 2.15
+
+// The finished downloads; reloaded when shown and by 刷新.
+TaskPanel {
+    id: thisPanel
+
+    property var downloadManager: DownloadManager.model()
+
+    signal updateTaskCount(var count)
+
+    function updateDownloadList() {
+        setItems(downloadManager.getDownloadedList() || [])
+        showListOrNotice()
+        updateTaskCount(items.length)
+    }
+
+    function refresh() { updateDownloadList() }
+    function deleteSelected() {
+        downloadManager.tryDeleteDownloadTask(getCheckedIdList(), false)
+        updateDownloadList()
+    }
+    function clearAll() {
+        downloadManager.clearDownloadTaskByStatus("5", false)
+        updateDownloadList()
+    }
+
+    running: false
+    idKey: "taskId"
+    listHeader: Component { DownloadListHeaderFinished {} }
+    rowDelegate: Component {
+        DownloadItemNodeFinished {
+            panel: thisPanel
+            item: thisPanel.items[index]
+            rowIndex: index
+        }
+    }
+}

@@ -1,0 +1,236 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../js/global.js" as G
+
+// What the six right panels of the tasks tab share: the list of task items with their checked
+// flags, the selection by click, Ctrl and Shift, the live progress and status the managers
+// report, and the queue footer. Progress and reload requests are gathered and applied a few
+// times per second, so a burst of signals costs one pass over the visible rows.
+Rectangle {
+    id: panel
+
+    // Set by the tab frame.
+    property var frame: null
+    property bool running: false
+    // The key of an item's id: "taskId" for downloads, "id" for uploads.
+    property string idKey: "taskId"
+    property var items: []
+    // Built when first asked for: a finished list may hold many thousand items.
+    property var idIndex: null
+    property int checkedRevision: 0
+    property var live: ({})
+    property int liveRevision: 0
+    property string rangeStartId: ""
+    property int runningCount: 0
+    property int finishedCount: 0
+    property bool footerShown: false
+    property Component rowDelegate
+    property Component listHeader
+    property real listHeaderHeight: 36
+    property real listBottomMargin: 16
+    readonly property alias listView: list
+    readonly property alias updatePending: liveTimer.running
+    readonly property alias headerLoader: headerLoader
+    readonly property var header: headerLoader.item
+    readonly property var config: G.root.config
+
+    property var pendingLive: ({})
+    property bool reloadPending: false
+
+    signal clearChecked()
+
+    function isRunning() { return running }
+
+    // A new list: every check is dropped (a fresh item has no checked flag yet).
+    function setItems(list) {
+        idIndex = null
+        rangeStartId = ""
+        live = ({})
+        pendingLive = ({})
+        items = list
+        ++checkedRevision
+    }
+
+    function indexOfId(id) {
+        if (idIndex === null) {
+            var byId = {}
+            for (var i = 0; i < items.length; ++i)
+                byId[items[i][idKey]] = i
+            idIndex = byId
+        }
+        var index = idIndex[id]
+        return index === undefined ? -1 : index
+    }
+
+    function itemAt(index) { return index >= 0 && index < items.length ? items[index] : null }
+
+    function getCheckedIdList() {
+        var ids = []
+        for (var i = 0; i < items.length; ++i) {
+            if (items[i].checked)
+                ids.push(String(items[i][idKey]))
+        }
+        return ids
+    }
+
+    function getCheckedIds() { return getCheckedIdList().join(",") }
+
+    function onItemNodeClicked(id, checked) {
+        var index = indexOfId(id)
+        if (index >= 0)
+            items[index].checked = checked
+    }
+
+    function setAllChecked(checked) {
+        for (var i = 0; i < items.length; ++i)
+            items[i].checked = checked
+        ++checkedRevision
+    }
+
+    // Plain click: only this row; Ctrl: toggle; Shift: the rows from the range start to this one.
+    function rowClicked(index, modifiers) {
+        var item = itemAt(index)
+        if (!item)
+            return
+        var id = item[idKey]
+        if (modifiers & Qt.ControlModifier) {
+            onItemNodeClicked(id, !item.checked)
+            if (item.checked)
+                rangeStartId = id
+        } else if ((modifiers & Qt.ShiftModifier) && indexOfId(rangeStartId) >= 0) {
+            var start = indexOfId(rangeStartId)
+            var low = Math.min(start, index)
+            var high = Math.max(start, index)
+            for (var i = 0; i < items.length; ++i)
+                items[i].checked = i >= low && i <= high
+        } else {
+            for (var j = 0; j < items.length; ++j)
+                items[j].checked = j === index
+            rangeStartId = id
+        }
+        ++checkedRevision
+    }
+
+    // The frame's notice stands in for an empty list while this panel is current.
+    function showListOrNotice() {
+        if (frame && frame.currentPanel === panel) {
+            panel.visible = items.length > 0
+            frame.noticeVisible = items.length === 0
+        }
+    }
+
+    function noteLive(id, values) {
+        if (id === undefined || id === null || id === "" || indexOfId(id) < 0)
+            return
+        var entry = pendingLive[id] || {}
+        for (var key in values)
+            entry[key] = values[key]
+        pendingLive[id] = entry
+        if (!liveTimer.running)
+            liveTimer.start()
+    }
+
+    function liveOf(id) { return live[id] }
+
+    function scheduleReload() {
+        reloadPending = true
+        if (!liveTimer.running)
+            liveTimer.start()
+    }
+
+    function flush() {
+        var pending = pendingLive
+        pendingLive = ({})
+        var changed = false
+        for (var id in pending) {
+            var entry = live[id] || {}
+            for (var key in pending[id])
+                entry[key] = pending[id][key]
+            live[id] = entry
+            changed = true
+        }
+        if (changed)
+            ++liveRevision
+        if (reloadPending) {
+            reloadPending = false
+            panel.refresh()
+        }
+    }
+
+    // The queue footer shows when a scroll ends at the bottom while more than 500 tasks run.
+    function checkFooter() {
+        if (list.atYEnd && runningCount > 500)
+            footerShown = true
+    }
+
+    function dropFooterUnlessQueued() {
+        if (runningCount <= 500)
+            footerShown = false
+    }
+
+    radius: 6
+    color: config.themeColor
+    visible: false
+
+    onClearChecked: setAllChecked(false)
+
+    Connections {
+        target: G.panToolsBarCombId ? G.panToolsBarCombId : null
+        ignoreUnknownSignals: true
+        function onClearAllChecked() { panel.setAllChecked(false) }
+    }
+
+    Timer {
+        id: liveTimer
+        interval: 250
+        onTriggered: panel.flush()
+    }
+
+    Loader {
+        id: headerLoader
+        width: parent.width
+        height: panel.listHeaderHeight
+        sourceComponent: panel.listHeader
+    }
+
+    ListView {
+        id: list
+        objectName: "taskList"
+        y: headerLoader.height
+        width: parent.width
+        height: parent.height - headerLoader.height - panel.listBottomMargin
+        clip: true
+        // A count, not the array: the rows read their items from the panel, so the list is
+        // never copied into a model.
+        model: panel.items.length
+        cacheBuffer: 1000
+        boundsBehavior: Flickable.StopAtBounds
+        delegate: panel.rowDelegate
+        onMovementEnded: panel.checkFooter()
+        ScrollBar.vertical: ScrollBar {
+            policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            contentItem: Rectangle {
+                implicitWidth: 8
+                radius: 4
+                color: panel.config.srollBarHandlerColor
+            }
+        }
+        footer: Item {
+            width: list.width
+            height: panel.footerShown ? 50 : 0
+            visible: panel.footerShown
+            Text {
+                objectName: "queueFooter"
+                y: 20
+                width: parent.width
+                height: 30
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: "更多任务正在排队中"
+                font.family: "微软雅黑"
+                font.pixelSize: 18
+                color: panel.config.itemTextColor
+            }
+        }
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick 2.15
+
+// The finished uploads of one source.
+TaskPanel {
+    id: thisPanel
+
+    property string source: ""
+    property var qUploadModel: QUploadModel.model()
+
+    signal updateTaskCount(var count)
+
+    function refresh() {
+        setItems(qUploadModel.loadUploadFinishedList(source) || [])
+        showListOrNotice()
+        updateTaskCount(items.length)
+    }
+    function deleteSelected() {
+        qUploadModel.deleteUploadTask(getCheckedIds(), false)
+        refresh()
+    }
+    function clearAll() {
+        qUploadModel.clearUploadTaskByStatus("6", source)
+        refresh()
+    }
+
+    running: false
+    idKey: "id"
+    listHeader: Component { UploadListHeaderFinished {} }
+    rowDelegate: Component {
+        UploadItemNodeFinished {
+            panel: thisPanel
+            item: thisPanel.items[index]
+            rowIndex: index
+        }
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick 2.15
+import "../js/global.js" as G
+
+// The running uploads of one source: "" for the import dialog's, "Import" for ingest commands.
+TaskPanel {
+    id: thisPanel
+
+    property string source: ""
+    property var qUploadModel: QUploadModel.model()
+
+    signal updateTaskCount(var runningCount, var finishedCount)
+
+    function notifyBadge() {
+        if (runningCount > 0)
+            G.root.taskCountUpdate(runningCount)
+        else
+            G.root.taskCountFinished()
+    }
+
+    function refresh() {
+        var ret = qUploadModel.loadUploadingList(source)
+        setItems(ret.list || [])
+        runningCount = Number(ret.runningCount) || 0
+        finishedCount = Number(ret.finishedCount) || 0
+        updateTaskCount(runningCount, finishedCount)
+        dropFooterUnlessQueued()
+        notifyBadge()
+        showListOrNotice()
+    }
+
+    function start() { qUploadModel.startUpload(getCheckedIds(), true) }
+    function pause() {
+        qUploadModel.pauseUpload(getCheckedIds())
+        refresh()
+    }
+    function retry() { qUploadModel.retry() }
+    function priorityProcess(ids) { qUploadModel.priorityUpload(String(ids)) }
+    function deleteSelected() {
+        qUploadModel.deleteUploadTask(getCheckedIds(), true)
+        refresh()
+    }
+    function clearAll() {
+        qUploadModel.clearUploadTaskByStatus("1,2,3,4,5", source)
+        refresh()
+    }
+
+    running: true
+    idKey: "id"
+    listHeader: Component { UploadListHeader {} }
+    rowDelegate: Component {
+        UploadItemNode {
+            panel: thisPanel
+            item: thisPanel.items[index]
+            rowIndex: index
+        }
+    }
+
+    Connections {
+        target: thisPanel.qUploadModel
+        function onRefresh() { thisPanel.scheduleReload() }
+        function onNotifyTaskCount(runningCount, finishedCount) {
+            thisPanel.runningCount = runningCount
+            thisPanel.finishedCount = finishedCount
+            thisPanel.notifyBadge()
+            if (thisPanel.frame && thisPanel.frame.uploadPanelCurrent()) {
+                thisPanel.updateTaskCount(runningCount, finishedCount)
+                thisPanel.dropFooterUnlessQueued()
+            }
+        }
+        function onStatusChanged(tskId, status) {
+            if (status >= 0 && status < 6)
+                thisPanel.noteLive(tskId, { "status": status })
+        }
+        function onPercentSign(tskId, percent, speed) {
+            thisPanel.noteLive(tskId, { "percent": percent, "speed": speed, "status": 4 })
+        }
+    }
+}

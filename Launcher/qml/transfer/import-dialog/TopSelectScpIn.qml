@@ -1,0 +1,42 @@
+import QtQuick 2.15
+import "../../comps"
+import "../../js/global.js" as G
+
+// The ingest configuration; the choice is kept in the user's settings.
+Row {
+    id: row
+
+    property var dialog: null
+    property bool loading: false
+    readonly property alias combo: combo
+
+    function reload() {
+        loading = true
+        combo.model = G.combBoxScpInModel
+        combo.currentIndex = G.combBoxScpInModel.length > 0 ? G.lastSelectScpIndex : -1
+        loading = false
+    }
+
+    height: 30
+    spacing: 12
+
+    FieldLabel { text: "入库规则" }
+
+    ComboBoxPlus {
+        id: combo
+        objectName: "importScpIn"
+        width: 180
+        height: 26
+        anchors.verticalCenter: parent.verticalCenter
+        currentIndex: -1
+        onCurrentIndexChanged: {
+            if (row.loading || currentIndex < 0)
+                return
+            G.mapSelectScpToScpInId(currentIndex)
+            G.lastSelectScpIndex = currentIndex
+            var content = row.dialog.settings()
+            content.lastScpInIndex = currentIndex
+            BaseSlotsClass.saveOrUpdateMySetting(JSON.stringify(content))
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "fakeplatformserver.h"
+#include "mediaclip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+// What the information pages' tests reach as "PanelSupport": the platform's catalogue (its LOGO
+// list answers the LOGO filter), the face pictures, and a desktop of their own for the exports.
+class PanelSupport : public QObject
+{
+    Q_OBJECT
+public:
+    // Routes on the server over its defaults: the catalogue answers here.
+    explicit PanelSupport(FakePlatformServer *server, QObject *parent = nullptr) : QObject(parent), m_server(server)
+    {
+        m_server->route("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*",
+                        [this](const FakePlatformServer::Request &request) {
+            FakePlatformServer::Reply reply;
+            if (m_catalogue.isEmpty()) {
+                reply.body = R"({"success":true})";
+                return reply;
+            }
+            QJsonObject catalogue = m_catalogue;
+            // The logo list is the catalogue's other OCR list.
+            if (request.query.queryItemValue(QStringLiteral("type")).contains(QLatin1String("logos")))
+                catalogue.insert(QStringLiteral("ocrInfo"), m_catalogue.value(QStringLiteral("logoInfo")));
+            reply.body = QJsonDocument(catalogue).toJson(QJsonDocument::Compact);
+            return reply;
+        });
+        m_server->routeFile(QStringLiteral("/media/face.png"), pngPicture(53, 53, QColor(200, 160, 120)));
+    }
+
+    // The catalogue the platform answers with; an empty object answers with no data.
+    Q_INVOKABLE void setCatalogue(const QJsonObject &catalogue) { m_catalogue = catalogue; }
+    // The exports go to a desktop folder of the tests' own; without the folder they fail.
+    Q_INVOKABLE QString useOwnDesktop(bool present)
+    {
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toUtf8());
+        QDir desktop(m_home.path() + QStringLiteral("/Desktop"));
+        desktop.removeRecursively();
+        if (present)
+            desktop.mkpath(QStringLiteral("."));
+        return desktop.path();
+    }
+    Q_INVOKABLE QStringList desktopFiles() const
+    {
+        return QDir(m_home.path() + QStringLiteral("/Desktop")).entryList(QDir::Files, QDir::Name);
+    }
+    Q_INVOKABLE QString desktopFile(const QString &name) const
+    {
+        QFile file(m_home.path() + QStringLiteral("/Desktop/") + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    FakePlatformServer *m_server;
+    QJsonObject m_catalogue;
+    QTemporaryDir m_home;
+};

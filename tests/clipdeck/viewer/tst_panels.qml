@@ -1,0 +1,696 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtTest
+import "warnings.js" as Warnings
+
+// The information pages in the real window with a real model against the fake platform: the
+// basic pages' save and reload, the speech search, exports and edits, the OCR lists and the
+// faces, driven by the pointer and the keyboard.
+TestCase {
+    id: testCase
+    name: "Panels"
+    when: windowShown
+
+    property var viewer
+
+    readonly property string launch: "pos=40|50&height=730&tenantId=t1&userId=u1&userName=Ann&resourceId=v1"
+                                     + "&isProductLib=1&theme=0"
+
+    function initTestCase() {
+        failOnWarning(Warnings.unexpected)
+        viewer = TestSupport.openViewer(launch)
+        verify(viewer)
+        verify(viewer.resModel)
+    }
+
+    function cleanupTestCase() {
+        PanelSupport.setCatalogue({})
+        TestSupport.closeViewer()
+    }
+
+    function init() {
+        failOnWarning(Warnings.unexpected)
+        reply("metadata", '{"results":[{"success":true}]}')
+        reply("remove", '{"success":true}')
+        reply("update", '{"success":true}')
+        viewer.setUserCanEdit(true)
+        viewer.init()
+        // A search left by an earlier case ends.
+        item("voiceInfoObjName").markSearchKeyword("")
+        load(describedVideo("晚间新闻"))
+        // A case that left edit mode refused ends it now that the resource has a name.
+        if (viewer.inEditMode) {
+            viewer.inEditMode = false
+            alertDialog().close()
+            TestSupport.clearRequests()
+        }
+        mouseMove(viewer.contentItem, 5, 5)
+    }
+
+    function cleanup() {
+        var dialog = confirmDialog()
+        if (dialog && dialog.opened)
+            dialog.close()
+        var notice = alertDialog()
+        if (notice && notice.opened)
+            notice.close()
+    }
+
+    // The platform's answer to the metadata save, the removals or the catalogue updates.
+    function reply(kind, json) {
+        var routes = {"metadata": ["POST", "/resourcemanagerservice/api/metadata/value"],
+                      "remove": ["POST", "/resourcemanagerservice/api/resource/intelcatalogdata/remove"],
+                      "update": ["PUT", "/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch"]}
+        TestSupport.routeJson(routes[kind][0], routes[kind][1], json)
+    }
+
+    // A fixture as the platform describes it, without its stream.
+    function resource(name) {
+        var made = TestSupport.fixture(name)
+        made.files = made.files.filter(function(file) { return file.fileType !== 2 })
+        return made
+    }
+
+    // The resource and its catalogue, loaded by the model as at start.
+    function load(info) {
+        TestSupport.setPlatformResource(info)
+        TestSupport.loadResourceDetail()
+        PanelSupport.setCatalogue(TestSupport.fixture("catalogue"))
+        viewer.resModel.loadIntelCatalogdata(false)
+        TestSupport.clearRequests()
+    }
+
+    function item(name, root) {
+        var found = findChild(root || viewer.contentItem, name)
+        verify(found, name)
+        return found
+    }
+
+    function alertDialog() { return findChild(viewer, "alertObjName") }
+    function confirmDialog() { return findChild(viewer, "messageDialogObjName") }
+
+    function expectAlert(text) {
+        var notice = alertDialog()
+        verify(notice, "the window's notice")
+        tryCompare(notice, "opened", true)
+        compare(notice.message, text)
+        notice.close()
+        tryCompare(notice, "opened", false)
+    }
+
+    // The visual item under root whose text is text and that reports clicks.
+    function buttonWithText(root, text) {
+        if (!root)
+            return null
+        if (root.text === text && (root.click !== undefined || root.clicked !== undefined))
+            return root
+        var children = root.children || []
+        for (var i = 0; i < children.length; ++i) {
+            var found = buttonWithText(children[i], text)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function confirm() {
+        var dialog = confirmDialog()
+        tryCompare(dialog, "opened", true)
+        var ok = buttonWithText(dialog.contentItem, "确定")
+        verify(ok, "确定")
+        mouseClick(ok)
+        tryCompare(dialog, "opened", false)
+    }
+
+    function showTab(name) {
+        mouseClick(item(name))
+    }
+
+    function toggleEditMode() {
+        mouseClick(item("editBtnObjName"))
+    }
+
+    function rows(listName) {
+        var view = item(listName)
+        view.forceLayout()
+        var result = []
+        for (var i = 0; i < view.count; ++i) {
+            var row = view.itemAtIndex(i)
+            if (row)
+                result.push(row)
+        }
+        return result
+    }
+
+    function typeText(text) {
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text.charAt(i))
+    }
+
+    function requestBodies(path) {
+        return TestSupport.requests(path).map(function(request) { return request.body })
+    }
+
+    // ---- Basic information ----
+
+    function test_basicFields_data() {
+        var longTitle = "一二三四五六七八九十一二三四五六七八九十一二三四"
+        return [
+            {tag: "video", fixture: "video", page: "basicInfoObjName",
+             extra: {"hdFlag": 3, "ccid": "节目", "usedSpace": 1536, "created": "2026-01-02 03:04:05",
+                     "metadata": [{"attributeId": "正题名", "value": longTitle},
+                                  {"attributeId": "文件格式", "value": "MXF"}]},
+             fields: {"nameFieldObjName": longTitle.substring(0, 23) + "...", "hdFieldObjName": "8K",
+                      "ccidFieldObjName": "节目", "sizeFieldObjName": "1.50K", "formatFieldObjName": "MXF",
+                      "createdFieldObjName": "2026-01-02 03:04:05", "durationFieldObjName": "00:01:40:00"}},
+            {tag: "video without quality", fixture: "video", page: "basicInfoObjName",
+             extra: {"hdFlag": 4, "metadata": [{"attributeId": "正题名", "value": longTitle.substring(0, 23)}]},
+             fields: {"nameFieldObjName": longTitle.substring(0, 23), "hdFieldObjName": "标清", "sizeFieldObjName": "0k"}},
+            {tag: "audio", fixture: "audio", page: "basicAudioInfoObjName",
+             extra: {"metadata": [{"attributeId": "音频编码格式", "value": "AAC"}, {"attributeId": "文件格式", "value": "MXF"}]},
+             fields: {"formatFieldObjName": "AAC", "nameFieldObjName": ""}},
+            {tag: "picture", fixture: "picture", page: "basicInfoImageObjName",
+             extra: {"width": 0, "height": 0, "sourceName": "<b>外来</b>", "creatorName": "Ann",
+                     "metadata": [{"attributeId": "图片格式", "value": "PNG"}]},
+             fields: {"ratioFieldObjName": "0*0", "sourceFieldObjName": "<b>外来</b>", "creatorFieldObjName": "Ann",
+                      "formatFieldObjName": "PNG"}}
+        ]
+    }
+    function test_basicFields(data) {
+        var info = resource(data.fixture)
+        for (var key in data.extra)
+            info[key] = data.extra[key]
+        viewer.setResoureInfo(info)
+        var page = item(data.page)
+        verify(page.visible)
+        for (var name in data.fields)
+            compare(item("valueObjName", item(name, page)).text, data.fields[name], name)
+        if (data.fixture === "audio")
+            compare(findChild(page, "hdFieldObjName"), null)
+    }
+
+    function describedVideo(title) {
+        var info = resource("video")
+        info.metadata = [{"attributeId": "正题名", "value": title}, {"attributeId": "描述", "value": "desc"}]
+        return info
+    }
+
+    function typeDescription(page, text) {
+        var area = item("descriptionObjName", page)
+        mouseClick(area, area.width - 5, 10)
+        keyClick(Qt.Key_End, Qt.ControlModifier)
+        typeText(text)
+        return area
+    }
+
+    function test_basicSaveAndReload() {
+        load(describedVideo("晚间新闻"))
+        var page = item("basicInfoObjName")
+        var area = item("descriptionObjName", page)
+        compare(area.text, "desc")
+        compare(area.readOnly, true)
+        toggleEditMode()
+        compare(area.readOnly, false)
+        compare(String(area.background.border.color), "#2d7ff0")
+        typeDescription(page, " more")
+        compare(area.text, "desc more")
+
+        // The platform keeps the new description; leaving edit mode saves and reloads it.
+        var saved = describedVideo("晚间新闻")
+        saved.metadata[1].value = "desc more"
+        TestSupport.setPlatformResource(saved)
+        toggleEditMode()
+        expectAlert("保存成功")
+        var body = requestBodies("/resourcemanagerservice/api/metadata/value")
+        compare(body.length, 1)
+        compare(body[0].resourceDynamicDataList[0].resourceIdList, ["v1"])
+        compare(body[0].resourceDynamicDataList[0].dynamicData, {"描述": "desc more"})
+        compare(TestSupport.requests("/resourcemanagerservice/api/resource/get").length, 1)
+        compare(viewer.getAttributeValue("描述"), "desc more")
+        compare(area.text, "desc more")
+        compare(area.readOnly, true)
+
+        // A refused save keeps the typed text, read-only, and reloads nothing.
+        TestSupport.clearRequests()
+        reply("metadata", '{"results":[]}')
+        toggleEditMode()
+        typeDescription(page, "!")
+        TestSupport.clearLog()
+        toggleEditMode()
+        expectAlert("保存失败")
+        verify(TestSupport.logLines().indexOf("updateMetaData fail") >= 0)
+        compare(area.text, "desc more!")
+        compare(area.readOnly, true)
+        compare(TestSupport.requests("/resourcemanagerservice/api/resource/get").length, 0)
+    }
+
+    function test_basicNameRequired() {
+        load(describedVideo(""))
+        toggleEditMode()
+        toggleEditMode()
+        expectAlert("请输入素材名称")
+        compare(viewer.inEditMode, true)
+        compare(item("descriptionObjName", item("basicInfoObjName")).readOnly, false)
+        compare(TestSupport.requests("/resourcemanagerservice/api/metadata/value").length, 0)
+    }
+
+    function test_basicHiddenPageSavesNothing() {
+        load(describedVideo("晚间新闻"))
+        toggleEditMode()
+        showTab("tabBtnVoiceObjName")
+        toggleEditMode()
+        compare(viewer.inEditMode, false)
+        compare(TestSupport.requests("/resourcemanagerservice/api/metadata/value").length, 0)
+    }
+
+    function test_picturePageDoesNotReload() {
+        var info = resource("picture")
+        info.metadata = [{"attributeId": "正题名", "value": "海报"}, {"attributeId": "描述", "value": "old"}]
+        load(info)
+        var page = item("basicInfoImageObjName")
+        toggleEditMode()
+        typeDescription(page, "x")
+        toggleEditMode()
+        expectAlert("保存成功")
+        compare(requestBodies("/resourcemanagerservice/api/metadata/value")[0].resourceDynamicDataList[0].dynamicData,
+                {"描述": "oldx"})
+        compare(TestSupport.requests("/resourcemanagerservice/api/resource/get").length, 0)
+        compare(item("descriptionObjName", page).text, "oldx")
+    }
+
+    // ---- Speech ----
+
+    function search(keyword) {
+        var input = item("searchInputObjName")
+        mouseClick(input, 10, 10)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        keyClick(Qt.Key_Delete)
+        typeText(keyword)
+        keyClick(Qt.Key_Return)
+    }
+
+    function counters() {
+        return item("searchCurrentObjName").text + "/" + item("searchTotalObjName").text
+    }
+
+    function voiceRow(id) {
+        var list = rows("voiceListObjName")
+        for (var i = 0; i < list.length; ++i) {
+            if (list[i].itemData.id === id)
+                return list[i]
+        }
+        return null
+    }
+
+    function plainContent(row) {
+        var content = item("contentObjName", row)
+        return content.getText(0, content.length)
+    }
+
+    function test_speechSearch() {
+        showTab("tabBtnVoiceObjName")
+        compare(item("textLanguageObjName").text, "英语")
+        tryCompare(item("voiceListObjName"), "count", 5)
+        // Platform texts show as plain text.
+        var marked = voiceRow("s4")
+        compare(item("contentObjName", marked).textFormat, TextEdit.PlainText)
+        compare(plainContent(marked), "<b>news</b>")
+
+        search("news")
+        compare(counters(), "1/4")
+        var first = voiceRow("s1")
+        verify(first.shownText.indexOf("<font color='red'>news</font>") >= 0, first.shownText)
+        // The marked copy escapes the platform's text: its markup stays visible text.
+        marked = voiceRow("s4")
+        compare(item("contentObjName", marked).textFormat, TextEdit.RichText)
+        compare(plainContent(marked), "<b>news</b>")
+        compare(plainContent(voiceRow("s5")), "<i>end</i>")
+
+        var down = item("searchDownObjName")
+        var up = item("searchUpObjName")
+        mouseClick(down)
+        compare(counters(), "2/4")
+        var third = voiceRow("s3")
+        compare(third.shownText.split("color='red'").length, 2)
+        verify(third.shownText.indexOf("color='red'") < third.shownText.indexOf("#A4A406"), third.shownText)
+        verify(first.shownText.indexOf("red") < 0)
+        mouseClick(down)
+        mouseClick(down)
+        compare(counters(), "4/4")
+        mouseClick(down)
+        compare(counters(), "4/4")
+        for (var i = 0; i < 4; ++i)
+            mouseClick(up)
+        compare(counters(), "1/4")
+
+        search("none")
+        compare(counters(), "0/0")
+        mouseClick(down)
+        compare(counters(), "0/0")
+        search("")
+        compare(counters(), "0/0")
+        compare(voiceRow("s1").shownText, "today news")
+
+        // The text-only view shows the unmarked texts.
+        search("news")
+        mouseClick(item("radioTextObjName"))
+        verify(item("voicePanel2ObjName").visible)
+        verify(!item("voicePanel1ObjName").visible)
+        var texts = item("voiceTextListObjName")
+        compare(texts.itemAtIndex(0).text, "today news")
+        mouseClick(item("radioTimeCodeObjName"))
+        search("")
+    }
+
+    // Opens the menu of a drop-down box and clicks an entry.
+    function chooseIn(box, entry) {
+        mouseClick(box)
+        var menu = null
+        for (var i = 0; i < box.data.length; ++i) {
+            if (box.data[i] instanceof Menu)
+                menu = box.data[i]
+        }
+        tryCompare(menu, "opened", true)
+        tryVerify(function() { return menu.itemAt(1).y > 0 })
+        mouseClick(menu.itemAt(entry))
+        tryCompare(menu, "opened", false)
+    }
+
+    function exportVia(entry) {
+        var box = item("exportComboObjName")
+        chooseIn(box, entry)
+        return box
+    }
+
+    function test_speechExports() {
+        PanelSupport.useOwnDesktop(true)
+        showTab("tabBtnVoiceObjName")
+        search("news")
+        var box = exportVia(1)
+        expectAlert("导出到了您的桌面上")
+        compare(box.currentIndex, 0)
+        compare(box.currentText, "导出")
+        exportVia(2)
+        expectAlert("导出到了您的桌面上")
+        exportVia(3)
+        expectAlert("导出到了您的桌面上")
+        compare(PanelSupport.desktopFiles(), ["voiceContent(1).txt", "voiceContent.srt", "voiceContent.txt"])
+        // No marks of the search in the files.
+        compare(PanelSupport.desktopFile("voiceContent.txt"), "today newssunnynews and news<b>news</b><i>end</i>")
+        verify(PanelSupport.desktopFile("voiceContent(1).txt").indexOf("00:00:00:00-00:00:02:00\ntoday news\n") >= 0)
+        verify(PanelSupport.desktopFile("voiceContent.srt").indexOf("1\n00:00:00,000 --> 00:00:02,000\ntoday news\n") >= 0)
+        search("")
+
+        PanelSupport.useOwnDesktop(false)
+        ignoreWarning(/^export open fail: /)
+        exportVia(1)
+        expectAlert("导出失败")
+        compare(box.currentIndex, 0)
+
+        viewer.setVoiceInfo([], "普通话")
+        exportVia(3)
+        expectAlert("没数据,不能导出")
+        compare(box.currentIndex, 0)
+        PanelSupport.useOwnDesktop(true)
+    }
+
+    function test_speechEdits() {
+        showTab("tabBtnVoiceObjName")
+        tryCompare(item("voiceListObjName"), "count", 5)
+        toggleEditMode()
+        // Opening and closing an editor without typing queues nothing.
+        var untouched = voiceRow("s1")
+        mouseClick(item("modifyBtnObjName", untouched))
+        verify(item("contentEditObjName", untouched).visible)
+        mouseClick(item("modifyBtnObjName", untouched))
+        compare(viewer.shouldEditVoiceList, [])
+        var row = voiceRow("s2")
+        mouseClick(item("modifyBtnObjName", row))
+        var editor = item("contentEditObjName", row)
+        verify(editor.visible)
+        compare(editor.text, "sunny")
+        mouseClick(editor, editor.width - 5, 10)
+        keyClick(Qt.Key_End)
+        typeText("!")
+        compare(viewer.shouldEditVoiceList, [{"id": "s2", "inPointChange": 2000, "outPointChange": 4000,
+                                              "contentChange": "sunny!"}])
+
+        // Deletions under a search take out the rows the user chose, also the second time.
+        search("news")
+        mouseClick(item("deleteBtnObjName", voiceRow("s3")))
+        confirm()
+        compare(viewer.voiceInfoModelList.map(function(v) { return v.id }), ["s1", "s2", "s4", "s5"])
+        compare(counters(), "1/2")
+        mouseClick(item("deleteBtnObjName", voiceRow("s4")))
+        confirm()
+        compare(viewer.voiceInfoModelList.map(function(v) { return v.id }), ["s1", "s2", "s5"])
+        compare(rows("voiceListObjName").map(function(r) { return r.itemData.id }), ["s1", "s2", "s5"])
+        compare(counters(), "1/1")
+        // A cancelled deletion changes nothing.
+        mouseClick(item("deleteBtnObjName", voiceRow("s5")))
+        var dialog = confirmDialog()
+        tryCompare(dialog, "opened", true)
+        mouseClick(buttonWithText(dialog.contentItem, "取消"))
+        tryCompare(dialog, "opened", false)
+        compare(viewer.voiceInfoModelList.length, 3)
+
+        toggleEditMode()
+        var removal = requestBodies("/resourcemanagerservice/api/resource/intelcatalogdata/remove")
+        compare(removal.length, 1)
+        compare(removal[0].datalist, [{"type": "ResourceInfoVoice", "datalist": [{"id": "s3"}, {"id": "s4"}]}])
+        var update = requestBodies("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch")
+        compare(update[0].datalist, [{"type": "ResourceInfoVoice", "datalist": [
+                    {"id": "s2", "inPointChange": 2000, "outPointChange": 4000, "contentChange": "sunny!"}]}])
+        expectAlert("保存成功")
+        // The saved text stands in the list and in the row, unmarked.
+        compare(viewer.voiceInfoModelList[1].rawcontent, "sunny!")
+        compare(plainContent(voiceRow("s2")), "sunny!")
+        search("")
+    }
+
+    // ---- OCR ----
+
+    function test_ocrLogoAndExport() {
+        PanelSupport.useOwnDesktop(true)
+        showTab("tabBtnOcrObjName")
+        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        // Platform texts are plain text.
+        compare(item("ocrTextObjName", rows("ocrTitlesListObjName")[1]).text, "<i>字幕</i>")
+        mouseClick(item("radioLogoObjName"))
+        mouseClick(item("radioLogoObjName"))
+        var loads = TestSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/")
+        compare(loads.length, 2)
+        verify(loads[0].query.indexOf("type=tv_logos,logos") >= 0, loads[0].query)
+        verify(item("ocrLogoPanelObjName").visible)
+        tryCompare(item("ocrLogoListObjName"), "count", 1)
+
+        mouseClick(item("ocrExportObjName"))
+        expectAlert("导出到了您的桌面上")
+        compare(PanelSupport.desktopFile("OCRContent.txt"), "时码：00:00:00:00-00:00:08:00\n类型：频道\n内容：台标\n")
+
+        viewer.setOcrLogoInfo([])
+        mouseClick(item("ocrExportObjName"))
+        expectAlert("没数据,不能导出")
+        mouseClick(item("radioTitlesObjName"))
+        verify(item("ocrTitlesPanelObjName").visible)
+    }
+
+    function test_ocrEditAndDelete() {
+        showTab("tabBtnOcrObjName")
+        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        var first = rows("ocrTitlesListObjName")[0]
+        compare(first.height, 10 + 30 + 30)
+        toggleEditMode()
+        var edit = findChild(first, "ocrModifyObjName")
+        mouseClick(edit)
+        var field = item("ocrEditObjName", first)
+        tryCompare(field, "visible", true)
+        mouseClick(field, field.width - 5, 10)
+        keyClick(Qt.Key_End)
+        typeText("A")
+        mouseClick(edit)
+        compare(viewer.shouldEditOcrList, [{"id": "o1", "inPointChange": 4000, "outPointChange": 6000, "index": 0,
+                                            "contentChange": "晚间新闻A"}])
+        compare(item("ocrTextObjName", first).text, "晚间新闻A")
+
+        // One of two details: the row gets shorter; the last detail: the item goes.
+        mouseClick(findChild(first, "ocrDeleteObjName"))
+        confirm()
+        compare(viewer.ocrInfoModelList.length, 2)
+        compare(first.height, 10 + 30)
+        var second = rows("ocrTitlesListObjName")[1]
+        mouseClick(item("ocrDeleteObjName", second))
+        confirm()
+        compare(viewer.ocrInfoModelList.map(function(o) { return o.id }), ["o1"])
+        compare(viewer.shouldRemovedOcrIdList.length, 2)
+        toggleEditMode()
+        var removal = requestBodies("/resourcemanagerservice/api/resource/intelcatalogdata/remove")
+        compare(removal[0].datalist[0].type, "ResourceInfoOcr")
+        compare(removal[0].datalist[0].datalist.map(function(d) { return d.id + ":" + d.index }), ["o1:0", "o2:0"])
+        expectAlert("保存成功")
+    }
+
+    // ---- Faces ----
+
+    function faceIds() {
+        return rows("faceListObjName").map(function(row) { return row.itemData.id })
+    }
+
+    function test_faceFilters() {
+        showTab("tabBtnFaceObjName")
+        compare(faceIds(), ["f1", "f2", "f3"])
+        var names = rows("faceListObjName").map(function(row) { return item("faceNameObjName", row).text })
+        compare(names, ["张三", "李四五六...", "未命名"])
+        mouseClick(item("recFaceAllObjName"))
+        compare(faceIds(), ["f1", "f2", "f3", "f4", "f5"])
+        compare(item("faceStatusObjName", rows("faceListObjName")[4]).text, "")
+        mouseClick(item("recFaceUnKnonwObjName"))
+        compare(faceIds(), ["f4"])
+        compare(item("faceNameObjName", rows("faceListObjName")[0]).text, "<b>路...")
+        compare(item("faceStatusObjName", rows("faceListObjName")[0]).text, "未知")
+
+        // The arrow zone of the known chip opens the group menu; elsewhere it shows the known.
+        var known = item("recFaceKnonwObjName")
+        mouseClick(known, 90, 13)
+        var menu = findChild(viewer, "knownFaceMenuObjName")
+        tryCompare(menu, "opened", true)
+        tryVerify(function() { return menu.itemAt(1).y > 0 })
+        mouseClick(menu.itemAt(2))
+        tryCompare(menu, "opened", false)
+        compare(faceIds(), ["f2"])
+        mouseClick(item("recFaceUnKnonwObjName"))
+        mouseClick(known, 100, 13)
+        compare(menu.opened, false)
+        compare(faceIds(), ["f1", "f2", "f3"])
+        compare(menu.currentSelectIndex, 0)
+    }
+
+    function test_faceSave() {
+        showTab("tabBtnFaceObjName")
+        var row = rows("faceListObjName")[1]
+        compare(row.itemData.id, "f2")
+        mouseClick(item("faceEditBtnObjName", row))
+        var name = item("faceNameObjName", row)
+        compare(name.text, "李四五六七")
+        mouseClick(name, name.width - 3, 15)
+        keyClick(Qt.Key_End)
+        keyClick(Qt.Key_Backspace)
+        var combo = item("faceGroupComboObjName", row)
+        compare(combo.currentText, "敏感")
+        chooseIn(combo, 2)
+        mouseClick(item("faceDelBtnObjName", row))
+        expectAlert("操作成功")
+        var body = requestBodies("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch")
+        compare(body.length, 1)
+        var face = body[0].datalist[0].datalist[0]
+        compare(face.faceName, "李四五六")
+        compare(face.groupType, 2)
+        compare(face.version, 1)
+        compare(viewer.faceInfoModelList[1].faceName, "李四五六")
+        compare(viewer.faceInfoModelList[1].groupType, 2)
+
+        // A refused save keeps the face as it was.
+        reply("update", "{}")
+        row = rows("faceListObjName")[0]
+        mouseClick(item("faceEditBtnObjName", row))
+        mouseClick(item("faceDelBtnObjName", row))
+        expectAlert("操作失败")
+        compare(viewer.faceInfoModelList[0].version, 0)
+        compare(item("faceStatusObjName", row).text, "重要")
+    }
+
+    function test_faceSegmentDeletion() {
+        showTab("tabBtnFaceObjName")
+        var row = rows("faceListObjName")[0]
+        compare(row.height, 30 * 2 + 30)
+        var segments = item("faceSegmentsObjName", row)
+        var second = segments.children[1]
+        mouseMove(second, 20, 15)
+        var remove = item("faceSegmentDeleteObjName", second)
+        tryCompare(remove, "visible", true)
+        mouseMove(remove)
+        mouseClick(remove)
+        confirm()
+        var body = requestBodies("/resourcemanagerservice/api/resource/intelcatalogdata/remove")
+        compare(body[0].rootId, "root1")
+        compare(body[0].datalist, [{"type": "ResourceInfoFace", "datalist": [
+                    {"id": "f1", "faceName": "张三", "faceId": "p1", "index": 175}]}])
+        expectAlert("删除成功")
+        compare(viewer.faceInfoModelList[0].faceDetails.length, 1)
+        // Another face starting at a frame of its own keeps its segments.
+        compare(viewer.faceInfoModelList[2].faceDetails.length, 1)
+    }
+
+    // A picture: no radio buttons, the titles list alone, texts 30 from the left, wide editors.
+    function test_ocrPicture() {
+        var info = resource("picture")
+        info.metadata = [{"attributeId": "正题名", "value": "海报"}]
+        load(info)
+        showTab("tabBtnOcrObjName")
+        compare(item("radioLogoObjName").visible, false)
+        compare(item("radioTitlesObjName").visible, false)
+        verify(item("ocrExportObjName").visible)
+        verify(item("ocrTitlesPanelObjName").visible)
+        var row = rows("ocrTitlesListObjName")[0]
+        compare(item("ocrTimeCodeObjName", row).visible, false)
+        toggleEditMode()
+        mouseClick(item("ocrModifyObjName", row))
+        compare(item("ocrEditObjName", row).width, 360)
+        toggleEditMode()
+    }
+
+    function test_faceWithoutEditRight_data() {
+        return [
+            {tag: "may edit", canEdit: true, productLib: true, margins: [19, 10, 28]},
+            {tag: "no edit right", canEdit: false, productLib: true, margins: [19, 10, 28]},
+            {tag: "asset library", canEdit: true, productLib: false, margins: [30, 20, 38]}
+        ]
+    }
+    function test_faceWithoutEditRight(data) {
+        viewer.setUserCanEdit(data.canEdit)
+        viewer.isProductLib = data.productLib
+        showTab("tabBtnFaceObjName")
+        var row = rows("faceListObjName")[0]
+        var editable = data.canEdit && data.productLib
+        compare(item("faceDelBtnObjName", row).parent.visible, editable)
+        var icon = item("faceIconObjName", row)
+        var name = item("faceNameObjName", row)
+        var status = item("faceStatusObjName", row)
+        var segments = item("faceSegmentsObjName", row)
+        compare([icon.x, status.x - name.x - name.width, segments.x - status.x - status.width], data.margins)
+        var segment = segments.children[0]
+        mouseMove(segment, 20, 15)
+        compare(item("faceSegmentDeleteObjName", segment).visible, editable)
+        viewer.setUserCanEdit(true)
+    }
+
+    function test_faceCancel() {
+        showTab("tabBtnFaceObjName")
+        var row = rows("faceListObjName")[1]
+        mouseClick(item("faceEditBtnObjName", row))
+        var name = item("faceNameObjName", row)
+        compare(name.readOnly, false)
+        mouseClick(name, name.width - 3, 15)
+        keyClick(Qt.Key_End)
+        typeText("x")
+        keyClick(Qt.Key_Return)
+        mouseClick(item("faceEditBtnObjName", row))
+        compare(name.text, "李四五六...")
+        compare(name.readOnly, true)
+        compare(TestSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch").length, 0)
+    }
+
+    // A portrait that does not load gives way to the built-in one.
+    function test_facePortraitFallback() {
+        var faces = TestSupport.fixture("catalogue").faceInfo
+        faces[0].imageUrl = TestSupport.serverUrl() + "/media/missing.png"
+        viewer.setFaceInfo(faces)
+        TestSupport.clearLog()
+        ignoreWarning(/missing\.png/)
+        showTab("tabBtnFaceObjName")
+        var image = item("faceImageObjName", rows("faceListObjName")[0])
+        tryCompare(image, "source", "qrc:/images/face-icon.png")
+        tryCompare(image, "status", Image.Ready)
+        verify(TestSupport.logLines().indexOf("Icon onStatusChanged status Error") >= 0)
+    }
+}

@@ -1,0 +1,234 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/js/global.js" as G
+import "qrc:/qml/js/util.js" as Util
+
+// The import dialog of the real main window over the real upload manager and task database.
+TestCase {
+    id: testCase
+    name: "ImportDialog"
+    when: windowShown
+
+    property var window: null
+    property var dialog: null
+
+    function lastToastText() {
+        var toasts = window.toastManager.toastArray
+        return toasts.length > 0 ? toasts[toasts.length - 1].text : ""
+    }
+
+    function openWith(paths) {
+        dialog.openDialog(0, false)
+        dialog.addUploadImportFileArray(paths, false)
+        dialog.updateClassTagCategory()
+        dialog.catlogPanel.syncCheckedFromList()
+        window.notifyRefreshUpFileList()
+        dialog.getLastSelectFolderRecord()
+        tryCompare(dialog, "opened", true)
+    }
+
+    function row(index) {
+        var list = findChild(dialog.contentItem, "importFileList")
+        list.positionViewAtIndex(index, 0)
+        for (var i = 0; i < list.contentItem.children.length; ++i) {
+            var node = list.contentItem.children[i]
+            if (node.file && node.file === dialog.fileListPanel.files[index])
+                return node
+        }
+        return null
+    }
+
+    function initTestCase() {
+        var component = Qt.createComponent("qrc:/qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        TestShell.setLoginUser("T1", "U1")
+        window.show("init")
+        waitForRendering(window.contentItem)
+        dialog = G.importFileDialog
+        verify(dialog)
+    }
+
+    function cleanupTestCase() {
+        TestShell.sql("delete from TSK_UPLOAD")
+        Util.hideDesktopWidget()
+        window.destroy()
+    }
+
+    function init() {
+        TestShell.sql("delete from TSK_UPLOAD")
+        TestShell.clearQmlWarnings()
+    }
+
+    function cleanup() {
+        if (dialog.opened)
+            dialog.closeDialog()
+        compare(TestShell.qmlWarnings(), [])
+    }
+
+    function test_separatedTracksAreGrouped() {
+        openWith(["/m/Show_V0.mp4", "/m/Show_A2.wav", "/m/Show_A1.wav", "/m/Show_V0.txt", "/m/Talk_A1.wav"])
+        var list = Util.uploadImportFileList
+        compare(list.map(function (f) { return f.fileName }), ["Show_V0.mp4", "Show_V0.txt", "Talk_A1.wav"])
+        var video = list[0]
+        compare(video.resourceName, "Show_")
+        compare(video.children.map(function (f) { return f.fileName }), ["Show_A1.wav", "Show_A2.wav"])
+        compare(video.children[0].resourceId, video.resourceId)
+        compare(video.children[0].resourceName, "Show_")
+        compare(video.children[0].type, 1)
+        compare(list[1].parentid, video.id)
+        compare(list[1].type, 100)
+        compare(list[2].isVASeparate, false)
+        // The text file is attached, not listed.
+        compare(dialog.fileListPanel.files.map(function (f) { return f.fileName }), ["Show_V0.mp4", "Talk_A1.wav"])
+        verify(row(0).checkBox.checked)
+        verify(video.tags.length > 0)
+    }
+
+    function test_nameFieldAndDescriptionOfCheckedFiles() {
+        openWith(["/m/one.mp4", "/m/two.mp4"])
+        var field = findChild(dialog.contentItem, "importResourceName")
+        compare(field.text, "one")
+        mouseClick(row(1).checkBox)
+        compare(dialog.catlogPanel.checkedIds.length, 2)
+        compare(field.text, "保持原有")
+        verify(!field.enabled)
+        mouseClick(row(0).checkBox)
+        compare(field.text, "two")
+        verify(field.enabled)
+        mouseClick(row(0).checkBox)
+        var description = findChild(dialog.contentItem, "importDescription")
+        description.forceActiveFocus()
+        keyClick(Qt.Key_A)
+        compare(Util.uploadImportFileList[0].metadata["描述"], "")
+        keyClick(Qt.Key_B)
+        compare(Util.uploadImportFileList[0].metadata["描述"], "ab")
+        compare(Util.uploadImportFileList[1].metadata["描述"], "ab")
+        mouseClick(row(0).checkBox)
+        mouseClick(field)
+        field.selectAll()
+        keyClick(Qt.Key_N)
+        compare(Util.uploadImportFileList[1].resourceName, "n")
+        compare(Util.uploadImportFileList[1].metadata["正题名"], "n")
+        compare(Util.uploadImportFileList[0].resourceName, "one")
+    }
+
+    function test_tagsOfOneAndOfSeveralFiles() {
+        openWith(["/m/one.mp4", "/m/two.mp4"])
+        var tags = dialog.catlogPanel.tagRepeater
+        tryCompare(tags, "count", 4)
+        var person = tags.itemAt(0)
+        compare(person.tagData.name, "人物")
+        person.input.forceActiveFocus()
+        keyClick(Qt.Key_L)
+        keyClick(Qt.Key_I)
+        keyClick(Qt.Key_Return)
+        compare(Util.uploadImportFileList[0].tags[0].tags, ["li"])
+        compare(Util.uploadImportFileList[1].tags[0].tags, [])
+        // Both checked: a tag goes to each; the row shows what they share.
+        mouseClick(row(1).checkBox)
+        person = tags.itemAt(0)
+        compare(person.chips.count, 0)
+        person.input.forceActiveFocus()
+        keyClick(Qt.Key_W)
+        keyClick(Qt.Key_Enter)
+        compare(Util.uploadImportFileList[0].tags[0].tags, ["li", "w"])
+        compare(Util.uploadImportFileList[1].tags[0].tags, ["w"])
+        mouseClick(row(0).checkBox)
+        person = tags.itemAt(0)
+        compare(person.chips.count, 1)
+        // Backspace in the empty input takes the last tag away.
+        person.input.forceActiveFocus()
+        keyClick(Qt.Key_Backspace)
+        compare(Util.uploadImportFileList[1].tags[0].tags, [])
+    }
+
+    function test_submissionChecks_data() {
+        return [
+            { tag: "no file", paths: [], folder: "_PUBLIC_DOMAIN_", canUpload: true, toast: "提交上传文件为空" },
+            { tag: "group root", paths: ["/m/a.mp4"], folder: "_GROUP_DOMAIN_", canUpload: true, toast: "不能上传到群里根目录下" },
+            { tag: "no folder", paths: ["/m/a.mp4"], folder: "", canUpload: true, toast: "请选择目标文件夹" },
+            { tag: "refused folder", paths: ["/m/a.mp4"], folder: "f1", canUpload: false, toast: "不能上传到该目录下" },
+        ]
+    }
+
+    function test_submissionChecks(data) {
+        openWith(data.paths)
+        dialog.targetFolderId = data.folder
+        dialog.canUpload = data.canUpload
+        mouseClick(dialog.confirmButton)
+        compare(lastToastText(), data.toast)
+        verify(dialog.opened)
+        compare(TestShell.sql("select count(*) from TSK_UPLOAD"), 0)
+    }
+
+    function test_sixtyFilesGoInPagesOf25() {
+        var paths = []
+        for (var i = 0; i < 60; ++i)
+            paths.push(TestShell.makeFile("clip" + i + ".mp4"))
+        openWith(paths)
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 25 })
+        compare(lastToastText(), "提交了60条上传任务,可以到任务页签下查看")
+        compare(Util.uploadImportFileList.length, 0)
+        // The parked pages go one per tick of the manager's loop; the empty loop commits them.
+        QUploadModel.loopWaitSubmitTask()
+        QUploadModel.loopWaitSubmitTask()
+        QUploadModel.loopWaitSubmitTask()
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 60 })
+        compare(TestShell.sql("select count(distinct TARGETFOLDERID) from TSK_UPLOAD"), 1)
+        compare(TestShell.sql("select TARGETFOLDERID from TSK_UPLOAD"), "_PUBLIC_DOMAIN_")
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+    }
+
+    function treeRow(tree, path) {
+        var found = null
+        tryVerify(function () { found = findChild(tree, "treeWidgetRow_" + path); return found !== null })
+        return found
+    }
+
+    function test_folderPicker() {
+        TestPlatform.routeFolderTree({
+            "_PUBLIC_DOMAIN_": [{ "id": "p1", "name": "P1", "hasChildren": false }],
+            "U1": [],
+            "_GROUP_DOMAIN_": [{ "id": "g1", "name": "G1", "hasChildren": true, "domainType": 1 }],
+            "g1": [{ "id": "sub", "name": "Sub", "hasChildren": false, "domainType": 1 }]
+        })
+        G.userId = "U1"
+        openWith(["/m/a.mp4"])
+        mouseClick(dialog.openFolderButton)
+        var picker = dialog.folderDialogLoader.item
+        tryCompare(picker, "opened", true)
+        var tree = picker.tree
+        compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间", "项目空间"])
+        // Nothing saved and no library path: the public root is chosen and opened.
+        compare(tree.currentItem.itemID, "_PUBLIC_DOMAIN_")
+        verify(treeRow(tree, "/_PUBLIC_DOMAIN_/p1"))
+        mouseClick(treeRow(tree, "/_GROUP_DOMAIN_"))
+        compare(tree.currentItem.itemID, "_GROUP_DOMAIN_")
+        mouseClick(findChild(picker.contentItem, "folderConfirmButton"))
+        compare(lastToastText(), "不能上传到该目录下,请重新选择")
+        verify(picker.opened)
+        mouseClick(findChild(treeRow(tree, "/_GROUP_DOMAIN_"), "treeWidgetIndicator"))
+        mouseClick(findChild(treeRow(tree, "/_GROUP_DOMAIN_/g1"), "treeWidgetIndicator"))
+        mouseClick(treeRow(tree, "/_GROUP_DOMAIN_/g1/sub"))
+        mouseClick(findChild(picker.contentItem, "folderConfirmButton"))
+        tryCompare(picker, "opened", false)
+        compare(dialog.targetFolderId, "sub")
+        compare(dialog.targetDomainId, "g1")
+        compare(dialog.targetDomainType, 1)
+        compare(dialog.uploadPath, "项目空间\\G1\\Sub")
+        compare(dialog.inSelectFolder, true)
+        var saved = JSON.parse(BaseSlotsClass.getMySetting())
+        compare(saved.selectFolderTreeIds, ["_GROUP_DOMAIN_", "g1", "sub"])
+        compare(saved.lastFolderName, "项目空间\\G1\\Sub")
+        // The saved path is followed down again on the next opening.
+        mouseClick(dialog.openFolderButton)
+        tryCompare(picker, "opened", true)
+        compare(tree.currentItem.itemID, "sub")
+        mouseClick(findChild(picker.contentItem, "folderCancelButton"))
+        tryCompare(picker, "opened", false)
+        TestPlatform.clear()
+    }
+}

@@ -1,0 +1,303 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/js/global.js" as G
+import "qrc:/qml/js/util.js" as Util
+
+// The tasks tab in the real main window over the real task managers and a task database.
+TestCase {
+    id: testCase
+    name: "Transfer"
+    when: windowShown
+
+    property var window: null
+    property var transfer: null
+    property var header: null
+
+    function clearTasks() {
+        TestShell.sql("delete from TSK_DOWNLOAD")
+        TestShell.sql("delete from TSK_UPLOAD")
+    }
+
+    function addDownload(taskId, status, fileSize, progress, finished) {
+        verify(TestShell.sql("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,TASKFILEINFO,CREATED,"
+                             + "FINISHED,FILESIZE,PROGRESS,FOLDERRESID,RESOURCEID,PRIORITY) "
+                             + "values(?,'T1','U1',?,?,?,'',?,?,?,?,'',?,0)",
+                             [taskId, taskId, status, "name-" + taskId, "2026-01-01 10:00:00",
+                              finished || "", fileSize, progress, "res-" + taskId]))
+    }
+
+    function addUpload(id, status, source, fileSize, uploadedSize) {
+        verify(TestShell.sql("insert into TSK_UPLOAD(ID,TENANTID,CREATEUSERID,STATUS,SOURCE,PARENTID,RESOURCENAME,"
+                             + "FILENAME,FILEPATH,FILESIZE,UPLOADEDSIZE,CREATED,FINISHED,PATH,RELATIVEFOLDER,ISVASEPARATE) "
+                             + "values(?,'T1','U1',?,?,'',?,?,?,?,?,'2026-01-01 10:00:00','2026-01-01 11:00:00','公共空间','',0)",
+                             [id, status, source, "res-" + id, id + ".mp4", "/tmp/" + id + ".mp4", fileSize, uploadedSize]))
+    }
+
+    function entry(name) { return findChild(transfer, name) }
+    function panel(name) { return findChild(transfer, name) }
+    function button(name) { return findChild(transfer.headerBar, name) }
+    function list(p) { return findChild(p, "taskList") }
+
+    function rowAt(p, index) {
+        var view = list(p)
+        view.positionViewAtIndex(index, ListView.Contain)
+        for (var i = 0; i < view.contentItem.children.length; ++i) {
+            var row = view.contentItem.children[i]
+            if (row.rowIndex === index)
+                return row
+        }
+        return null
+    }
+
+    function select(entryName) {
+        mouseClick(entry(entryName))
+        compare(transfer.currentPanel, entry(entryName).rightPanel)
+    }
+
+    function clickRow(p, index, modifiers) {
+        var row = rowAt(p, index)
+        verify(row, "row " + index)
+        mouseClick(row, 40, row.height / 2, Qt.LeftButton, modifiers || Qt.NoModifier)
+    }
+
+    function initTestCase() {
+        var component = Qt.createComponent("qrc:/qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window)
+        TestShell.setLoginUser("T1", "U1")
+        DownloadManager.init()
+        QUploadModel.init()
+        window.show("transfer")
+        waitForRendering(window.contentItem)
+        var layout = findChild(window.contentItem, "launcherLayout")
+        transfer = layout.tabsMap["任务"]
+        header = findChild(window.contentItem, "launcherHeaderObjName")
+        verify(transfer.visible)
+    }
+
+    function cleanupTestCase() {
+        clearTasks()
+        Util.hideDesktopWidget()
+        window.destroy()
+    }
+
+    function init() {
+        clearTasks()
+        TestShell.clearQmlWarnings()
+    }
+
+    function cleanup() {
+        compare(TestShell.qmlWarnings(), [])
+    }
+
+    function test_downloadCountsAndBadge() {
+        for (var i = 0; i < 3; ++i)
+            addDownload("done" + i, 5, 2048, 2048, "2026-01-02 10:00:00")
+        DownloadManager.init()
+        window.downCountNotice(4)
+        verify(header.downloadBadge.visible)
+        window.tabTo("download")
+        compare(transfer.currentPanel.objectName, "transRightDownRunningPanelObjectName")
+        verify(entry("leftPanelDownloading").selected)
+        compare(entry("leftPanelDownloading").text, "正在下载")
+        compare(entry("leftPanelDownloaded").text, "下载完成(3)")
+        verify(!header.downloadBadge.visible)
+        // An empty running list shows the notice in its place.
+        verify(transfer.notice.visible)
+        verify(!transfer.currentPanel.visible)
+        select("leftPanelDownloaded")
+        verify(!transfer.notice.visible)
+        compare(list(transfer.currentPanel).count, 3)
+        compare(entry("leftPanelDownloaded").text, "下载完成(3)")
+        // Finished lists have nothing to start, pause or retry.
+        verify(!button("startButton").enabled)
+        verify(!button("pauseButton").enabled)
+        verify(!button("retryButton").enabled)
+        verify(!button("priorityButton").visible)
+        select("leftPanelDownloading")
+        verify(button("startButton").enabled)
+        verify(button("priorityButton").visible)
+    }
+
+    function test_progressStatusAndColours() {
+        addDownload("run", 0, 4096, 0)
+        addDownload("failed", 4, 4096, 1024)
+        select("leftPanelUploaded")
+        select("leftPanelDownloading")
+        var p = transfer.currentPanel
+        compare(list(p).count, 2)
+        var failed = rowAt(p, p.indexOfId("failed"))
+        compare(failed.status, 4)
+        compare(failed.percentText, "25%")
+        compare(String(failed.progressColor), "#ffa724")
+        var row = rowAt(p, p.indexOfId("run"))
+        compare(row.speed, "0k/S")
+        DownloadManager.percentSign("run", "res-run", "37", "1.5MB/s")
+        tryCompare(row, "percentText", "37%")
+        compare(row.barValue, 0.37)
+        compare(row.speed, "1.5MB/s")
+        compare(row.status, 3)
+        compare(String(row.progressColor), "#4c98fd")
+        // Whatever arrives, the percentage stays a number from 0 to 100.
+        DownloadManager.percentSign("run", "res-run", "250", "1MB/s")
+        tryCompare(row, "percentText", "100%")
+        DownloadManager.percentSign("run", "res-run", "x", "1MB/s")
+        tryCompare(row, "percentText", "0%")
+        DownloadManager.statusChanged("run", 2)
+        tryCompare(row, "status", 2)
+    }
+
+    function test_progressIsAppliedInBatches() {
+        for (var i = 0; i < 60; ++i)
+            addDownload("t" + i, 0, 1000, 0)
+        select("leftPanelDownloading")
+        var p = transfer.currentPanel
+        compare(list(p).count, 60)
+        tryVerify(function () { return !p.reloadPending })
+        var before = p.liveRevision
+        for (var round = 1; round <= 10; ++round) {
+            for (var j = 0; j < 60; ++j)
+                DownloadManager.percentSign("t" + j, "res", String(round), "1MB/s")
+        }
+        // 600 reports reach the rows in one update (two if a tick fell amid them).
+        tryVerify(function () { return p.liveRevision > before && !p.updatePending })
+        verify(p.liveRevision - before <= 2, "updates: " + (p.liveRevision - before))
+        compare(rowAt(p, 0).percentText, "10%")
+    }
+
+    function test_selectionActsOnTheCheckedIds() {
+        for (var i = 0; i < 6; ++i)
+            addDownload("s" + i, 0, 1000, 0)
+        select("leftPanelDownloading")
+        var p = transfer.currentPanel
+        var ids = p.items.map(function (item) { return item.taskId })
+        clickRow(p, 1)
+        clickRow(p, 3, Qt.ControlModifier)
+        clickRow(p, 5, Qt.ShiftModifier)
+        compare(p.getCheckedIdList(), [ids[3], ids[4], ids[5]])
+        verify(rowAt(p, 4).checked)
+        clickRow(p, 4, Qt.ControlModifier)
+        compare(p.getCheckedIdList(), [ids[3], ids[5]])
+        mouseClick(button("pauseButton"))
+        compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where STATUS=2"), 2)
+        compare(TestShell.sql("select STATUS from TSK_DOWNLOAD where TASKID=?", [ids[3]]), 2)
+        compare(TestShell.sql("select STATUS from TSK_DOWNLOAD where TASKID=?", [ids[5]]), 2)
+        // The reload dropped the checks; a new list keeps no stale selection.
+        compare(p.getCheckedIdList(), [])
+        clickRow(p, 0)
+        var first = p.getCheckedIdList()
+        mouseClick(button("priorityButton"))
+        compare(TestShell.sql("select PRIORITY from TSK_DOWNLOAD where TASKID=?", first), 1)
+        compare(TestShell.sql("select sum(PRIORITY) from TSK_DOWNLOAD"), 1)
+        compare(p.getCheckedIdList(), [])
+        clickRow(p, 0)
+        var chosen = p.getCheckedIdList()
+        addDownload("late", 0, 1000, 0)
+        DownloadManager.refresh()
+        tryVerify(function () { return p.items.length === 7 })
+        compare(p.getCheckedIdList(), [])
+        clickRow(p, p.indexOfId(chosen[0]))
+        clickRow(p, p.indexOfId(chosen[0]) + 1, Qt.ShiftModifier)
+        var toDelete = p.getCheckedIdList()
+        mouseClick(button("deleteButton"))
+        var dialog = transfer.headerBar.messageDialog
+        tryCompare(dialog, "opened", true)
+        compare(dialog.message, "确定删除当前页面选择数据吗")
+        mouseClick(findChild(dialog.contentItem, "messageDialogConfirm"))
+        tryVerify(function () { return p.items.length === 5 })
+        compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where TASKID in (?,?)", toDelete), 0)
+        compare(TestShell.sql("select count(*) from TSK_DOWNLOAD"), 5)
+    }
+
+    function test_clearRunningDownloads() {
+        addDownload("a", 0, 1000, 0)
+        addDownload("b", 2, 1000, 0)
+        addDownload("c", 5, 1000, 1000, "2026-01-02 10:00:00")
+        select("leftPanelDownloading")
+        mouseClick(button("clearButton"))
+        var dialog = transfer.headerBar.messageDialog
+        tryCompare(dialog, "opened", true)
+        compare(dialog.message, "确定清空当前页面所有数据吗")
+        var confirmButton = findChild(dialog.contentItem, "messageDialogConfirm")
+        mouseClick(confirmButton)
+        tryVerify(function () { return transfer.currentPanel.items.length === 0 })
+        compare(TestShell.sql("select count(*) from TSK_DOWNLOAD"), 1)
+        verify(transfer.notice.visible)
+    }
+
+    function test_queueFooter() {
+        TestShell.sql("begin")
+        for (var i = 0; i < 501; ++i)
+            addDownload("q" + i, 2, 1000, 0)
+        TestShell.sql("commit")
+        DownloadManager.init()
+        select("leftPanelDownloading")
+        var p = transfer.currentPanel
+        compare(list(p).count, 500)
+        compare(p.runningCount, 501)
+        var footer = findChild(list(p), "queueFooter")
+        verify(!p.footerShown)
+        list(p).positionViewAtEnd()
+        list(p).contentY -= 150
+        mouseDrag(list(p), 100, list(p).height - 40, 0, -300)
+        tryCompare(p, "footerShown", true)
+        verify(footer.visible)
+        TestShell.sql("delete from TSK_DOWNLOAD where TASKID in ('q0','q1')")
+        DownloadManager.notifyTaskCount(499, 0)
+        verify(!p.footerShown)
+        DownloadManager.init()
+    }
+
+    function test_uploadPanelsOfBothSources() {
+        addUpload("u1", 4, "Launcher", 1000, 250)
+        addUpload("u2", 1, "Launcher", 0, 0)
+        addUpload("i1", 2, "Import", 1000, 0)
+        addUpload("f1", 6, "Launcher", 1000, 1000)
+        addUpload("f2", 6, "Import", 1000, 1000)
+        window.tabTo("transfer")
+        var p = transfer.currentPanel
+        compare(p.objectName, "transRightRunningPanelObjectName")
+        compare(p.items.length, 2)
+        var running = rowAt(p, p.indexOfId("u1"))
+        compare(running.percentText, "25%")
+        var failed = rowAt(p, p.indexOfId("u2"))
+        compare(failed.percentText, "0%")
+        compare(String(failed.progressColor), "#ffa724")
+        QUploadModel.percentSign("u1", "60", "2MB/s")
+        tryCompare(running, "percentText", "60%")
+        compare(running.speed, "2MB/s")
+        compare(running.status, 4)
+        clickRow(p, p.indexOfId("u1"))
+        mouseClick(button("pauseButton"))
+        compare(TestShell.sql("select STATUS from TSK_UPLOAD where ID='u1'"), 3)
+        clickRow(p, p.indexOfId("u1"))
+        mouseClick(button("startButton"))
+        tryVerify(function () { return TestShell.sql("select STATUS from TSK_UPLOAD where ID='u1'") !== 3 })
+        window.tabTo("import")
+        var ingest = transfer.currentPanel
+        compare(ingest.objectName, "transRightRunningPanelObjectNameIngest")
+        compare(ingest.items.length, 1)
+        clickRow(ingest, 0)
+        compare(ingest.getCheckedIds(), "i1")
+        transfer.leftPanel.panelItemClicked(transfer.leftPanel.ingestedItem, transfer.leftPanel.ingestedItem.rightPanel)
+        compare(transfer.currentPanel.items.length, 1)
+        compare(transfer.currentPanel.items[0].id, "f2")
+        select("leftPanelUploaded")
+        var finished = transfer.currentPanel
+        compare(finished.items.length, 1)
+        compare(entry("leftPanelUploaded").text, "上传完成(1)")
+        var row = rowAt(finished, 0)
+        mouseMove(row.nameText, 10, 10)
+        tryVerify(function () { return row.toolTip !== null })
+        compare(row.toolTip.tipsInfoText, "名称:res-f1\n上传位置:公共空间\\")
+        clickRow(finished, 0)
+        mouseClick(button("deleteButton"))
+        var dialog = transfer.headerBar.messageDialog
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.contentItem, "messageDialogConfirm"))
+        tryVerify(function () { return finished.items.length === 0 })
+        compare(TestShell.sql("select count(*) from TSK_UPLOAD where ID='f1'"), 0)
+        compare(TestShell.sql("select count(*) from TSK_UPLOAD where ID='f2'"), 1)
+    }
+}
