@@ -57,6 +57,13 @@ QByteArray generatedData(int size)
     return data;
 }
 
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return socket.localPort();
+}
+
 // The Clipdeck processes started from this tree's program folder.
 QList<qint64> viewerPids(const QString &program)
 {
@@ -99,6 +106,7 @@ private:
     QString m_url;
     QString m_tenant;
     QString m_user;
+    quint16 m_viewerPort = 0;
     std::unique_ptr<TestInstallTree> m_tree;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<LauncherObjects> m_objects;
@@ -149,11 +157,12 @@ void TestEndToEnd::initTestCase()
         qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
     qputenv("QT_QUICK_BACKEND", "software");
 
-    // As the entry builds the program, without the single instance and the viewer's fixed port
-    // on this side.
+    // As the entry builds the program, without the single instance, and with the viewer link on
+    // free ports (the viewer started later takes them from its environment).
     Q_INIT_RESOURCE(launcher_qml);
     registerLauncherQmlTypes();
-    BaseSlotsClass::setUdpPortsForTesting(0, 45456);
+    m_viewerPort = freeUdpPort();
+    BaseSlotsClass::setUdpPortsForTesting(0, m_viewerPort);
     setProgramPaths(m_tree->programDir());
     QVERIFY(localDatabase->open(m_tree->databasePath()));
     QVERIFY(readLauncherSettings(iniFilePath));
@@ -163,6 +172,9 @@ void TestEndToEnd::initTestCase()
     m_objects->baseSlots.prepareStartup();
     m_objects->baseSlots.initUI();
     QVERIFY(m_objects->baseSlots.mainWindow());
+    QVERIFY(m_objects->baseSlots.udpReceivePort() != 0);
+    qputenv("CLIPDECK_TEST_UDP_PORTS",
+            QByteArray::number(m_objects->baseSlots.udpReceivePort()) + ',' + QByteArray::number(m_viewerPort));
 }
 
 void TestEndToEnd::cleanupTestCase()
@@ -304,13 +316,13 @@ void TestEndToEnd::clipOpenedInTheViewer()
         QStringLiteral("GET /resourcemanagerservice/api/resource/intelcatalogdata/%1/%2").arg(kClipId, m_user);
     QTRY_VERIFY_WITH_TIMEOUT(sawRequest(detail) && sawRequest(catalogue), kTimeoutMs);
 
-    // Launcher's exit order reaches the viewer over its port; it closes.
+    // Launcher's exit order reaches the viewer over its link; it closes.
     const QString program = m_tree->programDir() + QStringLiteral("/Clipdeck/Clipdeck");
     QVERIFY(!viewerPids(program).isEmpty());
     QUdpSocket socket;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            socket.writeDatagram("closeWindow", QHostAddress::LocalHost, 45456);
+            socket.writeDatagram("closeWindow", QHostAddress::LocalHost, m_viewerPort);
             return viewerPids(program).isEmpty();
         }(),
         kTimeoutMs);
