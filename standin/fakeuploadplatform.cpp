@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace {
 
@@ -105,7 +106,9 @@ FakePlatformServer::Reply FakeUploadPlatform::registration(const FakePlatformSer
 
 QString FakeUploadPlatform::storedPath(const StoredFile &file) const
 {
-    return storageDir.isEmpty() ? QString() : storageDir + QLatin1Char('/') + file.realId;
+    // The id comes from the client's file id: encoded, it stays one name inside the folder.
+    return storageDir.isEmpty() ? QString()
+                                : storageDir + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(file.realId));
 }
 
 const FakeUploadPlatform::StoredFile *FakeUploadPlatform::file(const QString &fileId) const

@@ -1,5 +1,7 @@
 #include "sampleplatform.h"
 
+#include <QDir>
+#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +43,7 @@ private slots:
     void searches_data();
     void searches();
     void changesOutliveARestart();
+    void uploadsStayInTheirFolder();
 
 private:
     Answer send(const QByteArray &method, const QString &path, const QByteArray &body = QByteArray(),
@@ -229,6 +232,39 @@ void TestSamplePlatform::changesOutliveARestart()
     QCOMPARE(catalogue.value(QStringLiteral("voiceInfo")).toArray().size(), 2);
     QCOMPARE(send("GET", acl).object().value(QStringLiteral("aclContentName")).toString(),
              QStringLiteral("sample:示例用户,10,15;role-7:role-7,11,1;"));
+}
+
+// A client file id that reads like a path still names one file in the upload folder.
+void TestSamplePlatform::uploadsStayInTheirFolder()
+{
+    auto post = [this](const QString &path, const QList<QPair<QByteArray, QByteArray>> &fields) {
+        auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto &field : fields) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QByteArray("form-data; name=\"") + field.first + '"');
+            part.setBody(field.second);
+            form->append(part);
+        }
+        std::unique_ptr<QNetworkReply> reply(m_nam.post(QNetworkRequest(QUrl(m_platform->baseUrl() + path)), form));
+        form->setParent(reply.get());
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished())
+            finished.wait(20000);
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    };
+    const QJsonObject added = post(QStringLiteral("/plupload/plupload/addFile"),
+                                   {{"fileId", "../../escape"}, {"fileSize", "3"}, {"fileName", "e.mp4"}});
+    const QString realId = added.value(QStringLiteral("result")).toObject().value(QStringLiteral("realId")).toString();
+    QVERIFY(!realId.isEmpty());
+    const QJsonObject stored = post(QStringLiteral("/plupload/plupload/upload2"),
+                                    {{"fileId", realId.toUtf8()}, {"chunk", "0"}, {"chunks", "1"}, {"chunkSize", "3"},
+                                     {"file", "abc"}});
+    QCOMPARE(stored.value(QStringLiteral("code")).toInt(), 0);
+    const QStringList files = QDir(m_data.filePath(QStringLiteral("uploads"))).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(!files.first().contains(QLatin1Char('/')));
+    QVERIFY(!QFileInfo::exists(m_data.filePath(QStringLiteral("../escape"))));
 }
 
 QTEST_GUILESS_MAIN(TestSamplePlatform)
