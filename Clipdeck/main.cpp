@@ -7,12 +7,56 @@
 #include <QApplication>
 #include <QDate>
 #include <QDebug>
+#include <QEventLoop>
+#include <QMediaPlayer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <memory>
+
+namespace {
+
+// How long a loading video may hold back the catalogue request.
+constexpr int kFirstFrameBoundMs = 1000;
+
+// Building the catalogue pages holds the GUI thread, which the player needs to bring its first
+// frame to the screen: a video that is still starting gets that long, within the bound, before
+// the catalogue is asked for.
+void waitForFirstFrame(QQuickWindow *window, int boundMs)
+{
+    auto *player = window->findChild<QMediaPlayer *>(QStringLiteral("playerObjName"));
+    if (!player || player->source().isEmpty() || player->error() != QMediaPlayer::NoError)
+        return;
+    QEventLoop loop;
+    // A frame in the video output shows with the window's next frame.
+    auto frameReady = [&] {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit,
+                         Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    };
+    QVideoSink *sink = player->videoSink();
+    if (sink) {
+        if (sink->videoFrame().isValid())
+            return;
+        QObject::connect(sink, &QVideoSink::videoFrameChanged, &loop, frameReady);
+    }
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
+        // Nothing to show: a failure, an empty or ended medium, or sound alone.
+        if (status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::NoMedia || status == QMediaPlayer::EndOfMedia
+            || (status == QMediaPlayer::LoadedMedia && !player->hasVideo()))
+            loop.quit();
+    });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(window, &QWindow::visibleChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -83,6 +127,7 @@ int main(int argc, char *argv[])
     engine.rootContext()->setContextProperty(QStringLiteral("ResModel"), model.get());
     model->loadVersionInoList();
     model->loadResourceDetail();
+    waitForFirstFrame(window, kFirstFrameBoundMs);
     model->loadIntelCatalogdata(false);
 
     // The window may have been closed while the first loads waited; the event loop would then

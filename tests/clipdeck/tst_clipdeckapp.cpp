@@ -435,6 +435,39 @@ private slots:
         QCOMPARE(viewer.exitCode(), 0);
     }
 
+    // The catalogue waits for a starting video only for a while: a stream that never answers
+    // still gets the pages filled.
+    void catalogueWithStalledStream()
+    {
+        FakePlatformServer platform;
+        QVERIFY(platform.start());
+        platform.routeJson("*", "*", "{}");
+        FakePlatformServer::Reply stalled;
+        stalled.stall = true;
+        platform.routeReply("GET", "/media/clip.mov", stalled);
+        const QJsonObject file{{"isMain", 1}, {"fileType", 2}, {"streamMediaPath", platform.baseUrl() + "/media"},
+                               {"fileName", "clip.mov"}};
+        const QJsonObject resource{{"id", "r1"}, {"type", 0}, {"duration", 250}, {"files", QJsonArray{file}}};
+        platform.routeJson("POST", "/resourcemanagerservice/api/resource/get",
+                           QJsonDocument(QJsonObject{{"resourcesList", QJsonArray{resource}}}).toJson());
+        platform.routeFixture("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*",
+                              QStringLiteral(TEST_FIXTURES_DIR "/clipdeck/catalogue.json"));
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.logDir()));
+        const QString logFile = tree.logFile(tree.logDir());
+
+        ViewerRun viewer(tree, {launchString(platform.baseUrl(), "r1", 0)});
+        // Well before the media back end would give up on the stream by itself (15 s).
+        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"), 10000);
+        QCOMPARE(windowCalls(readLines(logFile)), (QStringList{"setResoureInfo", "setVoiceInfo", "setFaceInfo",
+                                                               "setVoiceInfo", "setFaceInfo", "setOcrInfo"}));
+        QCOMPARE(platform.requestsTo("/resourcemanagerservice/api/resource/intelcatalogdata/r1/u1").size(), 1);
+        QVERIFY(sendToViewer(tree, "closeWindow"));
+        QVERIFY(viewer.waitForExit());
+        QCOMPARE(viewer.exitCode(), 0);
+    }
+
 private:
     FakePlatformServer m_server;
 };
