@@ -182,6 +182,9 @@ private:
     // Runs a prepared batch on the shared query inside a savepoint: all rows or none.
     bool execBatchAtomically(const QString &sql, const QList<QVariantList> &columns, const char *name);
     QStringList loadIds(const QString &sql, const QVariantList &values, const QString &failLabel);
+    // Runs a read on rows, a query of its own that steps forward only, for the lists that read
+    // thousands of rows without copying each into a record; logs the statement and any failure.
+    bool readForward(QSqlQuery &rows, const QString &sql, const QVariantList &values);
     QList<DOWNLOAD_TASK> loadDownloadTasks(const QString &sql, const QVariantList &values);
 
     bool opened = false;
