@@ -73,3 +73,24 @@ qint64 roundDown1024Capped(qint64 v)
 {
     return qMin<qint64>(v / 1024 * 1024, 30000);
 }
+
+void appendJsonString(QByteArray &out, const QString &value)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    const QByteArray utf8 = value.toUtf8();
+    for (const char ch : utf8) {
+        const uchar c = uchar(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}

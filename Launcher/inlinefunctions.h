@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Small helpers shared by the library and the two transfer queues.
@@ -25,3 +26,6 @@ bool stringListContains(const QString &id);
 
 // Rounds down to a multiple of 1024, capped at 30000.
 qint64 roundDown1024Capped(qint64 v);
+
+// Appends the text as a JSON string literal, for lists written as one JSON text.
+void appendJsonString(QByteArray &out, const QString &value);

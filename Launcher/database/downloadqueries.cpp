@@ -61,6 +61,11 @@ const QStringList listColumns = {
     QStringLiteral("CREATED"), QStringLiteral("FINISHED"), QStringLiteral("ERRORINFO"), QStringLiteral("REQUESTID"),
     QStringLiteral("TASKFILEINFO"), QStringLiteral("NAME")};
 
+// What the tasks tab shows of a download, without the file list a list of thousands need not read.
+const QStringList shownColumns = {QStringLiteral("ID"),       QStringLiteral("TASKID"),   QStringLiteral("STATUS"),
+                                  QStringLiteral("NAME"),     QStringLiteral("FILESIZE"), QStringLiteral("PROGRESS"),
+                                  QStringLiteral("CREATED"),  QStringLiteral("FINISHED"), QStringLiteral("ERRORINFO")};
+
 const QStringList dragColumns = {QStringLiteral("ID"),     QStringLiteral("NAME"),     QStringLiteral("FILESIZE"),
                                  QStringLiteral("STATUS"), QStringLiteral("PROGRESS"), QStringLiteral("ERRORINFO")};
 
@@ -204,8 +209,20 @@ QList<DOWNLOAD_TASK> database::loadDownloadTasks(const QString &sql, const QVari
 QList<DOWNLOAD_TASK> database::loadDownloadTaskByStatus(const QString &tenantId, const QString &userId,
                                                         const QString &statusList)
 {
+    return loadDownloadTasksByStatus(listColumns, tenantId, userId, statusList);
+}
+
+QList<DOWNLOAD_TASK> database::loadDownloadListByStatus(const QString &tenantId, const QString &userId,
+                                                        const QString &statusList)
+{
+    return loadDownloadTasksByStatus(shownColumns, tenantId, userId, statusList);
+}
+
+QList<DOWNLOAD_TASK> database::loadDownloadTasksByStatus(const QStringList &columns, const QString &tenantId,
+                                                         const QString &userId, const QString &statusList)
+{
     const QList<int> codes = statusCodes(statusList);
-    QString sql = QStringLiteral("select ") + listColumns.join(QLatin1Char(','))
+    QString sql = QStringLiteral("select ") + columns.join(QLatin1Char(','))
                   + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
                   + inCondition(QStringLiteral("STATUS"), codes.size());
     QVariantList values = QVariantList{text(tenantId), text(userId)} + statusValues(codes);

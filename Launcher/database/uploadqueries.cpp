@@ -46,6 +46,12 @@ const QStringList byIdColumns = without(storedColumns, {QStringLiteral("TOTALUPL
 // The upload lists leave out what they do not show.
 const QStringList listColumns =
     without(storedColumns, {QStringLiteral("DOMAINTYPE"), QStringLiteral("LASTMODIFIED"), QStringLiteral("STORAGETYPE")});
+// What the tasks tab shows of an upload, without the long texts a list of thousands need not read.
+const QStringList shownColumns = {
+    QStringLiteral("ID"), QStringLiteral("STATUS"), QStringLiteral("FILENAME"), QStringLiteral("FILEPATH"),
+    QStringLiteral("FILESIZE"), QStringLiteral("UPLOADEDSIZE"), QStringLiteral("TOTALFILESIZE"),
+    QStringLiteral("TOTALUPLOADEDSIZE"), QStringLiteral("ISVASEPARATE"), QStringLiteral("CREATED"),
+    QStringLiteral("FINISHED"), QStringLiteral("RESOURCENAME"), QStringLiteral("PATH"), QStringLiteral("RELATIVEFOLDER")};
 
 // Reads the selected columns of a statement's rows into upload records.
 RowReader<UPLOAD_TASK> uploadReader(const QSqlRecord &shape)
@@ -179,11 +185,24 @@ UPLOAD_TASK *database::createUploadTaskById(const QString &id)
 QList<UPLOAD_TASK> database::loadUploadTaskByStatus(const QString &tenantId, const QString &userId,
                                                     const QString &statusList, bool topLevelOnly, const QString &source)
 {
+    return loadUploadTasksByStatus(listColumns, tenantId, userId, statusList, topLevelOnly, source);
+}
+
+QList<UPLOAD_TASK> database::loadUploadListByStatus(const QString &tenantId, const QString &userId,
+                                                    const QString &statusList, const QString &source)
+{
+    return loadUploadTasksByStatus(shownColumns, tenantId, userId, statusList, true, source);
+}
+
+QList<UPLOAD_TASK> database::loadUploadTasksByStatus(const QStringList &columns, const QString &tenantId,
+                                                     const QString &userId, const QString &statusList,
+                                                     bool topLevelOnly, const QString &source)
+{
     QList<UPLOAD_TASK> tasks;
     if (!opened)
         return tasks;
     const QList<int> codes = statusCodes(statusList);
-    QString sql = QStringLiteral("select ") + listColumns.join(QLatin1Char(','))
+    QString sql = QStringLiteral("select ") + columns.join(QLatin1Char(','))
                   + QStringLiteral(" from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and ")
                   + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" and SOURCE=?");
     QVariantList values = QVariantList{text(tenantId), text(userId)} + statusValues(codes) + QVariantList{text(source)};

@@ -48,28 +48,6 @@ QMap<QString, QString> whereTaskId(const QString &taskId)
     return {{DbName::TaskId, taskId}};
 }
 
-// Appends the text as a JSON string literal.
-void appendJsonString(QByteArray &out, const QString &value)
-{
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    const QByteArray utf8 = value.toUtf8();
-    for (const char ch : utf8) {
-        const uchar c = uchar(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xf];
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-}
-
 QString percentText(qint64 downloaded, qint64 size)
 {
     double percent = size == 0 ? 0.0 : double(downloaded) / double(size) * 100.0;
@@ -815,7 +793,7 @@ QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
         if (task)
             liveProgress.insert(task->TASKID, taskProgress(task));
     }
-    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadTaskByStatus(m_tenantId, m_userId, statusList);
+    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadListByStatus(m_tenantId, m_userId, statusList);
     // The finished list may hold every task the user ever downloaded: the items are written as
     // one JSON text and read back in one go, which costs a fraction of building the objects one
     // by one.

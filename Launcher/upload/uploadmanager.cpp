@@ -1035,25 +1035,46 @@ QJsonArray UploadManager::getUploadListFromDbByStatus(QString source, QString st
     if (!localDatabase)
         return list;
     const QList<UPLOAD_TASK> rows =
-        localDatabase->loadUploadTaskByStatus(loginTenantId(), loginUserId(), status, true, source);
+        localDatabase->loadUploadListByStatus(loginTenantId(), loginUserId(), status, source);
+    // The finished list may hold every task the user ever uploaded: the items are written as one
+    // JSON text and read back in one go, as the download lists are.
+    QByteArray text;
+    text.reserve(rows.size() * 320 + 2);
+    text += '[';
     for (const UPLOAD_TASK &row : rows) {
+        if (text.size() > 1)
+            text += ',';
         const bool separated = row.ISVASEPARATE;
-        QJsonObject item{{QStringLiteral("id"), row.ID},
-                         {QStringLiteral("status"), row.STATUS},
-                         {QStringLiteral("fileName"), row.FILENAME},
-                         {QStringLiteral("filePath"), row.FILEPATH},
-                         {QStringLiteral("fileSize"), separated ? row.TOTALFILESIZE : row.FILESIZE},
-                         {QStringLiteral("uploadedSize"), separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE},
-                         {QStringLiteral("created"), row.CREATED},
-                         {QStringLiteral("finished"), row.FINISHED},
-                         {QStringLiteral("resourceName"), row.RESOURCENAME},
-                         {QStringLiteral("path"), row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER}};
+        text += "{\"id\":";
+        appendJsonString(text, row.ID);
+        text += ",\"status\":" + QByteArray::number(row.STATUS);
+        text += ",\"fileName\":";
+        appendJsonString(text, row.FILENAME);
+        text += ",\"filePath\":";
+        appendJsonString(text, row.FILEPATH);
+        text += ",\"fileSize\":" + QByteArray::number(separated ? row.TOTALFILESIZE : row.FILESIZE);
+        text += ",\"uploadedSize\":" + QByteArray::number(separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE);
+        text += ",\"created\":";
+        appendJsonString(text, row.CREATED);
+        text += ",\"finished\":";
+        appendJsonString(text, row.FINISHED);
+        text += ",\"resourceName\":";
+        appendJsonString(text, row.RESOURCENAME);
+        text += ",\"path\":";
+        appendJsonString(text, row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER);
         if (row.STATUS == Uploading) {
-            if (const UPLOAD_TASK *task = findTopLevelTask(row.ID))
-                item.insert(QStringLiteral("speed"), taskSpeed(task));
+            if (const UPLOAD_TASK *task = findTopLevelTask(row.ID)) {
+                text += ",\"speed\":";
+                appendJsonString(text, taskSpeed(task));
+            }
         }
-        list.append(item);
+        text += '}';
     }
+    text += ']';
+    QJsonParseError error;
+    list = QJsonDocument::fromJson(text, &error).array();
+    if (error.error != QJsonParseError::NoError)
+        qWarning() << "upload list not built:" << error.errorString();
     return list;
 }
 
