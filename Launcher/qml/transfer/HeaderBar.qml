@@ -21,6 +21,9 @@ Rectangle {
         if (currentPanel) {
             currentPanel.visible = false
             currentPanel.clearChecked()
+            // Every panel loads its list again when shown: a hidden one lets its items go, so the
+            // script heap does not carry thousands of them while the next list is built.
+            currentPanel.setItems([])
         }
         entry.selected = true
         currentEntry = entry
