@@ -191,7 +191,9 @@ DOWNLOAD_TASK *database::createDownLoadTaskByTaskId(const QString &tenantId, con
     QList<QSqlRecord> rows;
     if (!readRows(sql, {text(tenantId), text(userId), text(taskId)}, rows) || rows.isEmpty())
         return nullptr;
-    return new DOWNLOAD_TASK(downloadReader(rows.first()).read(rows.first()));
+    auto *task = new DOWNLOAD_TASK;
+    downloadReader(rows.first()).read(rows.first(), *task);
+    return task;
 }
 
 QList<DOWNLOAD_TASK> database::loadDownloadTasks(const QString &sql, const QVariantList &values)
@@ -201,8 +203,10 @@ QList<DOWNLOAD_TASK> database::loadDownloadTasks(const QString &sql, const QVari
     if (!readForward(rows, sql, values))
         return tasks;
     const RowReader<DOWNLOAD_TASK> reader = downloadReader(rows.record());
-    while (rows.next())
-        tasks.append(reader.read(rows));
+    while (rows.next()) {
+        tasks.append(DOWNLOAD_TASK());
+        reader.read(rows, tasks.last());
+    }
     return tasks;
 }
 

@@ -74,11 +74,11 @@ public:
         return *this;
     }
 
-    // row: a QSqlQuery on a row of the statement, or a QSqlRecord of it.
+    // row: a QSqlQuery on a row of the statement, or a QSqlRecord of it. Fills the record in
+    // place: a list would otherwise copy every record once more.
     template <typename Row>
-    Task read(const Row &row) const
+    void read(const Row &row, Task &task) const
     {
-        Task task;
         for (const auto &c : m_texts)
             task.*c.field = row.value(c.index).toString();
         for (const auto &c : m_ints)
@@ -87,7 +87,6 @@ public:
             task.*c.field = row.value(c.index).toLongLong();
         for (const auto &c : m_conversions)
             c.field(task, row.value(c.index));
-        return task;
     }
 
 private:

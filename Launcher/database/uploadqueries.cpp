@@ -179,7 +179,9 @@ UPLOAD_TASK *database::createUploadTaskById(const QString &id)
     QList<QSqlRecord> rows;
     if (!readRows(sql, {text(id)}, rows) || rows.isEmpty())
         return nullptr;
-    return new UPLOAD_TASK(uploadReader(rows.first()).read(rows.first()));
+    auto *task = new UPLOAD_TASK;
+    uploadReader(rows.first()).read(rows.first(), *task);
+    return task;
 }
 
 QList<UPLOAD_TASK> database::loadUploadTaskByStatus(const QString &tenantId, const QString &userId,
@@ -222,8 +224,10 @@ QList<UPLOAD_TASK> database::loadUploadTasksByStatus(const QStringList &columns,
     if (!readForward(rows, sql, values))
         return tasks;
     const RowReader<UPLOAD_TASK> reader = uploadReader(rows.record());
-    while (rows.next())
-        tasks.append(reader.read(rows));
+    while (rows.next()) {
+        tasks.append(UPLOAD_TASK());
+        reader.read(rows, tasks.last());
+    }
     return tasks;
 }
 
