@@ -1031,51 +1031,32 @@ QJsonArray UploadManager::getUploadListFromDbByStatus(QString source, QString st
     qDebug() << "UploadManager loadUploadListByStatus be called";
     if (source.isEmpty())
         source = kLauncherSource;
-    QJsonArray list;
     if (!localDatabase)
-        return list;
+        return QJsonArray();
     const QList<UPLOAD_TASK> rows =
         localDatabase->loadUploadListByStatus(loginTenantId(), loginUserId(), status, source);
-    // The finished list may hold every task the user ever uploaded: the items are written as one
-    // JSON text and read back in one go, as the download lists are.
-    QByteArray text;
-    text.reserve(rows.size() * 320 + 2);
-    text += '[';
+    // The finished list may hold every task the user ever uploaded.
+    JsonListWriter items(rows.size());
     for (const UPLOAD_TASK &row : rows) {
-        if (text.size() > 1)
-            text += ',';
         const bool separated = row.ISVASEPARATE;
-        text += "{\"id\":";
-        appendJsonString(text, row.ID);
-        text += ",\"status\":" + QByteArray::number(row.STATUS);
-        text += ",\"fileName\":";
-        appendJsonString(text, row.FILENAME);
-        text += ",\"filePath\":";
-        appendJsonString(text, row.FILEPATH);
-        text += ",\"fileSize\":" + QByteArray::number(separated ? row.TOTALFILESIZE : row.FILESIZE);
-        text += ",\"uploadedSize\":" + QByteArray::number(separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE);
-        text += ",\"created\":";
-        appendJsonString(text, row.CREATED);
-        text += ",\"finished\":";
-        appendJsonString(text, row.FINISHED);
-        text += ",\"resourceName\":";
-        appendJsonString(text, row.RESOURCENAME);
-        text += ",\"path\":";
-        appendJsonString(text, row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER);
+        items.beginItem();
+        items.addText("id", row.ID);
+        items.addNumber("status", row.STATUS);
+        items.addText("fileName", row.FILENAME);
+        items.addText("filePath", row.FILEPATH);
+        items.addNumber("fileSize", separated ? row.TOTALFILESIZE : row.FILESIZE);
+        items.addNumber("uploadedSize", separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE);
+        items.addText("created", row.CREATED);
+        items.addText("finished", row.FINISHED);
+        items.addText("resourceName", row.RESOURCENAME);
+        items.addText("path", row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER);
         if (row.STATUS == Uploading) {
-            if (const UPLOAD_TASK *task = findTopLevelTask(row.ID)) {
-                text += ",\"speed\":";
-                appendJsonString(text, taskSpeed(task));
-            }
+            if (const UPLOAD_TASK *task = findTopLevelTask(row.ID))
+                items.addText("speed", taskSpeed(task));
         }
-        text += '}';
+        items.endItem();
     }
-    text += ']';
-    QJsonParseError error;
-    list = QJsonDocument::fromJson(text, &error).array();
-    if (error.error != QJsonParseError::NoError)
-        qWarning() << "upload list not built:" << error.errorString();
-    return list;
+    return items.finish("upload list");
 }
 
 QJsonObject UploadManager::loadUploadingList(QString source)
