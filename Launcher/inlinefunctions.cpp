@@ -3,6 +3,8 @@
 #include "global.h"
 #include "database/tasks.h"
 
+#include <QDebug>
+#include <QJsonDocument>
 #include <QUuid>
 
 qint64 uploadChunkSizeForFile(qint64 fileSize)
@@ -72,4 +74,81 @@ bool stringListContains(const QString &id)
 qint64 roundDown1024Capped(qint64 v)
 {
     return qMin<qint64>(v / 1024 * 1024, 30000);
+}
+
+namespace {
+
+// Appends the text as a JSON string literal.
+void appendJsonString(QByteArray &out, const QString &value)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    const QByteArray utf8 = value.toUtf8();
+    for (const char ch : utf8) {
+        const uchar c = uchar(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+JsonListWriter::JsonListWriter(int itemCount)
+{
+    m_text.reserve(itemCount * 320 + 2);
+    m_text += '[';
+}
+
+void JsonListWriter::beginItem()
+{
+    if (m_text.size() > 1)
+        m_text += ',';
+    m_text += '{';
+    m_firstField = true;
+}
+
+void JsonListWriter::addKey(const char *key)
+{
+    if (!m_firstField)
+        m_text += ',';
+    m_firstField = false;
+    m_text += '"';
+    m_text += key;
+    m_text += "\":";
+}
+
+void JsonListWriter::addText(const char *key, const QString &value)
+{
+    addKey(key);
+    appendJsonString(m_text, value);
+}
+
+void JsonListWriter::addNumber(const char *key, qint64 value)
+{
+    addKey(key);
+    m_text += QByteArray::number(value);
+}
+
+void JsonListWriter::endItem()
+{
+    m_text += '}';
+}
+
+QJsonArray JsonListWriter::finish(const char *what)
+{
+    m_text += ']';
+    QJsonParseError error;
+    const QJsonArray list = QJsonDocument::fromJson(m_text, &error).array();
+    if (error.error != QJsonParseError::NoError)
+        qWarning() << what << "not built:" << error.errorString();
+    return list;
 }

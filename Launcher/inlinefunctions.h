@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonArray>
 #include <QString>
 
 // Small helpers shared by the library and the two transfer queues.
@@ -25,3 +27,23 @@ bool stringListContains(const QString &id);
 
 // Rounds down to a multiple of 1024, capped at 30000.
 qint64 roundDown1024Capped(qint64 v);
+
+// Writes a list of flat objects as one JSON text and reads it back in one go: for the task
+// lists of many thousand items this costs a fraction of building the objects one by one.
+class JsonListWriter
+{
+public:
+    explicit JsonListWriter(int itemCount);
+    void beginItem();
+    void addText(const char *key, const QString &value);
+    void addNumber(const char *key, qint64 value);
+    void endItem();
+    // The list; what names it in the warning should the text not read back.
+    QJsonArray finish(const char *what);
+
+private:
+    void addKey(const char *key);
+
+    QByteArray m_text;
+    bool m_firstField = true;
+};

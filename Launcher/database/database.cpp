@@ -288,3 +288,20 @@ QStringList database::loadIds(const QString &sql, const QVariantList &values, co
         ids << row.value(0).toString();
     return ids;
 }
+
+bool database::readForward(QSqlQuery &rows, const QString &sql, const QVariantList &values)
+{
+    if (!opened)
+        return false;
+    qDebug().noquote() << sql;
+    rows.setForwardOnly(true);
+    bool ok = rows.prepare(sql);
+    if (ok) {
+        for (const QVariant &value : values)
+            rows.addBindValue(value);
+        ok = rows.exec();
+    }
+    if (!ok)
+        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << rows.lastError().text();
+    return ok;
+}

@@ -103,6 +103,10 @@ public:
     DOWNLOAD_TASK *createDownLoadTaskByTaskId(const QString &tenantId, const QString &userId, const QString &taskId);
     QList<DOWNLOAD_TASK> loadDownloadTaskByStatus(const QString &tenantId, const QString &userId,
                                                   const QString &statusList);
+    // The same rows with only what the tasks tab shows: ID, TASKID, STATUS, NAME, FILESIZE,
+    // PROGRESS, CREATED, FINISHED and ERRORINFO.
+    QList<DOWNLOAD_TASK> loadDownloadListByStatus(const QString &tenantId, const QString &userId,
+                                                  const QString &statusList);
     QList<DOWNLOAD_TASK> loadDownloadTaskForDragList(const QString &tenantId, const QString &userId,
                                                      const QString &statusList);
     QStringList loadDownloadTaskIdsByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
@@ -156,6 +160,10 @@ public:
     UPLOAD_TASK *createUploadTaskById(const QString &id);
     QList<UPLOAD_TASK> loadUploadTaskByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
                                               bool topLevelOnly, const QString &source);
+    // The top-level rows of loadUploadTaskByStatus with only what the tasks tab shows: ID, STATUS,
+    // FILENAME, FILEPATH, the sizes, ISVASEPARATE, CREATED, FINISHED, RESOURCENAME, PATH, RELATIVEFOLDER.
+    QList<UPLOAD_TASK> loadUploadListByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
+                                              const QString &source);
     int loadUploadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     QStringList loadAllErrorUploadTskIds(const QString &tenantId, const QString &userId);
     // At most maxUploadTaskCount ids.
@@ -182,7 +190,14 @@ private:
     // Runs a prepared batch on the shared query inside a savepoint: all rows or none.
     bool execBatchAtomically(const QString &sql, const QList<QVariantList> &columns, const char *name);
     QStringList loadIds(const QString &sql, const QVariantList &values, const QString &failLabel);
+    // Runs a read on rows, a query of its own that steps forward only, for the lists that read
+    // thousands of rows without copying each into a record; logs the statement and any failure.
+    bool readForward(QSqlQuery &rows, const QString &sql, const QVariantList &values);
     QList<DOWNLOAD_TASK> loadDownloadTasks(const QString &sql, const QVariantList &values);
+    QList<DOWNLOAD_TASK> loadDownloadTasksByStatus(const QStringList &columns, const QString &tenantId,
+                                                   const QString &userId, const QString &statusList);
+    QList<UPLOAD_TASK> loadUploadTasksByStatus(const QStringList &columns, const QString &tenantId, const QString &userId,
+                                               const QString &statusList, bool topLevelOnly, const QString &source);
 
     bool opened = false;
     QSqlDatabase connection;

@@ -61,52 +61,42 @@ const QStringList listColumns = {
     QStringLiteral("CREATED"), QStringLiteral("FINISHED"), QStringLiteral("ERRORINFO"), QStringLiteral("REQUESTID"),
     QStringLiteral("TASKFILEINFO"), QStringLiteral("NAME")};
 
+// What the tasks tab shows of a download, without the file list a list of thousands need not read.
+const QStringList shownColumns = {QStringLiteral("ID"),       QStringLiteral("TASKID"),   QStringLiteral("STATUS"),
+                                  QStringLiteral("NAME"),     QStringLiteral("FILESIZE"), QStringLiteral("PROGRESS"),
+                                  QStringLiteral("CREATED"),  QStringLiteral("FINISHED"), QStringLiteral("ERRORINFO")};
+
 const QStringList dragColumns = {QStringLiteral("ID"),     QStringLiteral("NAME"),     QStringLiteral("FILESIZE"),
                                  QStringLiteral("STATUS"), QStringLiteral("PROGRESS"), QStringLiteral("ERRORINFO")};
 
-// A default record with the selected columns of the row; columns not selected keep their initial value.
-DOWNLOAD_TASK downloadTaskFrom(const QSqlRecord &row)
+// Reads the selected columns of a statement's rows into download records.
+RowReader<DOWNLOAD_TASK> downloadReader(const QSqlRecord &shape)
 {
-    DOWNLOAD_TASK task;
-    auto has = [&row](const char *column) { return row.indexOf(QLatin1String(column)) >= 0; };
-    auto str = [&row](const char *column) { return row.value(QLatin1String(column)).toString(); };
-    auto num = [&row](const char *column) { return row.value(QLatin1String(column)).toLongLong(); };
-    auto setText = [&](QString &field, const char *column) {
-        if (has(column))
-            field = str(column);
-    };
-    auto setInt = [&](int &field, const char *column) {
-        if (has(column))
-            field = int(num(column));
-    };
-    auto setInt64 = [&](qint64 &field, const char *column) {
-        if (has(column))
-            field = num(column);
-    };
-    setText(task.ID, "ID");
-    setText(task.TENANTID, "TENANTID");
-    setText(task.USERID, "USERID");
-    setText(task.FOLDERRESID, "FOLDERRESID");
-    setInt(task.TOTALCOUNT, "TOTALCOUNT");
-    setText(task.TASKID, "TASKID");
-    setInt(task.STATUS, "STATUS");
-    setInt(task.DOWNLOADSTATUS, "DOWNLOADSTATUS");
-    setInt64(task.FILESIZE, "FILESIZE");
-    setInt64(task.PROGRESS, "PROGRESS");
-    setText(task.RESOURCEID, "RESOURCEID");
-    setText(task.FAVID, "FAVID");
-    setText(task.CREATED, "CREATED");
-    setText(task.FINISHED, "FINISHED");
-    setText(task.ERRORINFO, "ERRORINFO");
-    setText(task.REQUESTID, "REQUESTID");
-    setText(task.TASKFILEINFO, "TASKFILEINFO");
-    setText(task.NAME, "NAME");
-    setText(task.HI_PATH, "HI_PATH");
-    setText(task.LOW_PATH, "LOW_PATH");
-    setText(task.FOLDERPATH, "FOLDERPATH");
-    setInt(task.DOWNPART, "DOWNPART");
-    setText(task.DOWNLOADPATH, "DOWNLOADPATH");
-    return task;
+    RowReader<DOWNLOAD_TASK> reader(shape);
+    reader.text("ID", &DOWNLOAD_TASK::ID)
+        .text("TENANTID", &DOWNLOAD_TASK::TENANTID)
+        .text("USERID", &DOWNLOAD_TASK::USERID)
+        .text("FOLDERRESID", &DOWNLOAD_TASK::FOLDERRESID)
+        .number("TOTALCOUNT", &DOWNLOAD_TASK::TOTALCOUNT)
+        .text("TASKID", &DOWNLOAD_TASK::TASKID)
+        .number("STATUS", &DOWNLOAD_TASK::STATUS)
+        .number("DOWNLOADSTATUS", &DOWNLOAD_TASK::DOWNLOADSTATUS)
+        .number("FILESIZE", &DOWNLOAD_TASK::FILESIZE)
+        .number("PROGRESS", &DOWNLOAD_TASK::PROGRESS)
+        .text("RESOURCEID", &DOWNLOAD_TASK::RESOURCEID)
+        .text("FAVID", &DOWNLOAD_TASK::FAVID)
+        .text("CREATED", &DOWNLOAD_TASK::CREATED)
+        .text("FINISHED", &DOWNLOAD_TASK::FINISHED)
+        .text("ERRORINFO", &DOWNLOAD_TASK::ERRORINFO)
+        .text("REQUESTID", &DOWNLOAD_TASK::REQUESTID)
+        .text("TASKFILEINFO", &DOWNLOAD_TASK::TASKFILEINFO)
+        .text("NAME", &DOWNLOAD_TASK::NAME)
+        .text("HI_PATH", &DOWNLOAD_TASK::HI_PATH)
+        .text("LOW_PATH", &DOWNLOAD_TASK::LOW_PATH)
+        .text("FOLDERPATH", &DOWNLOAD_TASK::FOLDERPATH)
+        .number("DOWNPART", &DOWNLOAD_TASK::DOWNPART)
+        .text("DOWNLOADPATH", &DOWNLOAD_TASK::DOWNLOADPATH);
+    return reader;
 }
 
 } // namespace
@@ -201,78 +191,21 @@ DOWNLOAD_TASK *database::createDownLoadTaskByTaskId(const QString &tenantId, con
     QList<QSqlRecord> rows;
     if (!readRows(sql, {text(tenantId), text(userId), text(taskId)}, rows) || rows.isEmpty())
         return nullptr;
-    return new DOWNLOAD_TASK(downloadTaskFrom(rows.first()));
+    auto *task = new DOWNLOAD_TASK;
+    downloadReader(rows.first()).read(rows.first(), *task);
+    return task;
 }
 
 QList<DOWNLOAD_TASK> database::loadDownloadTasks(const QString &sql, const QVariantList &values)
 {
     QList<DOWNLOAD_TASK> tasks;
-    if (!opened)
-        return tasks;
-    qDebug().noquote() << sql;
-    // The lists read thousands of rows: one forward pass, each column found by its position once.
     QSqlQuery rows(connection);
-    rows.setForwardOnly(true);
-    if (!rows.prepare(sql)) {
-        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << rows.lastError().text();
+    if (!readForward(rows, sql, values))
         return tasks;
-    }
-    for (const QVariant &value : values)
-        rows.addBindValue(value);
-    if (!rows.exec()) {
-        qDebug().noquote() << QStringLiteral("exec ") + sql + QStringLiteral(" fail") << rows.lastError().text();
-        return tasks;
-    }
-    const QSqlRecord shape = rows.record();
-    auto at = [&shape](const char *column) { return shape.indexOf(QLatin1String(column)); };
-    struct TextColumn
-    {
-        int index;
-        QString DOWNLOAD_TASK::*field;
-    };
-    struct NumberColumn
-    {
-        int index;
-        qint64 DOWNLOAD_TASK::*field64;
-        int DOWNLOAD_TASK::*field32;
-    };
-    QList<TextColumn> texts;
-    for (const auto &c : std::initializer_list<std::pair<const char *, QString DOWNLOAD_TASK::*>>{
-             {"ID", &DOWNLOAD_TASK::ID}, {"TENANTID", &DOWNLOAD_TASK::TENANTID}, {"USERID", &DOWNLOAD_TASK::USERID},
-             {"FOLDERRESID", &DOWNLOAD_TASK::FOLDERRESID}, {"TASKID", &DOWNLOAD_TASK::TASKID},
-             {"RESOURCEID", &DOWNLOAD_TASK::RESOURCEID}, {"FAVID", &DOWNLOAD_TASK::FAVID},
-             {"CREATED", &DOWNLOAD_TASK::CREATED}, {"FINISHED", &DOWNLOAD_TASK::FINISHED},
-             {"ERRORINFO", &DOWNLOAD_TASK::ERRORINFO}, {"REQUESTID", &DOWNLOAD_TASK::REQUESTID},
-             {"TASKFILEINFO", &DOWNLOAD_TASK::TASKFILEINFO}, {"NAME", &DOWNLOAD_TASK::NAME},
-             {"HI_PATH", &DOWNLOAD_TASK::HI_PATH}, {"LOW_PATH", &DOWNLOAD_TASK::LOW_PATH},
-             {"FOLDERPATH", &DOWNLOAD_TASK::FOLDERPATH}, {"DOWNLOADPATH", &DOWNLOAD_TASK::DOWNLOADPATH}}) {
-        if (at(c.first) >= 0)
-            texts.append({at(c.first), c.second});
-    }
-    QList<NumberColumn> numbers;
-    for (const auto &c : std::initializer_list<std::pair<const char *, int DOWNLOAD_TASK::*>>{
-             {"TOTALCOUNT", &DOWNLOAD_TASK::TOTALCOUNT}, {"STATUS", &DOWNLOAD_TASK::STATUS},
-             {"DOWNLOADSTATUS", &DOWNLOAD_TASK::DOWNLOADSTATUS}, {"DOWNPART", &DOWNLOAD_TASK::DOWNPART}}) {
-        if (at(c.first) >= 0)
-            numbers.append({at(c.first), nullptr, c.second});
-    }
-    for (const auto &c : std::initializer_list<std::pair<const char *, qint64 DOWNLOAD_TASK::*>>{
-             {"FILESIZE", &DOWNLOAD_TASK::FILESIZE}, {"PROGRESS", &DOWNLOAD_TASK::PROGRESS}}) {
-        if (at(c.first) >= 0)
-            numbers.append({at(c.first), c.second, nullptr});
-    }
+    const RowReader<DOWNLOAD_TASK> reader = downloadReader(rows.record());
     while (rows.next()) {
-        DOWNLOAD_TASK task;
-        for (const TextColumn &c : qAsConst(texts))
-            task.*c.field = rows.value(c.index).toString();
-        for (const NumberColumn &c : qAsConst(numbers)) {
-            const qint64 v = rows.value(c.index).toLongLong();
-            if (c.field64)
-                task.*c.field64 = v;
-            else
-                task.*c.field32 = int(v);
-        }
-        tasks.append(task);
+        tasks.append(DOWNLOAD_TASK());
+        reader.read(rows, tasks.last());
     }
     return tasks;
 }
@@ -280,8 +213,20 @@ QList<DOWNLOAD_TASK> database::loadDownloadTasks(const QString &sql, const QVari
 QList<DOWNLOAD_TASK> database::loadDownloadTaskByStatus(const QString &tenantId, const QString &userId,
                                                         const QString &statusList)
 {
+    return loadDownloadTasksByStatus(listColumns, tenantId, userId, statusList);
+}
+
+QList<DOWNLOAD_TASK> database::loadDownloadListByStatus(const QString &tenantId, const QString &userId,
+                                                        const QString &statusList)
+{
+    return loadDownloadTasksByStatus(shownColumns, tenantId, userId, statusList);
+}
+
+QList<DOWNLOAD_TASK> database::loadDownloadTasksByStatus(const QStringList &columns, const QString &tenantId,
+                                                         const QString &userId, const QString &statusList)
+{
     const QList<int> codes = statusCodes(statusList);
-    QString sql = QStringLiteral("select ") + listColumns.join(QLatin1Char(','))
+    QString sql = QStringLiteral("select ") + columns.join(QLatin1Char(','))
                   + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
                   + inCondition(QStringLiteral("STATUS"), codes.size());
     QVariantList values = QVariantList{text(tenantId), text(userId)} + statusValues(codes);

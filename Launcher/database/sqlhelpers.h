@@ -3,9 +3,11 @@
 // Internal helpers of the store's statements.
 
 #include <QList>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 namespace sqlhelpers {
 
@@ -37,5 +39,68 @@ inline QVariant text(const QString &value)
 
 // A batch value as bound: null strings become empty texts, other values keep their type.
 QVariantList batchValues(const QVariantList &values);
+
+// Copies a result's columns into the fields of a task record. Each column is looked up by name
+// once per statement, not once per row: the task lists read thousands of rows. Columns the
+// statement did not select leave their fields at the record's initial value.
+template <typename Task>
+class RowReader
+{
+public:
+    explicit RowReader(const QSqlRecord &shape) : m_shape(shape) {}
+
+    RowReader &text(const char *column, QString Task::*field)
+    {
+        if (const int index = m_shape.indexOf(QLatin1String(column)); index >= 0)
+            m_texts.append({index, field});
+        return *this;
+    }
+    RowReader &number(const char *column, int Task::*field)
+    {
+        if (const int index = m_shape.indexOf(QLatin1String(column)); index >= 0)
+            m_ints.append({index, field});
+        return *this;
+    }
+    RowReader &number(const char *column, qint64 Task::*field)
+    {
+        if (const int index = m_shape.indexOf(QLatin1String(column)); index >= 0)
+            m_int64s.append({index, field});
+        return *this;
+    }
+    RowReader &convert(const char *column, void (*set)(Task &, const QVariant &))
+    {
+        if (const int index = m_shape.indexOf(QLatin1String(column)); index >= 0)
+            m_conversions.append({index, set});
+        return *this;
+    }
+
+    // row: a QSqlQuery on a row of the statement, or a QSqlRecord of it. Fills the record in
+    // place: a list would otherwise copy every record once more.
+    template <typename Row>
+    void read(const Row &row, Task &task) const
+    {
+        for (const auto &c : m_texts)
+            task.*c.field = row.value(c.index).toString();
+        for (const auto &c : m_ints)
+            task.*c.field = int(row.value(c.index).toLongLong());
+        for (const auto &c : m_int64s)
+            task.*c.field = row.value(c.index).toLongLong();
+        for (const auto &c : m_conversions)
+            c.field(task, row.value(c.index));
+    }
+
+private:
+    template <typename Field>
+    struct Column
+    {
+        int index;
+        Field field;
+    };
+    QSqlRecord m_shape;
+    QVector<Column<QString Task::*>> m_texts;
+    QVector<Column<int Task::*>> m_ints;
+    QVector<Column<qint64 Task::*>> m_int64s;
+    QVector<Column<void (*)(Task &, const QVariant &)>> m_conversions;
+};
 
 } // namespace sqlhelpers

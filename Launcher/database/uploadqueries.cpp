@@ -46,71 +46,61 @@ const QStringList byIdColumns = without(storedColumns, {QStringLiteral("TOTALUPL
 // The upload lists leave out what they do not show.
 const QStringList listColumns =
     without(storedColumns, {QStringLiteral("DOMAINTYPE"), QStringLiteral("LASTMODIFIED"), QStringLiteral("STORAGETYPE")});
+// What the tasks tab shows of an upload, without the long texts a list of thousands need not read.
+const QStringList shownColumns = {
+    QStringLiteral("ID"), QStringLiteral("STATUS"), QStringLiteral("FILENAME"), QStringLiteral("FILEPATH"),
+    QStringLiteral("FILESIZE"), QStringLiteral("UPLOADEDSIZE"), QStringLiteral("TOTALFILESIZE"),
+    QStringLiteral("TOTALUPLOADEDSIZE"), QStringLiteral("ISVASEPARATE"), QStringLiteral("CREATED"),
+    QStringLiteral("FINISHED"), QStringLiteral("RESOURCENAME"), QStringLiteral("PATH"), QStringLiteral("RELATIVEFOLDER")};
 
-// A default record with the selected columns of the row; columns not selected keep their initial value.
-UPLOAD_TASK uploadTaskFrom(const QSqlRecord &row)
+// Reads the selected columns of a statement's rows into upload records.
+RowReader<UPLOAD_TASK> uploadReader(const QSqlRecord &shape)
 {
-    UPLOAD_TASK task;
-    auto has = [&row](const char *column) { return row.indexOf(QLatin1String(column)) >= 0; };
-    auto value = [&row](const char *column) { return row.value(QLatin1String(column)); };
-    auto setText = [&](QString &field, const char *column) {
-        if (has(column))
-            field = value(column).toString();
-    };
-    auto setInt = [&](int &field, const char *column) {
-        if (has(column))
-            field = int(value(column).toLongLong());
-    };
-    auto setInt64 = [&](qint64 &field, const char *column) {
-        if (has(column))
-            field = value(column).toLongLong();
-    };
-    setText(task.ID, "ID");
-    setInt(task.STATUS, "STATUS");
-    setInt(task.DOMAINTYPE, "DOMAINTYPE");
-    setInt(task.FILENAMERULE, "FILENAMERULE");
-    if (has("ISVASEPARATE"))
-        task.ISVASEPARATE = value("ISVASEPARATE").toLongLong() == 1;
-    setText(task.SOURCE, "SOURCE");
-    setText(task.PARENTID, "PARENTID");
-    setText(task.TARGETFOLDERID, "TARGETFOLDERID");
-    setText(task.DOMAINID, "DOMAINID");
-    setText(task.SCPINID, "SCPINID");
-    setText(task.ERRORDESC, "ERRORDESC");
-    setText(task.FILENAME, "FILENAME");
-    setText(task.FILEPATH, "FILEPATH");
-    setText(task.RELATIVEFOLDER, "RELATIVEFOLDER");
-    setText(task.PATH, "PATH");
-    setInt(task.CONCURRENTUP, "CONCURRENTUP");
-    setInt64(task.TOTALUPLOADEDSIZE, "TOTALUPLOADEDSIZE");
-    setInt64(task.TOTALFILESIZE, "TOTALFILESIZE");
-    setInt64(task.FILESIZE, "FILESIZE");
-    setInt64(task.UPLOADEDSIZE, "UPLOADEDSIZE");
-    setText(task.CREATED, "CREATED");
-    setText(task.FINISHED, "FINISHED");
-    setText(task.RESOURCEID, "RESOURCEID");
-    setText(task.RESOURCENAME, "RESOURCENAME");
-    setInt(task.TYPE, "TYPE");
-    setText(task.CCID, "CCID");
-    setText(task.BATCHID, "BATCHID");
-    setText(task.DESTFILEPATH, "DESTFILEPATH");
-    setInt(task.ISOSS, "ISOSS");
-    setInt(task.STORAGETYPE, "STORAGETYPE");
-    setText(task.DESTUNCPATH, "DESTUNCPATH");
-    setText(task.DESTRELATIVEPATH, "DESTRELATIVEPATH");
-    setText(task.METADATAINFO, "METADATAINFO");
-    setText(task.TASKINFO, "TASKINFO");
-    setText(task.EXTENSIONINFO, "EXTENSIONINFO");
-    setText(task.TAGS, "TAGS");
-    setText(task.CREATEUSERID, "CREATEUSERID");
-    setText(task.TENANTID, "TENANTID");
-    setText(task.REALID, "REALID");
-    setText(task.SOURCENAME, "SOURCENAME");
-    // Older rows may hold the chunk size as a floating-point number.
-    if (has("CHUNKSIZE"))
-        task.CHUNKSIZE = qint64(value("CHUNKSIZE").toDouble());
-    setText(task.LASTMODIFIED, "LASTMODIFIED");
-    return task;
+    RowReader<UPLOAD_TASK> reader(shape);
+    reader.text("ID", &UPLOAD_TASK::ID)
+        .number("STATUS", &UPLOAD_TASK::STATUS)
+        .number("DOMAINTYPE", &UPLOAD_TASK::DOMAINTYPE)
+        .number("FILENAMERULE", &UPLOAD_TASK::FILENAMERULE)
+        .convert("ISVASEPARATE", [](UPLOAD_TASK &task, const QVariant &value) { task.ISVASEPARATE = value.toLongLong() == 1; })
+        .text("SOURCE", &UPLOAD_TASK::SOURCE)
+        .text("PARENTID", &UPLOAD_TASK::PARENTID)
+        .text("TARGETFOLDERID", &UPLOAD_TASK::TARGETFOLDERID)
+        .text("DOMAINID", &UPLOAD_TASK::DOMAINID)
+        .text("SCPINID", &UPLOAD_TASK::SCPINID)
+        .text("ERRORDESC", &UPLOAD_TASK::ERRORDESC)
+        .text("FILENAME", &UPLOAD_TASK::FILENAME)
+        .text("FILEPATH", &UPLOAD_TASK::FILEPATH)
+        .text("RELATIVEFOLDER", &UPLOAD_TASK::RELATIVEFOLDER)
+        .text("PATH", &UPLOAD_TASK::PATH)
+        .number("CONCURRENTUP", &UPLOAD_TASK::CONCURRENTUP)
+        .number("TOTALUPLOADEDSIZE", &UPLOAD_TASK::TOTALUPLOADEDSIZE)
+        .number("TOTALFILESIZE", &UPLOAD_TASK::TOTALFILESIZE)
+        .number("FILESIZE", &UPLOAD_TASK::FILESIZE)
+        .number("UPLOADEDSIZE", &UPLOAD_TASK::UPLOADEDSIZE)
+        .text("CREATED", &UPLOAD_TASK::CREATED)
+        .text("FINISHED", &UPLOAD_TASK::FINISHED)
+        .text("RESOURCEID", &UPLOAD_TASK::RESOURCEID)
+        .text("RESOURCENAME", &UPLOAD_TASK::RESOURCENAME)
+        .number("TYPE", &UPLOAD_TASK::TYPE)
+        .text("CCID", &UPLOAD_TASK::CCID)
+        .text("BATCHID", &UPLOAD_TASK::BATCHID)
+        .text("DESTFILEPATH", &UPLOAD_TASK::DESTFILEPATH)
+        .number("ISOSS", &UPLOAD_TASK::ISOSS)
+        .number("STORAGETYPE", &UPLOAD_TASK::STORAGETYPE)
+        .text("DESTUNCPATH", &UPLOAD_TASK::DESTUNCPATH)
+        .text("DESTRELATIVEPATH", &UPLOAD_TASK::DESTRELATIVEPATH)
+        .text("METADATAINFO", &UPLOAD_TASK::METADATAINFO)
+        .text("TASKINFO", &UPLOAD_TASK::TASKINFO)
+        .text("EXTENSIONINFO", &UPLOAD_TASK::EXTENSIONINFO)
+        .text("TAGS", &UPLOAD_TASK::TAGS)
+        .text("CREATEUSERID", &UPLOAD_TASK::CREATEUSERID)
+        .text("TENANTID", &UPLOAD_TASK::TENANTID)
+        .text("REALID", &UPLOAD_TASK::REALID)
+        .text("SOURCENAME", &UPLOAD_TASK::SOURCENAME)
+        // Older rows may hold the chunk size as a floating-point number.
+        .convert("CHUNKSIZE", [](UPLOAD_TASK &task, const QVariant &value) { task.CHUNKSIZE = qint64(value.toDouble()); })
+        .text("LASTMODIFIED", &UPLOAD_TASK::LASTMODIFIED);
+    return reader;
 }
 
 } // namespace
@@ -189,17 +179,32 @@ UPLOAD_TASK *database::createUploadTaskById(const QString &id)
     QList<QSqlRecord> rows;
     if (!readRows(sql, {text(id)}, rows) || rows.isEmpty())
         return nullptr;
-    return new UPLOAD_TASK(uploadTaskFrom(rows.first()));
+    auto *task = new UPLOAD_TASK;
+    uploadReader(rows.first()).read(rows.first(), *task);
+    return task;
 }
 
 QList<UPLOAD_TASK> database::loadUploadTaskByStatus(const QString &tenantId, const QString &userId,
                                                     const QString &statusList, bool topLevelOnly, const QString &source)
 {
+    return loadUploadTasksByStatus(listColumns, tenantId, userId, statusList, topLevelOnly, source);
+}
+
+QList<UPLOAD_TASK> database::loadUploadListByStatus(const QString &tenantId, const QString &userId,
+                                                    const QString &statusList, const QString &source)
+{
+    return loadUploadTasksByStatus(shownColumns, tenantId, userId, statusList, true, source);
+}
+
+QList<UPLOAD_TASK> database::loadUploadTasksByStatus(const QStringList &columns, const QString &tenantId,
+                                                     const QString &userId, const QString &statusList,
+                                                     bool topLevelOnly, const QString &source)
+{
     QList<UPLOAD_TASK> tasks;
     if (!opened)
         return tasks;
     const QList<int> codes = statusCodes(statusList);
-    QString sql = QStringLiteral("select ") + listColumns.join(QLatin1Char(','))
+    QString sql = QStringLiteral("select ") + columns.join(QLatin1Char(','))
                   + QStringLiteral(" from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and ")
                   + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" and SOURCE=?");
     QVariantList values = QVariantList{text(tenantId), text(userId)} + statusValues(codes) + QVariantList{text(source)};
@@ -215,10 +220,14 @@ QList<UPLOAD_TASK> database::loadUploadTaskByStatus(const QString &tenantId, con
         values << uploadListLimit;
     }
     qDebug().noquote() << "loadUploadTaskByStatus sql:" << sql;
-    QList<QSqlRecord> rows;
-    readRowsOrLog(sql, values, rows);
-    for (const QSqlRecord &row : rows)
-        tasks.append(uploadTaskFrom(row));
+    QSqlQuery rows(connection);
+    if (!readForward(rows, sql, values))
+        return tasks;
+    const RowReader<UPLOAD_TASK> reader = uploadReader(rows.record());
+    while (rows.next()) {
+        tasks.append(UPLOAD_TASK());
+        reader.read(rows, tasks.last());
+    }
     return tasks;
 }
 

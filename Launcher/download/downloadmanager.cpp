@@ -48,28 +48,6 @@ QMap<QString, QString> whereTaskId(const QString &taskId)
     return {{DbName::TaskId, taskId}};
 }
 
-// Appends the text as a JSON string literal.
-void appendJsonString(QByteArray &out, const QString &value)
-{
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    const QByteArray utf8 = value.toUtf8();
-    for (const char ch : utf8) {
-        const uchar c = uchar(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xf];
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-}
-
 QString percentText(qint64 downloaded, qint64 size)
 {
     double percent = size == 0 ? 0.0 : double(downloaded) / double(size) * 100.0;
@@ -805,9 +783,8 @@ void DownloadManager::retry()
 
 QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
 {
-    QJsonArray list;
     if (!localDatabase)
-        return list;
+        return QJsonArray();
     // Drops listed records without a task id, as every lookup does.
     getDownLoadTaskFromTaskAryByTaskId(QString());
     QHash<QString, qint64> liveProgress;
@@ -815,44 +792,27 @@ QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
         if (task)
             liveProgress.insert(task->TASKID, taskProgress(task));
     }
-    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadTaskByStatus(m_tenantId, m_userId, statusList);
-    // The finished list may hold every task the user ever downloaded: the items are written as
-    // one JSON text and read back in one go, which costs a fraction of building the objects one
-    // by one.
-    QByteArray text;
-    text.reserve(rows.size() * 256 + 2);
-    text += '[';
+    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadListByStatus(m_tenantId, m_userId, statusList);
+    // The finished list may hold every task the user ever downloaded.
+    JsonListWriter items(rows.size());
     for (const DOWNLOAD_TASK &row : rows) {
-        if (text.size() > 1)
-            text += ',';
-        text += "{\"id\":";
-        appendJsonString(text, row.ID);
-        text += ",\"taskId\":";
-        appendJsonString(text, row.TASKID);
-        text += ",\"status\":" + QByteArray::number(row.STATUS);
-        text += ",\"name\":";
-        appendJsonString(text, row.NAME);
-        text += ",\"fileSize\":" + QByteArray::number(row.FILESIZE);
-        text += ",\"downloadedSize\":" + QByteArray::number(row.PROGRESS);
-        text += ",\"created\":";
-        appendJsonString(text, row.CREATED);
-        text += ",\"finished\":";
-        appendJsonString(text, row.FINISHED);
-        text += ",\"errorInfo\":";
-        appendJsonString(text, row.ERRORINFO);
+        items.beginItem();
+        items.addText("id", row.ID);
+        items.addText("taskId", row.TASKID);
+        items.addNumber("status", row.STATUS);
+        items.addText("name", row.NAME);
+        items.addNumber("fileSize", row.FILESIZE);
+        items.addNumber("downloadedSize", row.PROGRESS);
+        items.addText("created", row.CREATED);
+        items.addText("finished", row.FINISHED);
+        items.addText("errorInfo", row.ERRORINFO);
         if (row.STATUS != DownloadFinished) {
             const qint64 downloaded = qMax(row.PROGRESS, liveProgress.value(row.TASKID, 0));
-            text += ",\"percent\":";
-            appendJsonString(text, percentText(downloaded, row.FILESIZE));
+            items.addText("percent", percentText(downloaded, row.FILESIZE));
         }
-        text += '}';
+        items.endItem();
     }
-    text += ']';
-    QJsonParseError error;
-    list = QJsonDocument::fromJson(text, &error).array();
-    if (error.error != QJsonParseError::NoError)
-        qWarning() << "download list not built:" << error.errorString();
-    return list;
+    return items.finish("download list");
 }
 
 QJsonObject DownloadManager::getDownloadingList()

@@ -1031,30 +1031,32 @@ QJsonArray UploadManager::getUploadListFromDbByStatus(QString source, QString st
     qDebug() << "UploadManager loadUploadListByStatus be called";
     if (source.isEmpty())
         source = kLauncherSource;
-    QJsonArray list;
     if (!localDatabase)
-        return list;
+        return QJsonArray();
     const QList<UPLOAD_TASK> rows =
-        localDatabase->loadUploadTaskByStatus(loginTenantId(), loginUserId(), status, true, source);
+        localDatabase->loadUploadListByStatus(loginTenantId(), loginUserId(), status, source);
+    // The finished list may hold every task the user ever uploaded.
+    JsonListWriter items(rows.size());
     for (const UPLOAD_TASK &row : rows) {
         const bool separated = row.ISVASEPARATE;
-        QJsonObject item{{QStringLiteral("id"), row.ID},
-                         {QStringLiteral("status"), row.STATUS},
-                         {QStringLiteral("fileName"), row.FILENAME},
-                         {QStringLiteral("filePath"), row.FILEPATH},
-                         {QStringLiteral("fileSize"), separated ? row.TOTALFILESIZE : row.FILESIZE},
-                         {QStringLiteral("uploadedSize"), separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE},
-                         {QStringLiteral("created"), row.CREATED},
-                         {QStringLiteral("finished"), row.FINISHED},
-                         {QStringLiteral("resourceName"), row.RESOURCENAME},
-                         {QStringLiteral("path"), row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER}};
+        items.beginItem();
+        items.addText("id", row.ID);
+        items.addNumber("status", row.STATUS);
+        items.addText("fileName", row.FILENAME);
+        items.addText("filePath", row.FILEPATH);
+        items.addNumber("fileSize", separated ? row.TOTALFILESIZE : row.FILESIZE);
+        items.addNumber("uploadedSize", separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE);
+        items.addText("created", row.CREATED);
+        items.addText("finished", row.FINISHED);
+        items.addText("resourceName", row.RESOURCENAME);
+        items.addText("path", row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER);
         if (row.STATUS == Uploading) {
             if (const UPLOAD_TASK *task = findTopLevelTask(row.ID))
-                item.insert(QStringLiteral("speed"), taskSpeed(task));
+                items.addText("speed", taskSpeed(task));
         }
-        list.append(item);
+        items.endItem();
     }
-    return list;
+    return items.finish("upload list");
 }
 
 QJsonObject UploadManager::loadUploadingList(QString source)

@@ -20,7 +20,10 @@ Rectangle {
             currentEntry.selected = false
         if (currentPanel) {
             currentPanel.visible = false
-            currentPanel.clearChecked()
+            // Every panel loads its list again when shown: a hidden one lets its items and their
+            // checks go, so the script heap does not carry thousands of them while the next list
+            // is built.
+            currentPanel.setItems([])
         }
         entry.selected = true
         currentEntry = entry

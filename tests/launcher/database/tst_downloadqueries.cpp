@@ -244,8 +244,11 @@ void TestDownloadQueries::orderings()
     MaxDownloads limit(maxCount);
 
     QStringList actual;
-    if (query == "byStatus")
+    if (query == "byStatus") {
         actual = taskIds(f.store->loadDownloadTaskByStatus("t", "u", statusList));
+        // The tasks tab's narrower read lists the same rows in the same order.
+        QCOMPARE(taskIds(f.store->loadDownloadListByStatus("t", "u", statusList)), actual);
+    }
     else if (query == "ids")
         actual = f.store->loadDownloadTaskIdsByStatus("t", "u", statusList);
     else if (query == "drag")

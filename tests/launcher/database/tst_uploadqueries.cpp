@@ -344,8 +344,12 @@ void TestUploadQueries::orderings()
     seedOrderingRows(f);
     MaxUploads limit(maxCount);
     QStringList actual;
-    if (query == "byStatus")
+    if (query == "byStatus") {
         actual = ids(f.store->loadUploadTaskByStatus("t", "u", arg, topLevelOnly, source));
+        // The tasks tab's narrower read lists the same top-level rows in the same order.
+        if (topLevelOnly)
+            QCOMPARE(ids(f.store->loadUploadListByStatus("t", "u", arg, source)), actual);
+    }
     else if (query == "errors")
         actual = f.store->loadAllErrorUploadTskIds(arg, "u");
     else if (query == "stopMax")

@@ -118,6 +118,11 @@ TestCase {
         select("leftPanelDownloading")
         verify(button("startButton").enabled)
         verify(button("priorityButton").visible)
+        // The hidden finished list let its items go and keeps its count; it loads again when shown.
+        compare(entry("leftPanelDownloaded").rightPanel.items.length, 0)
+        compare(entry("leftPanelDownloaded").text, "下载完成(3)")
+        select("leftPanelDownloaded")
+        compare(list(transfer.currentPanel).count, 3)
     }
 
     function test_progressStatusAndColours() {
