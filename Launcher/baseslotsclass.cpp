@@ -59,11 +59,24 @@ BaseSlotsClass::~BaseSlotsClass()
 
 void BaseSlotsClass::destroyMainWindow()
 {
+    forgetNamedObjects();
+    delete m_mainWindow;
+}
+
+void BaseSlotsClass::setMainWindowForTesting(QQuickWindow *window)
+{
+    forgetNamedObjects();
+    m_mainWindow = window;
+    if (window)
+        findNamedObjects();
+}
+
+void BaseSlotsClass::forgetNamedObjects()
+{
     for (QObject **named : {&m_header, &m_panToolsBar, &m_resourceLibPan, &m_pathNav, &m_resourceFileList,
                             &m_searchBox, &m_transRunningPanel, &m_assetToolsBar, &m_assetLibPan, &m_assetPathNav,
                             &m_assetFileList, &m_assetSearchBox})
         *named = nullptr;
-    delete m_mainWindow;
 }
 
 void BaseSlotsClass::prepareStartup()

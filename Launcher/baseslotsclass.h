@@ -49,6 +49,9 @@ public:
 
     // Deletes the main window (before the objects its bindings name go away).
     void destroyMainWindow();
+    // Tests that create the window themselves hand it over here (null lets it go), so that the
+    // calls on the window and its named objects reach it.
+    void setMainWindowForTesting(QQuickWindow *window);
 
     // Login. splash logs the first remembered user in when the row (or powerAutoLogin) asks
     // for it, else opens the portal login window. getLoginedUserInfo logs in the user of a
@@ -178,6 +181,7 @@ private:
     };
 
     void findNamedObjects();
+    void forgetNamedObjects();
     void openLoginWindow();
     // The end of every completed login: shows the window, stores the settings, emits
     // loginFinish and runs the links that waited for this user.

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "baseslotsclass.h"
+#include "database/database.h"
+#include "fakeplatformserver.h"
+#include "global.h"
+#include "launcherobjects.h"
+#include "logcapture.h"
+#include "loginuser.h"
+#include "testinstalltree.h"
+#include "webnet.h"
+
+#include <QJSValue>
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <memory>
+
+// Test-only switches the QML tests use to put the shell's process-wide state where a case
+// needs it. Exposed as "TestShell".
+class TestShell : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void setMountAvailable(bool on) { rcloneCanMount = on; }
+    Q_INVOKABLE void setLoginUser(const QString &tenantId, const QString &userId)
+    {
+        loginUser->tenantId = tenantId;
+        loginUser->userId = userId;
+    }
+    Q_INVOKABLE QString installRoot() const { return ::installRoot; }
+
+    // The window a document made becomes the shell's main window (null lets it go), so that
+    // what the library sends to the window reaches it.
+    Q_INVOKABLE void adoptMainWindow(QObject *window)
+    {
+        if (baseSlots)
+            baseSlots->setMainWindowForTesting(qobject_cast<QQuickWindow *>(window));
+    }
+
+    // Starts recording the warnings of the QML documents from now on (the log still gets
+    // every line).
+    Q_INVOKABLE void watchWarnings()
+    {
+        if (!m_log)
+            m_log = std::make_unique<LogCapture>(true);
+        m_log->clear();
+    }
+    // The QML warnings since the last call.
+    Q_INVOKABLE QStringList takeQmlWarnings()
+    {
+        if (!m_log)
+            return {};
+        const QStringList warnings = m_log->qmlWarnings();
+        m_log->clear();
+        return warnings;
+    }
+
+    BaseSlotsClass *baseSlots = nullptr;
+
+private:
+    std::unique_ptr<LogCapture> m_log;
+};
+
+// The fake platform as the QML tests drive it. Exposed as "FakePlatform"; the platform base
+// address points at it.
+class QmlFakePlatform : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    bool start()
+    {
+        if (!m_server.start())
+            return false;
+        m_server.route("*", QStringLiteral("*"), [this](const FakePlatformServer::Request &request) {
+            return answer(request);
+        });
+        return true;
+    }
+    QString baseUrl() const { return m_server.baseUrl(); }
+
+    // Answers requests of method to path with json (an object, array or text). With a non-empty
+    // `when`, only requests whose target or body holds that text. The latest fitting reply wins.
+    Q_INVOKABLE void reply(const QString &method, const QString &path, const QVariant &json,
+                           const QString &when = QString(), int status = 200)
+    {
+        QVariant value = json;
+        if (value.canConvert<QJSValue>())
+            value = value.value<QJSValue>().toVariant();
+        const QByteArray body = value.type() == QVariant::String
+                                    ? value.toString().toUtf8()
+                                    : QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact);
+        m_replies.append({method.toUtf8(), path, when.toUtf8(), status, body});
+    }
+
+    // Forgets the replies and the requests received.
+    Q_INVOKABLE void reset()
+    {
+        m_replies.clear();
+        m_server.clearRequests();
+    }
+
+    // Requests received to path, oldest first: {method, target, query (object), body (parsed
+    // JSON, else the text)}.
+    Q_INVOKABLE QVariantList requests(const QString &path) const
+    {
+        QVariantList list;
+        for (const FakePlatformServer::Request &request : m_server.requestsTo(path)) {
+            QVariantMap query;
+            for (const auto &item : request.query.queryItems(QUrl::FullyDecoded))
+                query.insert(item.first, item.second);
+            QJsonParseError error{};
+            const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+            list.append(QVariantMap{
+                {QStringLiteral("method"), QString::fromLatin1(request.method)},
+                {QStringLiteral("target"), QString::fromUtf8(request.rawTarget)},
+                {QStringLiteral("query"), query},
+                {QStringLiteral("body"), error.error == QJsonParseError::NoError ? document.toVariant()
+                                                                                  : QVariant(QString::fromUtf8(request.body))},
+            });
+        }
+        return list;
+    }
+
+private:
+    struct Canned
+    {
+        QByteArray method;
+        QString path;
+        QByteArray when;
+        int status;
+        QByteArray body;
+    };
+
+    FakePlatformServer::Reply answer(const FakePlatformServer::Request &request) const
+    {
+        FakePlatformServer::Reply reply;
+        for (auto it = m_replies.crbegin(); it != m_replies.crend(); ++it) {
+            if (it->method != request.method || it->path != request.path)
+                continue;
+            if (!it->when.isEmpty() && !request.rawTarget.contains(it->when) && !request.body.contains(it->when))
+                continue;
+            reply.status = it->status;
+            reply.body = it->body;
+            return reply;
+        }
+        reply.status = 404;
+        reply.body = "{\"error\":\"no route\"}";
+        return reply;
+    }
+
+    FakePlatformServer m_server;
+    QList<Canned> m_replies;
+};
+
+// The application objects the documents use, over a copy of the shipped database in a
+// temporary install tree, shared by every test document.
+struct ShellObjects
+{
+    explicit ShellObjects(const QString &root)
+        : resModel(&baseSlots, &treeModel, &assetTreeModel, root + QLatin1Char('/'), &downloadManager)
+    {
+    }
+    BaseSlotsClass baseSlots{nullptr, nullptr};
+    UploadManager uploadManager{&baseSlots};
+    DownloadManager downloadManager{&baseSlots};
+    QTreeModel treeModel{&baseSlots};
+    AssetTreeModel assetTreeModel{&baseSlots};
+    QresModel resModel;
+};
+
+// Runs the QML test documents of a folder against Launcher's own QML types and resources and
+// the fake platform.
+class QmlTestSetup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable()
+    {
+        registerLauncherQmlTypes();
+        Q_INIT_RESOURCE(launcher_qml);
+        BaseSlotsClass::setUdpPortsForTesting(0, 0);
+        m_tree = std::make_unique<TestInstallTree>();
+        if (!m_tree->copyShippedDatabase() || !localDatabase->open(m_tree->databasePath()))
+            qFatal("cannot open a copy of the shipped database");
+        if (!m_platform.start())
+            qFatal("cannot start the fake platform");
+        hostAddress = m_platform.baseUrl();
+        WebNet::setTimeoutCapForTesting(3000);
+        installRoot = m_tree->root();
+        appPath = m_tree->programDir();
+        mountPoint = m_tree->path(QStringLiteral("m"));
+        loginUser->tenantId = QStringLiteral("T1");
+        loginUser->userId = QStringLiteral("U1");
+        m_objects = std::make_unique<ShellObjects>(m_tree->root());
+        m_testShell.baseSlots = &m_objects->baseSlots;
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        QQmlContext *context = engine->rootContext();
+        const struct
+        {
+            const char *name;
+            QObject *object;
+        } properties[] = {
+            {"QTreeModel", &m_objects->treeModel},
+            {"AssetTreeModel", &m_objects->assetTreeModel},
+            {"QresModel", &m_objects->resModel},
+            {"QUploadModel", &m_objects->uploadManager},
+            {"DownloadManager", &m_objects->downloadManager},
+            {"BaseSlotsClass", &m_objects->baseSlots},
+            {"TestShell", &m_testShell},
+            {"FakePlatform", &m_platform},
+        };
+        for (const auto &property : properties) {
+            QQmlEngine::setObjectOwnership(property.object, QQmlEngine::CppOwnership);
+            context->setContextProperty(QString::fromLatin1(property.name), property.object);
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        m_testShell.baseSlots = nullptr;
+        m_objects.reset();
+        WebNet::setTimeoutCapForTesting(0);
+    }
+
+private:
+    std::unique_ptr<TestInstallTree> m_tree;
+    std::unique_ptr<ShellObjects> m_objects;
+    TestShell m_testShell;
+    QmlFakePlatform m_platform;
+};
