@@ -1,10 +1,11 @@
 # The QML documents of the main window, under qrc:/qml/.
 qt5_add_resources(LAUNCHER_QML_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qml/launcher_qml.qrc)
+include(qml/images.cmake)
 
 # launcher_app: the objects the QML interface drives (shell object, task managers, library
 # models) and the start-up helpers of the entry; the Launcher program itself.
 add_library(launcher_app STATIC
-    ${LAUNCHER_QML_RESOURCES}
+    ${LAUNCHER_QML_RESOURCES} ${LAUNCHER_IMAGE_RESOURCES}
     baseslotsclass.cpp baseslotsclass.h
     baseslotslogin.cpp baseslotssettings.cpp baseslotsbridge.cpp baseslotsviewer.cpp baseslotsmount.cpp
     qresmodel.cpp qresmodel.h

@@ -28,6 +28,7 @@ static void initQmlResources()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(launcher_qml);
+        Q_INIT_RESOURCE(launcher_images);
         return true;
     }();
     Q_UNUSED(done)
@@ -57,26 +58,29 @@ BaseSlotsClass::~BaseSlotsClass()
     delete m_mainWindow;
 }
 
-void BaseSlotsClass::destroyMainWindow()
-{
-    forgetNamedObjects();
-    delete m_mainWindow;
-}
-
-void BaseSlotsClass::setMainWindowForTesting(QQuickWindow *window)
-{
-    forgetNamedObjects();
-    m_mainWindow = window;
-    if (window)
-        findNamedObjects();
-}
-
 void BaseSlotsClass::forgetNamedObjects()
 {
     for (QObject **named : {&m_header, &m_panToolsBar, &m_resourceLibPan, &m_pathNav, &m_resourceFileList,
                             &m_searchBox, &m_transRunningPanel, &m_assetToolsBar, &m_assetLibPan, &m_assetPathNav,
                             &m_assetFileList, &m_assetSearchBox})
         *named = nullptr;
+}
+
+void BaseSlotsClass::destroyMainWindow()
+{
+    forgetNamedObjects();
+    delete m_mainWindow;
+}
+
+void BaseSlotsClass::adoptMainWindowForTesting(QQuickWindow *window)
+{
+    m_mainWindow = window;
+    findNamedObjects();
+    connectMainWindow();
+    connect(window, &QObject::destroyed, this, [this] {
+        forgetNamedObjects();
+        m_mainWindow = nullptr;
+    });
 }
 
 void BaseSlotsClass::prepareStartup()

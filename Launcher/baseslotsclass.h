@@ -49,9 +49,9 @@ public:
 
     // Deletes the main window (before the objects its bindings name go away).
     void destroyMainWindow();
-    // Tests that create the window themselves hand it over here (null lets it go), so that the
-    // calls on the window and its named objects reach it.
-    void setMainWindowForTesting(QQuickWindow *window);
+    // Tests whose engine made the main window hand it over here: wired as initUI wires its own
+    // and forgotten when the test destroys it.
+    void adoptMainWindowForTesting(QQuickWindow *window);
 
     // Login. splash logs the first remembered user in when the row (or powerAutoLogin) asks
     // for it, else opens the portal login window. getLoginedUserInfo logs in the user of a

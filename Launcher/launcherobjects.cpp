@@ -46,6 +46,8 @@ void freeSharedObjects()
 void registerLauncherQmlTypes()
 {
     registerFramelessWindowType();
+    // The rendered pictures live in the static library beside the documents.
+    Q_INIT_RESOURCE(launcher_images);
 }
 
 LauncherObjects::LauncherObjects(QApplication *application, QQmlApplicationEngine *engine,

@@ -11,7 +11,8 @@ class QApplication;
 class QQmlApplicationEngine;
 class SingleInstance;
 
-// Registers the window type of the main window document: FramelessWindow in "an.window" 1.0.
+// Registers the window type of the main window document (FramelessWindow in "an.window" 1.0)
+// and the pictures rendered at build time.
 void registerLauncherQmlTypes();
 
 // Frees the process-wide request object, result list, database and login record and sets their

@@ -6,6 +6,8 @@ Item {
     id: iconFont
 
     property string type: "error"
+    // ".png" for the pictures rendered at build time.
+    property string suffix: ".svg"
     property int fillMode: Image.PreserveAspectFit
     // Empty: the icon keeps its own colours.
     property string color: ""
@@ -16,7 +18,7 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: iconFont.type !== "" ? "../assets/images/icons/" + iconFont.type + ".svg" : ""
+        source: iconFont.type !== "" ? "../assets/images/icons/" + iconFont.type + iconFont.suffix : ""
         sourceSize.width: Math.max(1, Math.ceil(iconFont.width * 2))
         sourceSize.height: Math.max(1, Math.ceil(iconFont.height * 2))
         fillMode: iconFont.fillMode

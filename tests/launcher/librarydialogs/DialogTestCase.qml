@@ -72,7 +72,6 @@ TestCase {
     function setUp() {}
 
     function cleanupTestCase() {
-        TestShell.adoptMainWindow(null)
         window.destroy()
     }
 

@@ -34,12 +34,13 @@ public:
     }
     Q_INVOKABLE QString installRoot() const { return ::installRoot; }
 
-    // The window a document made becomes the shell's main window (null lets it go), so that
-    // what the library sends to the window reaches it.
+    // The window a document made becomes the shell's main window until it is destroyed, so
+    // that what the library sends to the window reaches it.
     Q_INVOKABLE void adoptMainWindow(QObject *window)
     {
-        if (baseSlots)
-            baseSlots->setMainWindowForTesting(qobject_cast<QQuickWindow *>(window));
+        auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+        if (baseSlots && quickWindow)
+            baseSlots->adoptMainWindowForTesting(quickWindow);
     }
 
     // Starts recording the warnings of the QML documents from now on (the log still gets

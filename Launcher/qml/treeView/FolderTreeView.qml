@@ -1,0 +1,175 @@
+import QtQuick 2.15
+import QtQuick.Controls 1.4
+import "../comps"
+import "../js/global.js" as G
+import "../js/util.js" as Util
+
+// The folder tree of a library page over one of the tree models; MyTreeView and
+// AssetTreeView set the model, the home folder and the row icons.
+Rectangle {
+    id: view
+
+    // The tree model object (context property), its item model and the page's tool bar.
+    property var treeModelObject: null
+    property var treeModelData: null
+    property var toolBar: null
+    property string currentIndexFolderId: ""
+    property bool isRootDomain: false
+    property bool hovered: false
+    property bool isFirst: true
+    // Home folder of the tab visit and the privileges asked on the first visit.
+    property string homeFolderId: ""
+    property int homeDomainType: 0
+    property var rootIds: []
+    property bool showExpandForGlobal: true
+    property real bottomStripHeight: 56
+    readonly property alias treeView: tree
+    readonly property var config: G.root ? G.root.config : null
+    readonly property int theme: config && config.currentTheme === 1 ? 1 : 0
+
+    property var themeTextRootColorMap: ({ 0: "#000000", 1: "#D4D4D4" })
+    property var themeTextColorMap: ({ 0: "#666666", 1: "#D4D4D4" })
+    property var backgroundColorMap: ({ 0: "#F7F7F7", 1: "#27292B" })
+    property var treeItemSelectedColorMap: ({ 0: "#2D7FF0", 1: "#E3E8ED" })
+    property var treeItemCheckedBackColorMap: ({ 0: "#E3EDF9", 1: "#393B40" })
+    property var expandedColorMap: ({ 0: "#333333", 1: "#899199" })
+
+    signal itemClick()
+
+    color: config ? config.backgroundColor : backgroundColorMap[theme]
+
+    // Overridden by the production view.
+    function canSelect(index) {
+        return true
+    }
+
+    // The icon below assets/images/icons of a row.
+    function iconOf(id, expanded) {
+        return expanded ? "file/folder-open.png" : "file/folder-close.png"
+    }
+
+    // Steps of a click that only the production view has; true stops the click there.
+    function clickHandledBefore(id) {
+        return false
+    }
+
+    function toExpandTreeView(index) {
+        treeModelObject.expandItem(index)
+    }
+
+    function isRoot(id) {
+        return rootIds.indexOf(id) >= 0
+    }
+
+    function onItemClicked(index) {
+        itemClick()
+        var json = treeModelObject.transeQModelIndexToJson(index)
+        currentIndexFolderId = json.folderId
+        if (clickHandledBefore(json.folderId, json))
+            return
+        treeModelObject.setCurrentIndex(index)
+        if (toolBar)
+            toolBar.resetSearchFilterStatus()
+        treeModelObject.onTreeViewItemClick(json.folderId)
+    }
+
+    function tabVisit() {
+        if (G.needResetToResLibHome) {
+            var index = treeModelObject.folderIdToModelIndex(homeFolderId)
+            tree.forceActiveFocus()
+            tree.__listView.currentIndex = 0
+            tree.activated(index)
+            tree.clicked(index)
+        } else if (isFirst) {
+            treeModelObject.onTreeViewItemClick(homeFolderId)
+            QresModel.tryToGetUserPrivilege(homeDomainType, homeFolderId, true)
+        }
+        isFirst = false
+    }
+
+    Connections {
+        target: view.treeModelObject
+        function onInitTree() {
+            tree.model = view.treeModelData
+        }
+        function onOpenFolder(index) {
+            tree.expand(index)
+        }
+    }
+
+    TreeViewPlus {
+        id: tree
+        objectName: "folderTreeView"
+        width: parent.width
+        height: parent.height - view.bottomStripHeight
+        parentViewId: view
+        handleColor: view.config ? view.config.srollBarHandlerColor : "#CBCBCB"
+        backgroundVisible: false
+        frameVisible: false
+
+        onClicked: view.onItemClicked(index)
+        onDoubleClicked: {
+            if (isExpanded(index))
+                collapse(index)
+            else
+                view.toExpandTreeView(index)
+        }
+        onEntered: view.hovered = true
+        onExited: view.hovered = false
+
+        TableViewColumn {
+            role: "nodeName"
+            width: tree.width - 12
+        }
+
+        rowDelegate: Rectangle {
+            height: 35
+            color: styleData.selected ? view.treeItemCheckedBackColorMap[view.theme] : "transparent"
+        }
+
+        itemDelegate: Item {
+            id: cell
+            readonly property string folderId: Util.getTreeValueId(styleData.value)
+            readonly property bool root: view.isRoot(folderId)
+            readonly property bool showArrow: styleData.hasChildren
+                                              && (view.showExpandForGlobal || folderId !== "_GLOBAL_DOMAIN_")
+            height: 30
+
+            IconFont {
+                objectName: "treeArrow"
+                x: cell.root ? 130 - cell.x : -15
+                anchors.verticalCenter: parent.verticalCenter
+                width: 13
+                height: 13
+                visible: cell.showArrow
+                type: styleData.isExpanded ? "expansion" : "collapse"
+                suffix: ".png"
+                color: view.expandedColorMap[view.theme]
+            }
+
+            Image {
+                id: icon
+                anchors.verticalCenter: parent.verticalCenter
+                width: cell.root ? 30 : 18
+                height: cell.root ? 30 : 16
+                sourceSize: cell.root ? Qt.size(60, 60) : Qt.size(36, 32)
+                source: "../assets/images/icons/" + view.iconOf(cell.folderId, styleData.isExpanded)
+            }
+
+            Text {
+                anchors.left: icon.right
+                anchors.leftMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                width: 100
+                elide: Text.ElideRight
+                text: Util.getTreeValueName(styleData.value)
+                textFormat: Text.PlainText
+                font.family: "微软雅黑"
+                font.pixelSize: 14
+                color: cell.root ? view.themeTextRootColorMap[view.theme]
+                                 : styleData.selected ? view.treeItemSelectedColorMap[view.theme]
+                                                      : view.themeTextColorMap[view.theme]
+            }
+        }
+    }
+}

@@ -1,0 +1,207 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/js/global.js" as G
+import "qrc:/qml/js/util.js" as Util
+
+// The folder tree views over the real tree models, fed by the fake platform, driven by the
+// pointer.
+TestCase {
+    id: testCase
+    name: "FolderTreeViews"
+    when: windowShown
+
+    property var window: null
+    property var view: null
+    property var assetView: null
+
+    readonly property string spacePath: "/storagemanagerservice/api/storage/space/*"
+    readonly property string containerPath: "/resourcemanagerservice/api/resource/container/get"
+
+    SignalSpy { id: clickedSpy; signalName: "clicked" }
+    SignalSpy { id: itemClickSpy; signalName: "itemClick" }
+
+    function initTestCase() {
+        TestPlatform.clearRoutes()
+        TestPlatform.setFolders({
+            "_PUBLIC_DOMAIN_": [{ "id": "pub1", "name": "公共一", "hasChildren": true }],
+            "_GROUP_DOMAIN_": [{ "id": "P1", "name": "项目一", "hasChildren": false }],
+            "pub1": [{ "id": "pub2", "name": "公共二", "hasChildren": false }],
+            "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "as1", "name": "资产一", "hasChildren": false }]
+        })
+        TestPlatform.routeJson("GET", spacePath, '{"storageList":[{"usedSpace":2048,"totalSpace":4096}]}')
+        TestPlatform.routeJson("POST", "/resourcemanagerservice/api/search", '{"totalCount":0,"itemList":[]}')
+        var component = Qt.createComponent("qrc:/qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        TestPlatform.adoptWindow(window)
+        window.show("init")
+        G.userId = "u1"
+        view = createView("qrc:/qml/treeView/MyTreeView.qml")
+        assetView = createView("qrc:/qml/treeView/AssetTreeView.qml")
+        assetView.x = 260
+        TestPlatform.login()
+        tryVerify(function () { return rowOf(view, "pub1") >= 0 && rowOf(view, "P1") >= 0 }, 5000)
+        tryVerify(function () { return rowOf(assetView, "as1") >= 0 }, 5000)
+        clickedSpy.target = view.treeView
+        itemClickSpy.target = view
+    }
+
+    function cleanupTestCase() {
+        Util.hideDesktopWidget()
+        view.destroy()
+        assetView.destroy()
+        wait(0)
+        window.destroy()
+        tryVerify(function () { return window === null }, 5000)
+    }
+
+    function init() {
+        TestPlatform.clearRequests()
+        clickedSpy.clear()
+        itemClickSpy.clear()
+        G.needResetToResLibHome = false
+    }
+
+    function createView(url) {
+        var component = Qt.createComponent(url)
+        compare(component.status, Component.Ready, component.errorString())
+        var created = component.createObject(window.contentItem, { width: 250, height: 600, z: 10 })
+        verify(created)
+        return created
+    }
+
+    function listOf(treeView) {
+        return treeView.treeView.__listView
+    }
+
+    // Row of a folder among the shown rows, -1 when not shown.
+    function rowOf(treeView, folderId) {
+        var list = listOf(treeView)
+        for (var row = 0; row < list.count; ++row) {
+            var index = treeView.treeView.__model.mapRowToModelIndex(row)
+            if (Util.getTreeValueId(treeView.treeModelData.data(index, 257)) === folderId)
+                return row
+        }
+        return -1
+    }
+
+    function indexOf(treeView, folderId) {
+        return treeView.treeModelObject.folderIdToModelIndex(folderId)
+    }
+
+    // Centre of the row's name, or x in list coordinates.
+    function clickRow(treeView, folderId, x, doubleClick) {
+        var row = rowOf(treeView, folderId)
+        verify(row >= 0, folderId + " not shown")
+        var list = listOf(treeView)
+        var y = row * 35 + 17 - list.contentY
+        if (doubleClick)
+            mouseDoubleClickSequence(list, x === undefined ? 120 : x, y)
+        else
+            mouseClick(list, x === undefined ? 120 : x, y)
+    }
+
+    function test_rootsAndIcons() {
+        var list = listOf(view)
+        compare(rowOf(view, "_GLOBAL_DOMAIN_"), 0)
+        verify(rowOf(view, "_PERSON_DOMAIN_") > 0)
+        verify(rowOf(view, "_PUBLIC_DOMAIN_") > 0)
+        compare(view.iconOf("_GLOBAL_DOMAIN_", false), "tree_all.png")
+        compare(view.iconOf("u1", false), "tree_userid.png")
+        compare(view.iconOf("u1_MY_SHARE", false), "file/share_icon.png")
+        compare(view.iconOf("u1_MY_FAVORITE", false), "tree_favorite.png")
+        compare(view.iconOf("pub1", true), "file/folder-open.png")
+        compare(assetView.iconOf("LIBRARY_PUBLIC_DOMAIN_", false), "tree_public.png")
+    }
+
+    // "个人空间" and "共享" only group folders: a click selects nothing; a double click still
+    // opens and closes them.
+    function test_groupingNodesAreNotSelectable() {
+        var before = view.treeView.currentIndex
+        clickRow(view, "_PERSON_DOMAIN_")
+        compare(clickedSpy.count, 0)
+        compare(itemClickSpy.count, 0)
+        compare(view.treeView.currentIndex, before)
+        var person = indexOf(view, "_PERSON_DOMAIN_")
+        var wasOpen = view.treeView.isExpanded(person)
+        clickRow(view, "_PERSON_DOMAIN_", 120, true)
+        tryCompare(view.treeView, "__listView", listOf(view))
+        tryVerify(function () { return view.treeView.isExpanded(person) !== wasOpen })
+        if (!view.treeView.isExpanded(person)) {
+            clickRow(view, "_PERSON_DOMAIN_", 120, true)
+            tryVerify(function () { return view.treeView.isExpanded(person) })
+        }
+        clickRow(view, "u1_MY_SHARE")
+        compare(clickedSpy.count, 0)
+    }
+
+    // The arrow of a closed folder asks the model; the row opens on its openFolder only, and
+    // not at all when the folder turns out empty.
+    function test_arrowLoadsBeforeOpening() {
+        var pub1 = indexOf(view, "pub1")
+        verify(!view.treeView.isExpanded(pub1))
+        // pub1 is a child of a root: depth 1, its arrow zone is 15 < x < 45.
+        clickRow(view, "pub1", 30)
+        tryVerify(function () {
+            var sent = TestPlatform.requests(containerPath)
+            return sent.length === 1 && sent[0].body.parentId === "pub1"
+        })
+        tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) })
+        compare(clickedSpy.count, 0)
+        verify(rowOf(view, "pub2") > 0)
+        // Open again: the arrow closes it without a request.
+        TestPlatform.clearRequests()
+        clickRow(view, "pub1", 30)
+        tryVerify(function () { return !view.treeView.isExpanded(indexOf(view, "pub1")) })
+        compare(TestPlatform.requests(containerPath).length, 0)
+        // The project P1 has no children: nothing opens.
+        TestPlatform.clearRequests()
+        view.toExpandTreeView(indexOf(view, "P1"))
+        tryVerify(function () { return TestPlatform.requests(containerPath).length === 1 })
+        wait(50)
+        verify(!view.treeView.isExpanded(indexOf(view, "P1")))
+    }
+
+    function test_storageText_data() {
+        return [
+            { tag: "public root", id: "_PUBLIC_DOMAIN_", text: "空间使用占比2.00K/4.00K" },
+            { tag: "public folder", id: "pub1", text: "目录已使用空间2.00K" },
+            { tag: "all spaces", id: "_GLOBAL_DOMAIN_", text: "" },
+        ]
+    }
+
+    function test_storageText(data) {
+        clickRow(view, data.id, 120)
+        compare(clickedSpy.count, 1)
+        compare(itemClickSpy.count, 1)
+        compare(view.currentIndexFolderId, data.id)
+        tryCompare(view, "storageText", data.text)
+    }
+
+    // With the reset-to-home flag set every visit of the tab selects "全部空间" again.
+    function test_resetToHomeOnTabVisit() {
+        clickRow(view, "_PUBLIC_DOMAIN_")
+        compare(view.currentIndexFolderId, "_PUBLIC_DOMAIN_")
+        G.needResetToResLibHome = true
+        clickedSpy.clear()
+        window.tabToResLib()
+        compare(clickedSpy.count, 1)
+        compare(view.currentIndexFolderId, "_GLOBAL_DOMAIN_")
+        compare(view.treeView.__listView.currentIndex, 0)
+        window.tabToResLib()
+        compare(clickedSpy.count, 2)
+    }
+
+    function test_assetClickAsksListing() {
+        var spy = createTemporaryObject(signalSpy, testCase, { target: AssetTreeModel, signalName: "clickTreeDomainTypeSig" })
+        clickRow(assetView, "as1", 120)
+        tryCompare(spy, "count", 1)
+        compare(spy.signalArguments[0][1], "as1")
+        compare(assetView.currentIndexFolderId, "as1")
+    }
+
+    Component {
+        id: signalSpy
+        SignalSpy {}
+    }
+}
