@@ -71,17 +71,44 @@ TestCase {
 
     function setUp() {}
 
+    // Stands in for a library page's tool bar and records what the dialogs call on it.
+    property QtObject toolsBar: QtObject {
+        property var calls: []
+        function refresh() { calls = calls.concat(["refresh"]) }
+        function refreshPubRootOrGroup(domainType, domainId) {
+            calls = calls.concat(["refreshPubRootOrGroup " + domainType + " " + domainId])
+        }
+    }
+
+    // The dialog is open and laid out, so that the pointer finds its controls.
+    function shown(dialog) {
+        verify(dialog.opened)
+        waitForRendering(dialog.contentItem)
+    }
+
+    function typeText(text) {
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text.charAt(i))
+    }
+
     function cleanupTestCase() {
+        FakePlatform.reset() // its handlers belong to this document's engine
         window.destroy()
     }
 
     function init() {
         FakePlatform.reset()
+        toolsBar.calls = []
         var shown = window.toastManager.toastArray
         while (shown.length > 0)
             window.toastManager.release(shown[0])
+        prepare()
     }
 
+    // Per case, after the common preparation.
+    function prepare() {}
+
+    // Per case, before the warnings are checked.
     function tearDown() {}
 
     function cleanup() {

@@ -10,6 +10,9 @@
 #include "testinstalltree.h"
 #include "webnet.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJSEngine>
 #include <QJSValue>
 #include <QJsonDocument>
 #include <QQmlContext>
@@ -61,6 +64,8 @@ public:
         return warnings;
     }
 
+    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+
     BaseSlotsClass *baseSlots = nullptr;
 
 private:
@@ -85,6 +90,8 @@ public:
         return true;
     }
     QString baseUrl() const { return m_server.baseUrl(); }
+    // The engine of the document running now, which the handlers belong to.
+    void setEngine(QJSEngine *engine) { m_engine = engine; }
 
     // Answers requests of method to path with json (an object, array or text). With a non-empty
     // `when`, only requests whose target or body holds that text. The latest fitting reply wins.
@@ -100,10 +107,19 @@ public:
         m_replies.append({method.toUtf8(), path, when.toUtf8(), status, body});
     }
 
+    // Answers requests of method to path with what handler returns for the request ({method,
+    // target, query, body} as requests() gives them): the reply's JSON, or {"status", "body"}
+    // when a status is given. Handlers win over canned replies.
+    Q_INVOKABLE void handle(const QString &method, const QString &path, const QJSValue &handler)
+    {
+        m_handlers.append({method.toUtf8(), path, handler});
+    }
+
     // Forgets the replies and the requests received.
     Q_INVOKABLE void reset()
     {
         m_replies.clear();
+        m_handlers.clear();
         m_server.clearRequests();
     }
 
@@ -112,24 +128,35 @@ public:
     Q_INVOKABLE QVariantList requests(const QString &path) const
     {
         QVariantList list;
-        for (const FakePlatformServer::Request &request : m_server.requestsTo(path)) {
-            QVariantMap query;
-            for (const auto &item : request.query.queryItems(QUrl::FullyDecoded))
-                query.insert(item.first, item.second);
-            QJsonParseError error{};
-            const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
-            list.append(QVariantMap{
-                {QStringLiteral("method"), QString::fromLatin1(request.method)},
-                {QStringLiteral("target"), QString::fromUtf8(request.rawTarget)},
-                {QStringLiteral("query"), query},
-                {QStringLiteral("body"), error.error == QJsonParseError::NoError ? document.toVariant()
-                                                                                  : QVariant(QString::fromUtf8(request.body))},
-            });
-        }
+        for (const FakePlatformServer::Request &request : m_server.requestsTo(path))
+            list.append(describe(request));
         return list;
     }
 
 private:
+    static QVariantMap describe(const FakePlatformServer::Request &request)
+    {
+        QVariantMap query;
+        for (const auto &item : request.query.queryItems(QUrl::FullyDecoded))
+            query.insert(item.first, item.second);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+        return QVariantMap{
+            {QStringLiteral("method"), QString::fromLatin1(request.method)},
+            {QStringLiteral("target"), QString::fromUtf8(request.rawTarget)},
+            {QStringLiteral("query"), query},
+            {QStringLiteral("body"), error.error == QJsonParseError::NoError ? document.toVariant()
+                                                                              : QVariant(QString::fromUtf8(request.body))},
+        };
+    }
+
+    struct Handler
+    {
+        QByteArray method;
+        QString path;
+        QJSValue function;
+    };
+
     struct Canned
     {
         QByteArray method;
@@ -139,9 +166,21 @@ private:
         QByteArray body;
     };
 
-    FakePlatformServer::Reply answer(const FakePlatformServer::Request &request) const
+    FakePlatformServer::Reply answer(const FakePlatformServer::Request &request)
     {
         FakePlatformServer::Reply reply;
+        for (auto it = m_handlers.rbegin(); it != m_handlers.rend(); ++it) {
+            if (!m_engine || it->method != request.method || it->path != request.path)
+                continue;
+            QJSValue function = it->function;
+            const QJSValue result = function.call({m_engine->toScriptValue(describe(request))});
+            const QVariantMap answer = result.toVariant().toMap();
+            const bool framed = answer.contains(QStringLiteral("status"));
+            reply.status = framed ? answer.value(QStringLiteral("status")).toInt() : 200;
+            reply.body = QJsonDocument::fromVariant(framed ? answer.value(QStringLiteral("body")) : QVariant(answer))
+                             .toJson(QJsonDocument::Compact);
+            return reply;
+        }
         for (auto it = m_replies.crbegin(); it != m_replies.crend(); ++it) {
             if (it->method != request.method || it->path != request.path)
                 continue;
@@ -158,6 +197,8 @@ private:
 
     FakePlatformServer m_server;
     QList<Canned> m_replies;
+    QList<Handler> m_handlers;
+    QJSEngine *m_engine = nullptr;
 };
 
 // The application objects the documents use, over a copy of the shipped database in a
@@ -205,6 +246,7 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
+        m_platform.setEngine(engine);
         QQmlContext *context = engine->rootContext();
         const struct
         {

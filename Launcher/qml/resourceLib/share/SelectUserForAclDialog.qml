@@ -30,15 +30,6 @@ LibraryDialog {
         return page
     }
 
-    function markUnits(units) {
-        if (!Array.isArray(units))
-            return
-        for (var i = 0; i < units.length; ++i) {
-            units[i].checked = G.isPrincipalTicked(12, units[i].id)
-            markUnits(units[i].children)
-        }
-    }
-
     function openDialog() {
         qresModel.tryGetOrganizationTree()
         G.roleData = firstPage("getRoleList", 11, "roleid")
@@ -75,7 +66,6 @@ LibraryDialog {
     Connections {
         target: G.root
         function onUpdateOrganizationTree(organizationTree) {
-            dialog.markUnits(G.organizationData)
             if (organizationLoader.status === Loader.Ready)
                 organizationLoader.item.build()
             else
