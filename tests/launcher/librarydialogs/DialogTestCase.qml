@@ -86,6 +86,23 @@ TestCase {
         waitForRendering(dialog.contentItem)
     }
 
+    // The row of a TreeWidget for the item at path (ids from the top down, "/"-joined), once
+    // the tree shows it and has laid it out.
+    function treeRow(tree, path) {
+        var name = "treeWidgetRow_/" + path
+        tryVerify(function () {
+            var ids = path.split("/")
+            var items = tree.rowItems
+            for (var i = 0; i < items.length; ++i) {
+                if (String(items[i].itemID) === ids[ids.length - 1])
+                    return true
+            }
+            return false
+        }, 5000, "no row " + path)
+        named(tree, "treeWidgetList").forceLayout()
+        return named(tree, name)
+    }
+
     function typeText(text) {
         for (var i = 0; i < text.length; ++i)
             keyClick(text.charAt(i))

@@ -33,20 +33,8 @@ DialogTestCase {
         shown(dialog)
     }
 
-    // The row of the item at path (ids from the root down, "/"-joined) in a tab's tree, once the
-    // tree shows it.
     function row(tab, path) {
-        var ids = path.split("/")
-        tryVerify(function () {
-            var items = tab.tree.rowItems
-            for (var i = 0; i < items.length; ++i) {
-                if (String(items[i].itemID) === ids[ids.length - 1])
-                    return true
-            }
-            return false
-        }, 5000, "no row " + path)
-        waitForRendering(tab)
-        return named(tab.tree, "treeWidgetRow_/" + path)
+        return treeRow(tab.tree, path)
     }
 
     function showTab(index) {
