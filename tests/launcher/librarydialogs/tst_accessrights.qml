@@ -269,4 +269,47 @@ DialogTestCase {
         compare(dialog.aclList, [])
         compare(dialog.inheritBox.checked, true)
     }
+
+    // The tree rows' check box, the one descendant with a check state.
+    function checkBoxIn(item) {
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (child.checkState !== undefined)
+                return child
+            var found = checkBoxIn(child)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // The organisation tab fills when the tree arrives: units with entries ticked, the third
+    // level added on expansion; a ticked unit gets an "Editor" entry.
+    function test_organisationTab() {
+        rights("o2:Dept,12,Viewer;", "")
+        principals()
+        FakePlatform.reply("GET", "/authorizeservice/api/organizationTree/T1", { "item": { "id": "root", "children": [
+            { "id": "o1", "name": "Org", "children": [
+                { "id": "o2", "name": "Dept", "children": [{ "id": "o3", "name": "<u>Team</u>", "children": [] }] }] }] } })
+        dialog.openDialog("r1", "f1", false)
+        var picker = dialog.picker
+        picker.openDialog()
+        shown(picker)
+        tryVerify(function () { return picker.organizationLoader.status === Loader.Ready }, 5000, "organisation tab")
+        mouseClick(named(picker.contentItem, "aclTab2"))
+        compare(picker.tabBar.currentIndex, 2)
+        var tree = picker.organizationLoader.item.tree
+        var dept = treeRow(tree, "o1/o2")
+        var labels = []
+        for (var i = 0; i < tree.rowItems.length; ++i)
+            labels.push(tree.rowItems[i].displayText + (tree.rowItems[i].displayChecked ? "+" : ""))
+        compare(labels, ["Org", "Dept+"])
+        mouseClick(findChild(dept, "treeWidgetIndicator"))
+        var team = treeRow(tree, "o1/o2/o3")
+        mouseClick(checkBoxIn(team))
+        compare(G.checkedOrgIdList, ["o3"])
+        compare(G.checkedOrgNameList, ["<u>Team</u>"])
+        mouseClick(named(picker.contentItem, "pickerConfirm"))
+        compare(rowTexts(), ["o2:Dept,12,Viewer", "o3:<u>Team</u>,12,Editor"])
+    }
 }
