@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
-// Renders the main window, its user menu, the settings dialog and the desktop widget of the real documents
-// to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
+// Renders the main window, its user menu, the settings dialog, the move/copy dialog and the desktop widget of
+// the real documents to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
 // (scripts/render-shell), where the fonts are drawn as on a desktop.
 
 namespace {
@@ -31,6 +33,15 @@ QQuickWindow *desktopWidget()
             return qobject_cast<QQuickWindow *>(window);
     }
     return nullptr;
+}
+
+// Runs a script in the main window's document, where its imports are known.
+void runInWindow(QQuickWindow *window, const char *script)
+{
+    QQmlExpression expression(qmlContext(window), window, QString::fromUtf8(script));
+    expression.evaluate();
+    if (expression.hasError())
+        qWarning("%s", qPrintable(expression.error().toString()));
 }
 
 bool save(QQuickWindow *window, const QString &path)
@@ -106,6 +117,19 @@ int main(int argc, char *argv[])
             QMetaObject::invokeMethod(header, "pointerMoved", Q_ARG(QVariant, origin.x()), Q_ARG(QVariant, origin.y()));
             ok = save(window, output.filePath(QStringLiteral("user-menu-%1.png").arg(suffix))) && ok;
             QMetaObject::invokeMethod(header, "pointerMoved", Q_ARG(QVariant, -1), Q_ARG(QVariant, -1));
+            // The move/copy dialog over a few personal folders.
+            runInWindow(window, R"((function () {
+                var dialog = G.moveCopyToDialogId
+                dialog.nodePersonListInit = [{ "id": "p1", "name": "采访素材", "hasChildren": true },
+                                             { "id": "p2", "name": "成片", "hasChildren": false },
+                                             { "id": "p3", "name": "字幕与配音", "hasChildren": false }]
+                dialog.nodeGroupListInit = []
+                dialog.nodePubListInit = []
+                dialog.nodeAssertListInit = []
+                dialog.openDialog(false, false, [{ "id": "r1", "name": "新闻片段" }])
+            })())");
+            ok = save(window, output.filePath(QStringLiteral("move-copy-%1.png").arg(suffix))) && ok;
+            runInWindow(window, "G.moveCopyToDialogId.close()");
             QQuickWindow *widget = desktopWidget();
             ok = widget && save(widget, output.filePath(QStringLiteral("desktop-widget-%1.png").arg(suffix))) && ok;
             if (!ok)
