@@ -1,6 +1,7 @@
 #pragma once
 
 #include "baseslotsclass.h"
+#include "qmltestobjects.h"
 #include "database/database.h"
 #include "fakeplatformserver.h"
 #include "global.h"
@@ -129,27 +130,11 @@ public:
     {
         QVariantList list;
         for (const FakePlatformServer::Request &request : m_server.requestsTo(path))
-            list.append(describe(request));
+            list.append(describeRequest(request));
         return list;
     }
 
 private:
-    static QVariantMap describe(const FakePlatformServer::Request &request)
-    {
-        QVariantMap query;
-        for (const auto &item : request.query.queryItems(QUrl::FullyDecoded))
-            query.insert(item.first, item.second);
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
-        return QVariantMap{
-            {QStringLiteral("method"), QString::fromLatin1(request.method)},
-            {QStringLiteral("target"), QString::fromUtf8(request.rawTarget)},
-            {QStringLiteral("query"), query},
-            {QStringLiteral("body"), error.error == QJsonParseError::NoError ? document.toVariant()
-                                                                              : QVariant(QString::fromUtf8(request.body))},
-        };
-    }
-
     struct Handler
     {
         QByteArray method;
@@ -173,7 +158,7 @@ private:
             if (!m_engine || it->method != request.method || it->path != request.path)
                 continue;
             QJSValue function = it->function;
-            const QJSValue result = function.call({m_engine->toScriptValue(describe(request))});
+            const QJSValue result = function.call({m_engine->toScriptValue(describeRequest(request))});
             const QVariantMap answer = result.toVariant().toMap();
             const bool framed = answer.contains(QStringLiteral("status"));
             reply.status = framed ? answer.value(QStringLiteral("status")).toInt() : 200;
@@ -201,22 +186,6 @@ private:
     QJSEngine *m_engine = nullptr;
 };
 
-// The application objects the documents use, over a copy of the shipped database in a
-// temporary install tree, shared by every test document.
-struct ShellObjects
-{
-    explicit ShellObjects(const QString &root)
-        : resModel(&baseSlots, &treeModel, &assetTreeModel, root + QLatin1Char('/'), &downloadManager)
-    {
-    }
-    BaseSlotsClass baseSlots{nullptr, nullptr};
-    UploadManager uploadManager{&baseSlots};
-    DownloadManager downloadManager{&baseSlots};
-    QTreeModel treeModel{&baseSlots};
-    AssetTreeModel assetTreeModel{&baseSlots};
-    QresModel resModel;
-};
-
 // Runs the QML test documents of a folder against Launcher's own QML types and resources and
 // the fake platform.
 class QmlTestSetup : public QObject
@@ -225,19 +194,12 @@ class QmlTestSetup : public QObject
 public slots:
     void applicationAvailable()
     {
-        registerLauncherQmlTypes();
-        Q_INIT_RESOURCE(launcher_qml);
-        BaseSlotsClass::setUdpPortsForTesting(0, 0);
         m_tree = std::make_unique<TestInstallTree>();
-        if (!m_tree->copyShippedDatabase() || !localDatabase->open(m_tree->databasePath()))
-            qFatal("cannot open a copy of the shipped database");
+        prepareLauncherForQmlTests(*m_tree);
         if (!m_platform.start())
             qFatal("cannot start the fake platform");
         hostAddress = m_platform.baseUrl();
         WebNet::setTimeoutCapForTesting(3000);
-        installRoot = m_tree->root();
-        appPath = m_tree->programDir();
-        mountPoint = m_tree->path(QStringLiteral("m"));
         loginUser->tenantId = QStringLiteral("T1");
         loginUser->userId = QStringLiteral("U1");
         m_objects = std::make_unique<ShellObjects>(m_tree->root());
@@ -247,25 +209,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         m_platform.setEngine(engine);
-        QQmlContext *context = engine->rootContext();
-        const struct
-        {
-            const char *name;
-            QObject *object;
-        } properties[] = {
-            {"QTreeModel", &m_objects->treeModel},
-            {"AssetTreeModel", &m_objects->assetTreeModel},
-            {"QresModel", &m_objects->resModel},
-            {"QUploadModel", &m_objects->uploadManager},
-            {"DownloadManager", &m_objects->downloadManager},
-            {"BaseSlotsClass", &m_objects->baseSlots},
-            {"TestShell", &m_testShell},
-            {"FakePlatform", &m_platform},
-        };
-        for (const auto &property : properties) {
-            QQmlEngine::setObjectOwnership(property.object, QQmlEngine::CppOwnership);
-            context->setContextProperty(QString::fromLatin1(property.name), property.object);
-        }
+        m_objects->expose(engine->rootContext(), {{"TestShell", &m_testShell}, {"FakePlatform", &m_platform}});
     }
 
     void cleanupTestCase()
