@@ -202,6 +202,7 @@ DialogTestCase {
         dialog.picker.openDialog()
         mouseClick(pickerRow(dialog.picker.rolePanel, 1))
         mouseClick(named(dialog.picker.contentItem, "pickerCancel"))
+        compare(window.movable, false) // the rights dialog is still open
         compare(dialog.aclList, [])
         dialog.picker.openDialog()
         verify(pickerRow(dialog.picker.rolePanel, 1).checked)

@@ -88,20 +88,27 @@ DialogTestCase {
     }
 
     // A request that fails on the network answers without an id: only the busy indicator goes.
-    // The answer to another dialog's folder is not this dialog's.
+    // The answer to another dialog's folder (the import dialog's) is not this dialog's.
     function test_foreignAnswers() {
-        FakePlatform.reply("POST", containerPath, "", "", 500)
+        FakePlatform.handle("POST", containerPath, function (request) {
+            var id = request.body.containerList[0].id
+            return id === "import-1" ? { "results": [{ "id": id, "success": true }] } : { "status": 500, "body": {} }
+        })
+        var answers = []
+        var record = function (answer) { answers.push(answer) }
+        qresModel.createFolderRetSig.connect(record)
         dialog.openNewFolderDialog("p1")
         shown(dialog)
         mouseClick(field)
         typeText("x")
         mouseClick(confirmButton)
-        tryVerify(function () { return FakePlatform.requests(containerPath).length === 1 }, 5000)
-        qresModel.createFolderRetSig({ "id": "another", "success": true })
+        qresModel.createFolder("import-1", "p9", "y")
+        tryVerify(function () { return answers.length === 2 }, 5000, "both answers")
+        qresModel.createFolderRetSig.disconnect(record)
         verify(dialog.opened)
         verify(!confirmButton.enabled)
         mouseClick(field)
-        typeText("y")
+        typeText("z")
         verify(confirmButton.enabled)
         compare(toolsBar.calls, [])
     }

@@ -63,6 +63,9 @@ LibraryDialog {
     width: 699
     height: 530
 
+    // The rights dialog under it is still open: the window stays still.
+    onClosed: if (G.root && shareDialog && shareDialog.opened) G.root.movable = false
+
     Connections {
         target: G.root
         function onUpdateOrganizationTree(organizationTree) {
