@@ -14,6 +14,7 @@ TextField {
     font.family: "微软雅黑"
     font.pixelSize: 13
     selectByMouse: true
+    verticalAlignment: TextInput.AlignVCenter
     color: config ? config.themeTextColor : "#333333"
     placeholderTextColor: config ? config.grayNoticeColor : "#777777"
 
