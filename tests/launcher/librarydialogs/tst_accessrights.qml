@@ -219,7 +219,7 @@ DialogTestCase {
     function test_principalPages() {
         rights("", "")
         var many = []
-        for (var i = 0; i < 10; ++i)
+        for (var i = 0; i < 12; ++i) // a page longer than asked for
             many.push({ "roleid": "p" + i, "name": "P" + i, "description": "" })
         FakePlatform.reply("GET", "/authorizeservice/api/role", page(many, 25))
         FakePlatform.reply("GET", "/authorizeservice/api/userList", page([]))
@@ -231,6 +231,7 @@ DialogTestCase {
         mouseClick(findChild(roles.header, "principalHeaderBox"))
         compare(G.checkedRoleIdList.length, 10)
         verify(pickerRow(roles, 9).checked)
+        verify(!pickerRow(roles, 10).checked)
 
         var pages = roles.navigator
         compare(pages.itemCount, 25)
