@@ -4,6 +4,7 @@
 #include "global.h"
 #include "launcherobjects.h"
 #include "loginuser.h"
+#include "qmltestobjects.h"
 #include "testinstalltree.h"
 #include "webnet.h"
 
@@ -53,16 +54,8 @@ public:
     Q_INVOKABLE QVariantList requests(const QString &path) const
     {
         QVariantList out;
-        for (const FakePlatformServer::Request &r : m_server->requestsTo(path)) {
-            const QJsonDocument body = QJsonDocument::fromJson(r.body);
-            QVariantMap query;
-            for (const auto &item : r.query.queryItems(QUrl::FullyDecoded))
-                query.insert(item.first, item.second);
-            out.append(QVariantMap{{"method", QString::fromLatin1(r.method)},
-                                   {"target", QString::fromLatin1(r.rawTarget)},
-                                   {"body", body.isNull() ? QVariant(QString::fromUtf8(r.body)) : body.toVariant()},
-                                   {"query", query}});
-        }
+        for (const FakePlatformServer::Request &request : m_server->requestsTo(path))
+            out.append(describeRequest(request));
         return out;
     }
 
@@ -83,20 +76,6 @@ private:
     BaseSlotsClass *m_shell;
 };
 
-struct LibraryObjects
-{
-    explicit LibraryObjects(const QString &root)
-        : resModel(&baseSlots, &treeModel, &assetTreeModel, root + QLatin1Char('/'), &downloadManager)
-    {
-    }
-    BaseSlotsClass baseSlots{nullptr, nullptr};
-    UploadManager uploadManager{&baseSlots};
-    DownloadManager downloadManager{&baseSlots};
-    QTreeModel treeModel{&baseSlots};
-    AssetTreeModel assetTreeModel{&baseSlots};
-    QresModel resModel;
-};
-
 // Runs the library views' test documents in the real main window over the real models, with
 // the fake platform behind the request layer and a real task database.
 class LibraryViewsSetup : public QObject
@@ -105,9 +84,8 @@ class LibraryViewsSetup : public QObject
 public slots:
     void applicationAvailable()
     {
-        registerLauncherQmlTypes();
-        Q_INIT_RESOURCE(launcher_qml);
-        BaseSlotsClass::setUdpPortsForTesting(0, 0);
+        m_tree = std::make_unique<TestInstallTree>();
+        prepareLauncherForQmlTests(*m_tree);
         if (!m_server.start())
             qFatal("cannot start the fake platform");
         hostAddress = m_server.baseUrl();
@@ -115,39 +93,16 @@ public slots:
         WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), m_server.port());
         loginMode = 0;
         systemType = 2; // both libraries shown
-        m_tree = std::make_unique<TestInstallTree>();
-        if (!m_tree->copyShippedDatabase() || !localDatabase->open(m_tree->databasePath()))
-            qFatal("cannot open a copy of the shipped database");
-        installRoot = m_tree->root();
-        appPath = m_tree->programDir();
-        mountPoint = m_tree->path(QStringLiteral("m"));
         loginUser->tenantId = QStringLiteral("t1");
         loginUser->userId = QStringLiteral("u1");
         loginUser->userName = QStringLiteral("用户一");
-        m_objects = std::make_unique<LibraryObjects>(m_tree->root());
+        m_objects = std::make_unique<ShellObjects>(m_tree->root());
         m_platform = std::make_unique<TestPlatform>(&m_server, &m_objects->baseSlots);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        QQmlContext *context = engine->rootContext();
-        const struct
-        {
-            const char *name;
-            QObject *object;
-        } properties[] = {
-            {"QTreeModel", &m_objects->treeModel},
-            {"AssetTreeModel", &m_objects->assetTreeModel},
-            {"QresModel", &m_objects->resModel},
-            {"QUploadModel", &m_objects->uploadManager},
-            {"DownloadManager", &m_objects->downloadManager},
-            {"BaseSlotsClass", &m_objects->baseSlots},
-            {"TestPlatform", m_platform.get()},
-        };
-        for (const auto &property : properties) {
-            QQmlEngine::setObjectOwnership(property.object, QQmlEngine::CppOwnership);
-            context->setContextProperty(QString::fromLatin1(property.name), property.object);
-        }
+        m_objects->expose(engine->rootContext(), {{"TestPlatform", m_platform.get()}});
     }
 
     void cleanupTestCase()
@@ -160,7 +115,7 @@ public slots:
 private:
     FakePlatformServer m_server;
     std::unique_ptr<TestInstallTree> m_tree;
-    std::unique_ptr<LibraryObjects> m_objects;
+    std::unique_ptr<ShellObjects> m_objects;
     std::unique_ptr<TestPlatform> m_platform;
 };
 

@@ -13,13 +13,15 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
-// Renders the main window, its user menu, the settings dialog, the desktop widget, the tasks tab and the
-// import dialog of the real documents to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
-// (scripts/render-shell), where the fonts are drawn as on a desktop.
+// Renders the main window, its user menu, the settings dialog, the move/copy dialog, the desktop widget, the
+// tasks tab and the import dialog of the real documents to PNG files, in both themes: render_shell
+// OUTPUT_FOLDER. Meant to run under Xvfb (scripts/render-shell), where the fonts are drawn as on a desktop.
 
 namespace {
 
@@ -35,6 +37,15 @@ QQuickWindow *desktopWidget()
             return qobject_cast<QQuickWindow *>(window);
     }
     return nullptr;
+}
+
+// Runs a script in the main window's document, where its imports are known.
+void runInWindow(QQuickWindow *window, const char *script)
+{
+    QQmlExpression expression(qmlContext(window), window, QString::fromUtf8(script));
+    expression.evaluate();
+    if (expression.hasError())
+        qWarning("%s", qPrintable(expression.error().toString()));
 }
 
 bool save(QQuickWindow *window, const QString &path)
@@ -182,6 +193,19 @@ int main(int argc, char *argv[])
             QMetaObject::invokeMethod(header, "pointerMoved", Q_ARG(QVariant, origin.x()), Q_ARG(QVariant, origin.y()));
             ok = save(window, output.filePath(QStringLiteral("user-menu-%1.png").arg(suffix))) && ok;
             QMetaObject::invokeMethod(header, "pointerMoved", Q_ARG(QVariant, -1), Q_ARG(QVariant, -1));
+            // The move/copy dialog over a few personal folders.
+            runInWindow(window, R"((function () {
+                var dialog = G.moveCopyToDialogId
+                dialog.nodePersonListInit = [{ "id": "p1", "name": "采访素材", "hasChildren": true },
+                                             { "id": "p2", "name": "成片", "hasChildren": false },
+                                             { "id": "p3", "name": "字幕与配音", "hasChildren": false }]
+                dialog.nodeGroupListInit = []
+                dialog.nodePubListInit = []
+                dialog.nodeAssertListInit = []
+                dialog.openDialog(false, false, [{ "id": "r1", "name": "新闻片段" }])
+            })())");
+            ok = save(window, output.filePath(QStringLiteral("move-copy-%1.png").arg(suffix))) && ok;
+            runInWindow(window, "G.moveCopyToDialogId.close()");
             // The tasks tab: running and finished downloads, running uploads; then the import dialog.
             QMetaObject::invokeMethod(window, "tabTo", Q_ARG(QString, QStringLiteral("download")));
             emit objects.downloadManager.percentSign(QStringLiteral("d1"), QStringLiteral("d1"), QStringLiteral("42"),

@@ -63,7 +63,7 @@ TestCase {
     function cleanup() {
         if (dialog.opened)
             dialog.closeDialog()
-        compare(TestShell.qmlWarnings(), [])
+        compare(TestShell.takeQmlWarnings(), [])
     }
 
     function test_separatedTracksAreGrouped() {
@@ -189,11 +189,14 @@ TestCase {
     }
 
     function test_folderPicker() {
-        TestPlatform.routeFolderTree({
+        var children = {
             "_PUBLIC_DOMAIN_": [{ "id": "p1", "name": "P1", "hasChildren": false }],
             "U1": [],
             "_GROUP_DOMAIN_": [{ "id": "g1", "name": "G1", "hasChildren": true, "domainType": 1 }],
             "g1": [{ "id": "sub", "name": "Sub", "hasChildren": false, "domainType": 1 }]
+        }
+        FakePlatform.handle("POST", "/resourcemanagerservice/api/resource/container/get", function (request) {
+            return { "containerList": [{ "children": children[request.body.parentId] || [] }] }
         })
         G.userId = "U1"
         openWith(["/m/a.mp4"])
@@ -229,6 +232,6 @@ TestCase {
         compare(tree.currentItem.itemID, "sub")
         mouseClick(findChild(picker.contentItem, "folderCancelButton"))
         tryCompare(picker, "opened", false)
-        TestPlatform.clear()
+        FakePlatform.reset()
     }
 }
