@@ -13,7 +13,29 @@
 #include <QQuickWindow>
 #include <QtQuickTest>
 
+#include <QMutex>
+
 #include <memory>
+#include <utility>
+
+namespace {
+
+// Warnings of the QML documents ("qrc:" or "file:" locations), recorded for the test documents.
+QMutex warningsMutex;
+QStringList qmlWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void recordQmlWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && (message.startsWith(QLatin1String("qrc:")) || message.startsWith(QLatin1String("file:")))) {
+        QMutexLocker locker(&warningsMutex);
+        qmlWarnings.append(message);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
 
 // The platform the library views talk to, and the switches the documents need around it.
 // Exposed to the test documents as "TestPlatform".
@@ -27,10 +49,22 @@ public:
     {
     }
 
-    // Answers a JSON text on method and path ("*" suffix: by prefix).
-    Q_INVOKABLE void routeJson(const QString &method, const QString &path, const QString &json)
+    // Answers a JSON text with a status on method and path ("*" suffix: by prefix); a later
+    // call for the same method and path replaces the answer.
+    Q_INVOKABLE void routeJson(const QString &method, const QString &path, const QString &json, int status = 200)
     {
-        m_server->routeJson(method.toLatin1(), path, json.toUtf8());
+        const QString key = method + QLatin1Char(' ') + path;
+        FakePlatformServer::Reply reply;
+        reply.status = status;
+        reply.body = json.toUtf8();
+        QMutexLocker locker(&m_answersMutex);
+        const bool known = m_answers.contains(key);
+        m_answers.insert(key, reply);
+        if (!known)
+            m_server->route(method.toLatin1(), path, [this, key](const FakePlatformServer::Request &) {
+                QMutexLocker answerLocker(&m_answersMutex);
+                return m_answers.value(key);
+            });
     }
 
     // The folder listing answers the children kept for the asked parent id.
@@ -67,7 +101,12 @@ public:
     }
 
     Q_INVOKABLE void clearRequests() { m_server->clearRequests(); }
-    Q_INVOKABLE void clearRoutes() { m_server->clearRoutes(); }
+    Q_INVOKABLE void clearRoutes()
+    {
+        m_server->clearRoutes();
+        QMutexLocker locker(&m_answersMutex);
+        m_answers.clear();
+    }
 
     // The window a test document made becomes the shell's main window until it is destroyed.
     Q_INVOKABLE void adoptWindow(QObject *window)
@@ -76,11 +115,20 @@ public:
     }
 
     Q_INVOKABLE void login() { emit m_shell->loginFinish(); }
+
+    // QML warnings since the last call.
+    Q_INVOKABLE QStringList takeQmlWarnings()
+    {
+        QMutexLocker locker(&warningsMutex);
+        return std::exchange(qmlWarnings, QStringList());
+    }
     Q_INVOKABLE void setCurrentTab(int tab) { m_shell->updateCurrentTab(tab); }
 
 private:
     FakePlatformServer *m_server;
     BaseSlotsClass *m_shell;
+    QMutex m_answersMutex; // the server's handlers read the answers on its thread
+    QHash<QString, FakePlatformServer::Reply> m_answers;
 };
 
 struct LibraryObjects
@@ -105,6 +153,7 @@ class LibraryViewsSetup : public QObject
 public slots:
     void applicationAvailable()
     {
+        previousHandler = qInstallMessageHandler(recordQmlWarnings);
         registerLauncherQmlTypes();
         Q_INIT_RESOURCE(launcher_qml);
         BaseSlotsClass::setUdpPortsForTesting(0, 0);
