@@ -533,4 +533,100 @@ TestCase {
         mouseClick(findChild(toolBar, "thumbModeButton"))
         verify(fileList.gridView.visible)
     }
+
+    // ---- search box
+
+    function typeInto(field, text) {
+        field.forceActiveFocus()
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text.charAt(i))
+    }
+
+    function test_keywordHidesPictureButtonsAndEmptyingSearches() {
+        window.updateEnv({ "useVectorSearch": true, "searchMode": 3 })
+        var field = findChild(searchBox, "keyWordsInput")
+        verify(findChild(searchBox, "pictureSearchButton").visible)
+        verify(findChild(searchBox, "faceSearchButton").visible)
+        typeInto(field, "ab")
+        verify(!findChild(searchBox, "pictureSearchButton").visible)
+        verify(!findChild(searchBox, "faceSearchButton").visible)
+        verify(findChild(searchBox, "searchButton").visible)
+        TestPlatform.clearRequests()
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Backspace)
+        tryVerify(function () { return searchCount() === 1 })
+        verify(findChild(searchBox, "pictureSearchButton").visible)
+    }
+
+    function test_intentFixesSortAtSimilarity() {
+        window.updateEnv({ "useVectorSearch": true, "searchMode": 0 })
+        var field = findChild(searchBox, "keyWordsInput")
+        typeInto(field, "sea")
+        mouseClick(findChild(searchBox, "intentModeButton"))
+        verify(!toolBar.useKeywordsSearch)
+        verify(!toolBar.sortBox.enabled)
+        compare(toolBar.sortBox.currentIndex, 5)
+        tryVerify(function () { return lastSearch() && lastSearch().queryVectorTextValue === "sea" })
+        mouseClick(findChild(searchBox, "keywordModeButton"))
+        verify(toolBar.useKeywordsSearch)
+        verify(toolBar.sortBox.enabled)
+        compare(toolBar.sortBox.currentIndex, 0)
+        searchBox.resetSearchBox()
+    }
+
+    function test_pictureAndFaceSearchPaths_data() {
+        return [
+            { tag: "picture with knn", face: false, knn: true, listSearches: 1, picture: 0, faces: 0 },
+            { tag: "picture without knn", face: false, knn: false, listSearches: 0, picture: 1, faces: 0 },
+            { tag: "face with knn", face: true, knn: true, listSearches: 0, picture: 0, faces: 1 },
+        ]
+    }
+
+    function test_pictureAndFaceSearchPaths(data) {
+        TestPlatform.routeJson("POST", "/apiagentservice/image/searchResource", '{}')
+        TestPlatform.routeJson("POST", "/apiagentservice/image/search", '{}')
+        G.useKnn = data.knn
+        searchBox.isFaceSearch = data.face
+        TestPlatform.clearRequests()
+        searchBox.cropAccepted("iVBORw0KGgo=")
+        tryVerify(function () {
+            return TestPlatform.requests("/apiagentservice/image/searchResource").length === data.picture
+                    && TestPlatform.requests("/apiagentservice/image/search").length === data.faces
+                    && searchCount() === data.listSearches
+        })
+        if (data.listSearches > 0)
+            compare(lastSearch().queryVectorImageData, "iVBORw0KGgo=")
+        // A tree click clears the picture and the ids without a search of its own.
+        TestPlatform.clearRequests()
+        page.tree.itemClick()
+        compare(toolBar.picSearchBase64, "")
+        compare(toolBar.searchResourceIds, "")
+        compare(searchBox.logoSource, "")
+        wait(50)
+        compare(searchCount(), 0)
+        searchBox.picSearchRet()
+        G.useKnn = false
+    }
+
+    function test_pictureSearchResult_data() {
+        return [
+            { tag: "nothing found", ids: "", face: false, toast: "图片检索失败" },
+            { tag: "no face found", ids: "", face: true, toast: "人脸检索失败" },
+            { tag: "found", ids: "r7,r8", face: false, toast: "" },
+        ]
+    }
+
+    function test_pictureSearchResult(data) {
+        searchBox.isFaceSearch = data.face
+        TestPlatform.clearRequests()
+        searchBox.imageResourceSearchResult(data.ids)
+        if (data.toast !== "") {
+            tryVerify(function () { return toasts().indexOf(data.toast) >= 0 })
+            compare(toolBar.searchResourceIds, "")
+        } else {
+            tryVerify(function () { return searchCount() === 1 })
+            compare(conditionValue(lastSearch(), "RESOURCEID"), "r7,r8")
+        }
+        searchBox.resetSearchBox()
+    }
 }
