@@ -59,6 +59,7 @@ MenuItem {
             x: control.textLeftMargin
             y: control.showNote ? 4 : (parent.height - height) / 2
             text: control.text
+            textFormat: Text.PlainText
             font: control.font
             color: control.labelColor
             elide: Text.ElideRight
@@ -71,6 +72,7 @@ MenuItem {
             anchors.top: label.bottom
             visible: control.showNote
             text: control.noteText
+            textFormat: Text.PlainText
             font.family: "微软雅黑"
             font.pixelSize: 11
             color: control.config ? control.config.grayNoticeColor : "#777777"

@@ -110,6 +110,7 @@ TestCase {
         verify(fileList && toolBar && pathNav && searchBox)
         compare(findChild(assetPage, "assetLibFileListObjectName").isAssetLib, true)
         tryVerify(function () { return page.tree.treeView.__listView.count >= 3 }, 5000)
+        waitForRendering(window.contentItem)
     }
 
     function cleanupTestCase() {
@@ -147,8 +148,25 @@ TestCase {
         compare(footer.totalCount, 90)
         compare(footer.totalPage, 3)
         verify(!findChild(fileList, "noDataText").visible)
-        // Names are plain text.
-        compare(fileList.gridView.itemAtIndex(1).resource.creatorName, "<b>张三</b>")
+        // Platform texts are shown as they are, never as markup.
+        listPage(3, 3, { "name": "<img src=x><b>粗</b>" })
+        var names = []
+        function collect(item) {
+            for (var i = 0; i < item.children.length; ++i) {
+                var child = item.children[i]
+                if (child.text === "<img src=x><b>粗</b>")
+                    names.push(child)
+                collect(child)
+            }
+        }
+        collect(cell(1))
+        mouseClick(findChild(toolBar, "listModeButton"))
+        tryVerify(function () { return fileList.listView.itemAtIndex(1) !== null })
+        collect(fileList.listView.itemAtIndex(1))
+        mouseClick(findChild(toolBar, "thumbModeButton"))
+        compare(names.length, 2)
+        for (var n = 0; n < names.length; ++n)
+            compare(names[n].textFormat, Text.PlainText)
     }
 
     function test_emptyPageSaysNoData() {
