@@ -42,3 +42,22 @@ foreach(program tm_mount_intel tm_mount_arm)
     configure_file(mount/${program} ${STAGE_PROGRAM_DIR}/${program} COPYONLY USE_SOURCE_PERMISSIONS)
     install(PROGRAMS mount/${program} DESTINATION ${PROGRAM_DIR_NAME})
 endforeach()
+
+# The cropper page of the picture search, in the "html" folder beside the program, with the
+# Cropper.js release that scripts/setup keeps under third_party/.
+set(LAUNCHER_CROPPERJS_DIR ${PROJECT_SOURCE_DIR}/third_party/cropperjs-1.6.2
+    CACHE PATH "Cropper.js release copied beside the cropper page")
+set(launcher_html_dir ${STAGE_PROGRAM_DIR}/html)
+foreach(page cropper.html cropper-back.html cropper-page.js)
+    configure_file(html/${page} ${launcher_html_dir}/${page} COPYONLY)
+    install(FILES html/${page} DESTINATION ${PROGRAM_DIR_NAME}/html)
+endforeach()
+if(EXISTS ${LAUNCHER_CROPPERJS_DIR}/dist/cropper.min.js)
+    foreach(file cropper.min.js cropper.min.css)
+        configure_file(${LAUNCHER_CROPPERJS_DIR}/dist/${file} ${launcher_html_dir}/${file} COPYONLY)
+        install(FILES ${LAUNCHER_CROPPERJS_DIR}/dist/${file} DESTINATION ${PROGRAM_DIR_NAME}/html)
+    endforeach()
+else()
+    message(WARNING "Cropper.js not found in ${LAUNCHER_CROPPERJS_DIR} (run scripts/setup): the picture "
+                    "search's cropper page will not work")
+endif()

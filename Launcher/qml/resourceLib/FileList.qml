@@ -280,6 +280,11 @@ Item {
         dragRunning = true
         G.root.movable = false
         QresModel.onDrapOut(resourceFileListForDrag, dragGrab, isAssetLib)
+        finishDrag()
+    }
+
+    // After a drag-out: the page that arrived meanwhile is shown now.
+    function finishDrag() {
         G.root.movable = true
         dragRunning = false
         checkAll(false)
@@ -384,6 +389,7 @@ Item {
         return getCheckedResObjList().length <= 1 && item.type !== 7 && item.type !== 2
     }
 
+    // x, y: where the pointer is, in this list's coordinates.
     function openItemMenu(index, x, y) {
         var item = resourceFileList[index]
         if (!item)
@@ -391,15 +397,15 @@ Item {
         itemMenu.resource = item
         itemMenu.entries = itemMenuEntries(item)
         itemMenu.censorRules = item.type === 0 ? censorRules : []
-        itemMenu.popup()
+        itemMenu.popup(x, y)
     }
 
-    function openBackgroundMenu() {
+    function openBackgroundMenu(x, y) {
         var type = G.currentDomainType
         var folder = isAssetLib ? G.currentPathNavFolderIdForAssetLib : G.currentPathNavFolderId
         if (type === 14 || type === 15 || type === 17 || folder === "_GROUP_DOMAIN_")
             return
-        backgroundMenu.popup()
+        backgroundMenu.popup(x, y)
     }
 
     function menuChosen(entry, item) {
@@ -587,7 +593,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onClicked: fileList.openBackgroundMenu()
+        onClicked: fileList.openBackgroundMenu(mouse.x, mouse.y)
     }
 
     GridView {
@@ -602,7 +608,7 @@ Item {
         model: fileList.resourceFileList
         ScrollBar.vertical: ScrollBar {}
         delegate: ThumbNode {
-            fileList: fileList
+            owner: fileList
         }
     }
 
@@ -616,7 +622,7 @@ Item {
         model: fileList.resourceFileList
         ScrollBar.vertical: ScrollBar {}
         delegate: FileNode {
-            fileList: fileList
+            owner: fileList
             width: list.width - 12
         }
     }

@@ -51,14 +51,16 @@ Item {
             id: arrow
             property bool pointsLeft: true
             property bool twice: false
+            property color stroke: footer.textColor
             signal clicked()
+            onStrokeChanged: requestPaint()
             width: 18
             height: 18
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             onPaint: {
                 var ctx = getContext("2d")
                 ctx.reset()
-                ctx.strokeStyle = footer.textColor
+                ctx.strokeStyle = stroke
                 ctx.lineWidth = 1.4
                 var offsets = twice ? [-3, 3] : [0]
                 for (var i = 0; i < offsets.length; ++i) {

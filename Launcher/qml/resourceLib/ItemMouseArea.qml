@@ -48,7 +48,8 @@ MouseArea {
         if (dragStarted)
             return
         if (mouse.button === Qt.RightButton) {
-            fileList.openItemMenu(itemIndex)
+            var at = mapToItem(fileList, mouse.x, mouse.y)
+            fileList.openItemMenu(itemIndex, at.x, at.y)
             return
         }
         if (checked && inside(checkZone, mouse.x, mouse.y)) {

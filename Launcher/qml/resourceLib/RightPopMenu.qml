@@ -5,7 +5,7 @@ import "../js/global.js" as G
 
 // The item menu of the file list; its entries are chosen for the item when it opens.
 Menu {
-    id: menu
+    id: popMenu
 
     property var fileList: null
     property var resource: ({})
@@ -25,17 +25,17 @@ Menu {
     onClosed: movableTimer.restart()
 
     Instantiator {
-        model: menu.entries
+        model: popMenu.entries
         delegate: MenuDelegate {
             text: modelData
-            enabled: modelData !== "分享" || menu.fileList.shareEnabled(menu.resource)
+            enabled: modelData !== "分享" || popMenu.fileList.shareEnabled(popMenu.resource)
             onTriggered: {
                 movableTimer.stop()
-                menu.fileList.menuChosen(modelData, menu.resource)
+                popMenu.fileList.menuChosen(modelData, popMenu.resource)
             }
         }
-        onObjectAdded: menu.insertItem(index, object)
-        onObjectRemoved: menu.removeItem(object)
+        onObjectAdded: popMenu.insertItem(index, object)
+        onObjectRemoved: popMenu.removeItem(object)
     }
 
     Menu {
@@ -44,7 +44,7 @@ Menu {
         background: MenuBg { implicitWidth: 120 }
         delegate: MenuDelegate {}
         Instantiator {
-            model: menu.censorRules
+            model: popMenu.censorRules
             delegate: MenuDelegate {
                 text: String(modelData.rulecode)
                 onTriggered: {
@@ -52,7 +52,7 @@ Menu {
                     if (G.root)
                         G.root.movable = true
                     QTreeModel.submitCensor(modelData.rulecode, modelData.columncode, modelData.columnname,
-                                            menu.resource.id)
+                                            popMenu.resource.id)
                 }
             }
             onObjectAdded: censorMenu.insertItem(index, object)

@@ -116,7 +116,8 @@ Rectangle {
         }
         inLoading = true
         logoSource = String(chosenImage)
-        cropperPopup.close()
+        if (cropperPopup)
+            cropperPopup.close()
         toolBar.enableComboBoxSort(false, 0)
         QresModel.clearSearchKeyFrameIconUrl()
         if (isFaceSearch) {
@@ -140,7 +141,8 @@ Rectangle {
         QresModel.clearSearchKeyFrameIconUrl()
         toolBar.enableComboBoxSort(false, 0)
         BaseSlotsClass.toFaceSearchResource(base64, isAssetLib)
-        cameraPopup.close()
+        if (cameraPopup)
+            cameraPopup.close()
         inLoading = true
         logoSource = "data:image/png;base64," + base64
     }

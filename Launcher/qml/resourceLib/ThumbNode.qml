@@ -7,12 +7,13 @@ import "../js/util.js" as Util
 Item {
     id: node
 
-    property var fileList: null
-    readonly property var resource: modelData
+    property var owner: null
+    // The page's own object, so that check states written there are seen here.
+    readonly property var resource: owner && owner.resourceFileList[index] ? owner.resourceFileList[index] : ({})
     readonly property bool isFolder: resource.type === 7
     readonly property bool horizontally: resource.horizontally === true
-    readonly property bool checked: fileList.checkRevision >= 0 && resource.itemChecked === true
-    readonly property int downStatus: fileList.downloadRevision >= 0 ? fileList.downStatusOf(resource) : 0
+    readonly property bool checked: owner.checkRevision >= 0 && resource.itemChecked === true
+    readonly property int downStatus: owner.downloadRevision >= 0 ? owner.downStatusOf(resource) : 0
     readonly property var config: G.root ? G.root.config : null
     readonly property int theme: config && config.currentTheme === 1 ? 1 : 0
 
@@ -71,9 +72,9 @@ Item {
                 acceptedButtons: Qt.NoButton
                 onEntered: {
                     var at = node.mapToItem(null, node.width, 0)
-                    node.fileList.showTips(at.x, at.y, Util.generateTipsInfo(node.resource))
+                    node.owner.showTips(at.x, at.y, Util.generateTipsInfo(node.resource))
                 }
-                onExited: node.fileList.hideTips()
+                onExited: node.owner.hideTips()
             }
         }
 
@@ -93,7 +94,7 @@ Item {
             id: area
             anchors.fill: parent
             z: -1
-            fileList: node.fileList
+            fileList: node.owner
             itemIndex: index
             resource: node.resource
             checked: node.checked

@@ -18,7 +18,9 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QJSValue>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -96,6 +98,10 @@ public:
 
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
+    // What the shell does once the login went through, and a change of tab made elsewhere.
+    Q_INVOKABLE void login() { emit baseSlots->loginFinish(); }
+    Q_INVOKABLE void setCurrentTab(int tab) { baseSlots->updateCurrentTab(tab); }
+
     BaseSlotsClass *baseSlots = nullptr;
 
 private:
@@ -120,11 +126,13 @@ public:
         return true;
     }
     QString baseUrl() const { return m_server.baseUrl(); }
+    quint16 port() const { return m_server.port(); }
     // The engine of the document running now, which the handlers belong to.
     void setEngine(QJSEngine *engine) { m_engine = engine; }
 
-    // Answers requests of method to path with json (an object, array or text). With a non-empty
-    // `when`, only requests whose target or body holds that text. The latest fitting reply wins.
+    // Answers requests of method to path ("*" at the end: by prefix) with json (an object, array
+    // or text). With a non-empty `when`, only requests whose target or body holds that text. The
+    // latest fitting reply wins.
     Q_INVOKABLE void reply(const QString &method, const QString &path, const QVariant &json,
                            const QString &when = QString(), int status = 200)
     {
@@ -142,7 +150,36 @@ public:
     // when a status is given. Handlers win over canned replies.
     Q_INVOKABLE void handle(const QString &method, const QString &path, const QJSValue &handler)
     {
-        m_handlers.append({method.toUtf8(), path, handler});
+        m_handlers.append({method.toUtf8(), path, [this, handler](const FakePlatformServer::Request &request) {
+                               FakePlatformServer::Reply reply;
+                               QJSValue function = handler;
+                               const QVariantMap answer =
+                                   function.call({m_engine->toScriptValue(describeRequest(request))}).toVariant().toMap();
+                               const bool framed = answer.contains(QStringLiteral("status"));
+                               reply.status = framed ? answer.value(QStringLiteral("status")).toInt() : 200;
+                               reply.body = QJsonDocument::fromVariant(framed ? answer.value(QStringLiteral("body"))
+                                                                              : QVariant(answer))
+                                                .toJson(QJsonDocument::Compact);
+                               return reply;
+                           }});
+    }
+
+    // The folder tree service answers the children given for the parent id asked for.
+    Q_INVOKABLE void setFolders(const QVariantMap &childrenByParent)
+    {
+        const QJsonObject folders = QJsonObject::fromVariantMap(childrenByParent);
+        m_handlers.append({"POST", QStringLiteral("/resourcemanagerservice/api/resource/container/get"),
+                           [folders](const FakePlatformServer::Request &request) {
+                               const QString parentId = QJsonDocument::fromJson(request.body)
+                                                            .object()
+                                                            .value(QLatin1String("parentId"))
+                                                            .toString();
+                               const QJsonObject list{{QStringLiteral("children"), folders.value(parentId).toArray()}};
+                               FakePlatformServer::Reply reply;
+                               reply.body = QJsonDocument(QJsonObject{{QStringLiteral("containerList"), QJsonArray{list}}})
+                                                .toJson(QJsonDocument::Compact);
+                               return reply;
+                           }});
     }
 
     // Forgets the replies and the requests received.
@@ -150,8 +187,9 @@ public:
     {
         m_replies.clear();
         m_handlers.clear();
-        m_server.clearRequests();
+        clearRequests();
     }
+    Q_INVOKABLE void clearRequests() { m_server.clearRequests(); }
 
     // Requests received to path, oldest first: {method, target, query (object), body (parsed
     // JSON, else the text)}.
@@ -168,7 +206,7 @@ private:
     {
         QByteArray method;
         QString path;
-        QJSValue function;
+        FakePlatformServer::Handler function;
     };
 
     struct Canned
@@ -182,21 +220,13 @@ private:
 
     FakePlatformServer::Reply answer(const FakePlatformServer::Request &request)
     {
-        FakePlatformServer::Reply reply;
-        for (auto it = m_handlers.rbegin(); it != m_handlers.rend(); ++it) {
-            if (!m_engine || it->method != request.method || it->path != request.path)
-                continue;
-            QJSValue function = it->function;
-            const QJSValue result = function.call({m_engine->toScriptValue(describeRequest(request))});
-            const QVariantMap answer = result.toVariant().toMap();
-            const bool framed = answer.contains(QStringLiteral("status"));
-            reply.status = framed ? answer.value(QStringLiteral("status")).toInt() : 200;
-            reply.body = QJsonDocument::fromVariant(framed ? answer.value(QStringLiteral("body")) : QVariant(answer))
-                             .toJson(QJsonDocument::Compact);
-            return reply;
+        for (auto it = m_handlers.crbegin(); it != m_handlers.crend(); ++it) {
+            if (FakePlatformServer::routeTakes(it->method, it->path, request))
+                return it->function(request);
         }
+        FakePlatformServer::Reply reply;
         for (auto it = m_replies.crbegin(); it != m_replies.crend(); ++it) {
-            if (it->method != request.method || it->path != request.path)
+            if (!FakePlatformServer::routeTakes(it->method, it->path, request))
                 continue;
             if (!it->when.isEmpty() && !request.rawTarget.contains(it->when) && !request.body.contains(it->when))
                 continue;
@@ -235,6 +265,7 @@ public slots:
         WebNet::setTimeoutCapForTesting(3000);
         loginUser->tenantId = QStringLiteral("T1");
         loginUser->userId = QStringLiteral("U1");
+        configure();
         m_objects = std::make_unique<ShellObjects>(m_tree->root());
         m_testShell.baseSlots = &m_objects->baseSlots;
     }
@@ -252,9 +283,14 @@ public slots:
         WebNet::setTimeoutCapForTesting(0);
     }
 
+protected:
+    // The program state a test program wants beyond the above, before the objects are made.
+    virtual void configure() {}
+
+    QmlFakePlatform m_platform;
+
 private:
     std::unique_ptr<TestInstallTree> m_tree;
     std::unique_ptr<ShellObjects> m_objects;
     TestShell m_testShell;
-    QmlFakePlatform m_platform;
 };

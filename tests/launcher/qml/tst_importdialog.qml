@@ -189,14 +189,11 @@ TestCase {
     }
 
     function test_folderPicker() {
-        var children = {
+        FakePlatform.setFolders({
             "_PUBLIC_DOMAIN_": [{ "id": "p1", "name": "P1", "hasChildren": false }],
             "U1": [],
             "_GROUP_DOMAIN_": [{ "id": "g1", "name": "G1", "hasChildren": true, "domainType": 1 }],
             "g1": [{ "id": "sub", "name": "Sub", "hasChildren": false, "domainType": 1 }]
-        }
-        FakePlatform.handle("POST", "/resourcemanagerservice/api/resource/container/get", function (request) {
-            return { "containerList": [{ "children": children[request.body.parentId] || [] }] }
         })
         G.userId = "U1"
         openWith(["/m/a.mp4"])
