@@ -87,10 +87,20 @@ Rectangle {
         isFirst = false
     }
 
+    // At login the tab already on screen counts as visited: its home folder is listed.
+    function visitIfShown() {
+        if (!G.root || !visible)
+            return
+        var at = mapToItem(null, 0, 0)
+        if (at.x >= 0 && at.x < G.root.width)
+            tabVisit()
+    }
+
     Connections {
         target: view.treeModelObject
         function onInitTree() {
             tree.model = view.treeModelData
+            Qt.callLater(view.visitIfShown)
         }
         function onOpenFolder(index) {
             tree.expand(index)
