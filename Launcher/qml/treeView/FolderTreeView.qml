@@ -62,6 +62,8 @@ Rectangle {
     }
 
     function onItemClicked(index) {
+        if (!index || !index.valid)
+            return
         itemClick()
         var json = treeModelObject.transeQModelIndexToJson(index)
         currentIndexFolderId = json.folderId
@@ -98,6 +100,8 @@ Rectangle {
 
     Connections {
         target: view.treeModelObject
+        // Shells with stand-in models lack some of these signals.
+        ignoreUnknownSignals: true
         function onInitTree() {
             tree.model = view.treeModelData
             Qt.callLater(view.visitIfShown)
