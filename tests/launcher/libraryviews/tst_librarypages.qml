@@ -512,6 +512,12 @@ TestCase {
         verify(!findChild(cell(2), "downloadProgress").visible)
         compare(cell(1).downStatus, 2)
         compare(cell(2).downStatus, 0)
+        // A download the library finds already on disk shows as downloaded, not as running.
+        fileList.applyDownloadStart(fileList.resourceFileList[3], 2)
+        compare(cell(3).downStatus, 2)
+        verify(!findChild(cell(3), "downloadProgress").visible)
+        fileList.applyDownloadStart(fileList.resourceFileList[2], 0)
+        compare(cell(2).downStatus, 0)
     }
 
     // A page arriving during a drag-out waits until the drag has ended.
