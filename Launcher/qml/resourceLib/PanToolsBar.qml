@@ -434,6 +434,7 @@ Rectangle {
 
     SelectDownFolderDialog {
         id: selectDownFolderDialog
+        objectName: "selectDownFolderDialog"
     }
 
 }

@@ -548,6 +548,38 @@ TestCase {
         mouseRelease(cardOf(1), 60, 110)
     }
 
+    function test_downloadButtonNeedsCheckedItems() {
+        listPage(3, 3)
+        mouseClick(findChild(toolBar, "downloadButton"))
+        tryVerify(function () { return toasts().indexOf("请至少选择一条资源！") >= 0 })
+        verify(findChild(toolBar, "downloadButton").enabled)
+    }
+
+    // The download-folder dialog refuses system and unwritable folders and keeps the default
+    // when asked to.
+    function test_downloadFolderDialog() {
+        var dialog = findChild(toolBar, "selectDownFolderDialog")
+        var chosen = []
+        dialog.openWith(function (path, data) { chosen.push([path, data]) }, "item")
+        tryCompare(dialog, "opened", true)
+        var start = dialog.pathText
+        verify(start !== "")
+        verify(!dialog.folderChosen("file:///usr/share"))
+        verify(toasts().indexOf("不允许选择系统目录！") >= 0)
+        verify(!dialog.folderChosen("file:///proc/1"))
+        verify(toasts().indexOf("您没有权限在此目录写入！") >= 0)
+        compare(dialog.pathText, start)
+        var target = TestPlatform.writableFolder()
+        verify(dialog.folderChosen("file://" + target))
+        compare(dialog.pathText, target)
+        mouseClick(dialog.setDefaultBox)
+        verify(dialog.setDefaultBox.checked)
+        mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
+        tryCompare(dialog, "opened", false)
+        compare(chosen, [[target, "item"]])
+        compare(BaseSlotsClass.getDownloadPath(), target)
+    }
+
     function test_switchViewsByButtons() {
         listPage(3, 3)
         mouseClick(findChild(toolBar, "listModeButton"))

@@ -8,6 +8,7 @@
 #include "webnet.h"
 
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -116,6 +117,9 @@ public:
 
     Q_INVOKABLE void login() { emit m_shell->loginFinish(); }
 
+    // A folder the user may write to.
+    Q_INVOKABLE QString writableFolder() const { return m_folder.path(); }
+
     // QML warnings since the last call.
     Q_INVOKABLE QStringList takeQmlWarnings()
     {
@@ -127,6 +131,7 @@ public:
 private:
     FakePlatformServer *m_server;
     BaseSlotsClass *m_shell;
+    QTemporaryDir m_folder;
     QMutex m_answersMutex; // the server's handlers read the answers on its thread
     QHash<QString, FakePlatformServer::Reply> m_answers;
 };
