@@ -216,6 +216,8 @@ Item {
 
     Connections {
         target: DownloadManager
+        // Shells with stand-in models lack some of these signals.
+        ignoreUnknownSignals: true
         function onStartDownDragResSign(resId, favId, resName, part) {
             var ids = Object.assign({}, fileList.progressIds)
             ids[resId] = true

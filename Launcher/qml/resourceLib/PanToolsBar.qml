@@ -256,6 +256,8 @@ Rectangle {
 
     Connections {
         target: toolBar.treeModelObject
+        // Shells with stand-in models lack some of these signals.
+        ignoreUnknownSignals: true
         function onClickTreeDomainTypeSig(domainType, folderId, domainId) {
             toolBar.shouldShowSearchBox(domainType < 13)
             G.currentDomainType = domainType
@@ -432,6 +434,7 @@ Rectangle {
 
     SelectDownFolderDialog {
         id: selectDownFolderDialog
+        objectName: "selectDownFolderDialog"
     }
 
 }

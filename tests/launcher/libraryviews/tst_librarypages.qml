@@ -513,6 +513,12 @@ TestCase {
         verify(!findChild(cell(2), "downloadProgress").visible)
         compare(cell(1).downStatus, 2)
         compare(cell(2).downStatus, 0)
+        // A download the library finds already on disk shows as downloaded, not as running.
+        fileList.applyDownloadStart(fileList.resourceFileList[3], 2)
+        compare(cell(3).downStatus, 2)
+        verify(!findChild(cell(3), "downloadProgress").visible)
+        fileList.applyDownloadStart(fileList.resourceFileList[2], 0)
+        compare(cell(2).downStatus, 0)
     }
 
     // A page arriving during a drag-out waits until the drag has ended.
@@ -541,6 +547,38 @@ TestCase {
         mousePress(cardOf(1), 60, 110)
         compare(fileList.resourceFileListForDrag.map(function (i) { return i.id }), ["r1", "r3"])
         mouseRelease(cardOf(1), 60, 110)
+    }
+
+    function test_downloadButtonNeedsCheckedItems() {
+        listPage(3, 3)
+        mouseClick(findChild(toolBar, "downloadButton"))
+        tryVerify(function () { return toasts().indexOf("请至少选择一条资源！") >= 0 })
+        verify(findChild(toolBar, "downloadButton").enabled)
+    }
+
+    // The download-folder dialog refuses system and unwritable folders and keeps the default
+    // when asked to.
+    function test_downloadFolderDialog() {
+        var dialog = findChild(toolBar, "selectDownFolderDialog")
+        var chosen = []
+        dialog.openWith(function (path, data) { chosen.push([path, data]) }, "item")
+        tryCompare(dialog, "opened", true)
+        var start = dialog.pathText
+        verify(start !== "")
+        verify(!dialog.folderChosen("file:///usr/share"))
+        verify(toasts().indexOf("不允许选择系统目录！") >= 0)
+        verify(!dialog.folderChosen("file:///proc/1"))
+        verify(toasts().indexOf("您没有权限在此目录写入！") >= 0)
+        compare(dialog.pathText, start)
+        var target = TestShell.writableFolder()
+        verify(dialog.folderChosen("file://" + target))
+        compare(dialog.pathText, target)
+        mouseClick(dialog.setDefaultBox)
+        verify(dialog.setDefaultBox.checked)
+        mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
+        tryCompare(dialog, "opened", false)
+        compare(chosen, [[target, "item"]])
+        compare(BaseSlotsClass.getDownloadPath(), target)
     }
 
     function test_switchViewsByButtons() {

@@ -63,6 +63,13 @@ public:
         return file.open(QIODevice::WriteOnly) && file.write("data") == 4 ? path : QString();
     }
 
+    // A folder the user may write to.
+    Q_INVOKABLE QString writableFolder() const
+    {
+        const QString path = ::installRoot + QStringLiteral("/writable");
+        return QDir().mkpath(path) ? path : QString();
+    }
+
     // A statement on the task database the application objects use; the first value of the
     // first row of a query, or whether a change went through.
     Q_INVOKABLE QVariant sql(const QString &statement, const QVariantList &values = {})
