@@ -12,6 +12,7 @@
 #include "global.h"
 #include "loginuser.h"
 #include "logmanager.h"
+#include "procstatus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,19 +31,6 @@
 
 namespace {
 
-// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
-qint64 statusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 double threadCpuSeconds()
 {
@@ -165,7 +153,7 @@ int main(int argc, char *argv[])
     if (clearRefs.open(QIODevice::WriteOnly))
         clearRefs.write("5");
     clearRefs.close();
-    const qint64 rssBefore = statusKb("VmRSS");
+    const qint64 rssBefore = procStatusKb("VmRSS");
     const double cpuBefore = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -174,7 +162,7 @@ int main(int argc, char *argv[])
         app.exec();
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double guiCpu = threadCpuSeconds() - cpuBefore;
-    const qint64 peak = statusKb("VmHWM");
+    const qint64 peak = procStatusKb("VmHWM");
     const QString target = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
                            + QStringLiteral("/DownloadPath/") + fileName;
     const qint64 written = QFileInfo(target).size();

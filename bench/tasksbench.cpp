@@ -13,6 +13,7 @@
 #include "launcherobjects.h"
 #include "launcherwindow.h"
 #include "loginuser.h"
+#include "procstatus.h"
 #include "testinstalltree.h"
 
 #include <QApplication>
@@ -42,17 +43,6 @@ double threadCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-qint64 peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 void quietHandler(QtMsgType, const QMessageLogContext &, const QString &)
 {
@@ -219,6 +209,6 @@ int main(int argc, char *argv[])
     }
     reports.stop();
     std::printf("progress_median_gui_cpu_percent: %.2f (goal under 5)\n", median(loads));
-    std::printf("peak_rss_mib: %.1f\n", peakRssKb() / 1024.0);
+    std::printf("peak_rss_mib: %.1f\n", procStatusKb("VmHWM") / 1024.0);
     return 0;
 }

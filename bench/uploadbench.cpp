@@ -5,6 +5,7 @@
 #include "database/database.h"
 #include "global.h"
 #include "loginuser.h"
+#include "procstatus.h"
 #include "testinstalltree.h"
 #include "upload/uploadmanager.h"
 
@@ -20,17 +21,6 @@
 
 namespace {
 
-qint64 statusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -79,7 +69,7 @@ int main(int argc, char *argv[])
     maxUploadTaskCount = 1;
     retryUploadMaxCount = 0;
 
-    const qint64 rssBefore = statusKb("VmRSS:");
+    const qint64 rssBefore = procStatusKb("VmRSS");
     UploadManager manager(nullptr);
     QElapsedTimer clock;
     clock.start();
@@ -102,7 +92,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     out << "worker_seconds " << QString::number(seconds, 'f', 3) << '\n'
         << "worker_rss_before_kb " << rssBefore << '\n'
-        << "worker_peak_rss_kb " << statusKb("VmHWM:") << '\n'
+        << "worker_peak_rss_kb " << procStatusKb("VmHWM") << '\n'
         << "worker_status " << (result == 0 ? "finished" : "failed") << Qt::endl;
     return result;
 }

@@ -365,13 +365,17 @@ bool FakePlatformServer::parseRequest(Connection &conn, Request &out)
     return true;
 }
 
+bool FakePlatformServer::routeTakes(const QByteArray &method, const QString &path, const Request &request)
+{
+    if (method != "*" && method != request.method)
+        return false;
+    return path.endsWith(QLatin1Char('*')) ? request.path.startsWith(path.chopped(1)) : request.path == path;
+}
+
 const FakePlatformServer::Route *FakePlatformServer::findRoute(const Request &request) const
 {
     for (const Route &route : m_routes) {
-        if (route.method != "*" && route.method != request.method)
-            continue;
-        if (route.path.endsWith(QLatin1Char('*')) ? request.path.startsWith(route.path.chopped(1))
-                                                  : request.path == route.path)
+        if (routeTakes(route.method, route.path, request))
             return &route;
     }
     return nullptr;

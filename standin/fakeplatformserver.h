@@ -73,6 +73,8 @@ public:
     // and its headers alone to HEAD.
     void routeFile(const QString &path, const QByteArray &data);
     void clearRoutes();
+    // Whether a route of method and path, as above, takes request.
+    static bool routeTakes(const QByteArray &method, const QString &path, const Request &request);
 
     // Requests received so far, in order of arrival.
     QList<Request> requests() const;

@@ -61,6 +61,7 @@ FramelessWindow {
     signal notifyCheckedUpFile(var id, var checked, var checkedIds)
     signal openUploadFileDialog()
     signal aclUserTabIndexChanged(int index)
+    signal refreshUI()
 
     // ---- called by name from the application objects
 

@@ -10,6 +10,7 @@
 
 #include "fakeplatformserver.h"
 #include "mediaclip.h"
+#include "../procstatus.h"
 #include "testinstalltree.h"
 
 #include <QDeadlineTimer>
@@ -70,17 +71,6 @@ bool videoShows(QScreen *screen, const QRect &area)
     return bright > 20;
 }
 
-qint64 peakRssKb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 int countLines(const QString &path, const QByteArray &prefix)
 {
@@ -198,7 +188,7 @@ int main(int argc, char *argv[])
                 result.filledAfterReplyMs = lastRowLineAt - catalogueAnsweredAt;
             }
         }
-        result.peakKb = peakRssKb(viewer.processId());
+        result.peakKb = procStatusKb("VmHWM", QStringLiteral("/proc/%1/status").arg(viewer.processId()));
         viewer.kill();
         viewer.waitForFinished(5000);
         return result;

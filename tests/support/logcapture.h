@@ -20,7 +20,9 @@ public:
         QString text;
     };
 
-    LogCapture()
+    // forward: the lines also go on to the handler that was installed before (the test log).
+    explicit LogCapture(bool forward = false)
+        : m_forward(forward)
     {
         s_current = this;
         m_previous = qInstallMessageHandler(&LogCapture::handler);
@@ -69,7 +71,7 @@ public:
     QStringList qmlWarnings() const
     {
         QStringList texts;
-        for (const Line &line : m_lines) {
+        for (const Line &line : lines()) {
             const bool fromDocument = line.file.startsWith(QLatin1String("qrc:")) || line.file.startsWith(QLatin1String("file:"))
                                       || line.text.startsWith(QLatin1String("qrc:")) || line.text.startsWith(QLatin1String("file:"));
             if (line.type != QtDebugMsg && line.type != QtInfoMsg && fromDocument)
@@ -97,13 +99,22 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        QMutexLocker locker(&s_mutex);
-        if (s_current)
-            s_current->m_lines.append({type, QString::fromUtf8(context.file), text});
+        QtMessageHandler forwardTo = nullptr;
+        {
+            QMutexLocker locker(&s_mutex);
+            if (s_current) {
+                s_current->m_lines.append({type, QString::fromUtf8(context.file), text});
+                if (s_current->m_forward)
+                    forwardTo = s_current->m_previous;
+            }
+        }
+        if (forwardTo)
+            forwardTo(type, context, text);
     }
 
     static inline LogCapture *s_current = nullptr;
     static inline QMutex s_mutex;
+    bool m_forward = false;
     QtMessageHandler m_previous = nullptr;
     QList<Line> m_lines;
 };

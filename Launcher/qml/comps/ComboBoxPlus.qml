@@ -57,6 +57,7 @@ Rectangle {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         x: 13
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width - x - 28

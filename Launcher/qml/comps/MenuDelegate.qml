@@ -56,6 +56,7 @@ MenuItem {
 
         Text {
             id: label
+            textFormat: Text.PlainText
             x: control.textLeftMargin
             y: control.showNote ? 4 : (parent.height - height) / 2
             text: control.text
@@ -67,6 +68,7 @@ MenuItem {
 
         Text {
             id: note
+            textFormat: Text.PlainText
             anchors.left: label.left
             anchors.top: label.bottom
             visible: control.showNote

@@ -13,6 +13,7 @@ ToolTip {
 
     contentItem: Text {
         text: tip.tipsInfoText
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 12
         color: tip.config ? tip.config.tipsTextColor : "#333333"

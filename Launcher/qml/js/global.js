@@ -149,23 +149,120 @@ function mapSelectScpToScpInId(index) {
     console.log("mapSelectScpToScpInId index:", index, "scpInId:", scpInId, "fileNameRule:", fileNameRule)
 }
 
-// Entries read "id:name,type,act"; type 10 user, 11 role, 12 organisation, 13 group.
+// Access-rights entries read "id:name,kind,group"; kinds 10 user, 11 role, 12 organisation
+// unit, 13 project group. Names may hold ":" and ",": the id ends at the first ":", the kind
+// and the group are the last two fields.
+function parseAclEntry(entry) {
+    var text = String(entry)
+    var groupAt = text.lastIndexOf(",")
+    var kindAt = groupAt > 0 ? text.lastIndexOf(",", groupAt - 1) : -1
+    var principal = kindAt >= 0 ? text.substring(0, kindAt) : text
+    var colon = principal.indexOf(":")
+    return {
+        "id": colon >= 0 ? principal.substring(0, colon) : principal,
+        "name": colon >= 0 ? principal.substring(colon + 1) : "",
+        "kind": kindAt >= 0 ? text.substring(kindAt + 1, groupAt) : "",
+        "group": groupAt >= 0 ? text.substring(groupAt + 1) : ""
+    }
+}
+
 function filterRoleUserOrgGroupFromAclContentList(aclContentList) {
     aclUserIdList = []
     aclRoleIdList = []
     aclOrgIdList = []
     aclGroupIdList = []
     for (var i = 0; i < aclContentList.length; ++i) {
-        var parts = String(aclContentList[i]).split(",")
-        var id = parts[0].split(":")[0]
-        switch (parts[1]) {
-        case "10": aclUserIdList.push(id); break
-        case "11": aclRoleIdList.push(id); break
-        case "12": aclOrgIdList.push(id); break
-        case "13": aclGroupIdList.push(id); break
+        var entry = parseAclEntry(aclContentList[i])
+        switch (entry.kind) {
+        case "10": aclUserIdList.push(entry.id); break
+        case "11": aclRoleIdList.push(entry.id); break
+        case "12": aclOrgIdList.push(entry.id); break
+        case "13": aclGroupIdList.push(entry.id); break
         default: break
         }
     }
+}
+
+// The picker's lists of one principal kind: ids of the listed entries, ticked ids and names,
+// unticked ids and names of listed entries.
+function aclSelection(kind) {
+    switch (String(kind)) {
+    case "10":
+        return { "existing": aclUserIdList, "ids": checkedUserIdList, "names": checkedUserNameList,
+                 "removeIds": removeUserIdList, "removeNames": removeUserNameList }
+    case "11":
+        return { "existing": aclRoleIdList, "ids": checkedRoleIdList, "names": checkedRoleNameList,
+                 "removeIds": removeRoleIdList, "removeNames": removeRoleNameList }
+    case "12":
+        return { "existing": aclOrgIdList, "ids": checkedOrgIdList, "names": checkedOrgNameList,
+                 "removeIds": removeOrgIdList, "removeNames": removeOrgNameList }
+    default:
+        return { "existing": aclGroupIdList, "ids": checkedGroupIdList, "names": checkedGroupNameList,
+                 "removeIds": removeGroupIdList, "removeNames": removeGroupNameList }
+    }
+}
+
+function tickPrincipal(kind, id, name) {
+    var selection = aclSelection(kind)
+    id = String(id)
+    if (selection.ids.indexOf(id) < 0) {
+        selection.ids.push(id)
+        selection.names.push(String(name))
+    }
+    var at = selection.removeIds.indexOf(id)
+    if (at >= 0) {
+        selection.removeIds.splice(at, 1)
+        selection.removeNames.splice(at, 1)
+    }
+}
+
+function untickPrincipal(kind, id, name) {
+    var selection = aclSelection(kind)
+    id = String(id)
+    var at = selection.ids.indexOf(id)
+    if (at >= 0) {
+        selection.ids.splice(at, 1)
+        selection.names.splice(at, 1)
+    }
+    if (selection.existing.indexOf(id) >= 0 && selection.removeIds.indexOf(id) < 0) {
+        selection.removeIds.push(id)
+        selection.removeNames.push(String(name))
+    }
+}
+
+// Shown ticked: listed and not unticked since, or ticked in the picker.
+function isPrincipalTicked(kind, id) {
+    var selection = aclSelection(kind)
+    id = String(id)
+    return (selection.existing.indexOf(id) >= 0 && selection.removeIds.indexOf(id) < 0)
+            || selection.ids.indexOf(id) >= 0
+}
+
+function emptyPrincipalPage() {
+    return { "list": [], "currentPage": 0, "totalNumber": 0 }
+}
+
+function resetAclSelection() {
+    roleData = emptyPrincipalPage()
+    userData = emptyPrincipalPage()
+    groupData = emptyPrincipalPage()
+    organizationData = []
+    checkedRoleIdList = []
+    checkedRoleNameList = []
+    removeRoleIdList = []
+    removeRoleNameList = []
+    checkedUserIdList = []
+    checkedUserNameList = []
+    removeUserIdList = []
+    removeUserNameList = []
+    checkedGroupIdList = []
+    checkedGroupNameList = []
+    removeGroupIdList = []
+    removeGroupNameList = []
+    checkedOrgIdList = []
+    checkedOrgNameList = []
+    removeOrgIdList = []
+    removeOrgNameList = []
 }
 
 function setFileListFooterCombId(item) {

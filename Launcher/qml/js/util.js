@@ -250,6 +250,19 @@ function laodTenantList(twpxUrl, orgCode) {
     })
 }
 
+// ---- documents made on first use
+
+// An object of a document made on first use under parent; null (and a warning) when the
+// document cannot be made.
+function createOnce(url, parent) {
+    var component = Qt.createComponent(url)
+    if (component.status !== 1) { // Component.Ready
+        console.warn(url + ":", component.errorString())
+        return null
+    }
+    return component.createObject(parent)
+}
+
 // ---- desktop widget
 
 var desktopWidgetComponent = null

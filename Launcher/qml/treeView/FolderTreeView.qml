@@ -62,6 +62,8 @@ Rectangle {
     }
 
     function onItemClicked(index) {
+        if (!index || !index.valid)
+            return
         itemClick()
         var json = treeModelObject.transeQModelIndexToJson(index)
         currentIndexFolderId = json.folderId
@@ -87,10 +89,22 @@ Rectangle {
         isFirst = false
     }
 
+    // At login the tab already on screen counts as visited: its home folder is listed.
+    function visitIfShown() {
+        if (!G.root || !visible)
+            return
+        var at = mapToItem(null, 0, 0)
+        if (at.x >= 0 && at.x < G.root.width)
+            tabVisit()
+    }
+
     Connections {
         target: view.treeModelObject
+        // Shells with stand-in models lack some of these signals.
+        ignoreUnknownSignals: true
         function onInitTree() {
             tree.model = view.treeModelData
+            Qt.callLater(view.visitIfShown)
         }
         function onOpenFolder(index) {
             tree.expand(index)

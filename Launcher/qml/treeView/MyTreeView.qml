@@ -52,6 +52,8 @@ FolderTreeView {
 
     Connections {
         target: QTreeModel
+        // Shells with stand-in models lack some of these signals.
+        ignoreUnknownSignals: true
         function onFolderSpaceSig(used, total) {
             if (used === -1)
                 storage.text = ""

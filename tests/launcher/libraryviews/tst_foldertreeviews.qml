@@ -21,25 +21,25 @@ TestCase {
     SignalSpy { id: itemClickSpy; signalName: "itemClick" }
 
     function initTestCase() {
-        TestPlatform.clearRoutes()
-        TestPlatform.setFolders({
+        FakePlatform.reset()
+        FakePlatform.setFolders({
             "_PUBLIC_DOMAIN_": [{ "id": "pub1", "name": "公共一", "hasChildren": true }],
             "_GROUP_DOMAIN_": [{ "id": "P1", "name": "项目一", "hasChildren": false }],
             "pub1": [{ "id": "pub2", "name": "公共二", "hasChildren": false }],
             "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "as1", "name": "资产一", "hasChildren": false }]
         })
-        TestPlatform.routeJson("GET", spacePath, '{"storageList":[{"usedSpace":2048,"totalSpace":4096}]}')
-        TestPlatform.routeJson("POST", "/resourcemanagerservice/api/search", '{"totalCount":0,"itemList":[]}')
+        FakePlatform.reply("GET", spacePath, '{"storageList":[{"usedSpace":2048,"totalSpace":4096}]}')
+        FakePlatform.reply("POST", "/resourcemanagerservice/api/search", '{"totalCount":0,"itemList":[]}')
         var component = Qt.createComponent("qrc:/qml/main.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
-        TestPlatform.adoptWindow(window)
+        TestShell.adoptMainWindow(window)
         window.show("init")
         G.userId = "u1"
         view = createView("qrc:/qml/treeView/MyTreeView.qml")
         assetView = createView("qrc:/qml/treeView/AssetTreeView.qml")
         assetView.x = 260
-        TestPlatform.login()
+        TestShell.login()
         tryVerify(function () { return rowOf(view, "pub1") >= 0 && rowOf(view, "P1") >= 0 }, 5000)
         tryVerify(function () { return rowOf(assetView, "as1") >= 0 }, 5000)
         clickedSpy.target = view.treeView
@@ -56,7 +56,7 @@ TestCase {
     }
 
     function init() {
-        TestPlatform.clearRequests()
+        FakePlatform.clearRequests()
         clickedSpy.clear()
         itemClickSpy.clear()
         G.needResetToResLibHome = false
@@ -143,21 +143,21 @@ TestCase {
         // pub1 is a child of a root: depth 1, its arrow zone is 15 < x < 45.
         clickRow(view, "pub1", 30)
         tryVerify(function () {
-            var sent = TestPlatform.requests(containerPath)
+            var sent = FakePlatform.requests(containerPath)
             return sent.length === 1 && sent[0].body.parentId === "pub1"
         })
         tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) })
         compare(clickedSpy.count, 0)
         verify(rowOf(view, "pub2") > 0)
         // Open again: the arrow closes it without a request.
-        TestPlatform.clearRequests()
+        FakePlatform.clearRequests()
         clickRow(view, "pub1", 30)
         tryVerify(function () { return !view.treeView.isExpanded(indexOf(view, "pub1")) })
-        compare(TestPlatform.requests(containerPath).length, 0)
+        compare(FakePlatform.requests(containerPath).length, 0)
         // The project P1 has no children: nothing opens.
-        TestPlatform.clearRequests()
+        FakePlatform.clearRequests()
         view.toExpandTreeView(indexOf(view, "P1"))
-        tryVerify(function () { return TestPlatform.requests(containerPath).length === 1 })
+        tryVerify(function () { return FakePlatform.requests(containerPath).length === 1 })
         wait(50)
         verify(!view.treeView.isExpanded(indexOf(view, "P1")))
     }

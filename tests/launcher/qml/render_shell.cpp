@@ -10,15 +10,23 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
-// Renders the main window, its user menu, the settings dialog, the desktop widget, the tasks tab and the
-// import dialog of the real documents to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
+// Renders the main window, its user menu, the settings dialog, the move/copy dialog, the desktop widget, the
+// tasks tab, the import dialog, both library pages with a listed folder and the item menu of the real
+// documents to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
 // (scripts/render-shell), where the fonts are drawn as on a desktop.
 
 namespace {
@@ -35,6 +43,15 @@ QQuickWindow *desktopWidget()
             return qobject_cast<QQuickWindow *>(window);
     }
     return nullptr;
+}
+
+// Runs a script in the main window's document, where its imports are known.
+void runInWindow(QQuickWindow *window, const char *script)
+{
+    QQmlExpression expression(qmlContext(window), window, QString::fromUtf8(script));
+    expression.evaluate();
+    if (expression.hasError())
+        qWarning("%s", qPrintable(expression.error().toString()));
 }
 
 bool save(QQuickWindow *window, const QString &path)
@@ -125,6 +142,67 @@ QVariantList importFiles(const QString &folder)
     return urls;
 }
 
+// A key frame drawn for a listed resource: a gradient with a horizon.
+QString keyFrame(const QDir &folder, int index)
+{
+    QImage image(320, 180, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 180);
+    sky.setColorAt(0, QColor::fromHsv((index * 47) % 360, 90, 230));
+    sky.setColorAt(1, QColor::fromHsv((index * 47 + 40) % 360, 160, 120));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor(255, 255, 255, 160));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(80 + index * 17 % 160, 60), 22, 22);
+    painter.end();
+    const QString path = folder.filePath(QStringLiteral("frame%1.png").arg(index));
+    image.save(path);
+    return QUrl::fromLocalFile(path).toString();
+}
+
+// One listed page: a folder and resources of every kind, two of them checked.
+QString listedPage(const QDir &frames)
+{
+    const char *names[] = {"采访素材", "晚间新闻", "片头音乐", "发布会现场", "航拍长江", "节目海报", "城市夜景",
+                           "专题片粗剪", "演播室", "访谈录音", "宣传片"};
+    const int types[] = {7, 0, 1, 0, 0, 3, 3, 0, 0, 1, 0};
+    QJsonArray items;
+    for (int i = 0; i < 11; ++i) {
+        QJsonObject item{{"id", QStringLiteral("r%1").arg(i)},
+                         {"name", QString::fromUtf8(names[i])},
+                         {"type", types[i]},
+                         {"created", QStringLiteral("2024-03-%1 10:20:00").arg(10 + i)},
+                         {"creatorName", QStringLiteral("张三")},
+                         {"extName", types[i] == 7 ? QString() : QStringLiteral("mp4")},
+                         {"fileSize", 1048576.0 * (i + 3)},
+                         {"fullPathName", QStringLiteral("/公共空间/新闻中心")},
+                         {"downStatus", i == 2 ? 2 : 0},
+                         {"status", i == 4 ? 6 : 1},
+                         {"horizontally", true},
+                         {"itemChecked", i == 1 || i == 3},
+                         {"domainType", 0}};
+        if (types[i] != 7)
+            item.insert(QStringLiteral("iconUrl"), keyFrame(frames, i));
+        items.append(item);
+    }
+    const QJsonObject page{{"currentPage", 1}, {"totalPage", 3}, {"totalCount", 112}, {"resourceList", items}};
+    return QString::fromUtf8(QJsonDocument(page).toJson(QJsonDocument::Compact));
+}
+
+QJsonArray listedPath(bool assetLib)
+{
+    const QString root = assetLib ? QStringLiteral("LIBRARY_PUBLIC_DOMAIN_") : QStringLiteral("_PUBLIC_DOMAIN_");
+    QJsonArray path;
+    const char *names[] = {"公共空间", "新闻中心", "2024"};
+    for (int i = 0; i < 3; ++i) {
+        const QString id = i == 0 ? root : QStringLiteral("f%1").arg(i);
+        const QString name = QString::fromUtf8(names[i]);
+        path.append(QJsonObject{{"id", id}, {"folderId", id}, {"folderName", name}, {"originName", name},
+                                {"domainType", 0}, {"domainId", root}, {"canUpload", true}});
+    }
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -182,6 +260,19 @@ int main(int argc, char *argv[])
             QMetaObject::invokeMethod(header, "pointerMoved", Q_ARG(QVariant, origin.x()), Q_ARG(QVariant, origin.y()));
             ok = save(window, output.filePath(QStringLiteral("user-menu-%1.png").arg(suffix))) && ok;
             QMetaObject::invokeMethod(header, "pointerMoved", Q_ARG(QVariant, -1), Q_ARG(QVariant, -1));
+            // The move/copy dialog over a few personal folders.
+            runInWindow(window, R"((function () {
+                var dialog = G.moveCopyToDialogId
+                dialog.nodePersonListInit = [{ "id": "p1", "name": "采访素材", "hasChildren": true },
+                                             { "id": "p2", "name": "成片", "hasChildren": false },
+                                             { "id": "p3", "name": "字幕与配音", "hasChildren": false }]
+                dialog.nodeGroupListInit = []
+                dialog.nodePubListInit = []
+                dialog.nodeAssertListInit = []
+                dialog.openDialog(false, false, [{ "id": "r1", "name": "新闻片段" }])
+            })())");
+            ok = save(window, output.filePath(QStringLiteral("move-copy-%1.png").arg(suffix))) && ok;
+            runInWindow(window, "G.moveCopyToDialogId.close()");
             // The tasks tab: running and finished downloads, running uploads; then the import dialog.
             QMetaObject::invokeMethod(window, "tabTo", Q_ARG(QString, QStringLiteral("download")));
             emit objects.downloadManager.percentSign(QStringLiteral("d1"), QStringLiteral("d1"), QStringLiteral("42"),
@@ -208,6 +299,35 @@ int main(int argc, char *argv[])
             if (!ok)
                 result = 1;
         }
+        // Both library pages with a listed folder, and the item menu opened by the pointer. The trees
+        // show their domains once logged in; no platform answers here.
+        emit objects.baseSlots.loginFinish();
+        const QDir frames(tree.path(QStringLiteral("temp")));
+        const QString page = listedPage(frames);
+        for (int theme = 0; theme < 2; ++theme) {
+            QMetaObject::invokeMethod(config, "changeTheme", Q_ARG(QVariant, theme));
+            for (bool assetLib : {false, true}) {
+                QMetaObject::invokeMethod(header, "chooseTab",
+                                          Q_ARG(QVariant, assetLib ? QStringLiteral("资产库") : QStringLiteral("生产库")));
+                objects.baseSlots.refreshFolderPath(listedPath(assetLib), assetLib);
+                objects.baseSlots.refreshResourceFileList(false, page, assetLib);
+                const QString name = QStringLiteral("%1-%2.png")
+                                         .arg(assetLib ? QStringLiteral("asset-library") : QStringLiteral("library"),
+                                              QString::fromLatin1(names[theme]));
+                bool ok = save(window, output.filePath(name));
+                if (!assetLib) {
+                    auto *fileList = qobject_cast<QQuickItem *>(findNamed(window, "resoureLibFileListObjectName"));
+                    const QPoint cell = fileList->mapToScene(QPointF(180 + 90, 60)).toPoint();
+                    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, cell);
+                    ok = save(window, output.filePath(QStringLiteral("item-menu-%1.png")
+                                                          .arg(QString::fromLatin1(names[theme])))) && ok;
+                    QMetaObject::invokeMethod(fileList->property("itemMenu").value<QObject *>(), "close");
+                }
+                if (!ok)
+                    result = 1;
+            }
+        }
+        QMetaObject::invokeMethod(header, "chooseTab", Q_ARG(QVariant, QStringLiteral("生产库")));
         // The theme row is left as it was found.
         QMetaObject::invokeMethod(config, "changeTheme", Q_ARG(QVariant, 0));
     }

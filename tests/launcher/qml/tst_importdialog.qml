@@ -63,7 +63,7 @@ TestCase {
     function cleanup() {
         if (dialog.opened)
             dialog.closeDialog()
-        compare(TestShell.qmlWarnings(), [])
+        compare(TestShell.takeQmlWarnings(), [])
     }
 
     function test_separatedTracksAreGrouped() {
@@ -189,7 +189,7 @@ TestCase {
     }
 
     function test_folderPicker() {
-        TestPlatform.routeFolderTree({
+        FakePlatform.setFolders({
             "_PUBLIC_DOMAIN_": [{ "id": "p1", "name": "P1", "hasChildren": false }],
             "U1": [],
             "_GROUP_DOMAIN_": [{ "id": "g1", "name": "G1", "hasChildren": true, "domainType": 1 }],
@@ -229,6 +229,6 @@ TestCase {
         compare(tree.currentItem.itemID, "sub")
         mouseClick(findChild(picker.contentItem, "folderCancelButton"))
         tryCompare(picker, "opened", false)
-        TestPlatform.clear()
+        FakePlatform.reset()
     }
 }

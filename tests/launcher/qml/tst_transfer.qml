@@ -88,7 +88,7 @@ TestCase {
     }
 
     function cleanup() {
-        compare(TestShell.qmlWarnings(), [])
+        compare(TestShell.takeQmlWarnings(), [])
     }
 
     function test_downloadCountsAndBadge() {

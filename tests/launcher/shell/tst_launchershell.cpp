@@ -133,8 +133,8 @@ void TestLauncherShell::windowAfterLoginInBothThemes_data()
     QTest::newRow("dark") << "1";
 }
 
-// An automatic login shows the whole window: header, tab views, the desktop widget; nothing
-// in the documents complains, whatever the theme.
+// An automatic login shows the whole window: header, the library listed in its tab, the desktop
+// widget; nothing in the documents complains, whatever the theme.
 void TestLauncherShell::windowAfterLoginInBothThemes()
 {
     QFETCH(QString, theme);
@@ -142,6 +142,12 @@ void TestLauncherShell::windowAfterLoginInBothThemes()
     FakePlatformServer server;
     QVERIFY(server.start());
     StartupPlatform::routeStartupRequests(server);
+    // The library lists a folder with a resource of each kind.
+    server.routeJson("POST", "/resourcemanagerservice/api/search",
+                     R"({"totalCount":3,"currentPage":1,"totalPage":1,"itemList":[
+                         {"id":"r1","name":"库中视频","type":0,"files":[]},
+                         {"id":"r2","name":"库中图片","type":3,"files":[]},
+                         {"id":"r3","name":"库中目录","type":7,"files":[]}]})");
 
     TestInstallTree tree(QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=org1\n").arg(server.baseUrl()));
     QVERIFY(tree.isValid());
@@ -160,6 +166,9 @@ void TestLauncherShell::windowAfterLoginInBothThemes()
     // The window turned visible and the settings were applied at the login.
     QVERIFY2(launcher.waitFor(QStringLiteral("Window is now in the foreground.")), qPrintable(launcher.output()));
     QVERIFY2(launcher.waitFor(QStringLiteral("---getTheme--- \"%1\"").arg(theme)), qPrintable(launcher.output()));
+    // The production tab on screen lists its home folder.
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo(QStringLiteral("/resourcemanagerservice/api/search")).isEmpty(), 30000);
+    QTest::qWait(500);
     QVERIFY(launcher.running());
     const QString output = launcher.output();
     QVERIFY2(!output.contains(QStringLiteral("qrc:/qml/")), qPrintable(output));

@@ -240,7 +240,8 @@ void TestViewerLink::receiveRules()
     QObject *toolBar = m_shell->named("panToolsBarCombObjectName");
     m_peer.sendAndWait(datagram);
     QCOMPARE(viewerRunning, !closes);
-    QCOMPARE(toolBar->property("cleared").toInt(), closes ? 1 : 0);
+    // The tool bar is told on a later turn of the event loop.
+    QTRY_COMPARE(toolBar->property("cleared").toInt(), closes ? 1 : 0);
     // After "close" the next window move sends nothing.
     m_shell->shell->positionChanged(1, 1);
     QCOMPARE(received().size(), closes ? 0 : 1);

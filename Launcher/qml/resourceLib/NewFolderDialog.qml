@@ -1,0 +1,169 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../js/global.js" as G
+import "../js/util.js" as Util
+import "../comps"
+
+// Names a new folder or renames a resource. A folder request keeps the dialog open until the
+// platform accepts the name; the answer is recognised by the id the request carried.
+LibraryDialog {
+    id: dialog
+
+    property bool isRename: false
+    property string parentFolderId: ""
+    property string requestId: ""
+    property int resType: -1
+    property int domainType: -1
+    property string domainId: ""
+    readonly property alias nameField: nameField
+    readonly property alias notice: notice
+    readonly property alias confirmButton: confirmButton
+
+    function openNewFolderDialog(currentSelectFolderId) {
+        isRename = false
+        parentFolderId = currentSelectFolderId
+        resetInput("")
+    }
+
+    function openRenameResDialog(resId, folderName, type, resDomainType, resDomainId) {
+        isRename = true
+        requestId = resId
+        resType = type
+        domainType = resDomainType
+        domainId = resDomainId
+        resetInput(folderName)
+    }
+
+    function resetInput(text) {
+        nameField.text = text
+        notice.text = ""
+        notice.visible = false
+        confirmButton.enabled = text !== ""
+        place()
+        open()
+        nameField.forceActiveFocus()
+    }
+
+    function confirm() {
+        confirmButton.enabled = false
+        var name = nameField.text
+        if (isRename && resType !== 7) {
+            qresModel.renameResource(requestId, name)
+            close()
+            return
+        }
+        busy.show()
+        if (isRename) {
+            qresModel.editFolder(requestId, name)
+        } else {
+            requestId = Util.uuid()
+            qresModel.createFolder(requestId, parentFolderId, name)
+        }
+    }
+
+    function folderAnswered(answer) {
+        busy.hide()
+        if (!answer || answer.id !== requestId || requestId === "")
+            return
+        if (answer.success === true) {
+            close()
+            var bar = pageToolsBar()
+            if (bar) {
+                bar.refresh()
+                if (isRename)
+                    bar.refreshPubRootOrGroup(domainType, domainId)
+            }
+            return
+        }
+        var text = answer.description && answer.description.zh !== undefined ? String(answer.description.zh) : ""
+        confirmButton.enabled = true
+        notice.text = text.indexOf("对象重名") >= 0 ? "同名的文件夹已存在" : text
+        notice.visible = true
+    }
+
+    titleText: isRename ? "重命名" : "新建文件夹"
+    width: 322
+    height: 200
+    offsetXRatio: -0.16
+    offsetY: -100
+
+    Connections {
+        target: dialog.qresModel
+        function onCreateFolderRetSig(jsonRet) { dialog.folderAnswered(jsonRet) }
+    }
+
+    Text {
+        id: label
+        x: 30
+        y: 20
+        text: "请输入名称"
+        font.family: "微软雅黑"
+        font.pixelSize: 14
+        color: dialog.config ? dialog.config.themeTextColor : "#333333"
+    }
+
+    DialogTextField {
+        id: nameField
+        objectName: "folderNameField"
+        x: 30
+        anchors.top: label.bottom
+        anchors.topMargin: 8
+        width: parent.width - 60
+        maximumLength: 22
+        onTextChanged: {
+            confirmButton.enabled = text !== ""
+            if (text === "")
+                notice.visible = false
+        }
+        onAccepted: if (confirmButton.enabled) dialog.confirm()
+    }
+
+    Text {
+        id: notice
+        objectName: "folderNameNotice"
+        x: 30
+        anchors.top: nameField.bottom
+        anchors.topMargin: 4
+        width: nameField.width
+        visible: false
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        font.family: "微软雅黑"
+        font.pixelSize: 12
+        color: "#FF0000"
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 30
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        spacing: 10
+
+        MyButton {
+            objectName: "folderNameCancel"
+            width: 72
+            height: 30
+            text: "取消"
+            onClicked: dialog.close()
+        }
+
+        MyButton {
+            id: confirmButton
+            objectName: "folderNameConfirm"
+            width: 72
+            height: 30
+            text: "确定"
+            isComfirmBtn: true
+            enabled: false
+            onClicked: dialog.confirm()
+        }
+    }
+
+    Loading {
+        id: busy
+        attachWindowId: dialog
+        loadImageWidth: 40
+        loadImageHeight: 40
+    }
+}

@@ -1,0 +1,4 @@
+// A project group row.
+PrincipalItemNode {
+    columns: [{ "member": "name", "width": 0.5 }, { "member": "code", "width": 0.5 }]
+}

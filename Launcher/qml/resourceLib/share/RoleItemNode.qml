@@ -1,0 +1,4 @@
+// A role row.
+PrincipalItemNode {
+    columns: [{ "member": "name", "width": 0.4 }, { "member": "description", "width": 0.6 }]
+}

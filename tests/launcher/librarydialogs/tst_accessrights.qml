@@ -1,0 +1,317 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/js/global.js" as G
+
+// The access-rights dialog and its principal picker over the fake platform.
+DialogTestCase {
+    id: testCase
+    name: "AccessRights"
+
+    readonly property string aclPath: "/resourcemanagerservice/api/resource/getAclContent"
+    readonly property string updatePath: "/resourcemanagerservice/api/resource/updateAclContent"
+    property var dialog: null
+
+    function setUp() {
+        dialog = make("resourceLib/share/ShareDialog.qml")
+    }
+
+    function tearDown() {
+        if (dialog.picker.opened)
+            dialog.picker.close()
+        if (dialog.opened)
+            dialog.close()
+    }
+
+    function rights(own, inherited) {
+        FakePlatform.reply("GET", aclPath, { "aclContentName": own }, "resourceId=r1&needParent=0")
+        FakePlatform.reply("GET", aclPath, { "aclContentName": inherited }, "resourceId=f1")
+        FakePlatform.reply("POST", updatePath, { "results": [{ "success": true }] })
+    }
+
+    function page(list, total) {
+        return { "item": { "list": list, "currentPage": 0, "totalNumber": total === undefined ? list.length : total } }
+    }
+
+    function principals() {
+        FakePlatform.reply("GET", "/authorizeservice/api/role",
+                           page([{ "roleid": "r9", "name": "Role <b>X</b>", "description": "d" },
+                                 { "roleid": "r2", "name": "Two", "description": "" }]))
+        FakePlatform.reply("GET", "/authorizeservice/api/userList",
+                           page([{ "id": "u1", "name": "Ann", "workNo": "7" }, { "id": "u2", "name": "Bob", "workNo": "8" }]))
+        FakePlatform.reply("GET", "/groupservice/api/groupList", page([{ "id": "g5", "name": "G5", "code": "c" }]))
+    }
+
+    function rowTexts() {
+        var texts = []
+        for (var i = 0; i < dialog.aclList.length; ++i)
+            texts.push(dialog.aclList[i])
+        return texts
+    }
+
+    function rowAt(index) {
+        dialog.aclView.positionViewAtIndex(index, 0)
+        var row = dialog.aclView.itemAtIndex(index)
+        verify(row, "no row " + index)
+        return row
+    }
+
+    function confirm() {
+        mouseClick(named(dialog.contentItem, "aclConfirm"))
+        verify(!dialog.opened)
+        var sent = bodies(updatePath)
+        compare(sent.length, 1)
+        return sent[0]
+    }
+
+    // Opening reads the rights of the item and of its folder; names are shown as plain text.
+    function test_opening() {
+        rights("u1:Ann,10,Viewer;r9:Role <b>X</b>,11,Editor;", "g1:Grp,13,Viewer;")
+        dialog.openDialog("r1", "f1", false)
+        verify(dialog.opened)
+        verify(insideWindow(dialog))
+        compare(window.movable, false)
+        compare(rowTexts(), ["u1:Ann,10,Viewer", "r9:Role <b>X</b>,11,Editor", "继承自父级的权限", "g1:Grp,13,Viewer"])
+        compare(G.aclUserIdList, ["u1"])
+        compare(G.aclRoleIdList, ["r9"])
+        var second = rowAt(1)
+        var shownName = findChild(second, "aclGroupBox")
+        compare(shownName.text, "编辑")
+        verify(shownName.visible)
+        var names = findChild(second, "aclPrincipalName")
+        compare(names.text, "Role <b>X</b>")
+        compare(names.textFormat, Text.PlainText)
+        var inherited = rowAt(3)
+        verify(!findChild(inherited, "aclGroupBox").visible)
+        compare(findChild(inherited, "aclGroupName").text, "查看")
+        compare(FakePlatform.requests(updatePath).length, 0)
+        mouseClick(named(dialog.contentItem, "aclCancel"))
+        verify(!dialog.opened)
+        compare(window.movable, true)
+        compare(FakePlatform.requests(updatePath).length, 0)
+    }
+
+    function test_confirm_data() {
+        return [
+            { tag: "inherited rows shown", own: "u1:Ann,10,Viewer;", inherited: "g1:Grp,13,Viewer;", untick: false,
+              flag: 1, rows: 3 },
+            { tag: "box unticked", own: "u1:Ann,10,Viewer;", inherited: "g1:Grp,13,Viewer;", untick: true,
+              flag: 0, rows: 1 },
+            // The flag follows the box, also when the folder has no entries to show.
+            { tag: "folder without entries", own: "u1:Ann,10,Viewer;", inherited: "", untick: false, flag: 1, rows: 1 },
+            { tag: "only inherited", own: "", inherited: "g1:Grp,13,Viewer;", untick: false, flag: 1, rows: 2 },
+        ]
+    }
+
+    function test_confirm(data) {
+        rights(data.own, data.inherited)
+        dialog.openDialog("r1", "f1", false)
+        if (data.untick)
+            mouseClick(dialog.inheritBox)
+        compare(dialog.inheritBox.checked, !data.untick)
+        compare(dialog.aclList.length, data.rows)
+        var body = confirm()
+        compare(body.objectMark, 2)
+        compare(body.resourceList, [{ "id": "r1", "aclContent": data.own === "" ? "" : "u1,10,Viewer;",
+                                      "inheritAclFlag": data.flag }])
+        compare(body.wholeAcl, data.own === "" ? "" : "Ann[u1]-查看,")
+        compare(lastToast(), "共享成功")
+    }
+
+    function test_failedWrite() {
+        rights("u1:Ann,10,Viewer;", "")
+        FakePlatform.reply("POST", updatePath, { "results": [{ "success": false }] })
+        dialog.openDialog("r1", "f1", true)
+        var body = confirm()
+        compare(body.objectMark, 0)
+        compare(lastToast(), "共享失败")
+    }
+
+    // The drop-down of an own row sets its group, or removes the row at once; only 确定 writes.
+    function test_groupChoice() {
+        rights("u1:Ann,10,Viewer;r9:Role,11,Editor;", "g1:Grp,13,Viewer;")
+        dialog.openDialog("r1", "f1", false)
+        var box = findChild(rowAt(0), "aclGroupBox")
+        mouseClick(box)
+        tryCompare(box.popMenu, "opened", true)
+        compare(box.popMenu.count, 3)
+        mouseClick(box.popMenu.itemAt(0))
+        compare(rowTexts()[0], "u1:Ann,10,Editor")
+
+        box = findChild(rowAt(1), "aclGroupBox")
+        mouseClick(box)
+        tryCompare(box.popMenu, "opened", true)
+        compare(box.popMenu.itemAt(2).text, "删除")
+        mouseClick(box.popMenu.itemAt(2))
+        compare(rowTexts(), ["u1:Ann,10,Editor", "继承自父级的权限", "g1:Grp,13,Viewer"])
+        compare(G.aclRoleIdList, [])
+        compare(FakePlatform.requests(updatePath).length, 0)
+        compare(confirm().resourceList[0].aclContent, "u1,10,Editor;")
+    }
+
+    function pickerRow(panel, index) {
+        tryVerify(function () { return panel.rowsView.itemAtIndex(index) !== null }, 5000, "no principal row " + index)
+        return findChild(panel.rowsView.itemAtIndex(index), "principalBox")
+    }
+
+    // Ticks and unticks in the picker: a principal never gets a second entry, an unticked one
+    // loses its entry whatever group it holds.
+    function test_picker() {
+        rights("u1:Ann,10,Viewer;r9:Role <b>X</b>,11,Viewer;", "")
+        principals()
+        dialog.openDialog("r1", "f1", false)
+        mouseClick(named(dialog.contentItem, "addAclButton"))
+        var picker = dialog.picker
+        verify(picker.opened)
+        compare(picker.tabBar.currentIndex, 0)
+        compare(FakePlatform.requests("/authorizeservice/api/role")[0].query.pageSize, "10")
+        var roles = picker.rolePanel
+        compare(roles.rowsView.count, 2)
+        verify(pickerRow(roles, 0).checked) // r9 holds an entry
+        verify(!pickerRow(roles, 1).checked)
+        compare(roles.header.checked, false)
+        var nameText = findChild(roles.rowsView.itemAtIndex(0), "principalColumn0")
+        compare(nameText.text, "Role <b>X</b>")
+        compare(nameText.textFormat, Text.PlainText)
+
+        mouseClick(pickerRow(roles, 1)) // r2 ticked
+        mouseClick(pickerRow(roles, 0)) // r9 unticked
+        compare(G.checkedRoleIdList, ["r2"])
+        compare(G.removeRoleIdList, ["r9"])
+
+        waitForRendering(picker.contentItem)
+        mouseClick(named(picker.contentItem, "aclTab1"))
+        compare(picker.tabBar.currentIndex, 1)
+        var users = picker.userPanel
+        var ann = pickerRow(users, 0)
+        verify(ann.checked)
+        mouseClick(ann) // unticked ...
+        mouseClick(ann) // ... and ticked again
+        verify(ann.checked)
+        mouseClick(pickerRow(users, 1))
+        mouseClick(named(picker.contentItem, "pickerConfirm"))
+        verify(!picker.opened)
+        compare(rowTexts(), ["u1:Ann,10,Viewer", "r2:Two,11,Editor", "u2:Bob,10,Editor"])
+        compare(confirm().resourceList[0].aclContent, "u1,10,Viewer;r2,11,Editor;u2,10,Editor;")
+    }
+
+    // A cancelled picker keeps its ticks, and shows them when it opens again.
+    function test_pickerCancelKeepsTicks() {
+        rights("", "")
+        principals()
+        dialog.openDialog("r1", "f1", false)
+        dialog.picker.openDialog()
+        mouseClick(pickerRow(dialog.picker.rolePanel, 1))
+        mouseClick(named(dialog.picker.contentItem, "pickerCancel"))
+        compare(window.movable, false) // the rights dialog is still open
+        compare(dialog.aclList, [])
+        dialog.picker.openDialog()
+        verify(pickerRow(dialog.picker.rolePanel, 1).checked)
+        mouseClick(named(dialog.picker.contentItem, "pickerConfirm"))
+        compare(rowTexts(), ["r2:Two,11,Editor"])
+        // Opening the rights again forgets the ticks.
+        dialog.openDialog("r1", "f1", false)
+        compare(G.checkedRoleIdList, [])
+        compare(dialog.aclList, [])
+    }
+
+    // The header box ticks the ten rows of the page; the navigator and the search field ask
+    // for pages by name and number.
+    function test_principalPages() {
+        rights("", "")
+        var many = []
+        for (var i = 0; i < 12; ++i) // a page longer than asked for
+            many.push({ "roleid": "p" + i, "name": "P" + i, "description": "" })
+        FakePlatform.reply("GET", "/authorizeservice/api/role", page(many, 25))
+        FakePlatform.reply("GET", "/authorizeservice/api/userList", page([]))
+        FakePlatform.reply("GET", "/groupservice/api/groupList", {})
+        dialog.openDialog("r1", "f1", false)
+        dialog.picker.openDialog()
+        var roles = dialog.picker.rolePanel
+        compare(dialog.picker.groupPanel.rowsView.count, 0) // a failed query shows an empty page
+        mouseClick(findChild(roles.header, "principalHeaderBox"))
+        compare(G.checkedRoleIdList.length, 10)
+        verify(pickerRow(roles, 9).checked)
+        verify(!pickerRow(roles, 10).checked)
+
+        var pages = roles.navigator
+        compare(pages.itemCount, 25)
+        var last = null
+        for (var b = 0; b < pages.buttonRow.children.length; ++b) {
+            var button = pages.buttonRow.children[b]
+            if (button.pageNumber === 2 && button.visible)
+                last = button
+        }
+        verify(last)
+        FakePlatform.reply("GET", "/authorizeservice/api/role", page([{ "roleid": "p0", "name": "P0" }], 25))
+        mouseClick(last)
+        var asked = FakePlatform.requests("/authorizeservice/api/role")
+        compare(asked[asked.length - 1].query.currentPage, "1")
+        compare(roles.rowsView.count, 1)
+        verify(pickerRow(roles, 0).checked) // ticked on the first page
+        compare(roles.header.checked, true)
+
+        roles.searchField.forceActiveFocus()
+        keyClick(Qt.Key_A)
+        keyClick(Qt.Key_Return)
+        asked = FakePlatform.requests("/authorizeservice/api/role")
+        compare(asked[asked.length - 1].query.name, "a")
+        mouseClick(named(roles, "principalSearchIcon"))
+        compare(FakePlatform.requests("/authorizeservice/api/role").length, asked.length + 1)
+    }
+
+    // A second resource whose folder has no entries shows none of the first one's.
+    function test_secondResource() {
+        rights("u1:Ann,10,Viewer;", "g1:Grp,13,Viewer;")
+        dialog.openDialog("r1", "f1", false)
+        mouseClick(dialog.inheritBox)
+        mouseClick(named(dialog.contentItem, "aclCancel"))
+        FakePlatform.reply("GET", aclPath, { "aclContentName": "" }, "resourceId=r2&needParent=0")
+        FakePlatform.reply("GET", aclPath, {}, "resourceId=f2")
+        dialog.openDialog("r2", "f2", true)
+        compare(dialog.aclList, [])
+        compare(dialog.inheritBox.checked, true)
+    }
+
+    // The tree rows' check box, the one descendant with a check state.
+    function checkBoxIn(item) {
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (child.checkState !== undefined)
+                return child
+            var found = checkBoxIn(child)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // The organisation tab fills when the tree arrives: units with entries ticked, the third
+    // level added on expansion; a ticked unit gets an "Editor" entry.
+    function test_organisationTab() {
+        rights("o2:Dept,12,Viewer;", "")
+        principals()
+        FakePlatform.reply("GET", "/authorizeservice/api/organizationTree/T1", { "item": { "id": "root", "children": [
+            { "id": "o1", "name": "Org", "children": [
+                { "id": "o2", "name": "Dept", "children": [{ "id": "o3", "name": "<u>Team</u>", "children": [] }] }] }] } })
+        dialog.openDialog("r1", "f1", false)
+        var picker = dialog.picker
+        picker.openDialog()
+        shown(picker)
+        tryVerify(function () { return picker.organizationLoader.status === Loader.Ready }, 5000, "organisation tab")
+        mouseClick(named(picker.contentItem, "aclTab2"))
+        compare(picker.tabBar.currentIndex, 2)
+        var tree = picker.organizationLoader.item.tree
+        var dept = treeRow(tree, "o1/o2")
+        var labels = []
+        for (var i = 0; i < tree.rowItems.length; ++i)
+            labels.push(tree.rowItems[i].displayText + (tree.rowItems[i].displayChecked ? "+" : ""))
+        compare(labels, ["Org", "Dept+"])
+        mouseClick(findChild(dept, "treeWidgetIndicator"))
+        var team = treeRow(tree, "o1/o2/o3")
+        mouseClick(checkBoxIn(team))
+        compare(G.checkedOrgIdList, ["o3"])
+        compare(G.checkedOrgNameList, ["<u>Team</u>"])
+        mouseClick(named(picker.contentItem, "pickerConfirm"))
+        compare(rowTexts(), ["o2:Dept,12,Viewer", "o3:<u>Team</u>,12,Editor"])
+    }
+}

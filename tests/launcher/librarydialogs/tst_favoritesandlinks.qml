@@ -1,0 +1,163 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The favourite-folder dialog and the share-link dialogs over the fake platform.
+DialogTestCase {
+    id: testCase
+    name: "FavoritesAndLinks"
+
+    readonly property string foldersPath: "/resourcemanagerservice/api/user/folder"
+    readonly property string linkPath: "/resourcemanagerservice/api/user/folder/resourceLink"
+    readonly property string sharePath: "/resourcemanagerservice/api/resource/shareFile/addShareFile/T1/U1/r1"
+    property var favorites: null
+    property var share: null
+
+    function prepare() {
+        favorites = make("resourceLib/SelectFavoriteFolderDialog.qml", { "toolsBar": toolsBar })
+        share = make("resourceLib/ShareResLinkDialog.qml")
+    }
+
+    function tearDown() {
+        favorites.close()
+        share.successDialog.close()
+        share.close()
+        favorites.destroy()
+        share.destroy()
+    }
+
+    function favoriteRow(path) {
+        return treeRow(favorites.tree, path)
+    }
+
+    function openFavorites() {
+        FakePlatform.reply("GET", foldersPath, { "userFolderList": [
+            { "id": "f1", "name": "<i>片库</i>", "hasChildren": true,
+              "children": [{ "id": "f2", "name": "新闻", "hasChildren": false }] },
+            { "id": "f1", "name": "<i>片库</i>", "hasChildren": false },
+            { "id": "f3", "name": "其他", "hasChildren": false, "children": [{ "id": "f4", "name": "不显示" }] }] })
+        favorites.openDialog("r1")
+        shown(favorites)
+        favoriteRow("U1_MY_FAVORITE/f3")
+    }
+
+    function shownLabels() {
+        var labels = []
+        for (var i = 0; i < favorites.tree.rowItems.length; ++i)
+            labels.push(favorites.tree.rowItems[i].displayText)
+        return labels
+    }
+
+    function test_favoriteFolders() {
+        FakePlatform.reply("POST", linkPath, { "results": [{ "success": true }] })
+        openFavorites()
+        verify(insideWindow(favorites))
+        compare(shownLabels(), ["收藏", "<i>片库</i>", "其他"])
+        mouseClick(findChild(favoriteRow("U1_MY_FAVORITE/f1"), "treeWidgetIndicator"))
+        favoriteRow("U1_MY_FAVORITE/f1/f2")
+        compare(shownLabels(), ["收藏", "<i>片库</i>", "新闻", "其他"])
+        compare(favorites.tree.getCurrentItem().itemID, "U1_MY_FAVORITE")
+        // Confirmed as opened: the favourites themselves receive the resource.
+        mouseClick(named(favorites.contentItem, "favoriteConfirm"))
+        verify(!favorites.opened)
+        var body = bodies(linkPath)[0]
+        compare([body.folderId, body.resourceLinkList, body.type], ["U1_MY_FAVORITE", [{ "resourceId": "r1" }], 1])
+        compare(lastToast(), "收藏成功")
+        compare(toolsBar.calls, ["refresh"])
+    }
+
+    function test_favoriteFolderChosen() {
+        FakePlatform.reply("POST", linkPath, { "results": [{ "success": false }] })
+        openFavorites()
+        mouseClick(findChild(favoriteRow("U1_MY_FAVORITE/f1"), "treeWidgetIndicator"))
+        mouseClick(favoriteRow("U1_MY_FAVORITE/f1/f2"))
+        mouseClick(named(favorites.contentItem, "favoriteConfirm"))
+        compare(bodies(linkPath)[0].folderId, "f2")
+        compare(lastToast(), "收藏失败")
+    }
+
+    function test_favoriteCancelled() {
+        openFavorites()
+        mouseClick(named(favorites.contentItem, "favoriteCancel"))
+        verify(!favorites.opened)
+        compare(FakePlatform.requests(linkPath).length, 0)
+        compare(toolsBar.calls, [])
+    }
+
+    function test_fileTypeChoices_data() {
+        return [
+            { tag: "low bitrate only", fileType: 2, choices: ["低码"] },
+            { tag: "both", fileType: 0, choices: ["低码", "高码"] },
+        ]
+    }
+
+    function test_fileTypeChoices(data) {
+        share.openDialog({ "id": "r1", "name": "clip", "fileType": data.fileType })
+        shown(share)
+        compare(share.typeBox.model, data.choices)
+        compare(share.typeBox.currentText, "低码")
+        compare(share.nameField.text, "clip")
+        verify(insideWindow(share))
+    }
+
+    function test_permanentHighBitrateLink() {
+        FakePlatform.reply("POST", sharePath, { "success": true, "shareUrl": "http://links/s/1" })
+        share.openDialog({ "id": "r1", "name": "clip", "fileType": 0 })
+        shown(share)
+        mouseClick(share.foreverChoice)
+        verify(share.foreverChoice.checked && !share.customChoice.checked)
+        mouseClick(share.typeBox)
+        tryCompare(share.typeBox.popup, "opened", true)
+        waitForRendering(share.typeBox.popup.contentItem)
+        mouseClick(share.typeBox.popup.contentItem.itemAtIndex(1))
+        compare(share.typeBox.currentText, "高码")
+        mouseClick(share.createButton)
+        verify(!share.opened)
+        var body = bodies(sharePath)[0]
+        compare([body.expireValue, body.fileType, body.resourceName, body.userName],
+                [0, 1, "clip", "U1"])
+        var success = share.successDialog
+        shown(success)
+        compare(success.titleBar.height, 50)
+        var lines = []
+        for (var i = 0; i < 4; ++i)
+            lines.push(named(success.contentItem, "shareLinkLine" + i).text)
+        compare(lines, ["链接地址：http://links/s/1", "文件名称：clip", "有效期  ：永久", "文件类型：高码"])
+        mouseClick(named(success.contentItem, "copyShareLink"))
+        verify(!success.opened)
+        compare(TestShell.clipboardText(), "http://links/s/1")
+    }
+
+    // The days are required while 自定义 is chosen, and kept for the next opening.
+    function test_customDays() {
+        FakePlatform.reply("POST", sharePath, { "success": true, "shareUrl": "http://links/s/2" })
+        share.openDialog({ "id": "r1", "name": "clip", "fileType": 2 })
+        shown(share)
+        compare(share.daysField.text, "7")
+        mouseClick(share.daysField)
+        share.daysField.selectAll()
+        keyClick(Qt.Key_Backspace)
+        verify(!share.createButton.enabled)
+        keyClick(Qt.Key_0)
+        verify(!share.createButton.enabled)
+        keyClick(Qt.Key_Backspace)
+        typeText("30")
+        verify(share.createButton.enabled)
+        mouseClick(share.createButton)
+        compare(bodies(sharePath)[0].expireValue, 30)
+        shown(share.successDialog)
+        compare(named(share.successDialog.contentItem, "shareLinkLine2").text, "有效期  ：30天")
+        share.successDialog.close()
+        share.openDialog({ "id": "r1", "name": "clip", "fileType": 2 })
+        compare(share.daysField.text, "30")
+        verify(share.customChoice.checked)
+    }
+
+    function test_failedLink() {
+        FakePlatform.reply("POST", sharePath, { "success": false, "shareUrl": "http://links/s/3" })
+        share.openDialog({ "id": "r1", "name": "clip", "fileType": 2 })
+        shown(share)
+        mouseClick(share.createButton)
+        compare(lastToast(), "创建分享链接失败")
+        verify(!share.successDialog.opened)
+    }
+}

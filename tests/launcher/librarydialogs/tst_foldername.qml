@@ -1,0 +1,149 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The folder-name dialog: new folders and renames over the fake platform.
+DialogTestCase {
+    id: testCase
+    name: "FolderName"
+
+    readonly property string containerPath: "/resourcemanagerservice/api/resource/container"
+    property var dialog: null
+    property var field: null
+    property var confirmButton: null
+
+    function prepare() {
+        dialog = make("resourceLib/NewFolderDialog.qml", { "toolsBar": toolsBar })
+        field = named(dialog.contentItem, "folderNameField")
+        confirmButton = named(dialog.contentItem, "folderNameConfirm")
+    }
+
+    function tearDown() {
+        dialog.close()
+        dialog.destroy()
+    }
+
+    // The platform answers a folder request for the id it carried.
+    function answerFolders(success, description) {
+        var answer = function (request) {
+            var result = { "id": request.body.containerList[0].id, "success": success }
+            if (description !== undefined)
+                result.description = { "zh": description }
+            return { "results": [result] }
+        }
+        FakePlatform.handle("POST", containerPath, answer)
+        FakePlatform.handle("PUT", containerPath, answer)
+    }
+
+    function test_newFolder() {
+        answerFolders(true)
+        dialog.openNewFolderDialog("p1")
+        shown(dialog)
+        compare(dialog.titleText, "新建文件夹")
+        verify(insideWindow(dialog))
+        compare(window.movable, false)
+        verify(!confirmButton.enabled)
+        mouseClick(field)
+        typeText("abc")
+        verify(confirmButton.enabled)
+        for (var i = 0; i < 3; ++i)
+            keyClick(Qt.Key_Backspace)
+        verify(!confirmButton.enabled)
+        typeText("new")
+        mouseClick(confirmButton)
+        tryVerify(function () { return !dialog.opened }, 5000)
+        var sent = bodies(containerPath)
+        compare(sent.length, 1)
+        var container = sent[0].containerList[0]
+        verify(/^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/.test(container.id), container.id)
+        compare([container.parentId, container.name, container.source], ["p1", "new", "Launcher"])
+        compare(toolsBar.calls, ["refresh"])
+        compare(window.movable, true)
+    }
+
+    function test_refused_data() {
+        return [
+            { tag: "same name", description: "创建失败:对象重名", notice: "同名的文件夹已存在" },
+            { tag: "other", description: "<b>名称非法</b>", notice: "<b>名称非法</b>" },
+        ]
+    }
+
+    // A refused name keeps the dialog open with the platform's reason, shown as plain text.
+    function test_refused(data) {
+        answerFolders(false, data.description)
+        dialog.openNewFolderDialog("p1")
+        shown(dialog)
+        mouseClick(field)
+        typeText("x")
+        mouseClick(confirmButton)
+        var notice = named(dialog.contentItem, "folderNameNotice")
+        tryVerify(function () { return notice.visible }, 5000)
+        compare(notice.text, data.notice)
+        compare(notice.textFormat, Text.PlainText)
+        verify(dialog.opened)
+        verify(confirmButton.enabled)
+        mouseClick(field)
+        keyClick(Qt.Key_Backspace)
+        verify(!notice.visible)
+        compare(toolsBar.calls, [])
+    }
+
+    // A request that fails on the network answers without an id: only the busy indicator goes.
+    // The answer to another dialog's folder (the import dialog's) is not this dialog's.
+    function test_foreignAnswers() {
+        FakePlatform.handle("POST", containerPath, function (request) {
+            var id = request.body.containerList[0].id
+            return id === "import-1" ? { "results": [{ "id": id, "success": true }] } : { "status": 500, "body": {} }
+        })
+        var answers = []
+        var record = function (answer) { answers.push(answer) }
+        qresModel.createFolderRetSig.connect(record)
+        dialog.openNewFolderDialog("p1")
+        shown(dialog)
+        mouseClick(field)
+        typeText("x")
+        mouseClick(confirmButton)
+        qresModel.createFolder("import-1", "p9", "y")
+        tryVerify(function () { return answers.length === 2 }, 5000, "both answers")
+        qresModel.createFolderRetSig.disconnect(record)
+        verify(dialog.opened)
+        verify(!confirmButton.enabled)
+        mouseClick(field)
+        typeText("z")
+        verify(confirmButton.enabled)
+        compare(toolsBar.calls, [])
+    }
+
+    function test_rename_data() {
+        return [
+            { tag: "folder", type: 7, path: containerPath, closesAtOnce: false,
+              calls: ["refresh", "refreshPubRootOrGroup 0 d1"] },
+            { tag: "resource", type: 0, path: "/resourcemanagerservice/api/resource", closesAtOnce: true, calls: [] },
+        ]
+    }
+
+    function test_rename(data) {
+        answerFolders(true)
+        FakePlatform.reply("PUT", "/resourcemanagerservice/api/resource",
+                           { "results": [{ "id": "r1", "success": false, "description": { "zh": "名称重复" } }] })
+        dialog.openRenameResDialog("r1", "旧名", data.type, 0, "d1")
+        shown(dialog)
+        compare(dialog.titleText, "重命名")
+        compare(field.text, "旧名")
+        verify(confirmButton.enabled)
+        mouseClick(field)
+        keyClick(Qt.Key_End)
+        typeText("2")
+        mouseClick(confirmButton)
+        compare(!dialog.opened, data.closesAtOnce)
+        tryVerify(function () { return !dialog.opened }, 5000)
+        tryVerify(function () { return FakePlatform.requests(data.path).length === 1 }, 5000)
+        var body = bodies(data.path)[0]
+        if (data.type === 7)
+            compare(body.containerList, [{ "id": "r1", "name": "旧名2" }])
+        else
+            compare([body.resourceList, body.syncMode], [[{ "id": "r1", "name": "旧名2" }], 1])
+        if (data.type !== 7) // the refusal comes later as a toast
+            tryVerify(function () { return lastToast() === "名称重复" }, 5000)
+        compare(toolsBar.calls, data.calls)
+    }
+}

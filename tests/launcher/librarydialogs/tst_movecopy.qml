@@ -1,0 +1,199 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The move and copy target dialogs over the fake platform: tabs, levels loaded on expansion,
+// the name filter, and the requests sent.
+DialogTestCase {
+    id: testCase
+    name: "MoveCopy"
+
+    readonly property string childrenPath: "/resourcemanagerservice/api/resource/container/get"
+    readonly property var items: [{ "id": "a", "name": "A", "type": 0 }, { "id": "b", "name": "B", "type": 3 }]
+    property var dialog: null
+    property var assetDialog: null
+
+    function prepare() {
+        dialog = make("resourceLib/MoveCopyToDialog.qml")
+        assetDialog = make("resourceLib/AssertMoveDialog.qml")
+    }
+
+    function tearDown() {
+        dialog.close()
+        assetDialog.close()
+        dialog.destroy()
+        assetDialog.destroy()
+    }
+
+    function openMoveCopy(assetLib, move) {
+        dialog.nodePersonListInit = [{ "id": "p1", "name": "素材", "hasChildren": true, "domainType": 2 }]
+        dialog.nodeGroupListInit = [{ "id": "g1", "name": "项目一", "hasChildren": false }]
+        dialog.nodePubListInit = [{ "id": "c1", "name": "公共素材", "hasChildren": false }]
+        dialog.nodeAssertListInit = assetLib ? [{ "id": "s1", "name": "asset shots", "hasChildren": true }] : []
+        dialog.openDialog(assetLib, move, items)
+        shown(dialog)
+    }
+
+    function row(tab, path) {
+        return treeRow(tab.tree, path)
+    }
+
+    function showTab(index) {
+        mouseClick(named(dialog.contentItem, "moveCopyTab" + index))
+        compare(dialog.tabBar.currentIndex, index)
+        waitForRendering(dialog.contentItem)
+    }
+
+    function rowLabels(tab) {
+        var labels = []
+        for (var i = 0; i < tab.tree.rowItems.length; ++i)
+            labels.push(tab.tree.rowItems[i].displayText)
+        return labels
+    }
+
+    function confirm(target) {
+        mouseClick(named(target.contentItem, target === dialog ? "moveCopyConfirm" : "assetMoveConfirm"))
+    }
+
+    function test_tabs_data() {
+        return [
+            { tag: "production move", assetLib: false, move: true, title: "移动到...", fourth: "" },
+            { tag: "asset copy", assetLib: true, move: false, title: "复制到...", fourth: "资产" },
+        ]
+    }
+
+    function test_tabs(data) {
+        openMoveCopy(data.assetLib, data.move)
+        compare(dialog.titleText, data.title)
+        verify(insideWindow(dialog))
+        compare(dialog.tabBar.currentIndex, 0)
+        var fourth = named(dialog.contentItem, "moveCopyTab3")
+        compare(fourth.text, data.fourth)
+        compare(fourth.enabled, data.assetLib)
+        var person = dialog.tabs[0]
+        row(person, "_PERSON_DOMAIN_/p1")
+        compare(rowLabels(person), ["个人根目录", "素材"])
+        showTab(2)
+        row(dialog.tabs[2], "_PUBLIC_DOMAIN_/c1")
+        compare(rowLabels(dialog.tabs[2]), ["公共根目录", "公共素材"])
+        if (data.assetLib) {
+            showTab(3)
+            row(dialog.tabs[3], "LIBRARY_PUBLIC_DOMAIN_/s1")
+            compare(rowLabels(dialog.tabs[3])[0], "公共空间")
+        }
+    }
+
+    function test_confirm_data() {
+        return [
+            { tag: "move to the personal root", move: true, tab: 0, path: "_PERSON_DOMAIN_", folder: "_PERSON_DOMAIN_" },
+            { tag: "copy to a public folder", move: false, tab: 2, path: "_PUBLIC_DOMAIN_/c1", folder: "c1" },
+        ]
+    }
+
+    function test_confirm(data) {
+        FakePlatform.reply("POST", "/resourcemanagerservice/api/resource/copy", { "results": [{ "success": true }] })
+        FakePlatform.reply("POST", "/resourcemanagerservice/api/resource/move", { "results": [{ "success": true }] })
+        openMoveCopy(false, data.move)
+        // Nothing chosen in a fresh tab, then the project root: the dialog stays.
+        showTab(1)
+        confirm(dialog)
+        verify(dialog.opened)
+        compare(lastToast(), data.move ? "请选择要移动到的目录" : "请选择要复制到的目录")
+        mouseClick(row(dialog.tabs[1], "_GROUP_DOMAIN_"))
+        confirm(dialog)
+        verify(dialog.opened)
+        compare(lastToast(), data.move ? "不能移动到项目根目录,请重新选择" : "不能复制到项目根目录,请重新选择")
+
+        showTab(data.tab)
+        mouseClick(row(dialog.tabs[data.tab], data.path))
+        confirm(dialog)
+        verify(!dialog.opened)
+        var path = "/resourcemanagerservice/api/resource/" + (data.move ? "move" : "copy")
+        tryVerify(function () { return FakePlatform.requests(path).length === 1 }, 5000)
+        var body = bodies(path)[0]
+        compare(body.folderId, data.folder)
+        compare([body.tenantId, body.userId], ["T1", "U1"])
+        if (data.move) {
+            compare(body.resourceList, ["a", "b"])
+            compare(body.resourceInfoList, items)
+        } else {
+            compare(body.saveStyle, 1)
+            compare(body.resourceList, items)
+            tryVerify(function () { return lastToast() === "复制资源成功" }, 5000)
+        }
+    }
+
+    // Levels load on expansion; the filter searches the levels loaded, shows "暂无数据" when
+    // nothing matches and the tree again when the text is cleared.
+    function test_levelsAndFilter() {
+        FakePlatform.handle("POST", childrenPath, function (request) {
+            var children = request.body.parentId === "p1"
+                    ? [{ "id": "p2", "name": "interview clips", "hasChildren": false, "domainType": 2 }] : []
+            return { "containerList": [{ "children": children }] }
+        })
+        openMoveCopy(false, true)
+        var person = dialog.tabs[0]
+        mouseClick(findChild(row(person, "_PERSON_DOMAIN_/p1"), "treeWidgetIndicator"))
+        row(person, "_PERSON_DOMAIN_/p1/p2")
+        compare(rowLabels(person), ["个人根目录", "素材", "interview clips"])
+        var asked = bodies(childrenPath)
+        compare(asked.length, 1)
+        compare(asked[0].parentId, "p1")
+        compare(person.tree.rowItems[2].type, 2)
+
+        mouseClick(person.searchField)
+        typeText("clips")
+        row(person, "_PERSON_DOMAIN_/p1/p2")
+        compare(rowLabels(person), ["个人根目录", "素材", "interview clips"])
+        verify(person.tree.visible)
+        typeText("X")
+        verify(person.emptyNotice.visible)
+        verify(!person.tree.visible)
+        person.searchField.selectAll()
+        keyClick(Qt.Key_Backspace)
+        verify(person.tree.visible)
+        verify(!person.emptyNotice.visible)
+        row(person, "_PERSON_DOMAIN_/p1")
+        compare(rowLabels(person), ["个人根目录", "素材"])
+        // The level loaded before is searched, levels never expanded are not.
+        mouseClick(person.searchField)
+        typeText("view")
+        row(person, "_PERSON_DOMAIN_/p1/p2")
+        compare(rowLabels(person), ["个人根目录", "素材", "interview clips"])
+        compare(bodies(childrenPath).length, 1)
+    }
+
+    function test_assetRootWhileSearching() {
+        openMoveCopy(true, false)
+        showTab(3)
+        var asset = dialog.tabs[3]
+        mouseClick(asset.searchField)
+        typeText("shots")
+        row(asset, "LIBRARY_PUBLIC_DOMAIN_/s1")
+        compare(rowLabels(asset), ["资产根目录", "asset shots"])
+    }
+
+    function test_assetMove() {
+        FakePlatform.reply("POST", "/resourcemanagerservice/api/resource/move",
+                           { "results": [{ "success": false, "description": { "zh": "目标目录不存在" } }] })
+        assetDialog.nodeAssertListInit = [{ "id": "s1", "name": "asset shots", "hasChildren": false }]
+        assetDialog.openDialog(items)
+        shown(assetDialog)
+        compare(assetDialog.titleText, "移动到...")
+        var asset = assetDialog.assertTab
+        row(asset, "LIBRARY_PUBLIC_DOMAIN_/s1")
+        confirm(assetDialog)
+        compare(lastToast(), "请选择要移动到的目录")
+        mouseClick(row(asset, "LIBRARY_PUBLIC_DOMAIN_/s1"))
+        confirm(assetDialog)
+        verify(!assetDialog.opened)
+        tryVerify(function () { return lastToast() === "目标目录不存在" }, 5000)
+        var body = bodies("/resourcemanagerservice/api/resource/move")[0]
+        compare([body.folderId, body.resourceList], ["s1", ["a", "b"]])
+    }
+
+    function test_closesOnClickOutside() {
+        openMoveCopy(false, true)
+        mouseClick(window.contentItem, 3, 3)
+        verify(!dialog.opened)
+    }
+}

@@ -1,0 +1,689 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/js/global.js" as G
+import "qrc:/qml/js/util.js" as Util
+
+// Both library pages in the real main window over the real models, listed by the fake
+// platform, driven by the pointer and the keyboard.
+TestCase {
+    id: testCase
+    name: "LibraryPages"
+    when: windowShown
+
+    property var window: null
+    property var page: null
+    property var assetPage: null
+    property var fileList: null
+    property var toolBar: null
+    property var footer: null
+    property var pathNav: null
+    property var searchBox: null
+
+    readonly property string searchPath: "/resourcemanagerservice/api/search"
+    readonly property string canOperatePath: "/resourcemanagerservice/api/resource/userCanOpearte"
+    readonly property string privilegePath: "/authorizeservice/api/userPrivilegeList"
+
+    // A listing reply of n resources out of total.
+    function listing(n, total, extra) {
+        var items = []
+        for (var i = 0; i < n; ++i) {
+            var item = { "id": "r" + i, "name": "资源" + i, "type": i === 0 ? 7 : 0, "status": 1,
+                         "domainType": 0, "created": "2024-01-01 10:00:0" + (i % 10), "creatorId": "u1",
+                         "creatorName": "<b>张三</b>", "files": [] }
+            if (extra)
+                Object.assign(item, extra)
+            items.push(item)
+        }
+        return JSON.stringify({ "commonResponse": { "success": true }, "totalCount": total, "currentPage": 1,
+                                "totalPage": Math.ceil(total / 42), "itemList": items })
+    }
+
+    function lastSearch() {
+        var sent = FakePlatform.requests(searchPath)
+        return sent.length > 0 ? sent[sent.length - 1].body : null
+    }
+
+    function searchCount() {
+        return FakePlatform.requests(searchPath).length
+    }
+
+    function conditionValue(body, field) {
+        var conditions = body.conditions || []
+        for (var i = 0; i < conditions.length; ++i) {
+            if (conditions[i].id === field)
+                return conditions[i].value
+        }
+        return undefined
+    }
+
+    function toasts() {
+        return window.toastManager.toastArray.map(function (t) { return t.text })
+    }
+
+    // Lists n resources of total in the production page and waits for them.
+    function listPage(n, total, extra) {
+        FakePlatform.reply("POST", searchPath, listing(n, total, extra))
+        var before = fileList.resourceFileList
+        toolBar.searchAtPage(1)
+        tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
+        compare(fileList.resourceCount, n)
+        waitForRendering(fileList)
+    }
+
+    function cell(index) {
+        var item = null
+        tryVerify(function () { item = fileList.gridView.itemAtIndex(index); return item !== null })
+        return item
+    }
+
+    function cardOf(index) {
+        return findChild(cell(index), "thumbCard")
+    }
+
+    function initTestCase() {
+        TestShell.clearQmlWarnings()
+        FakePlatform.reset()
+        FakePlatform.setFolders({
+            "_PUBLIC_DOMAIN_": [{ "id": "pub1", "name": "公共一", "hasChildren": false }],
+            "_GROUP_DOMAIN_": [],
+            "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "as1", "name": "资产一" }]
+        })
+        FakePlatform.reply("GET", "/storagemanagerservice/api/storage/space/*", '{"storageList":[]}')
+        FakePlatform.reply("GET", privilegePath, '{"itemList":[{"privilegeid":"PID_RESOURCE_ADMIN"}]}')
+        FakePlatform.reply("POST", searchPath, listing(0, 0))
+        var component = Qt.createComponent("qrc:/qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        TestShell.adoptMainWindow(window)
+        TestShell.setCurrentTab(0)
+        window.show("init")
+        G.userId = "u1"
+        G.currentTab = 0
+        TestShell.login()
+        page = findChild(window.contentItem, "resourceLibPanObjName")
+        assetPage = findChild(window.contentItem, "assetLibPanObjName")
+        verify(page && assetPage)
+        fileList = findChild(page, "resoureLibFileListObjectName")
+        toolBar = findChild(page, "panToolsBarCombObjectName")
+        pathNav = findChild(page, "pathNavObjName")
+        searchBox = findChild(page, "searchBoxObjectName")
+        footer = page.footer
+        verify(fileList && toolBar && pathNav && searchBox)
+        compare(findChild(assetPage, "assetLibFileListObjectName").isAssetLib, true)
+        tryVerify(function () { return page.tree.treeView.__listView.count >= 3 }, 5000)
+        waitForRendering(window.contentItem)
+    }
+
+    function cleanupTestCase() {
+        Util.hideDesktopWidget()
+        window.destroy()
+        tryVerify(function () { return window === null }, 5000)
+        compare(TestShell.takeQmlWarnings(), [])
+    }
+
+    function init() {
+        FakePlatform.clearRequests()
+        G.currentDomainType = 0
+        fileList.checkAll(false)
+    }
+
+    function cleanup() {
+        compare(TestShell.takeQmlWarnings(), [])
+    }
+
+    // A tree click lists the folder; the page shows the items, the footer the counts.
+    function test_treeClickListsFolder() {
+        FakePlatform.reply("POST", searchPath, listing(5, 90))
+        var list = page.tree.treeView.__listView
+        var row = -1
+        for (var r = 0; r < list.count; ++r) {
+            var index = page.tree.treeView.__model.mapRowToModelIndex(r)
+            if (Util.getTreeValueId(QTreeModel.data(index, 257)) === "_PUBLIC_DOMAIN_")
+                row = r
+        }
+        verify(row >= 0)
+        mouseClick(list, 120, row * 35 + 17)
+        tryCompare(fileList, "resourceCount", 5, 5000)
+        compare(conditionValue(lastSearch(), "FOLDERID"), "_PUBLIC_DOMAIN_")
+        compare(lastSearch().start, 0)
+        compare(footer.totalCount, 90)
+        compare(footer.totalPage, 3)
+        verify(!findChild(fileList, "noDataText").visible)
+        // Platform texts are shown as they are, never as markup.
+        listPage(3, 3, { "name": "<img src=x><b>粗</b>" })
+        var names = []
+        function collect(item) {
+            for (var i = 0; i < item.children.length; ++i) {
+                var child = item.children[i]
+                if (child.text === "<img src=x><b>粗</b>")
+                    names.push(child)
+                collect(child)
+            }
+        }
+        collect(cell(1))
+        mouseClick(findChild(toolBar, "listModeButton"))
+        tryVerify(function () { return fileList.listView.itemAtIndex(1) !== null })
+        collect(fileList.listView.itemAtIndex(1))
+        mouseClick(findChild(toolBar, "thumbModeButton"))
+        compare(names.length, 2)
+        for (var n = 0; n < names.length; ++n)
+            compare(names[n].textFormat, Text.PlainText)
+    }
+
+    function test_emptyPageSaysNoData() {
+        listPage(0, 0)
+        verify(findChild(fileList, "noDataText").visible)
+        compare(footer.totalCount, 0)
+        listPage(3, 3)
+        verify(!findChild(fileList, "noDataText").visible)
+    }
+
+    // The footer and the sort box search at the page asked for (page - 1 sent) and in the order
+    // of the sort box.
+    function test_footerAndSortArguments_data() {
+        return [
+            { tag: "next", button: "nextPageButton", start: 42 * 1, order: "created desc" },
+            { tag: "last", button: "lastPageButton", start: 42 * 2, order: "created desc" },
+            { tag: "first", button: "firstPageButton", start: 0, order: "created desc" },
+            { tag: "previous on the first page", button: "previousPageButton", start: 0, order: "created desc" },
+            { tag: "sort by views", sort: 1, start: 0, order: "VIEWCOUNTS desc" },
+            { tag: "sort by name descending", sort: 4, start: 0, order: "NAME desc" },
+        ]
+    }
+
+    function test_footerAndSortArguments(data) {
+        listPage(5, 90)
+        FakePlatform.clearRequests()
+        if (data.button) {
+            mouseClick(findChild(footer, data.button))
+            tryVerify(function () { return searchCount() === 1 }, 5000, "searches " + searchCount())
+        } else {
+            var box = toolBar.sortBox
+            mouseClick(box)
+            var menu = box.popMenu
+            tryCompare(menu, "opened", true)
+            tryVerify(function () { return menu.itemAt(menu.count - 1).y > 0 })
+            mouseClick(menu.itemAt(data.sort))
+        }
+        tryVerify(function () { return searchCount() === 1 })
+        compare(lastSearch().start, data.start)
+        compare(lastSearch().orderBy, data.order)
+        toolBar.resetSearchFilterStatus()
+    }
+
+    function test_pageFieldSearchesOnEnter() {
+        listPage(5, 90)
+        FakePlatform.clearRequests()
+        var field = findChild(footer, "pageField")
+        field.forceActiveFocus()
+        field.selectAll()
+        keyClick(Qt.Key_3)
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return searchCount() === 1 })
+        compare(lastSearch().start, 84)
+    }
+
+    function test_lastPageNextSearchesSamePage() {
+        listPage(5, 90)
+        footer.updatePageInfo(3, 3, 90)
+        FakePlatform.clearRequests()
+        mouseClick(findChild(footer, "nextPageButton"))
+        tryVerify(function () { return searchCount() === 1 })
+        compare(lastSearch().start, 84)
+    }
+
+    function pathEntries(n) {
+        var path = []
+        for (var i = 0; i < n; ++i)
+            path.push({ "id": "f" + i, "folderId": "f" + i, "folderName": "目录" + i, "originName": "目录" + i,
+                        "domainType": 0, "domainId": "_PUBLIC_DOMAIN_", "canUpload": true })
+        return path
+    }
+
+    function shownLabels() {
+        var labels = []
+        for (var i = 0; i < pathNav.shownEntries.length; ++i) {
+            var entry = pathNav.shownEntries[i].entry
+            labels.push(entry ? entry.originName : "...")
+        }
+        return labels
+    }
+
+    function test_pathBarEllipsisAndClicks() {
+        pathNav.refreshFolderPath(pathEntries(13))
+        compare(shownLabels(), ["目录0", "目录1", "目录2", "...", "目录10", "目录11", "目录12"])
+        compare(G.currentPathNavFolderId, "f12")
+        pathNav.refreshFolderPath(pathEntries(3))
+        compare(G.selectedTreeModelJsonData.path, "\\目录0\\目录1\\目录2")
+        waitForRendering(pathNav)
+        FakePlatform.reply("POST", searchPath, listing(2, 2))
+        // The current entry: nothing is cut, the folder is searched again.
+        FakePlatform.clearRequests()
+        var labels = []
+        var row = pathNav.children[0].contentItem.children[0]
+        for (var c = 0; c < row.children.length; ++c) {
+            var entryText = findChild(row.children[c], "pathEntry")
+            if (entryText)
+                labels.push(entryText)
+        }
+        compare(labels.length, 3)
+        mouseClick(labels[2])
+        tryVerify(function () { return searchCount() === 1 })
+        compare(pathNav.folderPath.length, 3)
+        compare(conditionValue(lastSearch(), "FOLDERID"), "f2")
+        // "返回上一级" acts on the second-last entry: the path is cut after it.
+        FakePlatform.clearRequests()
+        mouseClick(findChild(pathNav, "pathBackButton"))
+        tryVerify(function () { return searchCount() === 1 })
+        compare(pathNav.folderPath.length, 2)
+        compare(conditionValue(lastSearch(), "FOLDERID"), "f1")
+        compare(G.currentPathNavFolderId, "f1")
+    }
+
+    // The three create buttons follow the tree's domain and the privileges.
+    function test_buttonsFollowDomainAndPrivileges() {
+        var newFolder = findChild(toolBar, "newFolderButton")
+        QTreeModel.clickTreeDomainTypeSig(0, "_PUBLIC_DOMAIN_", "_PUBLIC_DOMAIN_")
+        verify(searchBox.visible)
+        window.setUserPrivilegeList({ "resourceAdmin": false, "resourcesBasicOperation": false,
+                                      "resourcesOperater": false, "resourcesOperaternorPlus": false })
+        verify(!newFolder.visible)
+        window.setUserPrivilegeList({ "resourceAdmin": true })
+        verify(newFolder.visible)
+        verify(findChild(toolBar, "uploadButton").visible)
+        verify(findChild(toolBar, "importFolderButton").visible)
+        QTreeModel.clickTreeDomainTypeSig(17, "u1_MY_FAVORITE", "_PERSON_DOMAIN_")
+        verify(!searchBox.visible)
+        verify(!newFolder.visible)
+        QTreeModel.clickTreeDomainTypeSig(0, "_PUBLIC_DOMAIN_", "_PUBLIC_DOMAIN_")
+        verify(searchBox.visible)
+        verify(newFolder.visible)
+    }
+
+    function test_checkingByPointer() {
+        listPage(6, 6)
+        mouseClick(cardOf(2), 60, 110)
+        compare(fileList.getCheckedResObjList().map(function (i) { return i.id }), ["r2"])
+        mouseClick(cardOf(4), 60, 110, Qt.LeftButton, Qt.ShiftModifier)
+        compare(fileList.getCheckedResObjList().map(function (i) { return i.id }), ["r2", "r3", "r4"])
+        mouseClick(cardOf(5), 60, 110, Qt.LeftButton, Qt.ControlModifier)
+        compare(fileList.getCheckedResObjList().length, 4)
+        // The check mark of a checked item unchecks it alone.
+        var card = cardOf(3)
+        mouseClick(card, card.width - 20, 10)
+        compare(fileList.getCheckedResObjList().map(function (i) { return i.id }), ["r2", "r4", "r5"])
+        verify(findChild(cell(2), "checkMark").visible)
+        verify(!findChild(cell(3), "checkMark").visible)
+        // A plain click keeps only the clicked item.
+        mouseClick(cardOf(1), 60, 110)
+        compare(fileList.getCheckedResObjList().map(function (i) { return i.id }), ["r1"])
+        // Ctrl+A checks all and ticks the box.
+        window.ctrlAll()
+        compare(fileList.getCheckedResObjList().length, 6)
+        verify(toolBar.checkAllBox.checked)
+        window.topClicked()
+        compare(fileList.getCheckedResObjList().length, 0)
+    }
+
+    function test_dragSelectionChecksCardsInside() {
+        listPage(6, 6)
+        var grid = fileList.gridView
+        var columns = Math.floor(grid.width / grid.cellWidth)
+        verify(columns >= 3)
+        // From the empty area right of the last column of the first row.
+        var startX = columns * grid.cellWidth + 5
+        if (startX >= grid.width) {
+            skip("no empty area beside the grid's cells at this width")
+        }
+        mouseMove(grid, startX, 2)
+        mousePress(grid, startX, 2)
+        mouseMove(grid, 5, 150 + 60)
+        verify(fileList.selectionRect.visible, "selecting " + fileList.selecting + " columns " + columns + " width " + grid.width)
+        mouseRelease(grid, 5, 150 + 60)
+        verify(!fileList.selectionRect.visible)
+        // The first row's cards lie wholly inside; the second row's reach below it.
+        var expected = []
+        for (var i = 0; i < Math.min(columns, 6); ++i)
+            expected.push("r" + i)
+        compare(fileList.getCheckedResObjList().map(function (i) { return i.id }), expected)
+    }
+
+    function openMenuOn(index) {
+        mouseClick(cardOf(index), 60, 110, Qt.RightButton)
+        tryCompare(fileList.itemMenu, "opened", true)
+        // Laid out: the last entry sits below the first.
+        tryVerify(function () { return fileList.itemMenu.count < 2 || fileList.itemMenu.itemAt(fileList.itemMenu.count - 1).y > 0 })
+        var texts = []
+        for (var i = 0; i < fileList.itemMenu.count; ++i) {
+            var item = fileList.itemMenu.itemAt(i)
+            texts.push(item.subMenu ? item.subMenu.title : item.text)
+        }
+        return texts
+    }
+
+    function closeMenu() {
+        fileList.itemMenu.close()
+        tryCompare(fileList.itemMenu, "opened", false)
+    }
+
+    function test_itemMenuEntries_data() {
+        return [
+            { tag: "public space, admin", domain: 0, privileges: { "resourceAdmin": true }, item: 1,
+              entries: ["打开", "分享", "重命名", "刷新", "下载", "复制到...", "移动到...", "收藏"] },
+            { tag: "personal space", domain: 2, privileges: { "resourceAdmin": true }, item: 1,
+              entries: ["打开", "分享", "重命名", "删除 ", "刷新", "下载", "复制到...", "移动到...", "收藏"] },
+            { tag: "favourites", domain: 17, privileges: { "resourceAdmin": true }, item: 1,
+              entries: ["打开", "刷新", "下载", "取消收藏"] },
+            { tag: "favourite folder", domain: 17, privileges: { "resourceAdmin": true }, item: 0,
+              entries: ["打开", "刷新", "下载"] },
+            { tag: "no privileges", domain: 0, privileges: {}, item: 1,
+              entries: ["打开", "分享", "重命名", "刷新", "收藏"] },
+            { tag: "move privilege, own item", domain: 0, privileges: { "resourceMove": true }, item: 1,
+              entries: ["打开", "分享", "重命名", "刷新", "复制到...", "移动到...", "收藏"] },
+            { tag: "video with review rules", domain: 0, privileges: { "resourceAdmin": true }, item: 1,
+              rules: [{ "rulecode": "R1", "columncode": "c", "columnname": "n" }],
+              entries: ["打开", "分享", "重命名", "刷新", "下载", "复制到...", "移动到...", "收藏", "提交审核"] },
+        ]
+    }
+
+    function test_itemMenuEntries(data) {
+        listPage(3, 3)
+        window.setUserPrivilegeList(data.privileges)
+        G.currentDomainType = data.domain
+        fileList.censorRules = data.rules || []
+        compare(openMenuOn(data.item), data.entries)
+        closeMenu()
+        fileList.censorRules = []
+    }
+
+    function test_shareDisabledForFolders() {
+        listPage(3, 3)
+        window.setUserPrivilegeList({ "resourceAdmin": true })
+        openMenuOn(0)
+        verify(!fileList.itemMenu.itemAt(1).enabled)
+        closeMenu()
+        openMenuOn(1)
+        verify(fileList.itemMenu.itemAt(1).enabled)
+        closeMenu()
+    }
+
+    function test_menuRefreshSearchesAgain() {
+        listPage(3, 3)
+        window.setUserPrivilegeList({ "resourceAdmin": true })
+        openMenuOn(1)
+        FakePlatform.clearRequests()
+        mouseClick(fileList.itemMenu.itemAt(3))
+        tryCompare(fileList.itemMenu, "opened", false)
+        tryVerify(function () { return searchCount() === 1 })
+        verify(window.movable)
+    }
+
+    function test_deleteFlow_data() {
+        return [
+            { tag: "permitted", canOperate: true, status: 200, toast: "成功", searches: 1 },
+            { tag: "refused by the platform", canOperate: true, status: 500, toast: "失败", searches: 0 },
+        ]
+    }
+
+    function test_deleteFlow(data) {
+        listPage(3, 3)
+        G.currentDomainType = 2
+        FakePlatform.reply("POST", canOperatePath,
+                               JSON.stringify({ "results": [{ "id": "r1", "canOperate": data.canOperate }] }))
+        FakePlatform.reply("DELETE", "/resourcemanagerservice/api/resource", "{}", "", data.status)
+        mouseClick(cardOf(1), 60, 110)
+        mouseClick(cardOf(2), 60, 110, Qt.LeftButton, Qt.ControlModifier)
+        var entries = openMenuOn(2)
+        mouseClick(fileList.itemMenu.itemAt(entries.indexOf("删除 ")))
+        var asked = FakePlatform.requests(canOperatePath)
+        compare(asked[asked.length - 1].body.operation, "delete")
+        compare(asked[asked.length - 1].body.resourceIds, ["r1", "r2"])
+        tryCompare(fileList.messageDialog, "opened", true)
+        compare(fileList.messageDialog.message, "此操作将删除选中资源, 是否继续？")
+        FakePlatform.clearRequests()
+        mouseClick(findChild(fileList.messageDialog.contentItem, "confirmButton") || confirmButtonOf(fileList.messageDialog))
+        tryVerify(function () { return FakePlatform.requests("/resourcemanagerservice/api/resource").length === 1 })
+        var target = FakePlatform.requests("/resourcemanagerservice/api/resource")[0].target
+        verify(target.indexOf("id=r1&id=r2&userId=u1") >= 0, target)
+        tryVerify(function () { return toasts().indexOf(data.toast) >= 0 }, 5000, JSON.stringify(toasts()))
+        wait(50)
+        compare(searchCount(), data.searches)
+    }
+
+    function test_deleteRefusedWithoutPermission() {
+        listPage(3, 3)
+        G.currentDomainType = 2
+        FakePlatform.reply("POST", canOperatePath, JSON.stringify({ "results": [{ "id": "r1", "canOperate": false }] }))
+        var entries = openMenuOn(1)
+        mouseClick(fileList.itemMenu.itemAt(entries.indexOf("删除 ")))
+        tryVerify(function () { return toasts().indexOf("您没有权限执行该操作") >= 0 })
+        verify(!fileList.messageDialog.opened)
+    }
+
+    // The confirm button of a message dialog, by its text.
+    function confirmButtonOf(dialog) {
+        var found = null
+        function walk(item) {
+            for (var i = 0; i < item.children.length && !found; ++i) {
+                var child = item.children[i]
+                if (child.text === "确定" && child.visible)
+                    found = child
+                else
+                    walk(child)
+            }
+        }
+        walk(dialog.contentItem)
+        return found
+    }
+
+    function test_backgroundMenu_data() {
+        return [
+            { tag: "public space", domain: 0, opens: true },
+            { tag: "favourites", domain: 17, opens: false },
+            { tag: "my shares", domain: 14, opens: false },
+        ]
+    }
+
+    function test_backgroundMenu(data) {
+        listPage(1, 1)
+        G.currentDomainType = data.domain
+        mouseClick(fileList, fileList.width - 10, fileList.height - 10, Qt.RightButton)
+        wait(50)
+        compare(fileList.backgroundMenu.opened, data.opens)
+        if (data.opens) {
+            compare(fileList.backgroundMenu.itemAt(0).text, "刷新")
+            compare(fileList.backgroundMenu.itemAt(2).text, "新建文件夹")
+            FakePlatform.clearRequests()
+            mouseClick(fileList.backgroundMenu.itemAt(0))
+            tryVerify(function () { return searchCount() === 1 })
+        }
+    }
+
+    // Progress marks follow the download manager: a finished download anywhere hides every
+    // progress circle.
+    function test_downloadMarks() {
+        listPage(4, 4)
+        DownloadManager.startDownDragResSign("r1", "", "资源1", false)
+        DownloadManager.startDownDragResSign("r2", "", "资源2", false)
+        tryVerify(function () { return findChild(cell(1), "downloadProgress").visible })
+        verify(findChild(cell(2), "downloadProgress").visible)
+        verify(!findChild(cell(3), "downloadProgress").visible)
+        DownloadManager.downloadFinished("t1", "r1", "", "资源1", true)
+        tryVerify(function () { return !findChild(cell(1), "downloadProgress").visible })
+        verify(!findChild(cell(2), "downloadProgress").visible)
+        compare(cell(1).downStatus, 2)
+        compare(cell(2).downStatus, 0)
+        // A download the library finds already on disk shows as downloaded, not as running.
+        fileList.applyDownloadStart(fileList.resourceFileList[3], 2)
+        compare(cell(3).downStatus, 2)
+        verify(!findChild(cell(3), "downloadProgress").visible)
+        fileList.applyDownloadStart(fileList.resourceFileList[2], 0)
+        compare(cell(2).downStatus, 0)
+    }
+
+    // A page arriving during a drag-out waits until the drag has ended.
+    function test_pageWaitsForDragOut() {
+        listPage(3, 3)
+        fileList.dragRunning = true
+        var items = JSON.parse(listing(5, 5)).itemList
+        fileList.refreshResourceFileList(false, JSON.stringify({ "currentPage": 1, "totalPage": 1, "totalCount": 5,
+                                                                 "resourceList": items }))
+        compare(fileList.resourceCount, 3)
+        fileList.finishDrag()
+        compare(fileList.resourceCount, 5)
+        verify(!fileList.dragRunning)
+    }
+
+    function test_dragListTakesPressedAndCheckedResources() {
+        listPage(4, 4)
+        mouseClick(cardOf(2), 60, 110)
+        // Pressing an unchecked item without modifiers drags only that item.
+        mousePress(cardOf(3), 60, 110)
+        compare(fileList.resourceFileListForDrag.map(function (i) { return i.id }), ["r3"])
+        mouseRelease(cardOf(3), 60, 110)
+        mouseClick(cardOf(1), 60, 110, Qt.LeftButton, Qt.ControlModifier)
+        mouseClick(cardOf(0), 60, 110, Qt.LeftButton, Qt.ControlModifier)
+        // A checked item keeps the selection; folders stay out.
+        mousePress(cardOf(1), 60, 110)
+        compare(fileList.resourceFileListForDrag.map(function (i) { return i.id }), ["r1", "r3"])
+        mouseRelease(cardOf(1), 60, 110)
+    }
+
+    function test_downloadButtonNeedsCheckedItems() {
+        listPage(3, 3)
+        mouseClick(findChild(toolBar, "downloadButton"))
+        tryVerify(function () { return toasts().indexOf("请至少选择一条资源！") >= 0 })
+        verify(findChild(toolBar, "downloadButton").enabled)
+    }
+
+    // The download-folder dialog refuses system and unwritable folders and keeps the default
+    // when asked to.
+    function test_downloadFolderDialog() {
+        var dialog = findChild(toolBar, "selectDownFolderDialog")
+        var chosen = []
+        dialog.openWith(function (path, data) { chosen.push([path, data]) }, "item")
+        tryCompare(dialog, "opened", true)
+        var start = dialog.pathText
+        verify(start !== "")
+        verify(!dialog.folderChosen("file:///usr/share"))
+        verify(toasts().indexOf("不允许选择系统目录！") >= 0)
+        verify(!dialog.folderChosen("file:///proc/1"))
+        verify(toasts().indexOf("您没有权限在此目录写入！") >= 0)
+        compare(dialog.pathText, start)
+        var target = TestShell.writableFolder()
+        verify(dialog.folderChosen("file://" + target))
+        compare(dialog.pathText, target)
+        mouseClick(dialog.setDefaultBox)
+        verify(dialog.setDefaultBox.checked)
+        mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
+        tryCompare(dialog, "opened", false)
+        compare(chosen, [[target, "item"]])
+        compare(BaseSlotsClass.getDownloadPath(), target)
+    }
+
+    function test_switchViewsByButtons() {
+        listPage(3, 3)
+        mouseClick(findChild(toolBar, "listModeButton"))
+        verify(fileList.listView.visible)
+        verify(!fileList.gridView.visible)
+        tryVerify(function () { return fileList.listView.itemAtIndex(2) !== null })
+        mouseClick(findChild(toolBar, "thumbModeButton"))
+        verify(fileList.gridView.visible)
+    }
+
+    // ---- search box
+
+    function typeInto(field, text) {
+        field.forceActiveFocus()
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text.charAt(i))
+    }
+
+    function test_keywordHidesPictureButtonsAndEmptyingSearches() {
+        window.updateEnv({ "useVectorSearch": true, "searchMode": 3 })
+        var field = findChild(searchBox, "keyWordsInput")
+        verify(findChild(searchBox, "pictureSearchButton").visible)
+        verify(findChild(searchBox, "faceSearchButton").visible)
+        typeInto(field, "ab")
+        verify(!findChild(searchBox, "pictureSearchButton").visible)
+        verify(!findChild(searchBox, "faceSearchButton").visible)
+        verify(findChild(searchBox, "searchButton").visible)
+        FakePlatform.clearRequests()
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Backspace)
+        tryVerify(function () { return searchCount() === 1 })
+        verify(findChild(searchBox, "pictureSearchButton").visible)
+    }
+
+    function test_intentFixesSortAtSimilarity() {
+        window.updateEnv({ "useVectorSearch": true, "searchMode": 0 })
+        var field = findChild(searchBox, "keyWordsInput")
+        typeInto(field, "sea")
+        mouseClick(findChild(searchBox, "intentModeButton"))
+        verify(!toolBar.useKeywordsSearch)
+        verify(!toolBar.sortBox.enabled)
+        compare(toolBar.sortBox.currentIndex, 5)
+        tryVerify(function () { return lastSearch() && lastSearch().queryVectorTextValue === "sea" })
+        mouseClick(findChild(searchBox, "keywordModeButton"))
+        verify(toolBar.useKeywordsSearch)
+        verify(toolBar.sortBox.enabled)
+        compare(toolBar.sortBox.currentIndex, 0)
+        searchBox.resetSearchBox()
+    }
+
+    function test_pictureAndFaceSearchPaths_data() {
+        return [
+            { tag: "picture with knn", face: false, knn: true, listSearches: 1, picture: 0, faces: 0 },
+            { tag: "picture without knn", face: false, knn: false, listSearches: 0, picture: 1, faces: 0 },
+            { tag: "face with knn", face: true, knn: true, listSearches: 0, picture: 0, faces: 1 },
+        ]
+    }
+
+    function test_pictureAndFaceSearchPaths(data) {
+        FakePlatform.reply("POST", "/apiagentservice/image/searchResource", '{}')
+        FakePlatform.reply("POST", "/apiagentservice/image/search", '{}')
+        G.useKnn = data.knn
+        searchBox.isFaceSearch = data.face
+        FakePlatform.clearRequests()
+        searchBox.cropAccepted("iVBORw0KGgo=")
+        tryVerify(function () {
+            return FakePlatform.requests("/apiagentservice/image/searchResource").length === data.picture
+                    && FakePlatform.requests("/apiagentservice/image/search").length === data.faces
+                    && searchCount() === data.listSearches
+        })
+        if (data.listSearches > 0)
+            compare(lastSearch().queryVectorImageData, "iVBORw0KGgo=")
+        // A tree click clears the picture and the ids without a search of its own.
+        FakePlatform.clearRequests()
+        page.tree.itemClick()
+        compare(toolBar.picSearchBase64, "")
+        compare(toolBar.searchResourceIds, "")
+        compare(searchBox.logoSource, "")
+        wait(50)
+        compare(searchCount(), 0)
+        searchBox.picSearchRet()
+        G.useKnn = false
+    }
+
+    function test_pictureSearchResult_data() {
+        return [
+            { tag: "nothing found", ids: "", face: false, toast: "图片检索失败" },
+            { tag: "no face found", ids: "", face: true, toast: "人脸检索失败" },
+            { tag: "found", ids: "r7,r8", face: false, toast: "" },
+        ]
+    }
+
+    function test_pictureSearchResult(data) {
+        searchBox.isFaceSearch = data.face
+        FakePlatform.clearRequests()
+        searchBox.imageResourceSearchResult(data.ids)
+        if (data.toast !== "") {
+            tryVerify(function () { return toasts().indexOf(data.toast) >= 0 })
+            compare(toolBar.searchResourceIds, "")
+        } else {
+            tryVerify(function () { return searchCount() === 1 })
+            compare(conditionValue(lastSearch(), "RESOURCEID"), "r7,r8")
+        }
+        searchBox.resetSearchBox()
+    }
+}

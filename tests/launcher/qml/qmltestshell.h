@@ -1,0 +1,303 @@
+#pragma once
+
+#include "baseslotsclass.h"
+#include "qmltestobjects.h"
+#include "database/database.h"
+#include "fakeplatformserver.h"
+#include "global.h"
+#include "launcherobjects.h"
+#include "logcapture.h"
+#include "loginuser.h"
+#include "testinstalltree.h"
+#include "webnet.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJSEngine>
+#include <QJSValue>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <memory>
+
+// Test-only switches the QML tests use to put the shell's process-wide state where a case
+// needs it. Exposed as "TestShell".
+class TestShell : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void setMountAvailable(bool on) { rcloneCanMount = on; }
+    Q_INVOKABLE void setLoginUser(const QString &tenantId, const QString &userId)
+    {
+        loginUser->tenantId = tenantId;
+        loginUser->userId = userId;
+    }
+    Q_INVOKABLE QString installRoot() const { return ::installRoot; }
+
+    // The window a document made becomes the shell's main window until it is destroyed, so
+    // that what the library sends to the window reaches it.
+    Q_INVOKABLE void adoptMainWindow(QObject *window)
+    {
+        auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+        if (baseSlots && quickWindow)
+            baseSlots->adoptMainWindowForTesting(quickWindow);
+    }
+
+    // A small file below the install root; its path.
+    Q_INVOKABLE QString makeFile(const QString &name)
+    {
+        const QString path = ::installRoot + QStringLiteral("/media/") + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("data") == 4 ? path : QString();
+    }
+
+    // A folder the user may write to.
+    Q_INVOKABLE QString writableFolder() const
+    {
+        const QString path = ::installRoot + QStringLiteral("/writable");
+        return QDir().mkpath(path) ? path : QString();
+    }
+
+    // A statement on the task database the application objects use; the first value of the
+    // first row of a query, or whether a change went through.
+    Q_INVOKABLE QVariant sql(const QString &statement, const QVariantList &values = {})
+    {
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("qml_test_raw")));
+        query.prepare(statement);
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            return QVariant();
+        if (query.isSelect())
+            return query.next() ? query.value(0) : QVariant();
+        return true;
+    }
+
+    // Starts recording the warnings of the QML documents from now on, forgetting earlier ones
+    // (the log still gets every line).
+    Q_INVOKABLE void clearQmlWarnings()
+    {
+        if (!m_log)
+            m_log = std::make_unique<LogCapture>(true);
+        m_log->clear();
+    }
+    // The QML warnings since the last call or clearQmlWarnings().
+    Q_INVOKABLE QStringList takeQmlWarnings()
+    {
+        if (!m_log)
+            return {};
+        const QStringList warnings = m_log->qmlWarnings();
+        m_log->clear();
+        return warnings;
+    }
+
+    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+
+    // What the shell does once the login went through, and a change of tab made elsewhere.
+    Q_INVOKABLE void login() { emit baseSlots->loginFinish(); }
+    Q_INVOKABLE void setCurrentTab(int tab) { baseSlots->updateCurrentTab(tab); }
+
+    BaseSlotsClass *baseSlots = nullptr;
+
+private:
+    std::unique_ptr<LogCapture> m_log;
+};
+
+// The fake platform as the QML tests drive it. Exposed as "FakePlatform"; the platform base
+// address points at it.
+class QmlFakePlatform : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    bool start()
+    {
+        if (!m_server.start())
+            return false;
+        m_server.route("*", QStringLiteral("*"), [this](const FakePlatformServer::Request &request) {
+            return answer(request);
+        });
+        return true;
+    }
+    QString baseUrl() const { return m_server.baseUrl(); }
+    quint16 port() const { return m_server.port(); }
+    // The engine of the document running now, which the handlers belong to.
+    void setEngine(QJSEngine *engine) { m_engine = engine; }
+
+    // Answers requests of method to path ("*" at the end: by prefix) with json (an object, array
+    // or text). With a non-empty `when`, only requests whose target or body holds that text. The
+    // latest fitting reply wins.
+    Q_INVOKABLE void reply(const QString &method, const QString &path, const QVariant &json,
+                           const QString &when = QString(), int status = 200)
+    {
+        QVariant value = json;
+        if (value.canConvert<QJSValue>())
+            value = value.value<QJSValue>().toVariant();
+        const QByteArray body = value.type() == QVariant::String
+                                    ? value.toString().toUtf8()
+                                    : QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact);
+        m_replies.append({method.toUtf8(), path, when.toUtf8(), status, body});
+    }
+
+    // Answers requests of method to path with what handler returns for the request ({method,
+    // target, query, body} as requests() gives them): the reply's JSON, or {"status", "body"}
+    // when a status is given. Handlers win over canned replies.
+    Q_INVOKABLE void handle(const QString &method, const QString &path, const QJSValue &handler)
+    {
+        m_handlers.append({method.toUtf8(), path, [this, handler](const FakePlatformServer::Request &request) {
+                               FakePlatformServer::Reply reply;
+                               QJSValue function = handler;
+                               const QVariantMap answer =
+                                   function.call({m_engine->toScriptValue(describeRequest(request))}).toVariant().toMap();
+                               const bool framed = answer.contains(QStringLiteral("status"));
+                               reply.status = framed ? answer.value(QStringLiteral("status")).toInt() : 200;
+                               reply.body = QJsonDocument::fromVariant(framed ? answer.value(QStringLiteral("body"))
+                                                                              : QVariant(answer))
+                                                .toJson(QJsonDocument::Compact);
+                               return reply;
+                           }});
+    }
+
+    // The folder tree service answers the children given for the parent id asked for.
+    Q_INVOKABLE void setFolders(const QVariantMap &childrenByParent)
+    {
+        const QJsonObject folders = QJsonObject::fromVariantMap(childrenByParent);
+        m_handlers.append({"POST", QStringLiteral("/resourcemanagerservice/api/resource/container/get"),
+                           [folders](const FakePlatformServer::Request &request) {
+                               const QString parentId = QJsonDocument::fromJson(request.body)
+                                                            .object()
+                                                            .value(QLatin1String("parentId"))
+                                                            .toString();
+                               const QJsonObject list{{QStringLiteral("children"), folders.value(parentId).toArray()}};
+                               FakePlatformServer::Reply reply;
+                               reply.body = QJsonDocument(QJsonObject{{QStringLiteral("containerList"), QJsonArray{list}}})
+                                                .toJson(QJsonDocument::Compact);
+                               return reply;
+                           }});
+    }
+
+    // Forgets the replies and the requests received.
+    Q_INVOKABLE void reset()
+    {
+        m_replies.clear();
+        m_handlers.clear();
+        clearRequests();
+    }
+    Q_INVOKABLE void clearRequests() { m_server.clearRequests(); }
+
+    // Requests received to path, oldest first: {method, target, query (object), body (parsed
+    // JSON, else the text)}.
+    Q_INVOKABLE QVariantList requests(const QString &path) const
+    {
+        QVariantList list;
+        for (const FakePlatformServer::Request &request : m_server.requestsTo(path))
+            list.append(describeRequest(request));
+        return list;
+    }
+
+private:
+    struct Handler
+    {
+        QByteArray method;
+        QString path;
+        FakePlatformServer::Handler function;
+    };
+
+    struct Canned
+    {
+        QByteArray method;
+        QString path;
+        QByteArray when;
+        int status;
+        QByteArray body;
+    };
+
+    FakePlatformServer::Reply answer(const FakePlatformServer::Request &request)
+    {
+        for (auto it = m_handlers.crbegin(); it != m_handlers.crend(); ++it) {
+            if (FakePlatformServer::routeTakes(it->method, it->path, request))
+                return it->function(request);
+        }
+        FakePlatformServer::Reply reply;
+        for (auto it = m_replies.crbegin(); it != m_replies.crend(); ++it) {
+            if (!FakePlatformServer::routeTakes(it->method, it->path, request))
+                continue;
+            if (!it->when.isEmpty() && !request.rawTarget.contains(it->when) && !request.body.contains(it->when))
+                continue;
+            reply.status = it->status;
+            reply.body = it->body;
+            return reply;
+        }
+        reply.status = 404;
+        reply.body = "{\"error\":\"no route\"}";
+        return reply;
+    }
+
+    FakePlatformServer m_server;
+    QList<Canned> m_replies;
+    QList<Handler> m_handlers;
+    QJSEngine *m_engine = nullptr;
+};
+
+// Runs the QML test documents of a folder against Launcher's own QML types and resources and
+// the fake platform.
+class QmlTestSetup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable()
+    {
+        m_tree = std::make_unique<TestInstallTree>();
+        prepareLauncherForQmlTests(*m_tree);
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("qml_test_raw"));
+        raw.setDatabaseName(m_tree->databasePath());
+        if (!raw.open())
+            qFatal("cannot open the test database");
+        if (!m_platform.start())
+            qFatal("cannot start the fake platform");
+        hostAddress = m_platform.baseUrl();
+        WebNet::setTimeoutCapForTesting(3000);
+        loginUser->tenantId = QStringLiteral("T1");
+        loginUser->userId = QStringLiteral("U1");
+        configure();
+        m_objects = std::make_unique<ShellObjects>(m_tree->root());
+        m_testShell.baseSlots = &m_objects->baseSlots;
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        m_platform.setEngine(engine);
+        m_objects->expose(engine->rootContext(), {{"TestShell", &m_testShell}, {"FakePlatform", &m_platform}});
+    }
+
+    void cleanupTestCase()
+    {
+        m_testShell.baseSlots = nullptr;
+        m_objects.reset();
+        WebNet::setTimeoutCapForTesting(0);
+    }
+
+protected:
+    // The program state a test program wants beyond the above, before the objects are made.
+    virtual void configure() {}
+
+    QmlFakePlatform m_platform;
+
+private:
+    std::unique_ptr<TestInstallTree> m_tree;
+    std::unique_ptr<ShellObjects> m_objects;
+    TestShell m_testShell;
+};
