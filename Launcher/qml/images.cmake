@@ -13,19 +13,9 @@ set(LAUNCHER_PNG_IMAGES
     assets/images/icons/file/Successful assets/images/icons/file/Running)
 
 set(LAUNCHER_IMAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/qml_images)
-set(launcher_png_files)
+render_svg_pictures(launcher_png_files ${CMAKE_CURRENT_SOURCE_DIR} ${LAUNCHER_IMAGE_DIR} qml ${LAUNCHER_PNG_IMAGES})
 set(launcher_qrc_entries)
 foreach(name IN LISTS LAUNCHER_PNG_IMAGES)
-    set(source ${CMAKE_CURRENT_SOURCE_DIR}/qml/${name}.svg)
-    set(output ${LAUNCHER_IMAGE_DIR}/qml/${name}.png)
-    get_filename_component(output_dir ${output} DIRECTORY)
-    add_custom_command(OUTPUT ${output}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
-        COMMAND svgtopng ${source} ${output}
-        DEPENDS svgtopng ${source}
-        COMMENT "Rendering qml/${name}.png"
-        VERBATIM)
-    list(APPEND launcher_png_files ${output})
     string(APPEND launcher_qrc_entries "        <file>qml/${name}.png</file>\n")
 endforeach()
 set(launcher_images_qrc ${LAUNCHER_IMAGE_DIR}/launcher_images.qrc)
