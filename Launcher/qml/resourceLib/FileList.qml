@@ -72,7 +72,8 @@ Item {
         resourceCount = items.length
         G.setResourceFileListJsonStr(items)
         if (page && page.resourceList !== undefined && footer)
-            footer.updatePageInfo(page.currentPage, page.totalPage, page.totalCount)
+            // The page counts from 0 as the request asked for it; the footer counts from 1.
+            footer.updatePageInfo(page.currentPage + 1, page.totalPage, page.totalCount)
         if (isPicSearch)
             picSearchRet()
     }

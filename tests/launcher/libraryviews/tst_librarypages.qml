@@ -34,7 +34,7 @@ TestCase {
                 Object.assign(item, extra)
             items.push(item)
         }
-        return JSON.stringify({ "commonResponse": { "success": true }, "totalCount": total, "currentPage": 1,
+        return JSON.stringify({ "commonResponse": { "success": true }, "totalCount": total, "currentPage": 0,
                                 "totalPage": Math.ceil(total / 42), "itemList": items })
     }
 
@@ -215,6 +215,8 @@ TestCase {
         listPage(5, 90)
         FakePlatform.clearRequests()
         var field = findChild(footer, "pageField")
+        // The first page comes back as page 0 and shows as page 1.
+        compare(field.text, "1")
         field.forceActiveFocus()
         field.selectAll()
         keyClick(Qt.Key_3)
