@@ -25,6 +25,8 @@ Rectangle {
     readonly property var queuedText: mainWindow && itemData
                                       ? mainWindow.queuedVoiceText(mainWindow.shouldEditVoiceList, itemData.id)
                                       : undefined
+    // Taken over once the editor closes: the row keeps its height while the user types.
+    readonly property bool showsQueued: queuedText !== undefined && !(isInEdit && inEditContent)
 
     height: conetenId.contentHeight * 1.1 + 10
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
@@ -130,8 +132,8 @@ Rectangle {
         readOnly: true
         selectByMouse: true
         wrapMode: TextEdit.Wrap
-        textFormat: root.shownRich && root.queuedText === undefined ? TextEdit.RichText : TextEdit.PlainText
-        text: root.queuedText !== undefined ? root.queuedText : root.shownText
+        textFormat: root.shownRich && !root.showsQueued ? TextEdit.RichText : TextEdit.PlainText
+        text: root.showsQueued ? root.queuedText : root.shownText
         font.family: "微软雅黑"
         font.pixelSize: 12
         topPadding: 9
