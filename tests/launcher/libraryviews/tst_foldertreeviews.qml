@@ -200,6 +200,51 @@ TestCase {
         compare(assetView.currentIndexFolderId, "as1")
     }
 
+    // The folder of the highlighted row.
+    function highlightedFolder(treeView) {
+        var index = treeView.treeView.__model.mapRowToModelIndex(listOf(treeView).currentIndex)
+        return Util.getTreeValueId(treeView.treeModelData.data(index, 257))
+    }
+
+    // Up and down move the highlight to a folder that can be chosen and list that folder.
+    function test_arrowKeysListHighlightedFolder() {
+        clickRow(view, "_PUBLIC_DOMAIN_")
+        compare(view.currentIndexFolderId, "_PUBLIC_DOMAIN_")
+        // Down to pub1, up to the public root, up past "个人空间", which cannot be chosen.
+        var keys = [Qt.Key_Down, Qt.Key_Up, Qt.Key_Up]
+        for (var i = 0; i < keys.length; ++i) {
+            FakePlatform.clearRequests()
+            keyClick(keys[i])
+            var shown = highlightedFolder(view)
+            verify(view.canSelect(view.treeView.currentIndex), shown + " cannot be chosen")
+            compare(view.currentIndexFolderId, shown, "after key " + i)
+            if (i === 0)
+                compare(shown, "pub1")
+            if (i === 1)
+                compare(shown, "_PUBLIC_DOMAIN_")
+            if (i === 2)
+                continue
+            tryVerify(function () {
+                var sent = FakePlatform.requests("/resourcemanagerservice/api/search")
+                return sent.length > 0 && JSON.stringify(sent[sent.length - 1].body.conditions).indexOf(shown) >= 0
+            }, 5000, "no listing of " + shown)
+        }
+    }
+
+    function test_themeBackground_data() {
+        return [
+            { tag: "white", theme: 0, color: "#f7f7f7" },
+            { tag: "black", theme: 1, color: "#27292b" },
+        ]
+    }
+
+    function test_themeBackground(data) {
+        window.config.currentTheme = data.theme
+        compare(String(view.color), data.color)
+        compare(String(assetView.color), data.color)
+        window.config.currentTheme = 0
+    }
+
     Component {
         id: signalSpy
         SignalSpy {}
