@@ -60,6 +60,7 @@ Rectangle {
         keyWordsInput.text = ""
         logoSource = ""
         if (toolBar) {
+            toolBar.searchedKeywords = ""
             toolBar.searchResourceIds = ""
             toolBar.picSearchBase64 = ""
             toolBar.enableComboBoxSort(true, 0)
@@ -83,6 +84,7 @@ Rectangle {
         if (text === "") {
             toolBar.searchResourceIds = ""
             logoSource = ""
+            toolBar.enableComboBoxSort(true, 0)
             G.root.showToast(isFaceSearch ? "人脸检索失败" : "图片检索失败")
             return
         }
