@@ -76,6 +76,9 @@ Rectangle {
 
     function picSearchRet() {
         endLoading()
+        // Nothing found: no similarity order to keep, the sort box is usable again.
+        if (toolBar && toolBar.fileList && toolBar.fileList.resourceCount === 0)
+            toolBar.enableComboBoxSort(true, 0)
     }
 
     function imageResourceSearchResult(ids) {

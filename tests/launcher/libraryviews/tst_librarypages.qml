@@ -906,19 +906,26 @@ TestCase {
         return [
             { tag: "platform error", status: 500, body: "{}" },
             { tag: "nothing found", status: 200, body: "{}" },
+            { tag: "similar pictures, none found", knn: true, status: 200, body: "{}" },
         ]
     }
 
     function test_failedPictureSearchRestoresSort(data) {
         FakePlatform.reply("POST", "/apiagentservice/image/searchResource", data.body, "", data.status)
-        G.useKnn = false
+        FakePlatform.reply("POST", searchPath, listing(0, 0))
+        G.useKnn = data.knn === true
         searchBox.isFaceSearch = false
         var shown = window.toastManager.toastArray
         while (shown.length > 0)
             window.toastManager.release(shown[0])
+        searchBox.chosenImage = "qrc:/qml/assets/images/icons/tree_all.png"
         searchBox.cropAccepted("iVBORw0KGgo=")
         verify(!toolBar.sortBox.enabled)
-        tryVerify(function () { return toasts().indexOf("图片检索失败") >= 0 }, 5000, JSON.stringify(toasts()))
+        if (data.knn)
+            tryVerify(function () { return !searchBox.inLoading }, 5000)
+        else
+            tryVerify(function () { return toasts().indexOf("图片检索失败") >= 0 }, 5000, JSON.stringify(toasts()))
+        G.useKnn = false
         verify(toolBar.sortBox.enabled)
         compare(toolBar.sortBox.currentIndex, 0)
         // The box works again.

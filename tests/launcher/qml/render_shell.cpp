@@ -27,8 +27,8 @@
 #include <QUrl>
 
 // Renders the main window, its user menu, the settings dialog, the move/copy dialog, the desktop widget, the
-// tasks tab, the import dialog, both library pages with a listed folder and the item menu of the real
-// documents to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
+// tasks tab, the import dialog, both library pages with a listed folder, the item menu and the picture
+// search's cropper and camera popups of the real documents to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
 // (scripts/render-shell), where the fonts are drawn as on a desktop.
 
 namespace {
