@@ -208,6 +208,12 @@ QJsonArray listedPath(bool assetLib)
 // The cropper of a picture search and the camera popup of a face search, opened from the search box.
 bool savePicturePopups(QQuickWindow *window, const QString &picturePath, const QDir &output, const QString &suffix)
 {
+    // The cropper pages as the build stages them beside the program.
+    const QDir staged(TestInstallTree::stageDir() + QStringLiteral("/bin/html"));
+    const QDir html(appPath + QStringLiteral("/html"));
+    html.mkpath(QStringLiteral("."));
+    for (const QString &name : staged.entryList(QDir::Files))
+        QFile::copy(staged.filePath(name), html.filePath(name));
     QImage picture(480, 320, QImage::Format_RGB32);
     QPainter painter(&picture);
     QLinearGradient gradient(0, 0, 480, 320);
@@ -219,6 +225,7 @@ bool savePicturePopups(QQuickWindow *window, const QString &picturePath, const Q
     picture.save(picturePath);
     QObject *searchBox = findNamed(window, "searchBoxObjectName");
     QMetaObject::invokeMethod(searchBox, "imageChosen", Q_ARG(QVariant, QUrl::fromLocalFile(picturePath)));
+    QTest::qWait(1500); // the web page and its picture
     bool ok = save(window, output.filePath(QStringLiteral("cropper-%1.png").arg(suffix)));
     QMetaObject::invokeMethod(searchBox->property("cropperPopup").value<QObject *>(), "close");
     QMetaObject::invokeMethod(searchBox, "togglePopup", Q_ARG(QVariant, true));
