@@ -901,6 +901,44 @@ TestCase {
         tryCompare(dialog, "opened", false)
     }
 
+    function test_picturePopupsCentred_data() {
+        return [
+            { tag: "cropper", kind: "cropper", width: 620, height: 350 },
+            { tag: "camera", kind: "camera", width: 520, height: 380 },
+        ]
+    }
+
+    // The cropper and the camera popup open in the middle of the window, wholly inside it.
+    function test_picturePopupsCentred(data) {
+        compare([window.width, window.height], [1100, 730])
+        var popup = null
+        if (data.kind === "cropper") {
+            searchBox.imageChosen("qrc:/qml/assets/images/icons/tree_all.png")
+            popup = searchBox.cropperPopup
+        } else {
+            window.updateEnv({ "useVectorSearch": false, "searchMode": 3 })
+            mouseClick(findChild(searchBox, "faceSearchButton"))
+            tryCompare(searchBox.searchPopup, "opened", true)
+            var photo = findChild(searchBox.searchPopup.contentItem, "takePhotoText")
+            waitForRendering(photo)
+            mouseClick(photo)
+            popup = searchBox.cameraPopup
+        }
+        verify(popup, "no " + data.kind + " popup")
+        tryCompare(popup, "opened", true)
+        var rect = windowRect(popup)
+        compare([rect.x, rect.y, rect.width, rect.height],
+                [(1100 - data.width) / 2, (730 - data.height) / 2, data.width, data.height])
+        verifyInsideWindow(rect)
+        popup.close()
+        tryCompare(popup, "opened", false)
+        searchBox.searchPopup.close()
+        // Made on first use; they go before the window does.
+        popup.destroy()
+        searchBox.cropperPopup = null
+        searchBox.cameraPopup = null
+    }
+
     // A failed or empty picture search gives the sort box back.
     function test_failedPictureSearchRestoresSort_data() {
         return [
