@@ -206,28 +206,31 @@ TestCase {
         return Util.getTreeValueId(treeView.treeModelData.data(index, 257))
     }
 
+    // Whether a listing of the folder reached the platform since the requests were cleared.
+    function listed(folderId) {
+        return FakePlatform.requests("/resourcemanagerservice/api/search").some(function (request) {
+            return (request.body.conditions || []).some(function (c) { return c.id === "FOLDERID" && c.value === folderId })
+        })
+    }
+
     // Up and down move the highlight to a folder that can be chosen and list that folder.
     function test_arrowKeysListHighlightedFolder() {
         clickRow(view, "_PUBLIC_DOMAIN_")
         compare(view.currentIndexFolderId, "_PUBLIC_DOMAIN_")
+        tryVerify(function () { return listed("_PUBLIC_DOMAIN_") }, 5000)
         // Down to pub1, up to the public root, up past "个人空间", which cannot be chosen.
         var keys = [Qt.Key_Down, Qt.Key_Up, Qt.Key_Up]
+        var expected = ["pub1", "_PUBLIC_DOMAIN_", ""]
         for (var i = 0; i < keys.length; ++i) {
             FakePlatform.clearRequests()
             keyClick(keys[i])
             var shown = highlightedFolder(view)
             verify(view.canSelect(view.treeView.currentIndex), shown + " cannot be chosen")
             compare(view.currentIndexFolderId, shown, "after key " + i)
-            if (i === 0)
-                compare(shown, "pub1")
-            if (i === 1)
-                compare(shown, "_PUBLIC_DOMAIN_")
-            if (i === 2)
+            if (expected[i] === "")
                 continue
-            tryVerify(function () {
-                var sent = FakePlatform.requests("/resourcemanagerservice/api/search")
-                return sent.length > 0 && JSON.stringify(sent[sent.length - 1].body.conditions).indexOf(shown) >= 0
-            }, 5000, "no listing of " + shown)
+            compare(shown, expected[i])
+            tryVerify(function () { return listed(shown) }, 5000, "no listing of " + shown)
         }
     }
 

@@ -763,8 +763,9 @@ TestCase {
         }
         verify(row >= 0)
         FakePlatform.clearRequests()
+        var before = fileList.resourceFileList
         mouseClick(list, 120, row * 35 + 17 - list.contentY)
-        tryVerify(function () { return searchCount() >= 1 }, 5000)
+        tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
         compare(field.text, "")
         typeInto(field, "typed")
         relist(3)
