@@ -254,6 +254,17 @@ function laodTenantList(twpxUrl, orgCode) {
 
 // An object of a document made on first use under parent; null (and a warning) when the
 // document cannot be made.
+// Puts a popup at (x, y) of the main window, wholly inside the window, whatever item holds it.
+function placeInWindow(popup, x, y) {
+    if (!G.root)
+        return
+    x = Math.max(0, Math.min(x, G.root.width - popup.width))
+    y = Math.max(0, Math.min(y, G.root.height - popup.height))
+    var at = popup.parent ? popup.parent.mapFromItem(null, x, y) : Qt.point(x, y)
+    popup.x = at.x
+    popup.y = at.y
+}
+
 function createOnce(url, parent) {
     var component = Qt.createComponent(url)
     if (component.status !== 1) { // Component.Ready

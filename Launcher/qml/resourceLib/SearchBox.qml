@@ -60,6 +60,7 @@ Rectangle {
         keyWordsInput.text = ""
         logoSource = ""
         if (toolBar) {
+            toolBar.searchedKeywords = ""
             toolBar.searchResourceIds = ""
             toolBar.picSearchBase64 = ""
             toolBar.enableComboBoxSort(true, 0)
@@ -75,6 +76,9 @@ Rectangle {
 
     function picSearchRet() {
         endLoading()
+        // Nothing found: no similarity order to keep, the sort box is usable again.
+        if (toolBar && toolBar.fileList && toolBar.fileList.resourceCount === 0)
+            toolBar.enableComboBoxSort(true, 0)
     }
 
     function imageResourceSearchResult(ids) {
@@ -83,6 +87,7 @@ Rectangle {
         if (text === "") {
             toolBar.searchResourceIds = ""
             logoSource = ""
+            toolBar.enableComboBoxSort(true, 0)
             G.root.showToast(isFaceSearch ? "人脸检索失败" : "图片检索失败")
             return
         }

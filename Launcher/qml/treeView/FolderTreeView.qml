@@ -36,7 +36,7 @@ Rectangle {
 
     signal itemClick()
 
-    color: config ? config.backgroundColor : backgroundColorMap[theme]
+    color: backgroundColorMap[theme]
 
     // Overridden by the production view.
     function canSelect(index) {

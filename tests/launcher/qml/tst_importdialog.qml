@@ -85,6 +85,27 @@ TestCase {
         verify(video.tags.length > 0)
     }
 
+    function test_ctrlASelectsFieldText_data() {
+        return [
+            { tag: "resource name", name: "importResourceName", typed: "" },
+            { tag: "description", name: "importDescription", typed: "ab" },
+        ]
+    }
+
+    // Ctrl+A selects the text of the focused field, not the library's list behind the dialog.
+    function test_ctrlASelectsFieldText(data) {
+        openWith(["/m/one.mp4"])
+        var field = findChild(dialog.contentItem, data.name)
+        mouseClick(field)
+        verify(field.activeFocus)
+        for (var i = 0; i < data.typed.length; ++i)
+            keyClick(data.typed.charAt(i))
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        verify(field.text !== "")
+        compare(field.selectedText, field.text)
+        verify(!G.panToolsBarCombId.checkAllBox.checked)
+    }
+
     function test_nameFieldAndDescriptionOfCheckedFiles() {
         openWith(["/m/one.mp4", "/m/two.mp4"])
         var field = findChild(dialog.contentItem, "importResourceName")
