@@ -664,8 +664,20 @@ void SamplePlatform::addRoutes()
         reply.contentType = "text/plain;charset=UTF-8";
         return reply;
     });
-    m_server.routeJson("POST", QStringLiteral("/resourceconfigservice/api/environment/value"),
-                       R"({"item":{"items":[]}})");
+    // Environment values, each asked for by its key: text-vector search is on; there is no
+    // picture search (IMAGESEARCH is not KNN) and no shared storage to mount.
+    m_server.route("POST", QStringLiteral("/resourceconfigservice/api/environment/value"), [](const Request &r) {
+        static const QHash<QString, QString> kValues{{QStringLiteral("USE_VECTOR_SEARCH"), QStringLiteral("1")},
+                                                     {QStringLiteral("FULLTEXT_SEARCH_MODE"), QStringLiteral("0")},
+                                                     {QStringLiteral("KNNDEBUG"), QStringLiteral("0")},
+                                                     {QStringLiteral("IMAGESEARCH"), QStringLiteral("NONE")}};
+        QJsonArray items;
+        for (const QJsonValue &id : bodyOf(r).value(QStringLiteral("idList")).toArray()) {
+            if (kValues.contains(id.toString()))
+                items.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("value"), kValues.value(id.toString())}});
+        }
+        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("items"), items}}}});
+    });
     m_server.route("GET", QStringLiteral("/resourceconfigservice/api/resource/file/getSuperUploadToken"),
                    [](const Request &) { return json(QJsonObject{{QStringLiteral("token"), newId("token-")}}); });
     m_server.routeJson("POST", QStringLiteral("/vun/api/app/load"),
@@ -742,8 +754,10 @@ void SamplePlatform::addRoutes()
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/user/folder"), R"({"userFolderList":[]})");
     m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder/resourceLink"),
                        R"({"currentPage":0,"totalPage":0,"totalCount":0,"resourceLinkList":[]})");
-    m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink*"),
-                       R"({"success":true,"results":[{"success":true}]})");
+    // This library has no favourites folders, so nothing can be linked into one or unlinked.
+    m_server.route("*", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink*"), [](const Request &) {
+        return refused(QStringLiteral("收藏夹不存在"));
+    });
     m_server.route("GET", QStringLiteral("/storagemanagerservice/api/storage/space/*"), [this](const Request &) {
         double used = 0;
         for (const QJsonValue &value : m_resources)
@@ -1041,13 +1055,38 @@ void SamplePlatform::addOperationRoutes()
                    [transfer](const Request &r) { return transfer(r, false); });
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/move"),
                    [transfer](const Request &r) { return transfer(r, true); });
+    // A share link serves the resource's file until it expires ("expireValue" days; 0 never).
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/shareFile/addShareFile/*"),
                    [this](const Request &r) {
                        const QString resourceId = r.path.section(QLatin1Char('/'), -1);
-                       return json(QJsonObject{{QStringLiteral("success"), resourceIndex(resourceId) >= 0},
-                                               {QStringLiteral("shareUrl"),
-                                                baseUrl() + QStringLiteral("/share/") + newId("")}});
+                       const QString user = r.path.section(QLatin1Char('/'), -2, -2);
+                       if (resourceIndex(resourceId) < 0 || user != userId())
+                           return json(QJsonObject{{QStringLiteral("success"), false}});
+                       const int days = bodyOf(r).value(QStringLiteral("expireValue")).toInt();
+                       const QString token = QUuid::createUuid().toString(QUuid::Id128);
+                       QJsonObject shares = m_library.value(QStringLiteral("shares")).toObject();
+                       shares.insert(token, QJsonObject{
+                           {QStringLiteral("resourceId"), resourceId},
+                           {QStringLiteral("expires"),
+                            days > 0 ? double(QDateTime::currentMSecsSinceEpoch() + qint64(days) * 86400000) : 0.0}});
+                       m_library.insert(QStringLiteral("shares"), shares);
+                       save();
+                       return json(QJsonObject{{QStringLiteral("success"), true},
+                                               {QStringLiteral("shareUrl"), baseUrl() + QStringLiteral("/share/") + token}});
                    });
+    m_server.route("GET", QStringLiteral("/share/*"), [this](const Request &r) {
+        const QJsonObject share =
+            m_library.value(QStringLiteral("shares")).toObject().value(r.path.section(QLatin1Char('/'), -1)).toObject();
+        const double expires = share.value(QStringLiteral("expires")).toDouble();
+        const int i = resourceIndex(share.value(QStringLiteral("resourceId")).toString());
+        if (i < 0 || (expires > 0 && expires < double(QDateTime::currentMSecsSinceEpoch())))
+            return json(QJsonObject{{QStringLiteral("error"), QStringLiteral("no such share")}}, 404);
+        const QJsonObject resource = m_resources.at(i).toObject();
+        const QString id = resource.value(QStringLiteral("id")).toString();
+        return FakePlatformServer::fileRangeReply(SampleLibrary::mediaDir(m_dataDir, id) + QLatin1Char('/')
+                                                      + resource.value(QStringLiteral("fileName")).toString(),
+                                                  r);
+    });
     // One answer {id, canOperate} per id asked for: the sample user may do everything with what
     // is in the library, nothing with what is not.
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/userCanOpearte"), [this](const Request &r) {
