@@ -330,6 +330,19 @@ bool SamplePlatform::isKnownId(const QString &id) const
            || (id.startsWith(QLatin1String("D_")) && folderIndex(id.mid(2)) >= 0);
 }
 
+bool SamplePlatform::mayOperate(const QString &operation, const QString &id) const
+{
+    if (folderIndex(id) >= 0)
+        return true;
+    if (resourceIndex(id) >= 0)
+        return operation != QLatin1String("new"); // nothing goes into a resource
+    // A space takes new folders and files; it is not renamed, deleted or shared itself.
+    if (operation != QLatin1String("new"))
+        return false;
+    return id == kPublicDomain || id == kAssetDomain || id == kPersonDomain || id == userId()
+           || (id.startsWith(QLatin1String("D_")) && folderIndex(id.mid(2)) >= 0);
+}
+
 QString SamplePlatform::childFolderNamed(const QString &parentId, const QString &name) const
 {
     for (const QJsonValue &value : m_folders) {
@@ -1087,8 +1100,8 @@ void SamplePlatform::addOperationRoutes()
                                                       + resource.value(QStringLiteral("fileName")).toString(),
                                                   r);
     });
-    // One answer {id, canOperate} per id asked for: the sample user may do everything with what
-    // is in the library, nothing with what is not.
+    // One answer {id, canOperate} per id asked for: the sample user may do everything with the
+    // folders and resources of the library, and add to its spaces.
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/userCanOpearte"), [this](const Request &r) {
         const QJsonObject body = bodyOf(r);
         const bool self = text(body, "userId") == userId();
@@ -1097,7 +1110,7 @@ void SamplePlatform::addOperationRoutes()
             const QString id = value.isString() ? value.toString() : QString::number(value.toDouble());
             out.append(QJsonObject{{QStringLiteral("id"), id},
                                    {QStringLiteral("operation"), text(body, "operation")},
-                                   {QStringLiteral("canOperate"), self && isKnownId(id)}});
+                                   {QStringLiteral("canOperate"), self && mayOperate(text(body, "operation"), id)}});
         }
         return json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("results"), out}});
     });

@@ -270,6 +270,11 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(folder.value("canOperate").toBool(), true);
         QCOMPARE(t.m_model->userCanOpearte(QStringLiteral("delete"), QStringLiteral("no-such")).value("canOperate").toBool(),
                  false);
+        // A space is added to, not renamed; the all-spaces view takes nothing.
+        QCOMPARE(t.m_model->userCanOpearte(QStringLiteral("edit"), QStringLiteral("_PUBLIC_DOMAIN_")).value("canOperate").toBool(),
+                 false);
+        QCOMPARE(t.m_model->userCanOpearte(QStringLiteral("new"), QStringLiteral("_GLOBAL_DOMAIN_")).value("canOperate").toBool(),
+                 false);
         loginUser->userId = QStringLiteral("someone-else");
         QCOMPARE(t.m_model->userCanOpearte(QStringLiteral("edit"), QStringLiteral("pub-news")).value("canOperate").toBool(),
                  false);
