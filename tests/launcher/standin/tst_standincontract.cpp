@@ -372,9 +372,17 @@ void TestStandinContract::requestFamily_data()
                                 {"RESOURCEID", "res-up1"}, {"RESOURCENAME", "上传的片子"}, {"DESTFILEPATH", ""},
                                 {"DESTUNCPATH", ""}, {"DESTRELATIVEPATH", ""},
                                 {"METADATAINFO", R"({"描述":"上传时写的描述"})"}}));
+        // A file of an imported folder, whose name is taken beside the target already.
+        QCOMPARE(t.m_model->addSameResourceToNewName(QStringLiteral("/home/u/宣传片"), QStringLiteral("_PUBLIC_DOMAIN_")),
+                 QStringLiteral("宣传片(1)"));
+        QCOMPARE(t.m_model->addSameResourceToNewName(QStringLiteral("/home/u/素材夹"), QStringLiteral("pub-promo")), QString());
+        QVERIFY(bed.insertTask(QStringLiteral("up2"), bed.makeFile(QStringLiteral("b.wav"), "RIFF"),
+                               {{"TENANTID", "sample-org"}, {"CREATEUSERID", "sample"}, {"TARGETFOLDERID", "pub-promo"},
+                                {"RESOURCEID", "res-up2"}, {"RESOURCENAME", "b"}, {"TYPE", 1},
+                                {"RELATIVEFOLDER", "素材夹\\子目录"}}));
         UploadManager manager(nullptr);
         manager.taskInUploadRunning(true);
-        manager.startUpload(QStringLiteral("up1"));
+        manager.startUpload(QStringLiteral("up1,up2"));
         QVERIFY(QTest::qWaitFor([&] { return manager.taskCount() == 0; }, 60000));
         QCOMPARE(bed.value("up1", "STATUS").toInt(), 6);
         const QJsonObject saved = t.m_standIn.record("resources", QStringLiteral("res-up1"));
@@ -382,6 +390,14 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(saved.value("name").toString(), QStringLiteral("上传的片子"));
         QCOMPARE(attribute(saved, QStringLiteral("描述")), QStringLiteral("上传时写的描述"));
         QCOMPARE(fileBytes(t.m_data.filePath(QStringLiteral("media/res-up1/上传的片子.mp4"))), data);
+        // The imported folder's files land in folders of the same names.
+        const QJsonObject imported = t.m_standIn.record("resources", QStringLiteral("res-up2"));
+        const QJsonObject sub = t.m_standIn.record("folders", imported.value("folderId").toString());
+        QCOMPARE(sub.value("name").toString(), QStringLiteral("子目录"));
+        QCOMPARE(t.m_standIn.record("folders", sub.value("parentId").toString()).value("name").toString(),
+                 QStringLiteral("素材夹"));
+        QCOMPARE(t.m_standIn.record("folders", sub.value("parentId").toString()).value("parentId").toString(),
+                 QStringLiteral("pub-promo"));
         // New files are processed for a while before they are finished.
         QCOMPARE(itemById(t.list(0, QStringLiteral("pub-promo")), QStringLiteral("res-up1")).value("status").toInt(), 2);
     });
