@@ -735,7 +735,7 @@ void SamplePlatform::addRoutes()
                        R"({"id":"音频素材","name":"音频素材","type":1,"resourceType":1},)"
                        R"({"id":"图片素材","name":"图片素材","type":1,"resourceType":3},)"
                        R"({"id":"文档素材","name":"文档素材","type":1,"resourceType":4}]})");
-    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"item":[]})");
+    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"tagCategory":[]})");
     m_server.route("GET", QStringLiteral("/authorizeservice/api/role"), [](const Request &) {
         return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), QJsonArray()},
                                                                      {QStringLiteral("currentPage"), 0},

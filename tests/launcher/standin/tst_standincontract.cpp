@@ -459,29 +459,36 @@ void TestStandinContract::processingEnds()
 {
     QTemporaryDir data;
     QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("media"))));
-    QJsonObject library = m_standIn.library();
-    QJsonArray resources = library.value("resources").toArray();
-    for (int i = 0; i < resources.size(); ++i) {
-        QJsonObject r = resources.at(i).toObject();
-        if (r.value("id").toString() == QLatin1String("res-clip-city")) {
-            r.insert("status", 2);
-            r.insert("readyAt", double(QDateTime::currentMSecsSinceEpoch() + 3000));
+    const auto writeLibrary = [&data](QJsonObject library, qint64 readyAt) {
+        QJsonArray resources = library.value("resources").toArray();
+        for (int i = 0; i < resources.size(); ++i) {
+            QJsonObject r = resources.at(i).toObject();
+            if (r.value("id").toString() == QLatin1String("res-clip-city")) {
+                r.insert("status", 2);
+                r.insert("readyAt", double(readyAt));
+            }
+            resources.replace(i, r);
         }
-        resources.replace(i, r);
+        library.insert("resources", resources);
+        QFile file(data.filePath(QStringLiteral("library.json")));
+        return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(library).toJson()) > 0;
+    };
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(writeLibrary(m_standIn.library(), now + 3600000));
+    {
+        StandInProcess standIn;
+        QVERIFY(standIn.start(data.path()));
+        hostAddress = standIn.url();
+        QCOMPARE(itemById(list(0, QStringLiteral("pub-news")), QStringLiteral("res-clip-city")).value("status").toInt(), 2);
     }
-    library.insert("resources", resources);
-    QFile file(data.filePath(QStringLiteral("library.json")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(library).toJson());
-    file.close();
-
+    // Its time is over: the next listing finds it finished, and so does the saved library.
+    QVERIFY(writeLibrary(m_standIn.library(), now - 1000));
     StandInProcess standIn;
     QVERIFY(standIn.start(data.path()));
     hostAddress = standIn.url();
-    QCOMPARE(itemById(list(0, QStringLiteral("pub-news")), QStringLiteral("res-clip-city")).value("status").toInt(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        itemById(list(0, QStringLiteral("pub-news")), QStringLiteral("res-clip-city")).value("status").toInt(), 1, 20000);
+    QCOMPARE(itemById(list(0, QStringLiteral("pub-news")), QStringLiteral("res-clip-city")).value("status").toInt(), 1);
     QCOMPARE(standIn.record("resources", QStringLiteral("res-clip-city")).value("status").toInt(), 1);
+    QVERIFY(!standIn.record("resources", QStringLiteral("res-clip-city")).contains("readyAt"));
 }
 
 // A library.json of the first layout (no statuses, titles, formats or asset library, a face
