@@ -158,6 +158,28 @@ void TestStandinContract::requestFamily_data()
 {
     QTest::addColumn<Family>("family");
 
+    QTest::newRow("start-up and environment") << Family([](TestStandinContract &) {
+        systemType = 0;
+        sharedWebNet->loadSystemType();
+        QCOMPARE(systemType, 1);
+        useKnn = false;
+        sharedWebNet->loadDefaultEnvironment();
+        QCOMPARE(useKnn, false); // no picture search here
+        strUploadToken.clear();
+        QVERIFY(sharedWebNet->GetUploadToken());
+        QVERIFY(!strUploadToken.isEmpty());
+        projectId.clear();
+        QVERIFY(sharedWebNet->ReadApplicaton());
+        QCOMPARE(projectId, QStringLiteral("sample-project"));
+        QSignalSpy environment(sharedWebNet, &WebNet::loadEnviromentSig);
+        sharedWebNet->loadEnvironment();
+        QVERIFY(environment.wait(20000));
+        const QJsonArray values = environment.last().first().toJsonArray();
+        QStringList keys;
+        for (const QJsonValue &v : values)
+            keys << v.toObject().value("key").toString() + QLatin1Char('=') + v.toObject().value("value").toString();
+        QCOMPARE(keys, (QStringList{"USE_VECTOR_SEARCH=1", "FULLTEXT_SEARCH_MODE=0", "KNNDEBUG=0"}));
+    });
     QTest::newRow("folder listing") << Family([](TestStandinContract &t) {
         const QJsonArray page = t.list(0, QStringLiteral("pub-news"));
         QCOMPARE(idsOf(page), (QStringList{"pub-sports", "res-clip-city"}));
