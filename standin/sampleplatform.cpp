@@ -819,6 +819,9 @@ void SamplePlatform::addRoutes()
                                             {QStringLiteral("relativePath"), QString()}};
     m_server.route("*", QStringLiteral("/resourcemanagerservice/api/resource"), [this](const Request &r) {
         if (r.method == "DELETE") {
+            // Only the library's user deletes.
+            if (r.query.queryItemValue(QStringLiteral("userId"), QUrl::FullyDecoded) != userId())
+                return json(QJsonObject{{QStringLiteral("success"), false}}, 403);
             const QStringList ids = r.query.allQueryItemValues(QStringLiteral("id"), QUrl::FullyDecoded);
             bool found = false;
             for (const QString &id : ids) {
@@ -835,8 +838,15 @@ void SamplePlatform::addRoutes()
                         m_catalogue.remove(resourceId);
                     }
                 }
+                // Found before any goes, so the chain of a deeper folder is still whole.
+                QSet<QString> gone;
+                for (const QJsonValue &folder : m_folders) {
+                    const QString folderId = folder.toObject().value(QStringLiteral("id")).toString();
+                    if (isBelow(folderId, id))
+                        gone.insert(folderId);
+                }
                 for (int i = m_folders.size() - 1; i >= 0; --i) {
-                    if (isBelow(m_folders.at(i).toObject().value(QStringLiteral("id")).toString(), id))
+                    if (gone.contains(m_folders.at(i).toObject().value(QStringLiteral("id")).toString()))
                         m_folders.removeAt(i);
                 }
             }
@@ -1012,11 +1022,12 @@ void SamplePlatform::addOperationRoutes()
     // Copies and moves of resources into a folder.
     auto transfer = [this](const Request &r, bool move) {
         const QJsonObject body = bodyOf(r);
-        const QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId")
-                                                                        : text(body, "targetFolderId");
-        if (folderIndex(target) < 0)
-            return results(false, {{QStringLiteral("description"),
-                                    QJsonObject{{QStringLiteral("zh"), QStringLiteral("目标文件夹不存在")}}}});
+        QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId") : text(body, "targetFolderId");
+        if (target == kPersonDomain)
+            target = userId();
+        // A folder, or the top of a space.
+        if (folderIndex(target) < 0 && target != kPublicDomain && target != kAssetDomain && target != userId())
+            return refused(QStringLiteral("目标文件夹不存在"));
         QStringList ids;
         for (const QJsonValue &value : body.value(QStringLiteral("resourceList")).toArray())
             ids << (value.isObject() ? text(value.toObject(), "id") : value.toString());
@@ -1388,7 +1399,7 @@ void SamplePlatform::addViewerRoutes()
                     QJsonArray details = entry.value(QStringLiteral("ocrDetails")).toArray();
                     const QString index = text(fields, "index");
                     bool found = false;
-                    for (int i = 0; i < details.size(); ++i) {
+                    for (int i = 0; i < details.size() && fields.contains(QStringLiteral("contentChange")); ++i) {
                         QJsonObject detail = details.at(i).toObject();
                         if (text(detail, "index") != index)
                             continue;

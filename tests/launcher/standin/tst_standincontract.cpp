@@ -282,6 +282,10 @@ void TestStandinContract::requestFamily_data()
         QVERIFY(t.m_standIn.record("resources", QStringLiteral("res-clip-snow")).isEmpty());
         QVERIFY(!QFileInfo::exists(t.m_data.filePath(QStringLiteral("media/res-clip-snow"))));
         QVERIFY(!t.m_model->deleteResource(QStringLiteral("id=no-such-folder&")));
+        // Only the library's user deletes.
+        loginUser->userId = QStringLiteral("someone-else");
+        QVERIFY(!t.m_model->deleteResource(QStringLiteral("id=pub-promo&")));
+        QVERIFY(!t.m_standIn.record("folders", QStringLiteral("pub-promo")).isEmpty());
     });
     QTest::newRow("permissions") << Family([](TestStandinContract &t) {
         const QJsonObject space = t.m_model->userCanOpearte(QStringLiteral("new"), QStringLiteral("_PUBLIC_DOMAIN_"));
