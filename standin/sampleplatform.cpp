@@ -1173,7 +1173,17 @@ void SamplePlatform::addOperationRoutes()
         save();
         return results(!list.isEmpty());
     });
-    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/censor"), R"({"success":true})");
+    // Review submissions are kept; nobody reviews them here.
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/censor"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        if (!isKnownId(text(body, "resourceId")))
+            return json(QJsonObject{{QStringLiteral("success"), false}});
+        QJsonArray submissions = m_library.value(QStringLiteral("censorSubmissions")).toArray();
+        submissions.append(body);
+        m_library.insert(QStringLiteral("censorSubmissions"), submissions);
+        save();
+        return json(QJsonObject{{QStringLiteral("success"), true}});
+    });
 }
 
 void SamplePlatform::addDownloadRoutes()
@@ -1261,7 +1271,18 @@ void SamplePlatform::addDownloadRoutes()
                    });
     m_server.route("*", QStringLiteral("/downloadservice/api/downloadApplication/downloadFileByFullPathName"),
                    [serviceFile](const Request &r) { return FakePlatformServer::fileRangeReply(serviceFile(r), r); });
-    m_server.routeJson("POST", QStringLiteral("/downloadservice/api/downloadTask/update"), R"({"success":true})");
+    // A finished task's report is kept with the task.
+    m_server.route("POST", QStringLiteral("/downloadservice/api/downloadTask/update"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        const QString taskId = text(body, "id");
+        if (!m_downloadTasks.contains(taskId))
+            return json(QJsonObject{{QStringLiteral("success"), false}});
+        m_downloadTasks.insert(QStringLiteral("result:") + taskId,
+                               QJsonObject{{QStringLiteral("result"), body.value(QStringLiteral("result"))},
+                                           {QStringLiteral("desc"), body.value(QStringLiteral("desc"))}});
+        save();
+        return json(QJsonObject{{QStringLiteral("success"), true}});
+    });
 }
 
 namespace {

@@ -334,7 +334,16 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(t.m_model->getAclContentList(QStringLiteral("res-clip-city"), false),
                  QStringLiteral("sample:示例用户,10,15;role-7:role-7,11,1"));
     });
-    QTest::newRow("download application and files") << Family([](TestStandinContract &) {
+    QTest::newRow("review submission") << Family([](TestStandinContract &t) {
+        QSignalSpy outcome(sharedWebNet, &WebNet::submitCensorRetSig);
+        const QJsonObject body{{"submitUserId", "sample"}, {"submitUserName", "sample"}, {"ruleCode", "r1"},
+                               {"columnCode", "c1"}, {"columnName", "新闻"}, {"resourceId", "pub-news"}};
+        sharedWebNet->submitCensor(QString::fromUtf8(QJsonDocument(body).toJson()));
+        QCOMPARE(outcome.count(), 1);
+        QCOMPARE(outcome.first().first().toBool(), true);
+        QCOMPARE(t.m_standIn.library().value("censorSubmissions").toArray().last().toObject(), body);
+    });
+    QTest::newRow("download application and files") << Family([](TestStandinContract &t) {
         downloadTargetId.clear();
         sharedWebNet->loadDownLoadTargetId();
         QTRY_VERIFY_WITH_TIMEOUT(!downloadTargetId.isEmpty(), 20000);
@@ -356,6 +365,14 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(files.value("resourceId").toString(), QStringLiteral("res-clip-city"));
         QCOMPARE(files.value("files").toArray().first().toObject().value("fileName").toString(),
                  QStringLiteral("res-clip-city.mov"));
+
+        // The finished task's report is kept with it.
+        WebNet reports;
+        reports.updateStatusToServer(hostAddress + QStringLiteral("/downloadservice/api/downloadTask/update"),
+                                     QJsonObject{{"id", taskId}, {"result", 100}, {"desc", "success"}});
+        QTRY_COMPARE_WITH_TIMEOUT(t.m_standIn.library().value("downloadTasks").toObject().value("result:" + taskId)
+                                      .toObject().value("result").toInt(),
+                                  100, 20000);
 
         QSignalSpy byResource(sharedWebNet, &WebNet::loadDownloadFileInfoByResIdRetSig);
         sharedWebNet->loadDownloadFilesByResourceId(
