@@ -980,6 +980,51 @@ FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)
     return reply;
 }
 
+QString SamplePlatform::copyResourceTo(const QString &id, const QString &target)
+{
+    const int i = resourceIndex(id);
+    if (i < 0)
+        return QString();
+    QJsonObject resource = m_resources.at(i).toObject();
+    const QString copyId = newId("res-");
+    const QString from = SampleLibrary::mediaDir(m_dataDir, id);
+    const QString to = SampleLibrary::mediaDir(m_dataDir, copyId);
+    QDir().mkpath(to);
+    for (const QString &file : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file);
+    resource.insert(QStringLiteral("id"), copyId);
+    resource.insert(QStringLiteral("folderId"), target);
+    resource.insert(QStringLiteral("created"), now());
+    m_resources.append(resource);
+    if (m_catalogue.contains(id))
+        m_catalogue.insert(copyId, m_catalogue.value(id));
+    return copyId;
+}
+
+QString SamplePlatform::copyFolderTo(const QString &id, const QString &target)
+{
+    const QString copyId = addFolder(QString(), target, folderById(id).value(QStringLiteral("name")).toString());
+    if (copyId.isEmpty())
+        return QString();
+    // What is there now; the copy itself is not copied again.
+    QStringList resources;
+    for (const QJsonValue &value : m_resources) {
+        if (value.toObject().value(QStringLiteral("folderId")).toString() == id)
+            resources << value.toObject().value(QStringLiteral("id")).toString();
+    }
+    QStringList folders;
+    for (const QJsonValue &value : m_folders) {
+        const QString childId = value.toObject().value(QStringLiteral("id")).toString();
+        if (value.toObject().value(QStringLiteral("parentId")).toString() == id && childId != copyId)
+            folders << childId;
+    }
+    for (const QString &resourceId : resources)
+        copyResourceTo(resourceId, copyId);
+    for (const QString &folderId : folders)
+        copyFolderTo(folderId, copyId);
+    return copyId;
+}
+
 void SamplePlatform::addOperationRoutes()
 {
     // New folders and renamed folders.
@@ -1019,7 +1064,7 @@ void SamplePlatform::addOperationRoutes()
                            free = QStringLiteral("%1(%2)").arg(name).arg(n);
                        return results(true, {{QStringLiteral("name"), free}});
                    });
-    // Copies and moves of resources into a folder.
+    // Copies and moves of resources and folders into a folder.
     auto transfer = [this](const Request &r, bool move) {
         const QJsonObject body = bodyOf(r);
         QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId") : text(body, "targetFolderId");
@@ -1047,28 +1092,23 @@ void SamplePlatform::addOperationRoutes()
                 m_folders.replace(f, folder);
                 continue;
             }
+            if (!move && f >= 0) {
+                if (isBelow(target, id) || copyFolderTo(id, target).isEmpty())
+                    allMoved = false;
+                continue;
+            }
             const int i = resourceIndex(id);
             if (i < 0) {
                 allMoved = false;
                 continue;
             }
-            QJsonObject resource = m_resources.at(i).toObject();
-            resource.insert(QStringLiteral("folderId"), target);
-            if (move) {
-                m_resources.replace(i, resource);
+            if (!move) {
+                copyResourceTo(id, target);
                 continue;
             }
-            const QString copyId = newId("res-");
-            const QString from = SampleLibrary::mediaDir(m_dataDir, id);
-            const QString to = SampleLibrary::mediaDir(m_dataDir, copyId);
-            QDir().mkpath(to);
-            for (const QString &file : QDir(from).entryList(QDir::Files))
-                QFile::copy(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file);
-            resource.insert(QStringLiteral("id"), copyId);
-            resource.insert(QStringLiteral("created"), now());
-            m_resources.append(resource);
-            if (m_catalogue.contains(id))
-                m_catalogue.insert(copyId, m_catalogue.value(id));
+            QJsonObject resource = m_resources.at(i).toObject();
+            resource.insert(QStringLiteral("folderId"), target);
+            m_resources.replace(i, resource);
         }
         save();
         if (!allMoved)

@@ -267,6 +267,24 @@ void TestStandinContract::requestFamily_data()
         for (const QJsonValue &item : t.list(0, QStringLiteral("pub-promo")))
             names << item.toObject().value("name").toString();
         QVERIFY2(names.contains(QStringLiteral("雪景")), qPrintable(names.join(',')));
+
+        // A folder is copied with what is in it.
+        t.m_model->copyResource(QJsonObject{{"folderId", "pub-promo"}, {"saveStyle", 1},
+                                            {"resourceList", QJsonArray{QJsonObject{{"id", "pub-sports"}}}}});
+        QVERIFY(copied.wait(20000));
+        QCOMPARE(copied.last().first().toJsonObject().value("success").toBool(), true);
+        QString folderCopy;
+        for (const QJsonValue &item : t.list(0, QStringLiteral("pub-promo"))) {
+            if (item.toObject().value("type").toInt() == 7 && item.toObject().value("name").toString() == QStringLiteral("体育"))
+                folderCopy = item.toObject().value("id").toString();
+        }
+        QVERIFY(!folderCopy.isEmpty());
+        QStringList copiedNames;
+        for (const QJsonValue &item : t.list(0, folderCopy))
+            copiedNames << item.toObject().value("name").toString();
+        QVERIFY2(copiedNames.contains(QStringLiteral("彩条测试")), qPrintable(copiedNames.join(',')));
+        QCOMPARE(t.m_standIn.record("resources", QStringLiteral("res-clip-bars")).value("folderId").toString(),
+                 QStringLiteral("pub-sports"));
     });
     QTest::newRow("folder delete") << Family([](TestStandinContract &t) {
         QSignalSpy created(t.m_model.get(), &QresModel::createFolderRetSig);
