@@ -2,6 +2,7 @@
 
 #include "samplelibrary.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -647,10 +648,18 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
         if (matches(item))
             found.append(item);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Item &a, const Item &b) {
+    // Folders first; then by name or by time as asked. Views and downloads are not counted
+    // here, so those orders (and similarity) fall back to the newest first.
+    const QString orderBy = body.value(QStringLiteral("orderBy")).toString().trimmed();
+    const bool byName = orderBy.startsWith(QLatin1String("NAME"), Qt::CaseInsensitive);
+    const bool ascending = orderBy.endsWith(QLatin1String(" asc"), Qt::CaseInsensitive);
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setNumericMode(true);
+    std::stable_sort(found.begin(), found.end(), [&](const Item &a, const Item &b) {
         if ((a.type == 7) != (b.type == 7))
             return a.type == 7;
-        return a.created > b.created;
+        const int order = byName ? collator.compare(a.name, b.name) : QString::compare(a.created, b.created);
+        return ascending ? order < 0 : order > 0;
     });
     const int limit = qMax(1, body.value(QStringLiteral("limit")).toInt(42));
     const int start = qMax(0, body.value(QStringLiteral("start")).toInt());

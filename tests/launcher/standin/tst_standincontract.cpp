@@ -84,7 +84,8 @@ private slots:
 
 public:
     // One listing page as the client parsed it: the record fields the library views read.
-    QJsonArray list(int domainType, const QString &folderId, const QString &keyword = QString(), bool assetLib = false);
+    QJsonArray list(int domainType, const QString &folderId, const QString &keyword = QString(), bool assetLib = false,
+                    const QString &orderBy = QStringLiteral("created desc"), int kind = -1);
     QByteArray get(const QString &url);
 
     QTemporaryDir m_data;
@@ -94,7 +95,8 @@ public:
     QNetworkAccessManager m_nam;
 };
 
-QJsonArray TestStandinContract::list(int domainType, const QString &folderId, const QString &keyword, bool assetLib)
+QJsonArray TestStandinContract::list(int domainType, const QString &folderId, const QString &keyword, bool assetLib,
+                                     const QString &orderBy, int kind)
 {
     QJsonArray out;
     bool done = false;
@@ -111,8 +113,7 @@ QJsonArray TestStandinContract::list(int domainType, const QString &folderId, co
                                                                    {"fullPathName", r->fullPathName}});
                                         done = true;
                                     });
-    m_model->onResSearch(domainType, QString(), true, QString(), folderId, QString(), -1, keyword,
-                         QStringLiteral("created desc"), 0, assetLib);
+    m_model->onResSearch(domainType, QString(), true, QString(), folderId, QString(), kind, keyword, orderBy, 0, assetLib);
     if (!QTest::qWaitFor([&] { return done; }, 20000))
         qWarning("no listing arrived");
     disconnect(connection);
@@ -196,6 +197,19 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(clip.value("domainId").toString(), QStringLiteral("_PUBLIC_DOMAIN_"));
         // The one sample still being processed.
         QCOMPARE(itemById(t.list(0, QStringLiteral("pub-sports")), QStringLiteral("res-clip-bars")).value("status").toInt(), 2);
+    });
+    QTest::newRow("orders") << Family([](TestStandinContract &t) {
+        // Folders first, then the order asked for.
+        const QStringList byName = idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QString(), false,
+                                               QStringLiteral("NAME asc")));
+        QCOMPARE(byName, (QStringList{"pub-news", "pub-promo"})); // xinwen before xuanchuan
+        QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QString(), false, QStringLiteral("NAME desc"))),
+                 (QStringList{"pub-promo", "pub-news"}));
+        // The clips below the public space, by time.
+        QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QString(), false, QStringLiteral("created asc"), 0)),
+                 (QStringList{"res-clip-city", "res-clip-bars"}));
+        QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QString(), false, QStringLiteral("created desc"), 0)),
+                 (QStringList{"res-clip-bars", "res-clip-city"}));
     });
     QTest::newRow("keyword search") << Family([](TestStandinContract &t) {
         QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QStringLiteral("晨景"))),
