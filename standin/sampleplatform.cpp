@@ -562,6 +562,24 @@ QJsonObject SamplePlatform::catalogueOf(const QString &resourceId) const
 // ------------------------------------------------------------------------------------------
 // Listing and search
 
+QString SamplePlatform::searchableText(const QJsonObject &resource) const
+{
+    // The name, the catalogue values, and what was heard, read and recognised in the media.
+    QStringList parts{resource.value(QStringLiteral("name")).toString()};
+    for (const QJsonValue &m : resource.value(QStringLiteral("metadata")).toArray())
+        parts << m.toObject().value(QStringLiteral("value")).toString();
+    const QJsonObject data = m_catalogue.value(resource.value(QStringLiteral("id")).toString()).toObject();
+    for (const QJsonValue &voice : data.value(QStringLiteral("voiceInfo")).toArray())
+        parts << voice.toObject().value(QStringLiteral("content")).toString();
+    for (const QJsonValue &span : data.value(QStringLiteral("ocrInfo")).toArray()) {
+        for (const QJsonValue &detail : span.toObject().value(QStringLiteral("ocrDetails")).toArray())
+            parts << detail.toObject().value(QStringLiteral("content")).toString();
+    }
+    for (const QJsonValue &face : data.value(QStringLiteral("faceInfo")).toArray())
+        parts << face.toObject().value(QStringLiteral("faceName")).toString();
+    return parts.join(QLatin1Char('\n'));
+}
+
 FakePlatformServer::Reply SamplePlatform::search(const Request &request)
 {
     settle();
@@ -579,20 +597,22 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
         QString created;
         QJsonObject record;
         QString domainId;
+        QString text; // what a keyword is looked for in
     };
     QList<Item> items;
     for (const QJsonValue &value : m_folders) {
         const QJsonObject f = value.toObject();
         items.append({f.value(QStringLiteral("id")).toString(), f.value(QStringLiteral("parentId")).toString(), 7,
                       f.value(QStringLiteral("name")).toString(), f.value(QStringLiteral("created")).toString(),
-                      folderListItem(f), domainIdOf(f.value(QStringLiteral("id")).toString())});
+                      folderListItem(f), domainIdOf(f.value(QStringLiteral("id")).toString()),
+                      f.value(QStringLiteral("name")).toString()});
     }
     for (const QJsonValue &value : m_resources) {
         const QJsonObject r = value.toObject();
         items.append({r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("folderId")).toString(),
                       r.value(QStringLiteral("type")).toInt(), r.value(QStringLiteral("name")).toString(),
                       r.value(QStringLiteral("created")).toString(), listItem(r),
-                      domainIdOf(r.value(QStringLiteral("folderId")).toString())});
+                      domainIdOf(r.value(QStringLiteral("folderId")).toString()), searchableText(r)});
     }
 
     // A space's id names its folders: "D_<id>" a project's top folder, the personal space the
@@ -640,7 +660,7 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
             if (hit == negate)
                 return false;
         }
-        return keyword.isEmpty() || item.name.contains(keyword, Qt::CaseInsensitive);
+        return keyword.isEmpty() || item.text.contains(keyword, Qt::CaseInsensitive);
     };
 
     QList<Item> found;

@@ -90,6 +90,7 @@ private:
     QJsonArray downloadFiles(const QString &resourceId) const;
 
     Reply search(const Request &request);
+    QString searchableText(const QJsonObject &resource) const;
     Reply registerUpload(const Request &request);
     QJsonObject catalogueOf(const QString &resourceId) const;
     QString portablePicture(const QString &url) const;

@@ -214,6 +214,11 @@ void TestStandinContract::requestFamily_data()
     QTest::newRow("keyword search") << Family([](TestStandinContract &t) {
         QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QStringLiteral("晨景"))),
                  QStringList{"res-clip-city"});
+        // What is said and shown in the clip is searched too.
+        QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QStringLiteral("热闹"))),
+                 QStringList{"res-clip-city"});
+        QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QStringLiteral("早间新闻"))),
+                 QStringList{"res-clip-city"});
     });
     QTest::newRow("all spaces") << Family([](TestStandinContract &t) {
         domainIds.clear();
