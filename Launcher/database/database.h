@@ -103,6 +103,7 @@ public:
     // values: column name -> value; names are the program's own.
     int updateDownloadRow(const QString &tenantId, const QString &userId, const QString &id,
                           const QMap<QString, QVariant> &values);
+    // The number of rows deleted (0 or 1), -1 when not open or on failure.
     int deleteDownloadRow(const QString &tenantId, const QString &userId, const QString &id);
 
     // A new record owned by the caller, or null.

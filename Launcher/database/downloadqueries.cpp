@@ -204,8 +204,13 @@ int database::updateDownloadRow(const QString &tenantId, const QString &userId, 
 
 int database::deleteDownloadRow(const QString &tenantId, const QString &userId, const QString &id)
 {
-    return write(QStringLiteral("delete from TSK_DOWNLOAD where ID=? and TENANTID=? and USERID=?"),
-                 {text(id), text(tenantId), text(userId)});
+    if (!opened)
+        return -1;
+    // The rows deleted: the callers count what went.
+    if (!run(QStringLiteral("delete from TSK_DOWNLOAD where ID=? and TENANTID=? and USERID=?"),
+             {text(id), text(tenantId), text(userId)}))
+        return -1;
+    return query->numRowsAffected();
 }
 
 DOWNLOAD_TASK *database::createDownLoadTaskById(const QString &tenantId, const QString &userId, const QString &id)

@@ -21,7 +21,8 @@ class QTimer;
 // library, from download applications and from download links, asks the download service for
 // their files, hands them to DownloadThread workers, and writes what the workers report.
 // GUI thread only; the only object besides the workers that touches a task record. Exposed to
-// QML as "DownloadManager".
+// QML as "DownloadManager". Tasks are named by their row's ID. The queue and the view commands
+// are in downloadqueue.cpp, the row writes in downloadrows.cpp, the lists in downloadlists.cpp.
 class DownloadManager : public QObject
 {
     Q_OBJECT

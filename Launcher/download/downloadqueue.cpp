@@ -246,7 +246,7 @@ void DownloadManager::tryDeleteDownloadTask(QStringList taskIdList, bool fromRun
     qDebug() << "tryDeleteDownloadTask taskIdList:" << taskIdList;
     int deleted = 0;
     for (const QString &id : qAsConst(taskIdList)) {
-        if (toRequestDeleteTask(id) != 0)
+        if (toRequestDeleteTask(id) > 0)
             ++deleted;
     }
     if (fromRunning)

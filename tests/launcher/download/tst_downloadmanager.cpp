@@ -793,6 +793,7 @@ void TestDownloadManager::rowsOfOneTaskIdKeepTheirOwnState()
     manager.tryDeleteDownloadTask({QStringLiteral("u2-row")}, true);
     QTest::qWait(100);
     QCOMPARE(m_db.count(QStringLiteral("ID='u2-row' and STATUS=0 and PRIORITY=0")), 1);
+    QCOMPARE(manager.runningCount(), 0);
     // Deleting one finished entry deletes that row alone.
     manager.tryDeleteDownloadTask({QStringLiteral("u1-old")}, false);
     QCOMPARE(m_db.count(QStringLiteral("ID='u1-old'")), 0);
