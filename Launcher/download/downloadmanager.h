@@ -38,6 +38,7 @@ public:
     Q_INVOKABLE QJsonArray loadDownloadTaskForDragList();
     Q_INVOKABLE QJsonObject getDownloadingList();
     Q_INVOKABLE QJsonArray getDownloadedList();
+    // The lists name rows by their "id".
     Q_INVOKABLE void priorityDownload(QStringList taskIdList);
     Q_INVOKABLE void startDownload(QStringList taskIdList, bool isAuto);
     Q_INVOKABLE void startDownload(QStringList taskIdList);
@@ -133,9 +134,9 @@ public slots:
     void receiveUpdateMaxDownloadCountNotify();
 
     // Reports of the workers.
-    void noticeStatusChange(QString taskId, int status);
-    void percentSlot(QString tskId, bool currentFileFinished, QString targetName);
-    void downloadFinishedSlot(QString taskId);
+    void noticeStatusChange(QString id, int status);
+    void percentSlot(QString id, bool currentFileFinished, QString targetName);
+    void downloadFinishedSlot(QString id);
     void downThreadFinished(DownloadThread *t);
     void noticeDescSlot(DownLoadTask *task);
     void updateTaskDataToDB(DownLoadTask *task);
@@ -143,8 +144,8 @@ public slots:
     // Replies of the shared request object.
     void loadDownTaskByAppIdSlot(QJsonObject jsonResult);
     void addDownloadApplicationSlot(QString taskId, bool success);
-    void loadDownloadFileInfoRetSlot(QString taskId, QJsonObject jsonResult);
-    void loadDownloadFileInfoByResIdRetSlot(QString taskId, QJsonObject jsonResult);
+    void loadDownloadFileInfoRetSlot(QString id, QJsonObject jsonResult);
+    void loadDownloadFileInfoByResIdRetSlot(QString id, QJsonObject jsonResult);
 
     // Timers.
     void loopWaitUpdateDownTask();
@@ -155,8 +156,8 @@ signals:
     void startDownDragResSign(QString resId, QString favId, QString resName, bool part);
     void downloadFinished(QString id, QString resId, QString favId, QString resName, bool success);
     void refresh();
-    void statusChanged(QString tskId, int status);
-    void percentSign(QString tskId, QString resId, QString percent, QString speed);
+    void statusChanged(QString id, int status);
+    void percentSign(QString id, QString resId, QString percent, QString speed);
     void notifyTaskCount(long runningCount, long finishedCount);
 
 private:
