@@ -20,6 +20,7 @@ add_library(launcher_app STATIC
     treeView/assettreemodel.cpp treeView/assettreemodel.h
     download/koltprotocolparam.cpp download/koltprotocolparam.h
     download/downloadmanager.cpp download/downloadmanager.h
+    download/downloadqueue.cpp download/downloadrows.cpp download/downloadlists.cpp
     download/downloadnaming.cpp download/downloadnaming.h
     download/downloadtasksync.cpp download/downloadtasksync.h
     download/downloadthread.cpp download/downloadthread.h

@@ -12,8 +12,8 @@ Rectangle {
     // Set by the tab frame.
     property var frame: null
     property bool running: false
-    // The key of an item's id: "taskId" for downloads, "id" for uploads.
-    property string idKey: "taskId"
+    // The key of an item's id: the row's "id", which the managers take and report.
+    property string idKey: "id"
     property var items: []
     // Built when first asked for: a finished list may hold many thousand items.
     property var idIndex: null

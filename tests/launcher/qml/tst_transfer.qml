@@ -153,6 +153,21 @@ TestCase {
         tryCompare(row, "status", 2)
     }
 
+    // A new task's size is a stand-in until its file list is known; a known size may be 0.
+    function test_sizeUnknownUntilTheFileListIsKnown() {
+        addDownload("nolist", 2, 1, 0)
+        addDownload("sized", 2, 4096, 0)
+        addDownload("empty", 2, 0, 0)
+        verify(TestShell.sql("update TSK_DOWNLOAD set TASKFILEINFO='[{}]' where ID in ('sized','empty')", []))
+        select("leftPanelUploaded")
+        select("leftPanelDownloading")
+        var p = transfer.currentPanel
+        compare(list(p).count, 3)
+        compare(rowAt(p, p.indexOfId("nolist")).sizeText, "文件信息获取中...")
+        compare(rowAt(p, p.indexOfId("sized")).sizeText, Util.formatFileSize(4096))
+        compare(rowAt(p, p.indexOfId("empty")).sizeText, Util.formatFileSize(0))
+    }
+
     function test_progressIsAppliedInBatches() {
         for (var i = 0; i < 60; ++i)
             addDownload("t" + i, 0, 1000, 0)
