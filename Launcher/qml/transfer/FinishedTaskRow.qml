@@ -31,6 +31,7 @@ TaskRow {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         text: row.name
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 14
         color: row.config.itemTextColor

@@ -179,6 +179,11 @@ Rectangle {
         ignoreUnknownSignals: true
         function onClearAllChecked() { panel.setAllChecked(false) }
     }
+    Connections {
+        target: G.panToolsBarCombIdForAssetLib ? G.panToolsBarCombIdForAssetLib : null
+        ignoreUnknownSignals: true
+        function onClearAllChecked() { panel.setAllChecked(false) }
+    }
 
     Timer {
         id: liveTimer

@@ -100,10 +100,18 @@ TestCase {
         var description = findChild(dialog.contentItem, "importDescription")
         description.forceActiveFocus()
         keyClick(Qt.Key_A)
-        compare(Util.uploadImportFileList[0].metadata["描述"], "")
+        compare(Util.uploadImportFileList[0].metadata["描述"], "a")
         keyClick(Qt.Key_B)
         compare(Util.uploadImportFileList[0].metadata["描述"], "ab")
         compare(Util.uploadImportFileList[1].metadata["描述"], "ab")
+        // Deleting the text clears the description, down to the last character.
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Backspace)
+        compare(description.text, "")
+        compare(Util.uploadImportFileList[0].metadata["描述"], "")
+        compare(Util.uploadImportFileList[1].metadata["描述"], "")
+        keyClick(Qt.Key_X)
+        keyClick(Qt.Key_Y)
         mouseClick(row(0).checkBox)
         mouseClick(field)
         field.selectAll()
@@ -167,19 +175,133 @@ TestCase {
         for (var i = 0; i < 60; ++i)
             paths.push(TestShell.makeFile("clip" + i + ".mp4"))
         openWith(paths)
+        var rowsAtToast = -1
+        var toasts = window.toastManager
+        function noteRows() { rowsAtToast = TestShell.sql("select count(*) from TSK_UPLOAD") }
+        toasts.showNext.connect(noteRows)
         mouseClick(dialog.confirmButton)
         tryCompare(dialog, "opened", false)
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 25 })
+        tryCompare(testCase, "rowsAtToast", 60)
+        toasts.showNext.disconnect(noteRows)
+        // What the toast counts is in the table when it shows; only the reservations wait.
         compare(lastToastText(), "提交了60条上传任务,可以到任务页签下查看")
         compare(Util.uploadImportFileList.length, 0)
-        // The parked pages go one per tick of the manager's loop; the empty loop commits them.
-        QUploadModel.loopWaitSubmitTask()
-        QUploadModel.loopWaitSubmitTask()
-        QUploadModel.loopWaitSubmitTask()
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 60 })
         compare(TestShell.sql("select count(distinct TARGETFOLDERID) from TSK_UPLOAD"), 1)
         compare(TestShell.sql("select TARGETFOLDERID from TSK_UPLOAD"), "_PUBLIC_DOMAIN_")
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+    }
+
+    property int rowsAtToast: -1
+
+    // A file gone before 确定 is named, and not counted; the counts follow the table.
+    function test_missingFileIsNamedAndNotCounted() {
+        var video = TestShell.makeFile("Show_V0.mp4")
+        var paths = [video, video.replace("Show_V0.mp4", "Show_V0.txt"), TestShell.makeFile("b.mp4"),
+                     TestShell.writableFolder() + "/gone.mp4"]
+        TestShell.makeFile("Show_V0.txt")
+        openWith(paths)
+        var counts = []
+        function noteCounts(running, finished) { counts.push(running) }
+        QUploadModel.notifyTaskCount.connect(noteCounts)
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return lastToastText() !== "" })
+        compare(lastToastText(), "提交了2条上传任务,可以到任务页签下查看;1个文件未能提交(文件不存在或无法读取):gone.mp4")
+        compare(TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''"), 2)
+        verify(counts.length > 0)
+        compare(counts[counts.length - 1], 2)
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+        compare(counts[counts.length - 1], 0)
+        QUploadModel.notifyTaskCount.disconnect(noteCounts)
+    }
+
+    // The rule restored from the settings is the rule the task is stored with.
+    function test_restoredIngestRuleIsSubmitted() {
+        FakePlatform.reply("GET", "/resourcemanagerservice/resource/config/in", {
+            "scpInList": [{ "id": "scp-a", "name": "第一规则", "fileNameRule": 1 },
+                          { "id": "scp-b", "name": "第二规则", "fileNameRule": 2 }] })
+        BaseSlotsClass.loadScpInList(false)
+        tryVerify(function () { return G.scpInList.length === 2 })
+        G.scpInId = ""
+        G.fileNameRule = ""
+        var saved = JSON.parse(BaseSlotsClass.getMySetting() || "{}") || {}
+        saved.lastScpInIndex = 1
+        BaseSlotsClass.saveOrUpdateMySetting(JSON.stringify(saved))
+        openWith([TestShell.makeFile("rule.mp4")])
+        var combo = findChild(dialog.contentItem, "importScpIn")
+        compare(combo.currentText, "第二规则")
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 })
+        compare(TestShell.sql("select SCPINID from TSK_UPLOAD"), "scp-b")
+        compare(TestShell.sql("select FILENAMERULE from TSK_UPLOAD"), 2)
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+        FakePlatform.reset()
+    }
+
+    // 添加 brings more files; the folder the user picked stays the target.
+    function test_addingKeepsThePickedFolder() {
+        var savedSettings = BaseSlotsClass.getMySetting()
+        dialog.openImportFileDialog([TestShell.makeFile("k1.mp4")], 0, false)
+        tryCompare(dialog, "opened", true)
+        dialog.selectedFolder({ "folderId": "picked", "domainType": 2, "canUpload": true, "path": "个人空间\\Picked",
+                                "targetDomainId": "", "inSelectFolder": true,
+                                "selectFolderTreeIds": ["U1", "picked"] })
+        dialog.openImportFileDialog([TestShell.makeFile("k2.mp4")], 180, false)
+        compare(Util.uploadImportFileList.length, 2)
+        compare(dialog.targetFolderId, "picked")
+        compare(dialog.targetDomainType, 2)
+        compare(dialog.uploadPath, "个人空间\\Picked")
+        // A new opening starts from the library's folder again.
+        dialog.closeDialog()
+        tryCompare(dialog, "opened", false)
+        dialog.openImportFileDialog([TestShell.makeFile("k3.mp4")], 0, false)
+        compare(dialog.targetFolderId, G.selectedTreeModelJsonData.folderId)
+        BaseSlotsClass.saveOrUpdateMySetting(savedSettings)
+    }
+
+    // Check-all checks the listed files; the attached text file stays with its video.
+    function test_checkAllLeavesAttachmentsAndTags() {
+        openWith(["/m/Show_V0.mp4", "/m/Show_V0.txt", "/m/b.mp4"])
+        tryCompare(dialog.catlogPanel.tagRepeater, "count", 4)
+        mouseClick(findChild(dialog.contentItem, "importCheckAll"))
+        var list = Util.uploadImportFileList
+        compare(list[1].fileName, "Show_V0.txt")
+        verify(list[0].checked)
+        verify(list[2].checked)
+        verify(!list[1].checked)
+        compare(dialog.catlogPanel.checkedIds.length, 2)
+        tryCompare(dialog.catlogPanel.tagRepeater, "count", 4)
+    }
+
+    // A class all checked files share is shown even when the class list lacks it.
+    function test_sharedClassNotInListIsNamed() {
+        var names = G.combBoxResTypeNames
+        var types = G.combBoxResTypes
+        G.combBoxResTypeNames = ["图片"]
+        G.combBoxResTypes = [3]
+        window.notifyUpdateResClassify()
+        openWith(["/m/a.mp4", "/m/b.png"])
+        var combo = findChild(dialog.contentItem, "importClassify")
+        mouseClick(row(1).checkBox)
+        compare(combo.text, "保持原有")
+        verify(!combo.enabled)
+        mouseClick(row(1).checkBox)
+        compare(combo.text, "视音频")
+        verify(combo.enabled)
+        mouseClick(row(0).checkBox)
+        compare(combo.text, "请选择")
+        G.combBoxResTypeNames = names
+        G.combBoxResTypes = types
+        window.notifyUpdateResClassify()
+    }
+
+    // Names are shown as they are, never as markup.
+    function test_namesArePlainText() {
+        openWith(["/m/<i>markup&amp;.mp4"])
+        var node = row(0)
+        compare(node.nameText.text, "<i>markup&amp;.mp4")
+        compare(node.nameText.textFormat, Text.PlainText)
     }
 
     function treeRow(tree, path) {

@@ -305,4 +305,24 @@ TestCase {
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where ID='f1'"), 0)
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where ID='f2'"), 1)
     }
+
+    // A failed upload says why when its name is hovered; names are drawn as they are.
+    function test_failedUploadShowsReason() {
+        addUpload("u3", 1, "Launcher", 1000, 230)
+        TestShell.sql("update TSK_UPLOAD set RESOURCENAME=?, ERRORDESC=? where ID='u3'",
+                      ["<i>markup&amp;", "平台无应答,请检查网络,平台恢复后将自动继续上传"])
+        window.tabTo("transfer")
+        var p = transfer.currentPanel
+        compare(p.objectName, "transRightRunningPanelObjectName")
+        p.refresh()
+        var row = rowAt(p, p.indexOfId("u3"))
+        verify(row)
+        compare(row.nameText.text, "<i>markup&amp;")
+        compare(row.nameText.textFormat, Text.PlainText)
+        mouseMove(row.nameText, 30, row.height / 2)
+        tryVerify(function () { return row.toolTip !== null })
+        compare(row.toolTip.tipsInfoText, "失败原因:平台无应答,请检查网络,平台恢复后将自动继续上传")
+        mouseMove(row, row.width - 5, row.height / 2)
+        tryVerify(function () { return row.toolTip === null })
+    }
 }

@@ -39,6 +39,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         text: node.file ? node.file.fileName : ""
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 14
         color: node.config.dialogTextColor
@@ -53,6 +54,7 @@ Rectangle {
         height: parent.height
         verticalAlignment: Text.AlignVCenter
         text: node.file ? node.file.typeName : ""
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 14
         color: node.config.dialogTextColor
