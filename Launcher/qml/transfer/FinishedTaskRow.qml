@@ -48,7 +48,11 @@ TaskRow {
     Loader {
         id: tipLoader
         active: row.tipText !== "" && nameArea.containsMouse
+        // Just below the name, where the pointer is.
         sourceComponent: MyToolTip {
+            parent: nameText
+            x: nameArea.mouseX
+            y: nameText.height
             tipsInfoText: row.tipText
             visible: true
         }

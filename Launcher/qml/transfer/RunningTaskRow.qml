@@ -60,7 +60,11 @@ TaskRow {
         id: tipLoader
         objectName: "runningRowTip"
         active: row.tipText !== "" && nameArea.containsMouse
+        // Just below the name, where the pointer is.
         sourceComponent: MyToolTip {
+            parent: nameText
+            x: nameArea.mouseX
+            y: nameText.height
             tipsInfoText: row.tipText
             visible: true
         }

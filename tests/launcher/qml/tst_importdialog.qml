@@ -175,9 +175,9 @@ TestCase {
         for (var i = 0; i < 60; ++i)
             paths.push(TestShell.makeFile("clip" + i + ".mp4"))
         openWith(paths)
-        var rowsAtToast = -1
+        testCase.rowsAtToast = -1
         var toasts = window.toastManager
-        function noteRows() { rowsAtToast = TestShell.sql("select count(*) from TSK_UPLOAD") }
+        function noteRows() { testCase.rowsAtToast = TestShell.sql("select count(*) from TSK_UPLOAD") }
         toasts.showNext.connect(noteRows)
         mouseClick(dialog.confirmButton)
         tryCompare(dialog, "opened", false)
@@ -201,12 +201,12 @@ TestCase {
         TestShell.makeFile("Show_V0.txt")
         openWith(paths)
         var counts = []
-        function noteCounts(running, finished) { counts.push(running) }
+        function noteCounts(running, finished) { counts.push(Number(running)) }
         QUploadModel.notifyTaskCount.connect(noteCounts)
         mouseClick(dialog.confirmButton)
         tryCompare(dialog, "opened", false)
-        tryVerify(function () { return lastToastText() !== "" })
-        compare(lastToastText(), "提交了2条上传任务,可以到任务页签下查看;1个文件未能提交(文件不存在或无法读取):gone.mp4")
+        var expected = "提交了2条上传任务,可以到任务页签下查看;1个文件未能提交(文件不存在或无法读取):gone.mp4"
+        tryVerify(function () { return lastToastText() === expected }, 5000, lastToastText())
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''"), 2)
         verify(counts.length > 0)
         compare(counts[counts.length - 1], 2)
@@ -217,6 +217,7 @@ TestCase {
 
     // The rule restored from the settings is the rule the task is stored with.
     function test_restoredIngestRuleIsSubmitted() {
+        TestShell.adoptMainWindow(window)
         FakePlatform.reply("GET", "/resourcemanagerservice/resource/config/in", {
             "scpInList": [{ "id": "scp-a", "name": "第一规则", "fileNameRule": 1 },
                           { "id": "scp-b", "name": "第二规则", "fileNameRule": 2 }] })
