@@ -74,9 +74,10 @@ Rectangle {
         badge.visible = true
     }
 
+    // Counts that arrive before the badge was ever shown (after a restart) show it too.
     function updateBadge(badge, count) {
-        if (count < 1000)
-            badge.text = String(count)
+        badge.text = count >= 1000 ? "999+" : String(count)
+        badge.visible = count > 0
     }
 
     function uploadDroppedFiles(fileUris) {

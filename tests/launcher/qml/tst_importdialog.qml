@@ -297,6 +297,57 @@ TestCase {
         window.notifyUpdateResClassify()
     }
 
+    function luminance(c) {
+        function channel(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+    }
+
+    function contrast(a, b) {
+        var la = luminance(a)
+        var lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    function readable(what, text, back) {
+        var ratio = contrast(text, back)
+        verify(ratio >= 4.5, what + ": " + text + " on " + back + " is " + ratio.toFixed(2) + ":1")
+    }
+
+    function test_readableInBothThemes_data() {
+        return [{ tag: "light", theme: 0 }, { tag: "dark", theme: 1 }]
+    }
+
+    // Labels, tag inputs and the row under the pointer stay readable (4.5:1) in both themes.
+    function test_readableInBothThemes(data) {
+        var config = window.config
+        config.animateChanges = false
+        config.currentTheme = data.theme
+        openWith(["/m/one.mp4"])
+        var back = config.dialogBackColor
+        var tags = dialog.catlogPanel.tagRepeater
+        tryCompare(tags, "count", 4)
+        for (var i = 0; i < tags.count; ++i) {
+            var tag = tags.itemAt(i)
+            readable("tag label " + tag.label.text, tag.label.color, back)
+            readable("tag input", tag.input.color, tag.fieldColor)
+            var hint = findChild(tag, "tagInputHint")
+            verify(hint.visible)
+            readable("tag hint", hint.color, tag.fieldColor)
+        }
+        var header = dialog.fileListPanel.nodeHeader
+        for (var h = 0; h < header.children.length; ++h) {
+            var title = header.children[h]
+            if (title.text !== undefined && title.color !== undefined && title.text !== "")
+                readable("header " + title.text, title.color, header.color)
+        }
+        var node = row(0)
+        mouseMove(node, node.width - 20, node.height / 2)
+        tryVerify(function () { return String(node.color) !== String(Qt.rgba(0, 0, 0, 0)) })
+        readable("hovered row", node.nameText.color, node.color)
+        config.currentTheme = 0
+        config.animateChanges = true
+    }
+
     // Names are shown as they are, never as markup.
     function test_namesArePlainText() {
         openWith(["/m/<i>markup&amp;.mp4"])

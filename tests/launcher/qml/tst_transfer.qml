@@ -325,4 +325,21 @@ TestCase {
         mouseMove(row, row.width - 5, row.height / 2)
         tryVerify(function () { return row.toolTip === null })
     }
+
+    // After a restart the counts and the badge show at once, whatever panel is open, and go
+    // back to nothing when the list is emptied.
+    function test_uploadCountsWithoutOpeningAPanel() {
+        addUpload("c1", 2, "Launcher", 10, 0)
+        addUpload("c2", 1, "Launcher", 10, 0)
+        addUpload("c3", 6, "Launcher", 10, 10)
+        select("leftPanelDownloading")
+        QUploadModel.init()
+        tryCompare(entry("leftPanelUploading"), "text", "正在上传(2)")
+        compare(entry("leftPanelUploaded").text, "上传完成(1)")
+        verify(header.uploadBadge.visible)
+        compare(header.uploadBadge.text, "2")
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+        tryCompare(entry("leftPanelUploading"), "text", "正在上传")
+        verify(!header.uploadBadge.visible)
+    }
 }

@@ -15,7 +15,8 @@ Rectangle {
     signal nameClicked()
 
     height: 36
-    color: hoverArea.containsMouse ? "#C3E4FF" : "transparent"
+    // The hover colour keeps the row's text readable in both themes.
+    color: hoverArea.containsMouse ? (config.currentTheme === 1 ? "#2B4A6F" : "#C3E4FF") : "transparent"
 
     MouseArea {
         id: hoverArea
