@@ -218,10 +218,11 @@ Rectangle {
         y: tabRow.y + 6
     }
 
+    // Beside the upload badge when both show, never on top of it.
     Badge {
         id: downloadBadge
-        x: tabRow.x + tabRow.width - 30
-        y: tabRow.y + 28
+        x: uploadBadge.visible ? uploadBadge.x + uploadBadge.width + 2 : uploadBadge.x
+        y: uploadBadge.y
     }
 
     Row {

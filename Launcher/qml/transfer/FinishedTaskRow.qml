@@ -59,6 +59,15 @@ TaskRow {
     }
 
     RowText { x: row.listHeader ? row.listHeader.sizeX : 300; width: 80; text: row.item ? Util.formatFileSize(row.item.fileSize) : "" }
-    RowText { x: row.listHeader ? row.listHeader.createdX : 420; width: 50; elide: Text.ElideNone; text: row.item ? row.item.created : "" }
+    // The creation time ends before the next column; on a narrow window its font shrinks.
+    RowText {
+        objectName: "createdText"
+        x: row.listHeader ? row.listHeader.createdX : 420
+        width: Math.max(40, (row.listHeader ? row.listHeader.finishedX : 560) - x - 8)
+        elide: Text.ElideNone
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 9
+        text: row.item ? row.item.created : ""
+    }
     RowText { x: row.listHeader ? row.listHeader.finishedX : 560; width: 50; elide: Text.ElideNone; text: row.item ? row.item.finished : "" }
 }

@@ -184,7 +184,9 @@ TestCase {
         tryCompare(testCase, "rowsAtToast", 60)
         toasts.showNext.disconnect(noteRows)
         // What the toast counts is in the table when it shows; only the reservations wait.
-        compare(lastToastText(), "提交了60条上传任务,可以到任务页签下查看")
+        // A reservation answered meanwhile may add its own toast after it.
+        verify(window.toastManager.toastArray.some(function (t) {
+            return t.text === "提交了60条上传任务,可以到任务页签下查看" }), lastToastText())
         compare(Util.uploadImportFileList.length, 0)
         compare(TestShell.sql("select count(distinct TARGETFOLDERID) from TSK_UPLOAD"), 1)
         compare(TestShell.sql("select TARGETFOLDERID from TSK_UPLOAD"), "_PUBLIC_DOMAIN_")
@@ -206,7 +208,9 @@ TestCase {
         mouseClick(dialog.confirmButton)
         tryCompare(dialog, "opened", false)
         var expected = "提交了2条上传任务,可以到任务页签下查看;1个文件未能提交(文件不存在或无法读取):gone.mp4"
-        tryVerify(function () { return lastToastText() === expected }, 5000, lastToastText())
+        tryVerify(function () {
+            return window.toastManager.toastArray.some(function (t) { return t.text === expected })
+        }, 5000, lastToastText())
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''"), 2)
         verify(counts.length > 0)
         compare(counts[counts.length - 1], 2)

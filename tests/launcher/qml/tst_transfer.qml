@@ -248,6 +248,11 @@ TestCase {
         mouseDrag(list(p), 100, list(p).height - 40, 0, -300)
         tryCompare(p, "footerShown", true)
         verify(footer.visible)
+        // On screen, without another scroll.
+        tryVerify(function () {
+            var at = footer.mapToItem(list(p), 0, 0)
+            return at.y >= 0 && at.y + footer.height <= list(p).height
+        }, 2000, "footer below the visible part of the list")
         TestShell.sql("delete from TSK_DOWNLOAD where TASKID in ('q0','q1')")
         DownloadManager.notifyTaskCount(499, 0)
         verify(!p.footerShown)
@@ -341,5 +346,21 @@ TestCase {
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
         tryCompare(entry("leftPanelUploading"), "text", "正在上传")
         verify(!header.uploadBadge.visible)
+    }
+
+    // At 942 px the creation time ends before the completion time.
+    function test_finishedColumnsOnANarrowWindow() {
+        addUpload("f9", 6, "Launcher", 1000, 1000)
+        var oldWidth = window.width
+        window.width = 942
+        select("leftPanelUploaded")
+        var p = transfer.currentPanel
+        p.refresh()
+        var row = rowAt(p, 0)
+        verify(row)
+        var created = findChild(row, "createdText")
+        tryVerify(function () { return created.x + created.contentWidth <= row.listHeader.finishedX - 4 }, 2000,
+                  "created ends at " + (created.x + created.contentWidth) + ", finished starts at " + row.listHeader.finishedX)
+        window.width = oldWidth
     }
 }
