@@ -301,6 +301,11 @@ TestCase {
         mouseMove(row.nameText, 10, 10)
         tryVerify(function () { return row.toolTip !== null })
         compare(row.toolTip.tipsInfoText, "名称:res-f1\n上传位置:公共空间\\")
+        // Just below the name it belongs to.
+        tryVerify(function () {
+            var at = row.toolTip.contentItem.mapToItem(row, 0, 0)
+            return at.y >= row.height - 4 && at.y <= row.height + 40 && at.x >= 0 && at.x <= row.width
+        }, 2000, "tool tip away from its row")
         clickRow(finished, 0)
         mouseClick(button("deleteButton"))
         var dialog = transfer.headerBar.messageDialog
@@ -327,6 +332,10 @@ TestCase {
         mouseMove(row.nameText, 30, row.height / 2)
         tryVerify(function () { return row.toolTip !== null })
         compare(row.toolTip.tipsInfoText, "失败原因:平台无应答,请检查网络,平台恢复后将自动继续上传")
+        tryVerify(function () {
+            var at = row.toolTip.contentItem.mapToItem(row, 0, 0)
+            return at.y >= row.height - 4 && at.y <= row.height + 40 && at.x >= 0 && at.x <= row.width
+        }, 2000, "tool tip away from its row")
         mouseMove(row, row.width - 5, row.height / 2)
         tryVerify(function () { return row.toolTip === null })
     }
