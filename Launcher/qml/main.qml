@@ -54,6 +54,8 @@ FramelessWindow {
     signal taskCountNotice(int count)
     signal taskCountUpdate(int count)
     signal taskCountFinished()
+    // A library tool bar cleared its selection: the task panels clear theirs.
+    signal taskPanelsClearChecked()
     signal downCountNotice(int count)
     signal downCountUpdate(int count)
     signal downCountFinished()

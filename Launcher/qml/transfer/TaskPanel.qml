@@ -184,15 +184,10 @@ Rectangle {
 
     onClearChecked: setAllChecked(false)
 
+    // Either library's tool bar, whichever was made first.
     Connections {
-        target: G.panToolsBarCombId ? G.panToolsBarCombId : null
-        ignoreUnknownSignals: true
-        function onClearAllChecked() { panel.setAllChecked(false) }
-    }
-    Connections {
-        target: G.panToolsBarCombIdForAssetLib ? G.panToolsBarCombIdForAssetLib : null
-        ignoreUnknownSignals: true
-        function onClearAllChecked() { panel.setAllChecked(false) }
+        target: G.root
+        function onTaskPanelsClearChecked() { panel.setAllChecked(false) }
     }
 
     Timer {

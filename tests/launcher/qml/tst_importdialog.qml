@@ -211,6 +211,8 @@ TestCase {
         tryVerify(function () {
             return window.toastManager.toastArray.some(function (t) { return t.text === expected })
         }, 5000, lastToastText())
+        var shown = window.toastManager.toastArray.filter(function (t) { return t.text === expected })[0]
+        compare(findChild(shown, "toastText").textFormat, Text.PlainText)
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''"), 2)
         verify(counts.length > 0)
         compare(counts[counts.length - 1], 2)

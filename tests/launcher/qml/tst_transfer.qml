@@ -372,4 +372,17 @@ TestCase {
                   "created ends at " + (created.x + created.contentWidth) + ", finished starts at " + row.listHeader.finishedX)
         window.width = oldWidth
     }
+
+    // Either library's tool bar clears the checked rows of the task panels.
+    function test_assetLibraryClearsCheckedRows() {
+        addUpload("k1", 2, "Launcher", 10, 0)
+        window.tabTo("transfer")
+        var p = transfer.currentPanel
+        p.refresh()
+        clickRow(p, p.indexOfId("k1"))
+        compare(p.getCheckedIds(), "k1")
+        verify(G.panToolsBarCombIdForAssetLib)
+        G.panToolsBarCombIdForAssetLib.clearAllChecked()
+        compare(p.getCheckedIds(), "")
+    }
 }
