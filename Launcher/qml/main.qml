@@ -129,6 +129,13 @@ FramelessWindow {
 
     function loadScpInList(scpInList) {
         G.scpInList = scpInList
+        // A list that arrives while the import dialog is open is shown at once, so that the
+        // rule shown is always the rule submitted.
+        var dialog = G.importFileDialog
+        if (dialog && dialog.opened) {
+            G.mapScpListToNameList(G.lastSelectScpIndex)
+            dialog.catlogPanel.topPanel.scpIn.reload()
+        }
     }
 
     function setApplicationInfo(projectId) {

@@ -281,6 +281,29 @@ TestCase {
         tryCompare(dialog.catlogPanel.tagRepeater, "count", 4)
     }
 
+    // The rules arrive while the dialog is open: the saved one is shown, and submitted.
+    function test_ruleArrivingWhileOpenIsShownAndSubmitted() {
+        TestShell.adoptMainWindow(window)
+        G.scpInList = []
+        G.scpInId = ""
+        G.fileNameRule = ""
+        var saved = JSON.parse(BaseSlotsClass.getMySetting() || "{}") || {}
+        saved.lastScpInIndex = 1
+        BaseSlotsClass.saveOrUpdateMySetting(JSON.stringify(saved))
+        FakePlatform.reply("GET", "/resourcemanagerservice/resource/config/in", {
+            "scpInList": [{ "id": "scp-a", "name": "第一规则", "fileNameRule": 1 },
+                          { "id": "scp-b", "name": "第二规则", "fileNameRule": 2 }] })
+        openWith([TestShell.makeFile("late.mp4")])
+        var combo = findChild(dialog.contentItem, "importScpIn")
+        tryCompare(combo, "currentText", "第二规则")
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 })
+        compare(TestShell.sql("select SCPINID from TSK_UPLOAD"), "scp-b")
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+        FakePlatform.reset()
+    }
+
     // A class all checked files share is shown even when the class list lacks it.
     function test_sharedClassNotInListIsNamed() {
         var names = G.combBoxResTypeNames
