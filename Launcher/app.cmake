@@ -24,7 +24,8 @@ add_library(launcher_app STATIC
     download/downloadnaming.cpp download/downloadnaming.h
     download/downloadtasksync.cpp download/downloadtasksync.h
     download/downloadthread.cpp download/downloadthread.h
-    upload/uploadmanager.cpp upload/uploadmanager.h
+    upload/uploadmanager.cpp upload/uploadmanager.h upload/uploadinternal.h
+    upload/uploadsubmission.cpp upload/uploadqueue.cpp upload/uploadrowwrites.cpp upload/uploadlists.cpp
     upload/uploadthread.cpp upload/uploadthread.h
     upload/uploadtaskfields.cpp upload/uploadtaskfields.h)
 target_include_directories(launcher_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -120,6 +120,8 @@ struct UPLOAD_TASK
     QString REALID;
     QString SOURCENAME;
     qint64 serverOffset = 0;
+    // Set by the worker when the task failed because the platform gave no answer.
+    bool platformUnreachable = false;
     qint64 CHUNKSIZE = 0;
     QString LASTMODIFIED;
     QList<UPLOAD_TASK *> children;

@@ -253,6 +253,8 @@ Rectangle {
     }
 
     onClearAllChecked: {
+        if (G.root)
+            G.root.taskPanelsClearChecked()
         checkAllBox.checked = false
         if (fileList)
             fileList.checkAll(false)

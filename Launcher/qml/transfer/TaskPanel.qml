@@ -141,26 +141,36 @@ Rectangle {
     function flush() {
         var pending = pendingLive
         pendingLive = ({})
+        // A reload starts the rows afresh from the table; progress that came meanwhile is newer
+        // than the table and is kept, the status is the table's.
+        var reloaded = reloadPending
+        if (reloadPending) {
+            reloadPending = false
+            panel.refresh()
+        }
         var changed = false
         for (var id in pending) {
+            if (reloaded && indexOfId(id) < 0)
+                continue
             var entry = live[id] || {}
-            for (var key in pending[id])
-                entry[key] = pending[id][key]
+            for (var key in pending[id]) {
+                if (!reloaded || key !== "status")
+                    entry[key] = pending[id][key]
+            }
             live[id] = entry
             changed = true
         }
         if (changed)
             ++liveRevision
-        if (reloadPending) {
-            reloadPending = false
-            panel.refresh()
-        }
     }
 
     // The queue footer shows when a scroll ends at the bottom while more than 500 tasks run.
     function checkFooter() {
-        if (list.atYEnd && runningCount > 500)
+        if (list.atYEnd && runningCount > 500 && !footerShown) {
             footerShown = true
+            // The footer grows below the last row: bring it on screen at once.
+            Qt.callLater(function () { list.contentY = list.originY + list.contentHeight - list.height })
+        }
     }
 
     function dropFooterUnlessQueued() {
@@ -174,10 +184,10 @@ Rectangle {
 
     onClearChecked: setAllChecked(false)
 
+    // Either library's tool bar, whichever was made first.
     Connections {
-        target: G.panToolsBarCombId ? G.panToolsBarCombId : null
-        ignoreUnknownSignals: true
-        function onClearAllChecked() { panel.setAllChecked(false) }
+        target: G.root
+        function onTaskPanelsClearChecked() { panel.setAllChecked(false) }
     }
 
     Timer {
