@@ -786,11 +786,13 @@ void SamplePlatform::addRoutes()
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/container/get"), [this](const Request &r) {
         const QJsonObject body = bodyOf(r);
         const QString parentId = text(body, "parentId");
+        // The personal space is asked for by its name or by the user's own folder.
+        const QString folderId = parentId == kPersonDomain ? userId() : parentId;
         return json(QJsonObject{
             {QStringLiteral("containerList"),
              QJsonArray{QJsonObject{{QStringLiteral("id"), parentId},
                                     {QStringLiteral("children"),
-                                     childFolders(parentId, body.value(QStringLiteral("recursively")).toBool())}}}}});
+                                     childFolders(folderId, body.value(QStringLiteral("recursively")).toBool())}}}}});
     });
     m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder"), R"({"userFolderList":[]})");
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/user/folder"), R"({"userFolderList":[]})");
@@ -1430,11 +1432,17 @@ void SamplePlatform::addViewerRoutes()
                        return json(data);
                    });
     // Removals and updates of faces, speech and OCR entries: "datalist" holds one list per kind.
-    auto edit = [this](const Request &r, bool remove) {
+    // The viewer takes any answer holding the word "success" for a success, so a refusal must
+    // not hold it at all.
+    auto editRefused = [](const QString &why) {
+        return json(QJsonObject{{QStringLiteral("status"), QStringLiteral("fail")},
+                                {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), why}}}});
+    };
+    auto edit = [this, editRefused](const Request &r, bool remove) {
         const QJsonObject body = bodyOf(r);
         const QString resourceId = text(body, "resourceId");
         if (resourceIndex(resourceId) < 0)
-            return json(QJsonObject{{QStringLiteral("success"), false}});
+            return editRefused(QStringLiteral("资源不存在"));
         QJsonObject data = m_catalogue.value(resourceId).toObject();
         static const QHash<QString, QString> kinds{{QStringLiteral("ResourceInfoFace"), QStringLiteral("faceInfo")},
                                                    {QStringLiteral("ResourceInfoVoice"), QStringLiteral("voiceInfo")},
@@ -1506,9 +1514,11 @@ void SamplePlatform::addViewerRoutes()
             }
             data.insert(key, entries);
         }
+        if (!changed)
+            return editRefused(QStringLiteral("没有要修改的数据"));
         m_catalogue.insert(resourceId, data);
         save();
-        return json(QJsonObject{{QStringLiteral("success"), changed}});
+        return json(QJsonObject{{QStringLiteral("success"), true}});
     };
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/remove"),
                    [edit](const Request &r) { return edit(r, true); });

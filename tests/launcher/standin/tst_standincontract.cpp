@@ -231,6 +231,14 @@ void TestStandinContract::requestFamily_data()
         for (const char *id : {"asset-main", "per-mine", "pub-sports"})
             QVERIFY2(!ids.contains(QLatin1String(id)), qPrintable(ids.join(',')));
     });
+    QTest::newRow("folder trees of the move and copy dialogs") << Family([](TestStandinContract &t) {
+        QCOMPARE(idsOf(t.m_model->loadResTreeByParentId(0, QStringLiteral("_PUBLIC_DOMAIN_"))),
+                 (QStringList{"pub-news", "pub-promo"}));
+        QCOMPARE(idsOf(t.m_model->loadResTreeByParentId(1, QStringLiteral("_GROUP_DOMAIN_"))), QStringList{"proj-doc"});
+        // The personal space is asked for by its name.
+        QCOMPARE(idsOf(t.m_model->loadResTreeByParentId(2, QStringLiteral("_PERSON_DOMAIN_"))), QStringList{"per-mine"});
+        QVERIFY(t.m_model->loadUserFolderList().isEmpty());
+    });
     QTest::newRow("folder create and rename") << Family([](TestStandinContract &t) {
         QSignalSpy created(t.m_model.get(), &QresModel::createFolderRetSig);
         const QString id = uuid();
