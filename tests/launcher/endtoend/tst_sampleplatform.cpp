@@ -167,19 +167,23 @@ void TestSamplePlatform::portalLogin()
     QVERIFY(send("GET", query, {}, "text/html", "SAMPLEPORTALSESSION=made-up").object().isEmpty());
 }
 
+// The client's own form login.
 void TestSamplePlatform::directPortalLogin()
 {
-    const QByteArray form = "password=" + QUrl::toPercentEncoding(m_platform->password()) + "&loginType=email&loginKey="
-                            + m_platform->userName().toUtf8() + "&sourceName=ids_internal&login=true";
-    const Answer accepted = send("POST", QStringLiteral("/ids/admin/sendVerifyCodeFor2FA.jsp"), form,
-                                 "application/x-www-form-urlencoded");
-    QCOMPARE(accepted.body, QByteArray("NO|true"));
-    QVERIFY(!accepted.cookie.isEmpty());
-    const Answer refused = send("POST", QStringLiteral("/ids/admin/sendVerifyCodeFor2FA.jsp"),
-                                "password=wrong&loginKey=" + m_platform->userName().toUtf8(),
-                                "application/x-www-form-urlencoded");
-    QVERIFY(refused.body != "NO|true");
-    QVERIFY(refused.cookie.isEmpty());
+    portalUrl = m_platform->baseUrl();
+    customerLoginCookie.clear();
+    QCOMPARE(sharedWebNet->hmwkLogin(m_platform->userName(), m_platform->password()), QStringLiteral("NO|true"));
+    QVERIFY(!customerLoginCookie.isEmpty());
+    // The cookie as the client keeps it names the session (the client's own query gives up after
+    // 1 s, too short to rely on here).
+    const QJsonObject user = send("GET", QStringLiteral("/wcm/mlfcenter.do?methodname=getCurrUserInfo&serviceid=mlf_extuser"),
+                                  {}, "text/html", customerLoginCookie.toUtf8())
+                                 .object();
+    QCOMPARE(user.value(QStringLiteral("ID")).toString(), m_platform->userId());
+
+    const QString accepted = customerLoginCookie;
+    QVERIFY(sharedWebNet->hmwkLogin(m_platform->userName(), QStringLiteral("wrong")) != QStringLiteral("NO|true"));
+    QCOMPARE(customerLoginCookie, accepted);
 }
 
 void TestSamplePlatform::searches_data()
