@@ -1062,12 +1062,17 @@ void SamplePlatform::addOperationRoutes()
     m_server.route("*", QStringLiteral("/resourcemanagerservice/api/resource/container"), [this](const Request &r) {
         const QJsonObject entry = firstEntry(bodyOf(r));
         const QString name = text(entry, "name").trimmed();
+        // Every answer names the container asked for: the dialogs keep only their own.
+        const auto refusedFolder = [&entry](const QString &why) {
+            return results(false, {{QStringLiteral("id"), text(entry, "id")},
+                                   {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), why}}}});
+        };
         if (name.isEmpty())
-            return refused(QStringLiteral("名称为空"));
+            return refusedFolder(QStringLiteral("名称为空"));
         if (r.method == "PUT") {
             const int i = folderIndex(text(entry, "id"));
             if (i < 0)
-                return refused(QStringLiteral("文件夹不存在"));
+                return refusedFolder(QStringLiteral("文件夹不存在"));
             QJsonObject folder = m_folders.at(i).toObject();
             folder.insert(QStringLiteral("name"), name);
             m_folders.replace(i, folder);
@@ -1077,7 +1082,7 @@ void SamplePlatform::addOperationRoutes()
         const QString parentId = text(entry, "parentId");
         const QString id = addFolder(text(entry, "id"), parentId, name);
         if (id.isEmpty())
-            return refused(QStringLiteral("上级文件夹不存在"));
+            return refusedFolder(QStringLiteral("上级文件夹不存在"));
         save();
         return results(true, {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
     });

@@ -255,11 +255,23 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(t.m_standIn.record("folders", id).value("name").toString(), QStringLiteral("改过的名字"));
         QCOMPARE(itemById(t.list(0, QStringLiteral("pub-promo")), id).value("name").toString(), QStringLiteral("改过的名字"));
 
-        // A blank name is refused with words.
-        t.m_model->createFolder(uuid(), QStringLiteral("pub-promo"), QStringLiteral("   "));
+        // A blank name, or a folder that is not there, is refused with words, for the container
+        // asked for: the dialogs keep only the answer with their own id.
+        const QString blank = uuid();
+        t.m_model->createFolder(blank, QStringLiteral("pub-promo"), QStringLiteral("   "));
         QVERIFY(created.wait(20000));
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
+        QCOMPARE(created.last().first().toJsonObject().value("id").toString(), blank);
         QVERIFY(!created.last().first().toJsonObject().value("description").toObject().value("zh").toString().isEmpty());
+        const QString orphan = uuid();
+        t.m_model->createFolder(orphan, QStringLiteral("no-such-folder"), QStringLiteral("孤儿"));
+        QVERIFY(created.wait(20000));
+        QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
+        QCOMPARE(created.last().first().toJsonObject().value("id").toString(), orphan);
+        t.m_model->editFolder(QStringLiteral("no-such-folder"), QStringLiteral("新名字"));
+        QVERIFY(created.wait(20000));
+        QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
+        QCOMPARE(created.last().first().toJsonObject().value("id").toString(), QStringLiteral("no-such-folder"));
     });
     QTest::newRow("resource rename") << Family([](TestStandinContract &t) {
         QSignalSpy updated(sharedWebNet, &WebNet::updateResourceSig);
