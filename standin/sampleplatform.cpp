@@ -520,6 +520,10 @@ QJsonObject SamplePlatform::folderListItem(const QJsonObject &folder) const
 QJsonObject SamplePlatform::detail(const QJsonObject &resource) const
 {
     QJsonObject out = listItem(resource);
+    // The viewer's basic page shows where it came from and its picture quality (0 SD, 1 HD, 2 4K).
+    out.insert(QStringLiteral("sourceName"), out.value(QStringLiteral("source")));
+    const int height = resource.value(QStringLiteral("height")).toInt();
+    out.insert(QStringLiteral("hdFlag"), height >= 2160 ? 2 : height >= 720 ? 1 : 0);
     out.insert(QStringLiteral("duration"), resource.value(QStringLiteral("duration")));
     out.insert(QStringLiteral("metadata"), resource.value(QStringLiteral("metadata")));
     return out;

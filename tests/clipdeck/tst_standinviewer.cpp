@@ -133,6 +133,10 @@ void TestStandinViewer::request_data()
         const QJsonObject detail = t.m_recorder->lastArgs("setResoureInfo").first().toObject();
         QCOMPARE(detail.value("type").toInt(), 0);
         QCOMPARE(detail.value("width").toInt(), 640);
+        // What the basic page shows as source and picture quality.
+        QCOMPARE(detail.value("sourceName").toString(), QStringLiteral("Launcher"));
+        QVERIFY(detail.value("hdFlag").isDouble());
+        QCOMPARE(detail.value("hdFlag").toInt(), 0);
         QCOMPARE(attribute(detail, QStringLiteral("正题名")), QStringLiteral("城市晨景"));
         QCOMPARE(attribute(detail, QStringLiteral("文件格式")), QStringLiteral("MOV"));
         QVERIFY(!attribute(detail, QStringLiteral("描述")).isEmpty());
