@@ -755,7 +755,7 @@ void SamplePlatform::addRoutes()
                                                                      {QStringLiteral("children"), QJsonArray()}}}});
     });
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/resource/config/in"),
-                       R"({"scpInList":[{"id":"scp-default","name":"默认入库"}]})");
+                       R"({"scpInList":[{"id":"scp-default","name":"默认入库","fileNameRule":0}]})");
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/limitedWord"),
                        R"({"wordItemList":[{"id":"版本说明"}]})");
     m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/operationGroupManager"),

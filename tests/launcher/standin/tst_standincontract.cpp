@@ -180,6 +180,14 @@ void TestStandinContract::requestFamily_data()
         for (const QJsonValue &v : values)
             keys << v.toObject().value("key").toString() + QLatin1Char('=') + v.toObject().value("value").toString();
         QCOMPARE(keys, (QStringList{"USE_VECTOR_SEARCH=1", "FULLTEXT_SEARCH_MODE=0", "KNNDEBUG=0"}));
+        // Ingest configurations: the import dialog takes an id and a naming rule (a number).
+        QSignalSpy scpIn(sharedWebNet, &WebNet::loadScpInListSig);
+        sharedWebNet->loadScpInList(false);
+        QVERIFY(scpIn.wait(20000));
+        const QJsonObject scp = QJsonDocument::fromJson(scpIn.last().first().toString().toUtf8())
+                                    .object().value("scpInList").toArray().first().toObject();
+        QVERIFY(!scp.value("id").toString().isEmpty());
+        QVERIFY(scp.value("fileNameRule").isDouble());
     });
     QTest::newRow("folder listing") << Family([](TestStandinContract &t) {
         const QJsonArray page = t.list(0, QStringLiteral("pub-news"));
