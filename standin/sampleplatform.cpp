@@ -654,7 +654,9 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
             } else if (id == QLatin1String("DOMAINID")) {
                 hit = values.contains(item.domainId);
             } else if (id == QLatin1String("TYPE") || id == QLatin1String("type")) {
-                hit = values.contains(QString::number(item.type));
+                // Kind 0 is the video-and-audio kind: it takes audio (1) too.
+                hit = values.contains(QString::number(item.type))
+                      || (item.type == 1 && values.contains(QStringLiteral("0")));
             } else if (id == QLatin1String("ID") || id == QLatin1String("RESOURCEID")) {
                 hit = values.contains(item.id);
             } else {

@@ -219,6 +219,22 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QString(), false, QStringLiteral("created desc"), 0)),
                  (QStringList{"res-clip-bars", "res-clip-city"}));
     });
+    QTest::newRow("kinds") << Family([](TestStandinContract &t) {
+        // "视音频" (0) is video and audio; "音频" (1) audio alone; "图片" (3) pictures.
+        const QStringList videoAndAudio = idsOf(t.list(1, QStringLiteral("proj-doc"), QString(), false,
+                                                       QStringLiteral("created desc"), 0));
+        QVERIFY2(videoAndAudio.contains(QStringLiteral("res-audio-talk")), qPrintable(videoAndAudio.join(',')));
+        QCOMPARE(idsOf(t.list(1, QStringLiteral("proj-doc"), QString(), false, QStringLiteral("created desc"), 1)),
+                 QStringList{"res-audio-talk"});
+        QVERIFY(!idsOf(t.list(1, QStringLiteral("proj-doc"), QString(), false, QStringLiteral("created desc"), 3))
+                     .contains(QStringLiteral("res-audio-talk")));
+        // The same in the all-spaces search, whose kind is a number, over the spaces named.
+        domainIds.clear();
+        sharedWebNet->loadDomainByPid();
+        QTRY_VERIFY_WITH_TIMEOUT(!domainIds.isEmpty(), 20000);
+        QVERIFY(idsOf(t.list(3, QStringLiteral("_GLOBAL_DOMAIN_"), QString(), false, QStringLiteral("created desc"), 0))
+                    .contains(QStringLiteral("res-audio-talk")));
+    });
     QTest::newRow("keyword search") << Family([](TestStandinContract &t) {
         QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QStringLiteral("晨景"))),
                  QStringList{"res-clip-city"});
