@@ -263,6 +263,15 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(idsOf(t.m_model->loadResTreeByParentId(2, QStringLiteral("_PERSON_DOMAIN_"))), QStringList{"per-mine"});
         QVERIFY(t.m_model->loadUserFolderList().isEmpty());
     });
+    QTest::newRow("folder space") << Family([](TestStandinContract &) {
+        QSignalSpy space(sharedWebNet, &WebNet::GetFolderSpaceFinished);
+        sharedWebNet->GetFolderSpace(QStringLiteral("pub-news"), QStringLiteral("public"), QStringLiteral("sample-org"));
+        QVERIFY(space.wait(20000));
+        const double used = space.last().at(0).toDouble();
+        const double total = space.last().at(1).toDouble();
+        QVERIFY(used > 0);
+        QVERIFY(total > used);
+    });
     QTest::newRow("folder create and rename") << Family([](TestStandinContract &t) {
         QSignalSpy created(t.m_model.get(), &QresModel::createFolderRetSig);
         const QString id = uuid();
