@@ -305,6 +305,21 @@ void SamplePlatform::pathOf(const QString &folderId, QString *ids, QString *name
     *names = nameList.join(QLatin1Char('/'));
 }
 
+// The domain type of what lies in a folder or at the top of a space.
+int SamplePlatform::domainTypeOf(const QString &folderId) const
+{
+    const QJsonObject folder = folderById(folderId);
+    if (!folder.isEmpty())
+        return folder.value(QStringLiteral("domainType")).toInt();
+    if (folderId == kGroupDomain)
+        return 1;
+    if (folderId == userId() || folderId == kPersonDomain)
+        return 2;
+    if (folderId == kAssetDomain)
+        return 4;
+    return 0;
+}
+
 QString SamplePlatform::domainIdOf(const QString &folderId) const
 {
     QString top = folderId;
@@ -487,7 +502,7 @@ QJsonObject SamplePlatform::listItem(const QJsonObject &resource) const
         {QStringLiteral("standardRate"), 25},
         {QStringLiteral("standardScale"), 1},
         {QStringLiteral("usedSpace"), resource.value(QStringLiteral("fileSize"))},
-        {QStringLiteral("domainType"), folder.value(QStringLiteral("domainType"))},
+        {QStringLiteral("domainType"), domainTypeOf(resource.value(QStringLiteral("folderId")).toString())},
         {QStringLiteral("type"), resource.value(QStringLiteral("type"))},
         {QStringLiteral("postfix"), QFileInfo(fileName).suffix()},
         {QStringLiteral("files"), QJsonArray{fileEntry(resource)}},

@@ -109,6 +109,7 @@ QJsonArray TestStandinContract::list(int domainType, const QString &folderId, co
                                                                    {"status", r->status},
                                                                    {"folderId", r->folderId},
                                                                    {"domainId", r->domainId},
+                                                                   {"realDomainType", r->realDomainType},
                                                                    {"fullPathId", r->fullPathId},
                                                                    {"fullPathName", r->fullPathName}});
                                         done = true;
@@ -339,6 +340,22 @@ void TestStandinContract::requestFamily_data()
         for (const QJsonValue &item : t.list(0, QStringLiteral("pub-promo")))
             names << item.toObject().value("name").toString();
         QVERIFY2(names.contains(QStringLiteral("雪景")), qPrintable(names.join(',')));
+
+        // What lies at the top of the personal space is of its domain type.
+        t.m_model->copyResource(QJsonObject{{"folderId", "_PERSON_DOMAIN_"}, {"saveStyle", 1},
+                                            {"resourceList", QJsonArray{QJsonObject{{"id", "res-pic-studio"}}}}});
+        QVERIFY(copied.wait(20000));
+        QCOMPARE(copied.last().first().toJsonObject().value("success").toBool(), true);
+        int personalCopies = 0;
+        for (const QJsonValue &item : t.list(2, QStringLiteral("sample"))) {
+            if (item.toObject().value("type").toInt() == 3 && item.toObject().value("id").toString() != "res-pic-studio") {
+                QCOMPARE(item.toObject().value("realDomainType").toInt(), 2);
+                ++personalCopies;
+            }
+        }
+        QCOMPARE(personalCopies, 1);
+        QCOMPARE(itemById(t.list(0, QStringLiteral("pub-promo")), QStringLiteral("res-pic-studio")).value("realDomainType")
+                     .toInt(), 0);
 
         // A folder is copied with what is in it.
         t.m_model->copyResource(QJsonObject{{"folderId", "pub-promo"}, {"saveStyle", 1},
