@@ -305,6 +305,21 @@ void SamplePlatform::pathOf(const QString &folderId, QString *ids, QString *name
     *names = nameList.join(QLatin1Char('/'));
 }
 
+// The domain type of what lies in a folder or at the top of a space.
+int SamplePlatform::domainTypeOf(const QString &folderId) const
+{
+    const QJsonObject folder = folderById(folderId);
+    if (!folder.isEmpty())
+        return folder.value(QStringLiteral("domainType")).toInt();
+    if (folderId == kGroupDomain)
+        return 1;
+    if (folderId == userId() || folderId == kPersonDomain)
+        return 2;
+    if (folderId == kAssetDomain)
+        return 4;
+    return 0;
+}
+
 QString SamplePlatform::domainIdOf(const QString &folderId) const
 {
     QString top = folderId;
@@ -487,7 +502,7 @@ QJsonObject SamplePlatform::listItem(const QJsonObject &resource) const
         {QStringLiteral("standardRate"), 25},
         {QStringLiteral("standardScale"), 1},
         {QStringLiteral("usedSpace"), resource.value(QStringLiteral("fileSize"))},
-        {QStringLiteral("domainType"), folder.value(QStringLiteral("domainType"))},
+        {QStringLiteral("domainType"), domainTypeOf(resource.value(QStringLiteral("folderId")).toString())},
         {QStringLiteral("type"), resource.value(QStringLiteral("type"))},
         {QStringLiteral("postfix"), QFileInfo(fileName).suffix()},
         {QStringLiteral("files"), QJsonArray{fileEntry(resource)}},
@@ -520,6 +535,10 @@ QJsonObject SamplePlatform::folderListItem(const QJsonObject &folder) const
 QJsonObject SamplePlatform::detail(const QJsonObject &resource) const
 {
     QJsonObject out = listItem(resource);
+    // The viewer's basic page shows where it came from and its picture quality (0 SD, 1 HD, 2 4K).
+    out.insert(QStringLiteral("sourceName"), out.value(QStringLiteral("source")));
+    const int height = resource.value(QStringLiteral("height")).toInt();
+    out.insert(QStringLiteral("hdFlag"), height >= 2160 ? 2 : height >= 720 ? 1 : 0);
     out.insert(QStringLiteral("duration"), resource.value(QStringLiteral("duration")));
     out.insert(QStringLiteral("metadata"), resource.value(QStringLiteral("metadata")));
     return out;
@@ -650,7 +669,9 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
             } else if (id == QLatin1String("DOMAINID")) {
                 hit = values.contains(item.domainId);
             } else if (id == QLatin1String("TYPE") || id == QLatin1String("type")) {
-                hit = values.contains(QString::number(item.type));
+                // Kind 0 is the video-and-audio kind: it takes audio (1) too.
+                hit = values.contains(QString::number(item.type))
+                      || (item.type == 1 && values.contains(QStringLiteral("0")));
             } else if (id == QLatin1String("ID") || id == QLatin1String("RESOURCEID")) {
                 hit = values.contains(item.id);
             } else {
@@ -751,7 +772,7 @@ void SamplePlatform::addRoutes()
                                                                      {QStringLiteral("children"), QJsonArray()}}}});
     });
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/resource/config/in"),
-                       R"({"scpInList":[{"id":"scp-default","name":"默认入库"}]})");
+                       R"({"scpInList":[{"id":"scp-default","name":"默认入库","fileNameRule":0}]})");
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/limitedWord"),
                        R"({"wordItemList":[{"id":"版本说明"}]})");
     m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/operationGroupManager"),
@@ -786,11 +807,13 @@ void SamplePlatform::addRoutes()
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/container/get"), [this](const Request &r) {
         const QJsonObject body = bodyOf(r);
         const QString parentId = text(body, "parentId");
+        // The personal space is asked for by its name or by the user's own folder.
+        const QString folderId = parentId == kPersonDomain ? userId() : parentId;
         return json(QJsonObject{
             {QStringLiteral("containerList"),
              QJsonArray{QJsonObject{{QStringLiteral("id"), parentId},
                                     {QStringLiteral("children"),
-                                     childFolders(parentId, body.value(QStringLiteral("recursively")).toBool())}}}}});
+                                     childFolders(folderId, body.value(QStringLiteral("recursively")).toBool())}}}}});
     });
     m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder"), R"({"userFolderList":[]})");
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/user/folder"), R"({"userFolderList":[]})");
@@ -1060,12 +1083,17 @@ void SamplePlatform::addOperationRoutes()
     m_server.route("*", QStringLiteral("/resourcemanagerservice/api/resource/container"), [this](const Request &r) {
         const QJsonObject entry = firstEntry(bodyOf(r));
         const QString name = text(entry, "name").trimmed();
+        // Every answer names the container asked for: the dialogs keep only their own.
+        const auto refusedFolder = [&entry](const QString &why) {
+            return results(false, {{QStringLiteral("id"), text(entry, "id")},
+                                   {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), why}}}});
+        };
         if (name.isEmpty())
-            return refused(QStringLiteral("名称为空"));
+            return refusedFolder(QStringLiteral("名称为空"));
         if (r.method == "PUT") {
             const int i = folderIndex(text(entry, "id"));
             if (i < 0)
-                return refused(QStringLiteral("文件夹不存在"));
+                return refusedFolder(QStringLiteral("文件夹不存在"));
             QJsonObject folder = m_folders.at(i).toObject();
             folder.insert(QStringLiteral("name"), name);
             m_folders.replace(i, folder);
@@ -1075,7 +1103,7 @@ void SamplePlatform::addOperationRoutes()
         const QString parentId = text(entry, "parentId");
         const QString id = addFolder(text(entry, "id"), parentId, name);
         if (id.isEmpty())
-            return refused(QStringLiteral("上级文件夹不存在"));
+            return refusedFolder(QStringLiteral("上级文件夹不存在"));
         save();
         return results(true, {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
     });
@@ -1430,11 +1458,17 @@ void SamplePlatform::addViewerRoutes()
                        return json(data);
                    });
     // Removals and updates of faces, speech and OCR entries: "datalist" holds one list per kind.
-    auto edit = [this](const Request &r, bool remove) {
+    // The viewer takes any answer holding the word "success" for a success, so a refusal must
+    // not hold it at all.
+    auto editRefused = [](const QString &why) {
+        return json(QJsonObject{{QStringLiteral("status"), QStringLiteral("fail")},
+                                {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), why}}}});
+    };
+    auto edit = [this, editRefused](const Request &r, bool remove) {
         const QJsonObject body = bodyOf(r);
         const QString resourceId = text(body, "resourceId");
         if (resourceIndex(resourceId) < 0)
-            return json(QJsonObject{{QStringLiteral("success"), false}});
+            return editRefused(QStringLiteral("资源不存在"));
         QJsonObject data = m_catalogue.value(resourceId).toObject();
         static const QHash<QString, QString> kinds{{QStringLiteral("ResourceInfoFace"), QStringLiteral("faceInfo")},
                                                    {QStringLiteral("ResourceInfoVoice"), QStringLiteral("voiceInfo")},
@@ -1506,9 +1540,11 @@ void SamplePlatform::addViewerRoutes()
             }
             data.insert(key, entries);
         }
+        if (!changed)
+            return editRefused(QStringLiteral("没有要修改的数据"));
         m_catalogue.insert(resourceId, data);
         save();
-        return json(QJsonObject{{QStringLiteral("success"), changed}});
+        return json(QJsonObject{{QStringLiteral("success"), true}});
     };
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/remove"),
                    [edit](const Request &r) { return edit(r, true); });

@@ -69,6 +69,7 @@ private:
     void pathOf(const QString &folderId, QString *ids, QString *names) const;
     // The id of the space a folder lies in, as the platform's domain conditions name it.
     QString domainIdOf(const QString &folderId) const;
+    int domainTypeOf(const QString &folderId) const;
     bool isKnownId(const QString &id) const;
     // Whether the sample user may do the operation ("new", "edit", "delete", "acl") on the id.
     bool mayOperate(const QString &operation, const QString &id) const;

@@ -8,6 +8,8 @@
 #include "viewersettings.h"
 
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,6 +133,10 @@ void TestStandinViewer::request_data()
         const QJsonObject detail = t.m_recorder->lastArgs("setResoureInfo").first().toObject();
         QCOMPARE(detail.value("type").toInt(), 0);
         QCOMPARE(detail.value("width").toInt(), 640);
+        // What the basic page shows as source and picture quality.
+        QCOMPARE(detail.value("sourceName").toString(), QStringLiteral("Launcher"));
+        QVERIFY(detail.value("hdFlag").isDouble());
+        QCOMPARE(detail.value("hdFlag").toInt(), 0);
         QCOMPARE(attribute(detail, QStringLiteral("正题名")), QStringLiteral("城市晨景"));
         QCOMPARE(attribute(detail, QStringLiteral("文件格式")), QStringLiteral("MOV"));
         QVERIFY(!attribute(detail, QStringLiteral("描述")).isEmpty());
@@ -171,6 +177,27 @@ void TestStandinViewer::request_data()
             kClip, changeList("ResourceInfoOcr", {QJsonObject{{"id", "ocr-1"}, {"index", 0}, {"contentChange", "x"}}})));
         QCOMPARE(t.saved().value("ocrInfo").toArray().size(), 1);
         QCOMPARE(texts(t.loaded("setOcrInfo").first().toObject()), QStringList{"午间新闻"});
+    });
+    QTest::newRow("a refused edit never says success") << Step([](TestStandinViewer &t) {
+        // The viewer reads any answer holding the word as a success, so a refusal must not hold it.
+        const QJsonArray change = changeList("ResourceInfoOcr", {QJsonObject{{"id", "no-such-span"}, {"index", 0},
+                                                                            {"contentChange", "x"}}});
+        QVERIFY(!t.m_model->updateIntelMetadataBatch(kClip, change));
+        QVERIFY(!t.m_model->removeOcrDetailContent(QStringLiteral("no-such-resource"), {QJsonObject{{"id", "ocr-1"}}}));
+        for (const QJsonObject &body :
+             {QJsonObject{{"datalist", change}, {"resourceId", kClip}, {"operatorId", "sample"}},
+              QJsonObject{{"datalist", change}, {"resourceId", "no-such-resource"}, {"operatorId", "sample"}}}) {
+            QNetworkAccessManager nam;
+            QNetworkRequest request(QUrl(t.m_standIn.url()
+                                         + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/"
+                                                          "updateIntelMetadataBatch")));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=UTF-8"));
+            std::unique_ptr<QNetworkReply> reply(nam.put(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+            QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+            QVERIFY(reply->isFinished() || finished.wait(20000));
+            const QByteArray text = reply->readAll();
+            QVERIFY2(!text.isEmpty() && !text.contains("success"), text.constData());
+        }
     });
     QTest::newRow("face rename keeps a picture path") << Step([](TestStandinViewer &t) {
         QJsonObject face = t.loaded("setFaceInfo").first().toObject();

@@ -109,6 +109,7 @@ QJsonArray TestStandinContract::list(int domainType, const QString &folderId, co
                                                                    {"status", r->status},
                                                                    {"folderId", r->folderId},
                                                                    {"domainId", r->domainId},
+                                                                   {"realDomainType", r->realDomainType},
                                                                    {"fullPathId", r->fullPathId},
                                                                    {"fullPathName", r->fullPathName}});
                                         done = true;
@@ -180,6 +181,14 @@ void TestStandinContract::requestFamily_data()
         for (const QJsonValue &v : values)
             keys << v.toObject().value("key").toString() + QLatin1Char('=') + v.toObject().value("value").toString();
         QCOMPARE(keys, (QStringList{"USE_VECTOR_SEARCH=1", "FULLTEXT_SEARCH_MODE=0", "KNNDEBUG=0"}));
+        // Ingest configurations: the import dialog takes an id and a naming rule (a number).
+        QSignalSpy scpIn(sharedWebNet, &WebNet::loadScpInListSig);
+        sharedWebNet->loadScpInList(false);
+        QVERIFY(scpIn.wait(20000));
+        const QJsonObject scp = QJsonDocument::fromJson(scpIn.last().first().toString().toUtf8())
+                                    .object().value("scpInList").toArray().first().toObject();
+        QVERIFY(!scp.value("id").toString().isEmpty());
+        QVERIFY(scp.value("fileNameRule").isDouble());
     });
     QTest::newRow("folder listing") << Family([](TestStandinContract &t) {
         const QJsonArray page = t.list(0, QStringLiteral("pub-news"));
@@ -211,6 +220,22 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QString(), false, QStringLiteral("created desc"), 0)),
                  (QStringList{"res-clip-bars", "res-clip-city"}));
     });
+    QTest::newRow("kinds") << Family([](TestStandinContract &t) {
+        // "视音频" (0) is video and audio; "音频" (1) audio alone; "图片" (3) pictures.
+        const QStringList videoAndAudio = idsOf(t.list(1, QStringLiteral("proj-doc"), QString(), false,
+                                                       QStringLiteral("created desc"), 0));
+        QVERIFY2(videoAndAudio.contains(QStringLiteral("res-audio-talk")), qPrintable(videoAndAudio.join(',')));
+        QCOMPARE(idsOf(t.list(1, QStringLiteral("proj-doc"), QString(), false, QStringLiteral("created desc"), 1)),
+                 QStringList{"res-audio-talk"});
+        QVERIFY(!idsOf(t.list(1, QStringLiteral("proj-doc"), QString(), false, QStringLiteral("created desc"), 3))
+                     .contains(QStringLiteral("res-audio-talk")));
+        // The same in the all-spaces search, whose kind is a number, over the spaces named.
+        domainIds.clear();
+        sharedWebNet->loadDomainByPid();
+        QTRY_VERIFY_WITH_TIMEOUT(!domainIds.isEmpty(), 20000);
+        QVERIFY(idsOf(t.list(3, QStringLiteral("_GLOBAL_DOMAIN_"), QString(), false, QStringLiteral("created desc"), 0))
+                    .contains(QStringLiteral("res-audio-talk")));
+    });
     QTest::newRow("keyword search") << Family([](TestStandinContract &t) {
         QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QStringLiteral("晨景"))),
                  QStringList{"res-clip-city"});
@@ -231,6 +256,23 @@ void TestStandinContract::requestFamily_data()
         for (const char *id : {"asset-main", "per-mine", "pub-sports"})
             QVERIFY2(!ids.contains(QLatin1String(id)), qPrintable(ids.join(',')));
     });
+    QTest::newRow("folder trees of the move and copy dialogs") << Family([](TestStandinContract &t) {
+        QCOMPARE(idsOf(t.m_model->loadResTreeByParentId(0, QStringLiteral("_PUBLIC_DOMAIN_"))),
+                 (QStringList{"pub-news", "pub-promo"}));
+        QCOMPARE(idsOf(t.m_model->loadResTreeByParentId(1, QStringLiteral("_GROUP_DOMAIN_"))), QStringList{"proj-doc"});
+        // The personal space is asked for by its name.
+        QCOMPARE(idsOf(t.m_model->loadResTreeByParentId(2, QStringLiteral("_PERSON_DOMAIN_"))), QStringList{"per-mine"});
+        QVERIFY(t.m_model->loadUserFolderList().isEmpty());
+    });
+    QTest::newRow("folder space") << Family([](TestStandinContract &) {
+        QSignalSpy space(sharedWebNet, &WebNet::GetFolderSpaceFinished);
+        sharedWebNet->GetFolderSpace(QStringLiteral("pub-news"), QStringLiteral("public"), QStringLiteral("sample-org"));
+        QVERIFY(space.wait(20000));
+        const double used = space.last().at(0).toDouble();
+        const double total = space.last().at(1).toDouble();
+        QVERIFY(used > 0);
+        QVERIFY(total > used);
+    });
     QTest::newRow("folder create and rename") << Family([](TestStandinContract &t) {
         QSignalSpy created(t.m_model.get(), &QresModel::createFolderRetSig);
         const QString id = uuid();
@@ -247,11 +289,23 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(t.m_standIn.record("folders", id).value("name").toString(), QStringLiteral("改过的名字"));
         QCOMPARE(itemById(t.list(0, QStringLiteral("pub-promo")), id).value("name").toString(), QStringLiteral("改过的名字"));
 
-        // A blank name is refused with words.
-        t.m_model->createFolder(uuid(), QStringLiteral("pub-promo"), QStringLiteral("   "));
+        // A blank name, or a folder that is not there, is refused with words, for the container
+        // asked for: the dialogs keep only the answer with their own id.
+        const QString blank = uuid();
+        t.m_model->createFolder(blank, QStringLiteral("pub-promo"), QStringLiteral("   "));
         QVERIFY(created.wait(20000));
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
+        QCOMPARE(created.last().first().toJsonObject().value("id").toString(), blank);
         QVERIFY(!created.last().first().toJsonObject().value("description").toObject().value("zh").toString().isEmpty());
+        const QString orphan = uuid();
+        t.m_model->createFolder(orphan, QStringLiteral("no-such-folder"), QStringLiteral("孤儿"));
+        QVERIFY(created.wait(20000));
+        QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
+        QCOMPARE(created.last().first().toJsonObject().value("id").toString(), orphan);
+        t.m_model->editFolder(QStringLiteral("no-such-folder"), QStringLiteral("新名字"));
+        QVERIFY(created.wait(20000));
+        QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
+        QCOMPARE(created.last().first().toJsonObject().value("id").toString(), QStringLiteral("no-such-folder"));
     });
     QTest::newRow("resource rename") << Family([](TestStandinContract &t) {
         QSignalSpy updated(sharedWebNet, &WebNet::updateResourceSig);
@@ -286,6 +340,22 @@ void TestStandinContract::requestFamily_data()
         for (const QJsonValue &item : t.list(0, QStringLiteral("pub-promo")))
             names << item.toObject().value("name").toString();
         QVERIFY2(names.contains(QStringLiteral("雪景")), qPrintable(names.join(',')));
+
+        // What lies at the top of the personal space is of its domain type.
+        t.m_model->copyResource(QJsonObject{{"folderId", "_PERSON_DOMAIN_"}, {"saveStyle", 1},
+                                            {"resourceList", QJsonArray{QJsonObject{{"id", "res-pic-studio"}}}}});
+        QVERIFY(copied.wait(20000));
+        QCOMPARE(copied.last().first().toJsonObject().value("success").toBool(), true);
+        int personalCopies = 0;
+        for (const QJsonValue &item : t.list(2, QStringLiteral("sample"))) {
+            if (item.toObject().value("type").toInt() == 3 && item.toObject().value("id").toString() != "res-pic-studio") {
+                QCOMPARE(item.toObject().value("realDomainType").toInt(), 2);
+                ++personalCopies;
+            }
+        }
+        QCOMPARE(personalCopies, 1);
+        QCOMPARE(itemById(t.list(0, QStringLiteral("pub-promo")), QStringLiteral("res-pic-studio")).value("realDomainType")
+                     .toInt(), 0);
 
         // A folder is copied with what is in it.
         t.m_model->copyResource(QJsonObject{{"folderId", "pub-promo"}, {"saveStyle", 1},
