@@ -2,6 +2,7 @@
 
 #include "samplelibrary.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -330,6 +331,19 @@ bool SamplePlatform::isKnownId(const QString &id) const
            || (id.startsWith(QLatin1String("D_")) && folderIndex(id.mid(2)) >= 0);
 }
 
+bool SamplePlatform::mayOperate(const QString &operation, const QString &id) const
+{
+    if (folderIndex(id) >= 0)
+        return true;
+    if (resourceIndex(id) >= 0)
+        return operation != QLatin1String("new"); // nothing goes into a resource
+    // A space takes new folders and files; it is not renamed, deleted or shared itself.
+    if (operation != QLatin1String("new"))
+        return false;
+    return id == kPublicDomain || id == kAssetDomain || id == kPersonDomain || id == userId()
+           || (id.startsWith(QLatin1String("D_")) && folderIndex(id.mid(2)) >= 0);
+}
+
 QString SamplePlatform::childFolderNamed(const QString &parentId, const QString &name) const
 {
     for (const QJsonValue &value : m_folders) {
@@ -548,6 +562,24 @@ QJsonObject SamplePlatform::catalogueOf(const QString &resourceId) const
 // ------------------------------------------------------------------------------------------
 // Listing and search
 
+QString SamplePlatform::searchableText(const QJsonObject &resource) const
+{
+    // The name, the catalogue values, and what was heard, read and recognised in the media.
+    QStringList parts{resource.value(QStringLiteral("name")).toString()};
+    for (const QJsonValue &m : resource.value(QStringLiteral("metadata")).toArray())
+        parts << m.toObject().value(QStringLiteral("value")).toString();
+    const QJsonObject data = m_catalogue.value(resource.value(QStringLiteral("id")).toString()).toObject();
+    for (const QJsonValue &voice : data.value(QStringLiteral("voiceInfo")).toArray())
+        parts << voice.toObject().value(QStringLiteral("content")).toString();
+    for (const QJsonValue &span : data.value(QStringLiteral("ocrInfo")).toArray()) {
+        for (const QJsonValue &detail : span.toObject().value(QStringLiteral("ocrDetails")).toArray())
+            parts << detail.toObject().value(QStringLiteral("content")).toString();
+    }
+    for (const QJsonValue &face : data.value(QStringLiteral("faceInfo")).toArray())
+        parts << face.toObject().value(QStringLiteral("faceName")).toString();
+    return parts.join(QLatin1Char('\n'));
+}
+
 FakePlatformServer::Reply SamplePlatform::search(const Request &request)
 {
     settle();
@@ -565,20 +597,22 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
         QString created;
         QJsonObject record;
         QString domainId;
+        QString text; // what a keyword is looked for in
     };
     QList<Item> items;
     for (const QJsonValue &value : m_folders) {
         const QJsonObject f = value.toObject();
         items.append({f.value(QStringLiteral("id")).toString(), f.value(QStringLiteral("parentId")).toString(), 7,
                       f.value(QStringLiteral("name")).toString(), f.value(QStringLiteral("created")).toString(),
-                      folderListItem(f), domainIdOf(f.value(QStringLiteral("id")).toString())});
+                      folderListItem(f), domainIdOf(f.value(QStringLiteral("id")).toString()),
+                      f.value(QStringLiteral("name")).toString()});
     }
     for (const QJsonValue &value : m_resources) {
         const QJsonObject r = value.toObject();
         items.append({r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("folderId")).toString(),
                       r.value(QStringLiteral("type")).toInt(), r.value(QStringLiteral("name")).toString(),
                       r.value(QStringLiteral("created")).toString(), listItem(r),
-                      domainIdOf(r.value(QStringLiteral("folderId")).toString())});
+                      domainIdOf(r.value(QStringLiteral("folderId")).toString()), searchableText(r)});
     }
 
     // A space's id names its folders: "D_<id>" a project's top folder, the personal space the
@@ -626,7 +660,7 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
             if (hit == negate)
                 return false;
         }
-        return keyword.isEmpty() || item.name.contains(keyword, Qt::CaseInsensitive);
+        return keyword.isEmpty() || item.text.contains(keyword, Qt::CaseInsensitive);
     };
 
     QList<Item> found;
@@ -634,10 +668,18 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
         if (matches(item))
             found.append(item);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Item &a, const Item &b) {
+    // Folders first; then by name or by time as asked. Views and downloads are not counted
+    // here, so those orders (and similarity) fall back to the newest first.
+    const QString orderBy = body.value(QStringLiteral("orderBy")).toString().trimmed();
+    const bool byName = orderBy.startsWith(QLatin1String("NAME"), Qt::CaseInsensitive);
+    const bool ascending = orderBy.endsWith(QLatin1String(" asc"), Qt::CaseInsensitive);
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setNumericMode(true);
+    std::stable_sort(found.begin(), found.end(), [&](const Item &a, const Item &b) {
         if ((a.type == 7) != (b.type == 7))
             return a.type == 7;
-        return a.created > b.created;
+        const int order = byName ? collator.compare(a.name, b.name) : QString::compare(a.created, b.created);
+        return ascending ? order < 0 : order > 0;
     });
     const int limit = qMax(1, body.value(QStringLiteral("limit")).toInt(42));
     const int start = qMax(0, body.value(QStringLiteral("start")).toInt());
@@ -664,8 +706,20 @@ void SamplePlatform::addRoutes()
         reply.contentType = "text/plain;charset=UTF-8";
         return reply;
     });
-    m_server.routeJson("POST", QStringLiteral("/resourceconfigservice/api/environment/value"),
-                       R"({"item":{"items":[]}})");
+    // Environment values, each asked for by its key: text-vector search is on; there is no
+    // picture search (IMAGESEARCH is not KNN) and no shared storage to mount.
+    m_server.route("POST", QStringLiteral("/resourceconfigservice/api/environment/value"), [](const Request &r) {
+        static const QHash<QString, QString> kValues{{QStringLiteral("USE_VECTOR_SEARCH"), QStringLiteral("1")},
+                                                     {QStringLiteral("FULLTEXT_SEARCH_MODE"), QStringLiteral("0")},
+                                                     {QStringLiteral("KNNDEBUG"), QStringLiteral("0")},
+                                                     {QStringLiteral("IMAGESEARCH"), QStringLiteral("NONE")}};
+        QJsonArray items;
+        for (const QJsonValue &id : bodyOf(r).value(QStringLiteral("idList")).toArray()) {
+            if (kValues.contains(id.toString()))
+                items.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("value"), kValues.value(id.toString())}});
+        }
+        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("items"), items}}}});
+    });
     m_server.route("GET", QStringLiteral("/resourceconfigservice/api/resource/file/getSuperUploadToken"),
                    [](const Request &) { return json(QJsonObject{{QStringLiteral("token"), newId("token-")}}); });
     m_server.routeJson("POST", QStringLiteral("/vun/api/app/load"),
@@ -710,7 +764,7 @@ void SamplePlatform::addRoutes()
                        R"({"id":"音频素材","name":"音频素材","type":1,"resourceType":1},)"
                        R"({"id":"图片素材","name":"图片素材","type":1,"resourceType":3},)"
                        R"({"id":"文档素材","name":"文档素材","type":1,"resourceType":4}]})");
-    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"item":[]})");
+    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"tagCategory":[]})");
     m_server.route("GET", QStringLiteral("/authorizeservice/api/role"), [](const Request &) {
         return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), QJsonArray()},
                                                                      {QStringLiteral("currentPage"), 0},
@@ -742,8 +796,10 @@ void SamplePlatform::addRoutes()
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/user/folder"), R"({"userFolderList":[]})");
     m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder/resourceLink"),
                        R"({"currentPage":0,"totalPage":0,"totalCount":0,"resourceLinkList":[]})");
-    m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink*"),
-                       R"({"success":true,"results":[{"success":true}]})");
+    // This library has no favourites folders, so nothing can be linked into one or unlinked.
+    m_server.route("*", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink*"), [](const Request &) {
+        return refused(QStringLiteral("收藏夹不存在"));
+    });
     m_server.route("GET", QStringLiteral("/storagemanagerservice/api/storage/space/*"), [this](const Request &) {
         double used = 0;
         for (const QJsonValue &value : m_resources)
@@ -792,6 +848,9 @@ void SamplePlatform::addRoutes()
                                             {QStringLiteral("relativePath"), QString()}};
     m_server.route("*", QStringLiteral("/resourcemanagerservice/api/resource"), [this](const Request &r) {
         if (r.method == "DELETE") {
+            // Only the library's user deletes.
+            if (r.query.queryItemValue(QStringLiteral("userId"), QUrl::FullyDecoded) != userId())
+                return json(QJsonObject{{QStringLiteral("success"), false}}, 403);
             const QStringList ids = r.query.allQueryItemValues(QStringLiteral("id"), QUrl::FullyDecoded);
             bool found = false;
             for (const QString &id : ids) {
@@ -808,8 +867,15 @@ void SamplePlatform::addRoutes()
                         m_catalogue.remove(resourceId);
                     }
                 }
+                // Found before any goes, so the chain of a deeper folder is still whole.
+                QSet<QString> gone;
+                for (const QJsonValue &folder : m_folders) {
+                    const QString folderId = folder.toObject().value(QStringLiteral("id")).toString();
+                    if (isBelow(folderId, id))
+                        gone.insert(folderId);
+                }
                 for (int i = m_folders.size() - 1; i >= 0; --i) {
-                    if (isBelow(m_folders.at(i).toObject().value(QStringLiteral("id")).toString(), id))
+                    if (gone.contains(m_folders.at(i).toObject().value(QStringLiteral("id")).toString()))
                         m_folders.removeAt(i);
                 }
             }
@@ -943,6 +1009,51 @@ FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)
     return reply;
 }
 
+QString SamplePlatform::copyResourceTo(const QString &id, const QString &target)
+{
+    const int i = resourceIndex(id);
+    if (i < 0)
+        return QString();
+    QJsonObject resource = m_resources.at(i).toObject();
+    const QString copyId = newId("res-");
+    const QString from = SampleLibrary::mediaDir(m_dataDir, id);
+    const QString to = SampleLibrary::mediaDir(m_dataDir, copyId);
+    QDir().mkpath(to);
+    for (const QString &file : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file);
+    resource.insert(QStringLiteral("id"), copyId);
+    resource.insert(QStringLiteral("folderId"), target);
+    resource.insert(QStringLiteral("created"), now());
+    m_resources.append(resource);
+    if (m_catalogue.contains(id))
+        m_catalogue.insert(copyId, m_catalogue.value(id));
+    return copyId;
+}
+
+QString SamplePlatform::copyFolderTo(const QString &id, const QString &target)
+{
+    const QString copyId = addFolder(QString(), target, folderById(id).value(QStringLiteral("name")).toString());
+    if (copyId.isEmpty())
+        return QString();
+    // What is there now; the copy itself is not copied again.
+    QStringList resources;
+    for (const QJsonValue &value : m_resources) {
+        if (value.toObject().value(QStringLiteral("folderId")).toString() == id)
+            resources << value.toObject().value(QStringLiteral("id")).toString();
+    }
+    QStringList folders;
+    for (const QJsonValue &value : m_folders) {
+        const QString childId = value.toObject().value(QStringLiteral("id")).toString();
+        if (value.toObject().value(QStringLiteral("parentId")).toString() == id && childId != copyId)
+            folders << childId;
+    }
+    for (const QString &resourceId : resources)
+        copyResourceTo(resourceId, copyId);
+    for (const QString &folderId : folders)
+        copyFolderTo(folderId, copyId);
+    return copyId;
+}
+
 void SamplePlatform::addOperationRoutes()
 {
     // New folders and renamed folders.
@@ -982,14 +1093,15 @@ void SamplePlatform::addOperationRoutes()
                            free = QStringLiteral("%1(%2)").arg(name).arg(n);
                        return results(true, {{QStringLiteral("name"), free}});
                    });
-    // Copies and moves of resources into a folder.
+    // Copies and moves of resources and folders into a folder.
     auto transfer = [this](const Request &r, bool move) {
         const QJsonObject body = bodyOf(r);
-        const QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId")
-                                                                        : text(body, "targetFolderId");
-        if (folderIndex(target) < 0)
-            return results(false, {{QStringLiteral("description"),
-                                    QJsonObject{{QStringLiteral("zh"), QStringLiteral("目标文件夹不存在")}}}});
+        QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId") : text(body, "targetFolderId");
+        if (target == kPersonDomain)
+            target = userId();
+        // A folder, or the top of a space.
+        if (folderIndex(target) < 0 && target != kPublicDomain && target != kAssetDomain && target != userId())
+            return refused(QStringLiteral("目标文件夹不存在"));
         QStringList ids;
         for (const QJsonValue &value : body.value(QStringLiteral("resourceList")).toArray())
             ids << (value.isObject() ? text(value.toObject(), "id") : value.toString());
@@ -1009,28 +1121,23 @@ void SamplePlatform::addOperationRoutes()
                 m_folders.replace(f, folder);
                 continue;
             }
+            if (!move && f >= 0) {
+                if (isBelow(target, id) || copyFolderTo(id, target).isEmpty())
+                    allMoved = false;
+                continue;
+            }
             const int i = resourceIndex(id);
             if (i < 0) {
                 allMoved = false;
                 continue;
             }
-            QJsonObject resource = m_resources.at(i).toObject();
-            resource.insert(QStringLiteral("folderId"), target);
-            if (move) {
-                m_resources.replace(i, resource);
+            if (!move) {
+                copyResourceTo(id, target);
                 continue;
             }
-            const QString copyId = newId("res-");
-            const QString from = SampleLibrary::mediaDir(m_dataDir, id);
-            const QString to = SampleLibrary::mediaDir(m_dataDir, copyId);
-            QDir().mkpath(to);
-            for (const QString &file : QDir(from).entryList(QDir::Files))
-                QFile::copy(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file);
-            resource.insert(QStringLiteral("id"), copyId);
-            resource.insert(QStringLiteral("created"), now());
-            m_resources.append(resource);
-            if (m_catalogue.contains(id))
-                m_catalogue.insert(copyId, m_catalogue.value(id));
+            QJsonObject resource = m_resources.at(i).toObject();
+            resource.insert(QStringLiteral("folderId"), target);
+            m_resources.replace(i, resource);
         }
         save();
         if (!allMoved)
@@ -1041,15 +1148,40 @@ void SamplePlatform::addOperationRoutes()
                    [transfer](const Request &r) { return transfer(r, false); });
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/move"),
                    [transfer](const Request &r) { return transfer(r, true); });
+    // A share link serves the resource's file until it expires ("expireValue" days; 0 never).
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/shareFile/addShareFile/*"),
                    [this](const Request &r) {
                        const QString resourceId = r.path.section(QLatin1Char('/'), -1);
-                       return json(QJsonObject{{QStringLiteral("success"), resourceIndex(resourceId) >= 0},
-                                               {QStringLiteral("shareUrl"),
-                                                baseUrl() + QStringLiteral("/share/") + newId("")}});
+                       const QString user = r.path.section(QLatin1Char('/'), -2, -2);
+                       if (resourceIndex(resourceId) < 0 || user != userId())
+                           return json(QJsonObject{{QStringLiteral("success"), false}});
+                       const int days = bodyOf(r).value(QStringLiteral("expireValue")).toInt();
+                       const QString token = QUuid::createUuid().toString(QUuid::Id128);
+                       QJsonObject shares = m_library.value(QStringLiteral("shares")).toObject();
+                       shares.insert(token, QJsonObject{
+                           {QStringLiteral("resourceId"), resourceId},
+                           {QStringLiteral("expires"),
+                            days > 0 ? double(QDateTime::currentMSecsSinceEpoch() + qint64(days) * 86400000) : 0.0}});
+                       m_library.insert(QStringLiteral("shares"), shares);
+                       save();
+                       return json(QJsonObject{{QStringLiteral("success"), true},
+                                               {QStringLiteral("shareUrl"), baseUrl() + QStringLiteral("/share/") + token}});
                    });
-    // One answer {id, canOperate} per id asked for: the sample user may do everything with what
-    // is in the library, nothing with what is not.
+    m_server.route("GET", QStringLiteral("/share/*"), [this](const Request &r) {
+        const QJsonObject share =
+            m_library.value(QStringLiteral("shares")).toObject().value(r.path.section(QLatin1Char('/'), -1)).toObject();
+        const double expires = share.value(QStringLiteral("expires")).toDouble();
+        const int i = resourceIndex(share.value(QStringLiteral("resourceId")).toString());
+        if (i < 0 || (expires > 0 && expires < double(QDateTime::currentMSecsSinceEpoch())))
+            return json(QJsonObject{{QStringLiteral("error"), QStringLiteral("no such share")}}, 404);
+        const QJsonObject resource = m_resources.at(i).toObject();
+        const QString id = resource.value(QStringLiteral("id")).toString();
+        return FakePlatformServer::fileRangeReply(SampleLibrary::mediaDir(m_dataDir, id) + QLatin1Char('/')
+                                                      + resource.value(QStringLiteral("fileName")).toString(),
+                                                  r);
+    });
+    // One answer {id, canOperate} per id asked for: the sample user may do everything with the
+    // folders and resources of the library, and add to its spaces.
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/userCanOpearte"), [this](const Request &r) {
         const QJsonObject body = bodyOf(r);
         const bool self = text(body, "userId") == userId();
@@ -1058,7 +1190,7 @@ void SamplePlatform::addOperationRoutes()
             const QString id = value.isString() ? value.toString() : QString::number(value.toDouble());
             out.append(QJsonObject{{QStringLiteral("id"), id},
                                    {QStringLiteral("operation"), text(body, "operation")},
-                                   {QStringLiteral("canOperate"), self && isKnownId(id)}});
+                                   {QStringLiteral("canOperate"), self && mayOperate(text(body, "operation"), id)}});
         }
         return json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("results"), out}});
     });
@@ -1110,7 +1242,17 @@ void SamplePlatform::addOperationRoutes()
         save();
         return results(!list.isEmpty());
     });
-    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/censor"), R"({"success":true})");
+    // Review submissions are kept; nobody reviews them here.
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/censor"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        if (!isKnownId(text(body, "resourceId")))
+            return json(QJsonObject{{QStringLiteral("success"), false}});
+        QJsonArray submissions = m_library.value(QStringLiteral("censorSubmissions")).toArray();
+        submissions.append(body);
+        m_library.insert(QStringLiteral("censorSubmissions"), submissions);
+        save();
+        return json(QJsonObject{{QStringLiteral("success"), true}});
+    });
 }
 
 void SamplePlatform::addDownloadRoutes()
@@ -1198,7 +1340,18 @@ void SamplePlatform::addDownloadRoutes()
                    });
     m_server.route("*", QStringLiteral("/downloadservice/api/downloadApplication/downloadFileByFullPathName"),
                    [serviceFile](const Request &r) { return FakePlatformServer::fileRangeReply(serviceFile(r), r); });
-    m_server.routeJson("POST", QStringLiteral("/downloadservice/api/downloadTask/update"), R"({"success":true})");
+    // A finished task's report is kept with the task.
+    m_server.route("POST", QStringLiteral("/downloadservice/api/downloadTask/update"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        const QString taskId = text(body, "id");
+        if (!m_downloadTasks.contains(taskId))
+            return json(QJsonObject{{QStringLiteral("success"), false}});
+        m_downloadTasks.insert(QStringLiteral("result:") + taskId,
+                               QJsonObject{{QStringLiteral("result"), body.value(QStringLiteral("result"))},
+                                           {QStringLiteral("desc"), body.value(QStringLiteral("desc"))}});
+        save();
+        return json(QJsonObject{{QStringLiteral("success"), true}});
+    });
 }
 
 namespace {
@@ -1336,7 +1489,7 @@ void SamplePlatform::addViewerRoutes()
                     QJsonArray details = entry.value(QStringLiteral("ocrDetails")).toArray();
                     const QString index = text(fields, "index");
                     bool found = false;
-                    for (int i = 0; i < details.size(); ++i) {
+                    for (int i = 0; i < details.size() && fields.contains(QStringLiteral("contentChange")); ++i) {
                         QJsonObject detail = details.at(i).toObject();
                         if (text(detail, "index") != index)
                             continue;
