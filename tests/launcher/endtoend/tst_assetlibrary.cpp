@@ -183,7 +183,8 @@ void TestAssetLibrary::listedAndMoved()
     m_objects->baseSlots.splash(false);
     QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
     QTRY_VERIFY(window()->isVisible());
-    QCOMPARE(keptFolderOf(kNotes), QStringLiteral("asset-main"));
+    // The stand-in may still be writing its library when it announces itself.
+    QTRY_COMPARE(keptFolderOf(kNotes), QStringLiteral("asset-main"));
 
     // The 资产库 tab is there for this platform; a click shows the library's root folders.
     auto *tab = itemNamed(window()->contentItem(), QStringLiteral("tabButtonAssetLib"));
@@ -246,8 +247,8 @@ void TestAssetLibrary::listedAndMoved()
 
     QTRY_COMPARE_WITH_TIMEOUT(keptFolderOf(kNotes), QStringLiteral("asset-archive"), kTimeoutMs);
     // The folder is listed again without the moved resource.
-    QTRY_VERIFY_WITH_TIMEOUT(!shownIds().contains(kNotes), kTimeoutMs);
-    QVERIFY(shownIds().contains(QStringLiteral("asset-history")));
+    QTRY_VERIFY_WITH_TIMEOUT(!shownIds().contains(kNotes) && shownIds().contains(QStringLiteral("asset-history")),
+                             kTimeoutMs);
 }
 
 QTEST_MAIN(TestAssetLibrary)
