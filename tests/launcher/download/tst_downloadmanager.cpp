@@ -604,6 +604,14 @@ void TestDownloadManager::downloadedStateNames()
     QFile file(m_db.downloadFolder() + QLatin1Char('/') + localFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    // A file of the name alone is no proof; the resource's finished task that put it there is.
+    QCOMPARE(manager.downloadedState(false, isClip, keepFileName, "r", name, "a.mp4", "low.mp4", true, ".mxf", 25, 1,
+                                     0, 25),
+             0);
+    QVERIFY(m_db.exec(QStringLiteral("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,RESOURCEID,HI_PATH,"
+                                     "DOWNLOADPATH,FOLDERRESID,CREATED,FILESIZE,PROGRESS,PRIORITY) values('t-r','T1','U1',"
+                                     "'t-r',5,?,'r','/srv/r/a.mp4','','','2026-01-01 10:00:00',0,0,0)"),
+                      {localFile}));
     QCOMPARE(manager.downloadedState(false, isClip, keepFileName, "r", name, "a.mp4", "low.mp4", true, ".mxf", 25, 1,
                                      0, 25),
              2);
