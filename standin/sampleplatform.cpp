@@ -330,6 +330,19 @@ bool SamplePlatform::isKnownId(const QString &id) const
            || (id.startsWith(QLatin1String("D_")) && folderIndex(id.mid(2)) >= 0);
 }
 
+bool SamplePlatform::mayOperate(const QString &operation, const QString &id) const
+{
+    if (folderIndex(id) >= 0)
+        return true;
+    if (resourceIndex(id) >= 0)
+        return operation != QLatin1String("new"); // nothing goes into a resource
+    // A space takes new folders and files; it is not renamed, deleted or shared itself.
+    if (operation != QLatin1String("new"))
+        return false;
+    return id == kPublicDomain || id == kAssetDomain || id == kPersonDomain || id == userId()
+           || (id.startsWith(QLatin1String("D_")) && folderIndex(id.mid(2)) >= 0);
+}
+
 QString SamplePlatform::childFolderNamed(const QString &parentId, const QString &name) const
 {
     for (const QJsonValue &value : m_folders) {
@@ -664,8 +677,20 @@ void SamplePlatform::addRoutes()
         reply.contentType = "text/plain;charset=UTF-8";
         return reply;
     });
-    m_server.routeJson("POST", QStringLiteral("/resourceconfigservice/api/environment/value"),
-                       R"({"item":{"items":[]}})");
+    // Environment values, each asked for by its key: text-vector search is on; there is no
+    // picture search (IMAGESEARCH is not KNN) and no shared storage to mount.
+    m_server.route("POST", QStringLiteral("/resourceconfigservice/api/environment/value"), [](const Request &r) {
+        static const QHash<QString, QString> kValues{{QStringLiteral("USE_VECTOR_SEARCH"), QStringLiteral("1")},
+                                                     {QStringLiteral("FULLTEXT_SEARCH_MODE"), QStringLiteral("0")},
+                                                     {QStringLiteral("KNNDEBUG"), QStringLiteral("0")},
+                                                     {QStringLiteral("IMAGESEARCH"), QStringLiteral("NONE")}};
+        QJsonArray items;
+        for (const QJsonValue &id : bodyOf(r).value(QStringLiteral("idList")).toArray()) {
+            if (kValues.contains(id.toString()))
+                items.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("value"), kValues.value(id.toString())}});
+        }
+        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("items"), items}}}});
+    });
     m_server.route("GET", QStringLiteral("/resourceconfigservice/api/resource/file/getSuperUploadToken"),
                    [](const Request &) { return json(QJsonObject{{QStringLiteral("token"), newId("token-")}}); });
     m_server.routeJson("POST", QStringLiteral("/vun/api/app/load"),
@@ -710,7 +735,7 @@ void SamplePlatform::addRoutes()
                        R"({"id":"音频素材","name":"音频素材","type":1,"resourceType":1},)"
                        R"({"id":"图片素材","name":"图片素材","type":1,"resourceType":3},)"
                        R"({"id":"文档素材","name":"文档素材","type":1,"resourceType":4}]})");
-    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"item":[]})");
+    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"tagCategory":[]})");
     m_server.route("GET", QStringLiteral("/authorizeservice/api/role"), [](const Request &) {
         return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), QJsonArray()},
                                                                      {QStringLiteral("currentPage"), 0},
@@ -742,8 +767,10 @@ void SamplePlatform::addRoutes()
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/user/folder"), R"({"userFolderList":[]})");
     m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder/resourceLink"),
                        R"({"currentPage":0,"totalPage":0,"totalCount":0,"resourceLinkList":[]})");
-    m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink*"),
-                       R"({"success":true,"results":[{"success":true}]})");
+    // This library has no favourites folders, so nothing can be linked into one or unlinked.
+    m_server.route("*", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink*"), [](const Request &) {
+        return refused(QStringLiteral("收藏夹不存在"));
+    });
     m_server.route("GET", QStringLiteral("/storagemanagerservice/api/storage/space/*"), [this](const Request &) {
         double used = 0;
         for (const QJsonValue &value : m_resources)
@@ -792,6 +819,9 @@ void SamplePlatform::addRoutes()
                                             {QStringLiteral("relativePath"), QString()}};
     m_server.route("*", QStringLiteral("/resourcemanagerservice/api/resource"), [this](const Request &r) {
         if (r.method == "DELETE") {
+            // Only the library's user deletes.
+            if (r.query.queryItemValue(QStringLiteral("userId"), QUrl::FullyDecoded) != userId())
+                return json(QJsonObject{{QStringLiteral("success"), false}}, 403);
             const QStringList ids = r.query.allQueryItemValues(QStringLiteral("id"), QUrl::FullyDecoded);
             bool found = false;
             for (const QString &id : ids) {
@@ -808,8 +838,15 @@ void SamplePlatform::addRoutes()
                         m_catalogue.remove(resourceId);
                     }
                 }
+                // Found before any goes, so the chain of a deeper folder is still whole.
+                QSet<QString> gone;
+                for (const QJsonValue &folder : m_folders) {
+                    const QString folderId = folder.toObject().value(QStringLiteral("id")).toString();
+                    if (isBelow(folderId, id))
+                        gone.insert(folderId);
+                }
                 for (int i = m_folders.size() - 1; i >= 0; --i) {
-                    if (isBelow(m_folders.at(i).toObject().value(QStringLiteral("id")).toString(), id))
+                    if (gone.contains(m_folders.at(i).toObject().value(QStringLiteral("id")).toString()))
                         m_folders.removeAt(i);
                 }
             }
@@ -985,11 +1022,12 @@ void SamplePlatform::addOperationRoutes()
     // Copies and moves of resources into a folder.
     auto transfer = [this](const Request &r, bool move) {
         const QJsonObject body = bodyOf(r);
-        const QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId")
-                                                                        : text(body, "targetFolderId");
-        if (folderIndex(target) < 0)
-            return results(false, {{QStringLiteral("description"),
-                                    QJsonObject{{QStringLiteral("zh"), QStringLiteral("目标文件夹不存在")}}}});
+        QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId") : text(body, "targetFolderId");
+        if (target == kPersonDomain)
+            target = userId();
+        // A folder, or the top of a space.
+        if (folderIndex(target) < 0 && target != kPublicDomain && target != kAssetDomain && target != userId())
+            return refused(QStringLiteral("目标文件夹不存在"));
         QStringList ids;
         for (const QJsonValue &value : body.value(QStringLiteral("resourceList")).toArray())
             ids << (value.isObject() ? text(value.toObject(), "id") : value.toString());
@@ -1041,15 +1079,40 @@ void SamplePlatform::addOperationRoutes()
                    [transfer](const Request &r) { return transfer(r, false); });
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/move"),
                    [transfer](const Request &r) { return transfer(r, true); });
+    // A share link serves the resource's file until it expires ("expireValue" days; 0 never).
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/shareFile/addShareFile/*"),
                    [this](const Request &r) {
                        const QString resourceId = r.path.section(QLatin1Char('/'), -1);
-                       return json(QJsonObject{{QStringLiteral("success"), resourceIndex(resourceId) >= 0},
-                                               {QStringLiteral("shareUrl"),
-                                                baseUrl() + QStringLiteral("/share/") + newId("")}});
+                       const QString user = r.path.section(QLatin1Char('/'), -2, -2);
+                       if (resourceIndex(resourceId) < 0 || user != userId())
+                           return json(QJsonObject{{QStringLiteral("success"), false}});
+                       const int days = bodyOf(r).value(QStringLiteral("expireValue")).toInt();
+                       const QString token = QUuid::createUuid().toString(QUuid::Id128);
+                       QJsonObject shares = m_library.value(QStringLiteral("shares")).toObject();
+                       shares.insert(token, QJsonObject{
+                           {QStringLiteral("resourceId"), resourceId},
+                           {QStringLiteral("expires"),
+                            days > 0 ? double(QDateTime::currentMSecsSinceEpoch() + qint64(days) * 86400000) : 0.0}});
+                       m_library.insert(QStringLiteral("shares"), shares);
+                       save();
+                       return json(QJsonObject{{QStringLiteral("success"), true},
+                                               {QStringLiteral("shareUrl"), baseUrl() + QStringLiteral("/share/") + token}});
                    });
-    // One answer {id, canOperate} per id asked for: the sample user may do everything with what
-    // is in the library, nothing with what is not.
+    m_server.route("GET", QStringLiteral("/share/*"), [this](const Request &r) {
+        const QJsonObject share =
+            m_library.value(QStringLiteral("shares")).toObject().value(r.path.section(QLatin1Char('/'), -1)).toObject();
+        const double expires = share.value(QStringLiteral("expires")).toDouble();
+        const int i = resourceIndex(share.value(QStringLiteral("resourceId")).toString());
+        if (i < 0 || (expires > 0 && expires < double(QDateTime::currentMSecsSinceEpoch())))
+            return json(QJsonObject{{QStringLiteral("error"), QStringLiteral("no such share")}}, 404);
+        const QJsonObject resource = m_resources.at(i).toObject();
+        const QString id = resource.value(QStringLiteral("id")).toString();
+        return FakePlatformServer::fileRangeReply(SampleLibrary::mediaDir(m_dataDir, id) + QLatin1Char('/')
+                                                      + resource.value(QStringLiteral("fileName")).toString(),
+                                                  r);
+    });
+    // One answer {id, canOperate} per id asked for: the sample user may do everything with the
+    // folders and resources of the library, and add to its spaces.
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/userCanOpearte"), [this](const Request &r) {
         const QJsonObject body = bodyOf(r);
         const bool self = text(body, "userId") == userId();
@@ -1058,7 +1121,7 @@ void SamplePlatform::addOperationRoutes()
             const QString id = value.isString() ? value.toString() : QString::number(value.toDouble());
             out.append(QJsonObject{{QStringLiteral("id"), id},
                                    {QStringLiteral("operation"), text(body, "operation")},
-                                   {QStringLiteral("canOperate"), self && isKnownId(id)}});
+                                   {QStringLiteral("canOperate"), self && mayOperate(text(body, "operation"), id)}});
         }
         return json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("results"), out}});
     });
@@ -1336,7 +1399,7 @@ void SamplePlatform::addViewerRoutes()
                     QJsonArray details = entry.value(QStringLiteral("ocrDetails")).toArray();
                     const QString index = text(fields, "index");
                     bool found = false;
-                    for (int i = 0; i < details.size(); ++i) {
+                    for (int i = 0; i < details.size() && fields.contains(QStringLiteral("contentChange")); ++i) {
                         QJsonObject detail = details.at(i).toObject();
                         if (text(detail, "index") != index)
                             continue;

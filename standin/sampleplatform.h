@@ -70,6 +70,8 @@ private:
     // The id of the space a folder lies in, as the platform's domain conditions name it.
     QString domainIdOf(const QString &folderId) const;
     bool isKnownId(const QString &id) const;
+    // Whether the sample user may do the operation ("new", "edit", "delete", "acl") on the id.
+    bool mayOperate(const QString &operation, const QString &id) const;
     QString childFolderNamed(const QString &parentId, const QString &name) const;
     // Adds a folder (the id asked for when it is free); its id, or empty when the parent is unknown.
     QString addFolder(QString id, QString parentId, const QString &name);
