@@ -8,11 +8,14 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+
+#include <functional>
 
 class AssetTreeModel;
 class QMimeData;
@@ -60,6 +63,9 @@ public:
                                  int page, int pageCount, int totalCount);
     // The viewer's launch-parameter string for a list item, as onPlayResObj starts it.
     QString launchParameters(const QJsonObject &resObj, bool isAssetLib) const;
+    // Where the viewer opens beside a main window: right of it, else left of it, moved so that
+    // it lies wholly on the screen's available area.
+    static QRect viewerGeometry(const QRect &mainWindow, const QRect &screen);
     // Whether the desktop may be asked to open this address: http(s), or a local file that is
     // neither a program nor a shortcut.
     static bool desktopMayOpen(const QUrl &url);
@@ -71,6 +77,8 @@ public:
     QMimeData *resourceDragData(const QJsonArray &dragResList, bool isAssetLib);
     // Local name of a resource's download, as toDownload names its task.
     static QString localFileNameOf(const QJsonObject &resObj, bool isAssetLib, bool *hiFile = nullptr);
+    // Whether the download task of a list item is under way in the download manager.
+    bool downloadRunning(const QJsonObject &item, bool isAssetLib) const;
     // The pending-download list: entries waiting for the timer, and its file between a logout
     // and the owner's next login.
     QList<QJsonObject> pendingDownloads() const { return waitDownloadList; }
@@ -203,4 +211,11 @@ private:
     // answers of a chain that a later selection replaced never reach the flags.
     QPointer<WebNet> mPrivilegeNet;
     UserPrivileges mChainFirstAnswer; // flags of the all-spaces answer of the running chain
+
+    // A listing of all spaces names the user's spaces; one sent before their list arrived is
+    // sent again when it arrives, unless another listing followed it.
+    bool mDomainListArrived = false;
+    quint64 mListingCount = 0;
+    quint64 mListingBeforeSpaces = 0;
+    std::function<void()> mRelistForSpaces;
 };

@@ -41,6 +41,9 @@ Item {
     readonly property var config: G.root ? G.root.config : null
     property var favoriteDialog: null
     property var shareDialog: null
+    // The access-rights dialog, made on first use under the window, so it is placed in window
+    // coordinates.
+    property var aclDialog: null
 
     signal folderClick(string folderId)
     signal picSearchRet()
@@ -228,10 +231,16 @@ Item {
             fileList.downloadRevision++
         }
         function onDownloadFinished(id, resId, favId, resName, success) {
-            fileList.progressIds = ({})
+            // Only the finished resource leaves the running state; other downloads go on.
+            var ids = Object.assign({}, fileList.progressIds)
+            delete ids[resId]
+            if (favId)
+                delete ids[favId]
+            fileList.progressIds = ids
             for (var i = 0; i < fileList.resourceFileList.length; ++i) {
                 var item = fileList.resourceFileList[i]
-                if (item.downStatus === 1)
+                if (item.downStatus === 1 && (item.id === resId || item.linkResId === resId
+                                              || (favId && item.id === favId)))
                     item.downStatus = 0
             }
             var finished = Object.assign({}, fileList.finishedIds)
@@ -454,6 +463,19 @@ Item {
         default:
             break
         }
+    }
+
+    // The access-rights dialog of a resource or folder, once the platform allows it.
+    function share(resId, folderId, isFolder) {
+        var answer = QresModel.userCanOpearte("acl", resId)
+        if (!answer || answer.canOperate !== true) {
+            G.root.showToast("您没有权限执行该操作")
+            return
+        }
+        if (!aclDialog)
+            aclDialog = Util.createOnce("qrc:/qml/resourceLib/share/ShareDialog.qml", G.root.contentItem)
+        if (aclDialog)
+            aclDialog.openDialog(resId, folderId, isFolder)
     }
 
     function confirm(id, item, text) {
