@@ -80,6 +80,10 @@ ApplicationWindow {
         appWindow.raise()
         appWindow.requestActivate()
 
+        // Edit mode ended by a new resource saves nothing: its queued changes go, and the rows
+        // show the stored texts again.
+        if (inEditMode)
+            clearEditQueues()
         inEditMode = false
         mResInfo = resInfo
         setUpRange()
@@ -157,6 +161,37 @@ ApplicationWindow {
         list.push({"id": id, "inPointChange": inPoint, "outPointChange": outPoint, "index": index,
                    "contentChange": contentChange})
         shouldEditOcrList = list
+    }
+
+    // A text edited back to what the platform holds is no edit: it leaves the queue.
+    function takeBackEditVoiceItem(id) {
+        if (shouldEditVoiceList.some(function(item) { return item.id === id }))
+            shouldEditVoiceList = shouldEditVoiceList.filter(function(item) { return item.id !== id })
+    }
+
+    function takeBackEditOcrItem(id, index) {
+        var other = function(item) { return item.id !== id || item.index !== index }
+        if (!shouldEditOcrList.every(other))
+            shouldEditOcrList = shouldEditOcrList.filter(other)
+    }
+
+    // The queued text of a speech item or an OCR detail, undefined when none is queued. The rows
+    // show it in place of the stored text, also when they are built again before the save; the
+    // queue is passed so that a binding follows its changes.
+    function queuedVoiceText(queue, id) {
+        for (var i = 0; i < queue.length; ++i) {
+            if (queue[i].id === id)
+                return queue[i].contentChange
+        }
+        return undefined
+    }
+
+    function queuedOcrText(queue, id, index) {
+        for (var i = 0; i < queue.length; ++i) {
+            if (queue[i].id === id && queue[i].index === index)
+                return queue[i].contentChange
+        }
+        return undefined
     }
 
     // ---- Edit mode ----
