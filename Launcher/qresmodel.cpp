@@ -128,9 +128,7 @@ void QresModel::logout()
 {
     qDebug() << "QresModel logout be invoked";
     mWaitDownloadTimer.stop();
-    // The next user's spaces are not known until their list arrives.
-    mDomainListArrived = false;
-    mRelistForSpaces = nullptr;
+    WebNet::forgetSpaces();
     savePendingDownloads();
 }
 

@@ -15,8 +15,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <functional>
-
 class AssetTreeModel;
 class QMimeData;
 class BaseSlotsClass;
@@ -211,11 +209,4 @@ private:
     // answers of a chain that a later selection replaced never reach the flags.
     QPointer<WebNet> mPrivilegeNet;
     UserPrivileges mChainFirstAnswer; // flags of the all-spaces answer of the running chain
-
-    // A listing of all spaces names the user's spaces; one sent before their list arrived is
-    // sent again when it arrives, unless another listing followed it.
-    bool mDomainListArrived = false;
-    quint64 mListingCount = 0;
-    quint64 mListingBeforeSpaces = 0;
-    std::function<void()> mRelistForSpaces;
 };

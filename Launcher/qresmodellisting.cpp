@@ -88,15 +88,6 @@ void QresModel::onResSearch(int domainType, QString picSearchBase64, bool useKey
 
     if (!resInfoResultList || !sharedWebNet)
         return;
-    ++mListingCount;
-    if (!mDomainListArrived && folder->domainType == 3
-        && (folder->id.isEmpty() || folder->id == QLatin1String("_GLOBAL_DOMAIN_"))) {
-        mListingBeforeSpaces = mListingCount;
-        mRelistForSpaces = [=] {
-            onResSearch(domainType, picSearchBase64, useKeywordsSearch, searchResourceIds, resId, resParentFolderId,
-                        resType, resContent, orderBy, nCurPage, isAssetLib);
-        };
-    }
     clearResInfoList(*resInfoResultList);
     sharedWebNet->LoadResInfo(picSearchBase64, useKeywordsSearch, searchResourceIds, folder.get(),
                               resInfoResultList, resContent, resourceTypeName(resType), orderBy, nCurPage,

@@ -134,11 +134,7 @@ void QresModel::loadDomainByPidListSlot(QJsonArray domainList)
     }
     domainIds = ids.join(QLatin1Char(','));
     qDebug() << "---loadDomainByPidListSlot---domainIds:" << domainIds;
-    mDomainListArrived = true;
-    const std::function<void()> relist = std::move(mRelistForSpaces);
-    mRelistForSpaces = nullptr;
-    if (relist && mListingBeforeSpaces == mListingCount)
-        relist();
+    WebNet::spacesArrived();
 }
 
 bool QresModel::canDownloadFile(int currentDomainType)

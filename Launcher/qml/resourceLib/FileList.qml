@@ -231,16 +231,10 @@ Item {
             fileList.downloadRevision++
         }
         function onDownloadFinished(id, resId, favId, resName, success) {
-            // Only the finished resource leaves the running state; other downloads go on.
-            var ids = Object.assign({}, fileList.progressIds)
-            delete ids[resId]
-            if (favId)
-                delete ids[favId]
-            fileList.progressIds = ids
+            fileList.progressIds = ({})
             for (var i = 0; i < fileList.resourceFileList.length; ++i) {
                 var item = fileList.resourceFileList[i]
-                if (item.downStatus === 1 && (item.id === resId || item.linkResId === resId
-                                              || (favId && item.id === favId)))
+                if (item.downStatus === 1)
                     item.downStatus = 0
             }
             var finished = Object.assign({}, fileList.finishedIds)
