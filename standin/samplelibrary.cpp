@@ -173,10 +173,10 @@ bool makeSample(const QString &dataDir, const Sample &s, int minute, const QStri
     r.height = height;
     r.description = QString::fromUtf8(s.description);
     if (s.processing) {
-        // Still being processed for a short while after the library is made, so a listing
-        // shows it working and then done.
+        // Still being processed for a while after the library is made (see ensure), so a
+        // listing shows it working and then done.
         r.status = kStatusProcessing;
-        r.readyAt = QDateTime::currentMSecsSinceEpoch() + 45000;
+        r.readyAt = QDateTime::currentMSecsSinceEpoch();
     }
     *record = resourceRecord(r);
     return true;
@@ -487,6 +487,15 @@ bool ensure(const QString &dataDir, QString *error)
     // The parts a later format added are made the same way for a new library as for an old one.
     if (!upgrade(dataDir, &library, error))
         return false;
+    // Counted from when the library is ready, so the first start shows the processing one.
+    QJsonArray made = library.value(QStringLiteral("resources")).toArray();
+    for (int i = 0; i < made.size(); ++i) {
+        QJsonObject r = made.at(i).toObject();
+        if (r.contains(QStringLiteral("readyAt")))
+            r.insert(QStringLiteral("readyAt"), double(QDateTime::currentMSecsSinceEpoch() + 90000));
+        made.replace(i, r);
+    }
+    library.insert(QStringLiteral("resources"), made);
     if (!save(dataDir, library)) {
         *error = QStringLiteral("cannot write ") + dataDir + QLatin1Char('/') + kLibraryFile;
         return false;

@@ -2,6 +2,7 @@
 
 #include "samplelibrary.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -561,6 +562,24 @@ QJsonObject SamplePlatform::catalogueOf(const QString &resourceId) const
 // ------------------------------------------------------------------------------------------
 // Listing and search
 
+QString SamplePlatform::searchableText(const QJsonObject &resource) const
+{
+    // The name, the catalogue values, and what was heard, read and recognised in the media.
+    QStringList parts{resource.value(QStringLiteral("name")).toString()};
+    for (const QJsonValue &m : resource.value(QStringLiteral("metadata")).toArray())
+        parts << m.toObject().value(QStringLiteral("value")).toString();
+    const QJsonObject data = m_catalogue.value(resource.value(QStringLiteral("id")).toString()).toObject();
+    for (const QJsonValue &voice : data.value(QStringLiteral("voiceInfo")).toArray())
+        parts << voice.toObject().value(QStringLiteral("content")).toString();
+    for (const QJsonValue &span : data.value(QStringLiteral("ocrInfo")).toArray()) {
+        for (const QJsonValue &detail : span.toObject().value(QStringLiteral("ocrDetails")).toArray())
+            parts << detail.toObject().value(QStringLiteral("content")).toString();
+    }
+    for (const QJsonValue &face : data.value(QStringLiteral("faceInfo")).toArray())
+        parts << face.toObject().value(QStringLiteral("faceName")).toString();
+    return parts.join(QLatin1Char('\n'));
+}
+
 FakePlatformServer::Reply SamplePlatform::search(const Request &request)
 {
     settle();
@@ -578,20 +597,22 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
         QString created;
         QJsonObject record;
         QString domainId;
+        QString text; // what a keyword is looked for in
     };
     QList<Item> items;
     for (const QJsonValue &value : m_folders) {
         const QJsonObject f = value.toObject();
         items.append({f.value(QStringLiteral("id")).toString(), f.value(QStringLiteral("parentId")).toString(), 7,
                       f.value(QStringLiteral("name")).toString(), f.value(QStringLiteral("created")).toString(),
-                      folderListItem(f), domainIdOf(f.value(QStringLiteral("id")).toString())});
+                      folderListItem(f), domainIdOf(f.value(QStringLiteral("id")).toString()),
+                      f.value(QStringLiteral("name")).toString()});
     }
     for (const QJsonValue &value : m_resources) {
         const QJsonObject r = value.toObject();
         items.append({r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("folderId")).toString(),
                       r.value(QStringLiteral("type")).toInt(), r.value(QStringLiteral("name")).toString(),
                       r.value(QStringLiteral("created")).toString(), listItem(r),
-                      domainIdOf(r.value(QStringLiteral("folderId")).toString())});
+                      domainIdOf(r.value(QStringLiteral("folderId")).toString()), searchableText(r)});
     }
 
     // A space's id names its folders: "D_<id>" a project's top folder, the personal space the
@@ -639,7 +660,7 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
             if (hit == negate)
                 return false;
         }
-        return keyword.isEmpty() || item.name.contains(keyword, Qt::CaseInsensitive);
+        return keyword.isEmpty() || item.text.contains(keyword, Qt::CaseInsensitive);
     };
 
     QList<Item> found;
@@ -647,10 +668,18 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
         if (matches(item))
             found.append(item);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Item &a, const Item &b) {
+    // Folders first; then by name or by time as asked. Views and downloads are not counted
+    // here, so those orders (and similarity) fall back to the newest first.
+    const QString orderBy = body.value(QStringLiteral("orderBy")).toString().trimmed();
+    const bool byName = orderBy.startsWith(QLatin1String("NAME"), Qt::CaseInsensitive);
+    const bool ascending = orderBy.endsWith(QLatin1String(" asc"), Qt::CaseInsensitive);
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setNumericMode(true);
+    std::stable_sort(found.begin(), found.end(), [&](const Item &a, const Item &b) {
         if ((a.type == 7) != (b.type == 7))
             return a.type == 7;
-        return a.created > b.created;
+        const int order = byName ? collator.compare(a.name, b.name) : QString::compare(a.created, b.created);
+        return ascending ? order < 0 : order > 0;
     });
     const int limit = qMax(1, body.value(QStringLiteral("limit")).toInt(42));
     const int start = qMax(0, body.value(QStringLiteral("start")).toInt());
@@ -980,6 +1009,51 @@ FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)
     return reply;
 }
 
+QString SamplePlatform::copyResourceTo(const QString &id, const QString &target)
+{
+    const int i = resourceIndex(id);
+    if (i < 0)
+        return QString();
+    QJsonObject resource = m_resources.at(i).toObject();
+    const QString copyId = newId("res-");
+    const QString from = SampleLibrary::mediaDir(m_dataDir, id);
+    const QString to = SampleLibrary::mediaDir(m_dataDir, copyId);
+    QDir().mkpath(to);
+    for (const QString &file : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file);
+    resource.insert(QStringLiteral("id"), copyId);
+    resource.insert(QStringLiteral("folderId"), target);
+    resource.insert(QStringLiteral("created"), now());
+    m_resources.append(resource);
+    if (m_catalogue.contains(id))
+        m_catalogue.insert(copyId, m_catalogue.value(id));
+    return copyId;
+}
+
+QString SamplePlatform::copyFolderTo(const QString &id, const QString &target)
+{
+    const QString copyId = addFolder(QString(), target, folderById(id).value(QStringLiteral("name")).toString());
+    if (copyId.isEmpty())
+        return QString();
+    // What is there now; the copy itself is not copied again.
+    QStringList resources;
+    for (const QJsonValue &value : m_resources) {
+        if (value.toObject().value(QStringLiteral("folderId")).toString() == id)
+            resources << value.toObject().value(QStringLiteral("id")).toString();
+    }
+    QStringList folders;
+    for (const QJsonValue &value : m_folders) {
+        const QString childId = value.toObject().value(QStringLiteral("id")).toString();
+        if (value.toObject().value(QStringLiteral("parentId")).toString() == id && childId != copyId)
+            folders << childId;
+    }
+    for (const QString &resourceId : resources)
+        copyResourceTo(resourceId, copyId);
+    for (const QString &folderId : folders)
+        copyFolderTo(folderId, copyId);
+    return copyId;
+}
+
 void SamplePlatform::addOperationRoutes()
 {
     // New folders and renamed folders.
@@ -1019,7 +1093,7 @@ void SamplePlatform::addOperationRoutes()
                            free = QStringLiteral("%1(%2)").arg(name).arg(n);
                        return results(true, {{QStringLiteral("name"), free}});
                    });
-    // Copies and moves of resources into a folder.
+    // Copies and moves of resources and folders into a folder.
     auto transfer = [this](const Request &r, bool move) {
         const QJsonObject body = bodyOf(r);
         QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId") : text(body, "targetFolderId");
@@ -1047,28 +1121,23 @@ void SamplePlatform::addOperationRoutes()
                 m_folders.replace(f, folder);
                 continue;
             }
+            if (!move && f >= 0) {
+                if (isBelow(target, id) || copyFolderTo(id, target).isEmpty())
+                    allMoved = false;
+                continue;
+            }
             const int i = resourceIndex(id);
             if (i < 0) {
                 allMoved = false;
                 continue;
             }
-            QJsonObject resource = m_resources.at(i).toObject();
-            resource.insert(QStringLiteral("folderId"), target);
-            if (move) {
-                m_resources.replace(i, resource);
+            if (!move) {
+                copyResourceTo(id, target);
                 continue;
             }
-            const QString copyId = newId("res-");
-            const QString from = SampleLibrary::mediaDir(m_dataDir, id);
-            const QString to = SampleLibrary::mediaDir(m_dataDir, copyId);
-            QDir().mkpath(to);
-            for (const QString &file : QDir(from).entryList(QDir::Files))
-                QFile::copy(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file);
-            resource.insert(QStringLiteral("id"), copyId);
-            resource.insert(QStringLiteral("created"), now());
-            m_resources.append(resource);
-            if (m_catalogue.contains(id))
-                m_catalogue.insert(copyId, m_catalogue.value(id));
+            QJsonObject resource = m_resources.at(i).toObject();
+            resource.insert(QStringLiteral("folderId"), target);
+            m_resources.replace(i, resource);
         }
         save();
         if (!allMoved)
@@ -1173,7 +1242,17 @@ void SamplePlatform::addOperationRoutes()
         save();
         return results(!list.isEmpty());
     });
-    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/censor"), R"({"success":true})");
+    // Review submissions are kept; nobody reviews them here.
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/censor"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        if (!isKnownId(text(body, "resourceId")))
+            return json(QJsonObject{{QStringLiteral("success"), false}});
+        QJsonArray submissions = m_library.value(QStringLiteral("censorSubmissions")).toArray();
+        submissions.append(body);
+        m_library.insert(QStringLiteral("censorSubmissions"), submissions);
+        save();
+        return json(QJsonObject{{QStringLiteral("success"), true}});
+    });
 }
 
 void SamplePlatform::addDownloadRoutes()
@@ -1261,7 +1340,18 @@ void SamplePlatform::addDownloadRoutes()
                    });
     m_server.route("*", QStringLiteral("/downloadservice/api/downloadApplication/downloadFileByFullPathName"),
                    [serviceFile](const Request &r) { return FakePlatformServer::fileRangeReply(serviceFile(r), r); });
-    m_server.routeJson("POST", QStringLiteral("/downloadservice/api/downloadTask/update"), R"({"success":true})");
+    // A finished task's report is kept with the task.
+    m_server.route("POST", QStringLiteral("/downloadservice/api/downloadTask/update"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        const QString taskId = text(body, "id");
+        if (!m_downloadTasks.contains(taskId))
+            return json(QJsonObject{{QStringLiteral("success"), false}});
+        m_downloadTasks.insert(QStringLiteral("result:") + taskId,
+                               QJsonObject{{QStringLiteral("result"), body.value(QStringLiteral("result"))},
+                                           {QStringLiteral("desc"), body.value(QStringLiteral("desc"))}});
+        save();
+        return json(QJsonObject{{QStringLiteral("success"), true}});
+    });
 }
 
 namespace {

@@ -75,6 +75,10 @@ private:
     QString childFolderNamed(const QString &parentId, const QString &name) const;
     // Adds a folder (the id asked for when it is free); its id, or empty when the parent is unknown.
     QString addFolder(QString id, QString parentId, const QString &name);
+    // Copies with new ids into the target folder (a folder with everything below it); the
+    // copy's id, or empty.
+    QString copyResourceTo(const QString &id, const QString &target);
+    QString copyFolderTo(const QString &id, const QString &target);
     // Marks resources whose processing time is over as ready.
     void settle();
 
@@ -86,6 +90,7 @@ private:
     QJsonArray downloadFiles(const QString &resourceId) const;
 
     Reply search(const Request &request);
+    QString searchableText(const QJsonObject &resource) const;
     Reply registerUpload(const Request &request);
     QJsonObject catalogueOf(const QString &resourceId) const;
     QString portablePicture(const QString &url) const;

@@ -84,7 +84,8 @@ private slots:
 
 public:
     // One listing page as the client parsed it: the record fields the library views read.
-    QJsonArray list(int domainType, const QString &folderId, const QString &keyword = QString(), bool assetLib = false);
+    QJsonArray list(int domainType, const QString &folderId, const QString &keyword = QString(), bool assetLib = false,
+                    const QString &orderBy = QStringLiteral("created desc"), int kind = -1);
     QByteArray get(const QString &url);
 
     QTemporaryDir m_data;
@@ -94,7 +95,8 @@ public:
     QNetworkAccessManager m_nam;
 };
 
-QJsonArray TestStandinContract::list(int domainType, const QString &folderId, const QString &keyword, bool assetLib)
+QJsonArray TestStandinContract::list(int domainType, const QString &folderId, const QString &keyword, bool assetLib,
+                                     const QString &orderBy, int kind)
 {
     QJsonArray out;
     bool done = false;
@@ -111,8 +113,7 @@ QJsonArray TestStandinContract::list(int domainType, const QString &folderId, co
                                                                    {"fullPathName", r->fullPathName}});
                                         done = true;
                                     });
-    m_model->onResSearch(domainType, QString(), true, QString(), folderId, QString(), -1, keyword,
-                         QStringLiteral("created desc"), 0, assetLib);
+    m_model->onResSearch(domainType, QString(), true, QString(), folderId, QString(), kind, keyword, orderBy, 0, assetLib);
     if (!QTest::qWaitFor([&] { return done; }, 20000))
         qWarning("no listing arrived");
     disconnect(connection);
@@ -197,8 +198,26 @@ void TestStandinContract::requestFamily_data()
         // The one sample still being processed.
         QCOMPARE(itemById(t.list(0, QStringLiteral("pub-sports")), QStringLiteral("res-clip-bars")).value("status").toInt(), 2);
     });
+    QTest::newRow("orders") << Family([](TestStandinContract &t) {
+        // Folders first, then the order asked for.
+        const QStringList byName = idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QString(), false,
+                                               QStringLiteral("NAME asc")));
+        QCOMPARE(byName, (QStringList{"pub-news", "pub-promo"})); // xinwen before xuanchuan
+        QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QString(), false, QStringLiteral("NAME desc"))),
+                 (QStringList{"pub-promo", "pub-news"}));
+        // The clips below the public space, by time.
+        QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QString(), false, QStringLiteral("created asc"), 0)),
+                 (QStringList{"res-clip-city", "res-clip-bars"}));
+        QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QString(), false, QStringLiteral("created desc"), 0)),
+                 (QStringList{"res-clip-bars", "res-clip-city"}));
+    });
     QTest::newRow("keyword search") << Family([](TestStandinContract &t) {
         QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QStringLiteral("晨景"))),
+                 QStringList{"res-clip-city"});
+        // What is said and shown in the clip is searched too.
+        QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QStringLiteral("热闹"))),
+                 QStringList{"res-clip-city"});
+        QCOMPARE(idsOf(t.list(0, QStringLiteral("_PUBLIC_DOMAIN_"), QStringLiteral("早间新闻"))),
                  QStringList{"res-clip-city"});
     });
     QTest::newRow("all spaces") << Family([](TestStandinContract &t) {
@@ -267,6 +286,24 @@ void TestStandinContract::requestFamily_data()
         for (const QJsonValue &item : t.list(0, QStringLiteral("pub-promo")))
             names << item.toObject().value("name").toString();
         QVERIFY2(names.contains(QStringLiteral("雪景")), qPrintable(names.join(',')));
+
+        // A folder is copied with what is in it.
+        t.m_model->copyResource(QJsonObject{{"folderId", "pub-promo"}, {"saveStyle", 1},
+                                            {"resourceList", QJsonArray{QJsonObject{{"id", "pub-sports"}}}}});
+        QVERIFY(copied.wait(20000));
+        QCOMPARE(copied.last().first().toJsonObject().value("success").toBool(), true);
+        QString folderCopy;
+        for (const QJsonValue &item : t.list(0, QStringLiteral("pub-promo"))) {
+            if (item.toObject().value("type").toInt() == 7 && item.toObject().value("name").toString() == QStringLiteral("体育"))
+                folderCopy = item.toObject().value("id").toString();
+        }
+        QVERIFY(!folderCopy.isEmpty());
+        QStringList copiedNames;
+        for (const QJsonValue &item : t.list(0, folderCopy))
+            copiedNames << item.toObject().value("name").toString();
+        QVERIFY2(copiedNames.contains(QStringLiteral("彩条测试")), qPrintable(copiedNames.join(',')));
+        QCOMPARE(t.m_standIn.record("resources", QStringLiteral("res-clip-bars")).value("folderId").toString(),
+                 QStringLiteral("pub-sports"));
     });
     QTest::newRow("folder delete") << Family([](TestStandinContract &t) {
         QSignalSpy created(t.m_model.get(), &QresModel::createFolderRetSig);
@@ -334,7 +371,16 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(t.m_model->getAclContentList(QStringLiteral("res-clip-city"), false),
                  QStringLiteral("sample:示例用户,10,15;role-7:role-7,11,1"));
     });
-    QTest::newRow("download application and files") << Family([](TestStandinContract &) {
+    QTest::newRow("review submission") << Family([](TestStandinContract &t) {
+        QSignalSpy outcome(sharedWebNet, &WebNet::submitCensorRetSig);
+        const QJsonObject body{{"submitUserId", "sample"}, {"submitUserName", "sample"}, {"ruleCode", "r1"},
+                               {"columnCode", "c1"}, {"columnName", "新闻"}, {"resourceId", "pub-news"}};
+        sharedWebNet->submitCensor(QString::fromUtf8(QJsonDocument(body).toJson()));
+        QCOMPARE(outcome.count(), 1);
+        QCOMPARE(outcome.first().first().toBool(), true);
+        QCOMPARE(t.m_standIn.library().value("censorSubmissions").toArray().last().toObject(), body);
+    });
+    QTest::newRow("download application and files") << Family([](TestStandinContract &t) {
         downloadTargetId.clear();
         sharedWebNet->loadDownLoadTargetId();
         QTRY_VERIFY_WITH_TIMEOUT(!downloadTargetId.isEmpty(), 20000);
@@ -356,6 +402,14 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(files.value("resourceId").toString(), QStringLiteral("res-clip-city"));
         QCOMPARE(files.value("files").toArray().first().toObject().value("fileName").toString(),
                  QStringLiteral("res-clip-city.mov"));
+
+        // The finished task's report is kept with it.
+        WebNet reports;
+        reports.updateStatusToServer(hostAddress + QStringLiteral("/downloadservice/api/downloadTask/update"),
+                                     QJsonObject{{"id", taskId}, {"result", 100}, {"desc", "success"}});
+        QTRY_COMPARE_WITH_TIMEOUT(t.m_standIn.library().value("downloadTasks").toObject().value("result:" + taskId)
+                                      .toObject().value("result").toInt(),
+                                  100, 20000);
 
         QSignalSpy byResource(sharedWebNet, &WebNet::loadDownloadFileInfoByResIdRetSig);
         sharedWebNet->loadDownloadFilesByResourceId(
