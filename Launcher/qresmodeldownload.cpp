@@ -206,7 +206,8 @@ void QresModel::searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, Q
         const QJsonArray files = item.value(QLatin1String("files")).toArray();
         for (const QJsonValue &value : files) {
             const QJsonObject file = value.toObject();
-            const QString full = textOf(file, "uncPath") + QLatin1Char('\\') + textOf(file, "fileName");
+            const QString folder = textOf(file, "uncPath");
+            const QString full = folder + WebNet::storagePathSeparator(folder) + textOf(file, "fileName");
             if (intOf(file, "fileType") == 2) {
                 lowFilePath = full;
                 lowFileName = textOf(file, "fileName");

@@ -43,6 +43,9 @@ Item {
     readonly property var config: G.root ? G.root.config : null
     property var favoriteDialog: null
     property var shareDialog: null
+    // The access-rights dialog, made on first use under the window, so it is placed in window
+    // coordinates.
+    property var aclDialog: null
 
     signal folderClick(string folderId)
     signal picSearchRet()
@@ -480,6 +483,19 @@ Item {
         default:
             break
         }
+    }
+
+    // The access-rights dialog of a resource or folder, once the platform allows it.
+    function share(resId, folderId, isFolder) {
+        var answer = QresModel.userCanOpearte("acl", resId)
+        if (!answer || answer.canOperate !== true) {
+            G.root.showToast("您没有权限执行该操作")
+            return
+        }
+        if (!aclDialog)
+            aclDialog = Util.createOnce("qrc:/qml/resourceLib/share/ShareDialog.qml", G.root.contentItem)
+        if (aclDialog)
+            aclDialog.openDialog(resId, folderId, isFolder)
     }
 
     function confirm(id, item, text) {

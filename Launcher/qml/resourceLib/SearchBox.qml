@@ -162,7 +162,8 @@ Rectangle {
     Connections {
         target: G.root
         function onUpdateEnvSig(env) {
-            searchBox.useVectorSearch = env.useVectorSearch === true
+            // The model hands 1 or 0.
+            searchBox.useVectorSearch = env.useVectorSearch === true || Number(env.useVectorSearch) === 1
             var mode = Number(env.searchMode)
             searchBox.showPicSearch = mode === 1 || mode === 3
             searchBox.showFaceSearch = mode === 2 || mode === 3

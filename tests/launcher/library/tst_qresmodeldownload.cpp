@@ -41,8 +41,14 @@ private slots:
     void pendingFileContents_data();
     void pendingFileContents();
     void invokablesFromQml();
+    void listedResourceNamedByItsFile_data();
+    void listedResourceNamedByItsFile();
+    void runningDownloadKeepsItsMark_data();
+    void runningDownloadKeepsItsMark();
 
 private:
+    // The item of the first page the file list receives for a listing of the platform's items.
+    QJsonObject listedItem(const QJsonArray &items);
     QStringList toasts() const { return m_lib->window()->property("toasts").toStringList(); }
     QList<QSqlRecord> rows() { return m_db.rows(QStringLiteral("select * from TSK_DOWNLOAD order by CREATED, rowid")); }
     // A fresh model, as a new program start makes it.
@@ -144,6 +150,22 @@ void TestQresModelDownload::cleanupTestCase()
     m_lib.reset();
     WebNet::setTimeoutCapForTesting(0);
     *loginUser = LoginUserInfo();
+}
+
+QJsonObject TestQresModelDownload::listedItem(const QJsonArray &items)
+{
+    m_server.routeJson("POST", kSearch,
+                       QJsonDocument(QJsonObject{{"commonResponse", QJsonObject{{"success", true}}},
+                                                 {"itemList", items},
+                                                 {"totalCount", items.size()}})
+                           .toJson());
+    QObject *fileList = m_lib->probe("resoureLibFileListObjectName");
+    fileList->setProperty("pages", QVariantList());
+    m_model->onResSearch(0, QString(), true, QString(), QString(), QStringLiteral("pub-news"));
+    if (!QTest::qWaitFor([&] { return !fileList->property("pages").toList().isEmpty(); }, 5000))
+        return QJsonObject();
+    const QString text = fileList->property("pages").toList().first().toMap().value("text").toString();
+    return QJsonDocument::fromJson(text.toUtf8()).object().value("resourceList").toArray().first().toObject();
 }
 
 void TestQresModelDownload::newModel()
@@ -648,6 +670,70 @@ void TestQresModelDownload::invokablesFromQml()
     QCOMPARE(eval(QStringLiteral("QresModel.dragMimeType()")).toString(), QresModel::resourceDragMimeType);
     eval(QStringLiteral("QresModel.clearDownloadTask()"));
     QVERIFY(hasClearDownTask);
+}
+
+// A listed resource downloads as its name, "_" and its file's own name, in whichever style the
+// platform gives the storage folder.
+void TestQresModelDownload::listedResourceNamedByItsFile_data()
+{
+    QTest::addColumn<QString>("uncPath");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("filePath");
+    QTest::addColumn<QString>("hiFileName");
+    QTest::newRow("folder of this computer") << "/srv/media/res-clip-city" << "res-clip-city.mov"
+                                             << "/srv/media/res-clip-city/res-clip-city.mov" << "res-clip-city.mov";
+    QTest::newRow("name below a folder") << "/srv/media/" << "/2026/res-clip-city.mov"
+                                         << "/srv/media/2026/res-clip-city.mov" << "res-clip-city.mov";
+    QTest::newRow("share path") << "\\\\nas\\media" << "res-clip-city.mov"
+                                << "\\\\nas\\media\\res-clip-city.mov" << "res-clip-city.mov";
+}
+
+void TestQresModelDownload::listedResourceNamedByItsFile()
+{
+    QFETCH(QString, uncPath);
+    QFETCH(QString, fileName);
+    QFETCH(QString, filePath);
+    QFETCH(QString, hiFileName);
+    const QJsonObject item = listedItem(QJsonArray{QJsonObject{
+        {"id", "res-clip-city"}, {"name", "城市晨景"}, {"type", 0},
+        {"files", QJsonArray{QJsonObject{{"fileName", fileName}, {"uncPath", uncPath}, {"fileType", 0}, {"isMain", 1}}}}}});
+    QCOMPARE(item.value("filePath").toString(), filePath);
+    QCOMPARE(item.value("hiFileName").toString(), hiFileName);
+    QCOMPARE(item.value("extName").toString(), QStringLiteral("mov"));
+
+    QCOMPARE(m_model->toDownload(item, QString(), false, QString(), true), 1);
+    QCOMPARE(rows().size(), 1);
+    QCOMPARE(rows().first().value("NAME").toString(), QStringLiteral("城市晨景_res-clip-city.mov"));
+}
+
+// A page listed while a resource's download is under way shows it downloading; a paused one
+// shows it not downloaded.
+void TestQresModelDownload::runningDownloadKeepsItsMark_data()
+{
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<int>("downStatus");
+    QTest::newRow("running") << false << 1;
+    QTest::newRow("paused") << true << 0;
+}
+
+void TestQresModelDownload::runningDownloadKeepsItsMark()
+{
+    QFETCH(bool, pause);
+    QFETCH(int, downStatus);
+    const QJsonArray items{QJsonObject{
+        {"id", "r1"}, {"name", "News"}, {"type", 0},
+        {"files", QJsonArray{QJsonObject{{"fileName", "hi.mxf"}, {"uncPath", "/srv/r1"}, {"fileType", 0}, {"isMain", 1}}}}}};
+    const QJsonObject item = listedItem(items);
+    QCOMPARE(item.value("downStatus").toInt(), 0);
+    QCOMPARE(m_model->toDownload(item, QString(), false, QString(), true), 1);
+    QCOMPARE(rows().size(), 1);
+    if (pause)
+        m_manager->pauseDownload({rows().first().value("TASKID").toString()});
+
+    QCOMPARE(listedItem(items).value("downStatus").toInt(), downStatus);
+    // Another user's running task of the resource is not this user's.
+    login(QStringLiteral("T1"), QStringLiteral("U2"));
+    QCOMPARE(listedItem(items).value("downStatus").toInt(), 0);
 }
 
 QTEST_MAIN(TestQresModelDownload)
