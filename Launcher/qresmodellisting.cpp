@@ -108,7 +108,7 @@ bool QresModel::downloadRunning(const QJsonObject &item, bool isAssetLib) const
         loginUser->tenantId, loginUser->userId, resId, name, hiFile);
     if (taskId.isEmpty())
         return false;
-    const DOWNLOAD_TASK *task = m_downloadManager->getDownLoadTaskFromTaskAryByTaskId(taskId);
+    const DOWNLOAD_TASK *task = m_downloadManager->listedTask(taskId);
     if (!task)
         return false;
     const int status = taskStatus(task);
