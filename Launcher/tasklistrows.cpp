@@ -1,0 +1,114 @@
+#include "tasklistrows.h"
+
+#include "inlinefunctions.h"
+
+TaskListRows::TaskListRows(const QStringList &keys, const QString &idKey, int expectedRows)
+    : m_keys(keys)
+    , m_idKey(idKey)
+    , m_idColumn(keys.indexOf(idKey))
+{
+    m_values.reserve(expectedRows * keys.size());
+}
+
+void TaskListRows::append(const QVector<QVariant> &values)
+{
+    Q_ASSERT(values.size() == m_keys.size());
+    m_values += values;
+    m_checked.resize(m_checked.size() + 1);
+    m_rowOfId.clear();
+}
+
+void TaskListRows::setCounts(long running, long finished)
+{
+    m_runningCount = QString::number(running);
+    m_finishedCount = QString::number(finished);
+}
+
+QJsonArray TaskListRows::toJsonArray(const char *what) const
+{
+    const int width = m_keys.size();
+    QVector<QByteArray> keys;
+    for (const QString &key : m_keys)
+        keys.append(key.toLatin1());
+    JsonListWriter items(count());
+    for (int row = 0; row < count(); ++row) {
+        items.beginItem();
+        for (int column = 0; column < width; ++column) {
+            const QVariant &value = m_values.at(row * width + column);
+            if (!value.isValid())
+                continue;
+            if (value.userType() == QMetaType::QString)
+                items.addText(keys.at(column).constData(), value.toString());
+            else
+                items.addNumber(keys.at(column).constData(), value.toLongLong());
+        }
+        items.endItem();
+    }
+    return items.finish(what);
+}
+
+QVariantMap TaskListRows::at(int row) const
+{
+    QVariantMap item;
+    if (row < 0 || row >= count())
+        return item;
+    const int width = m_keys.size();
+    for (int column = 0; column < width; ++column) {
+        const QVariant &value = m_values.at(row * width + column);
+        if (value.isValid())
+            item.insert(m_keys.at(column), value);
+    }
+    return item;
+}
+
+int TaskListRows::indexOfId(const QString &id) const
+{
+    if (m_idColumn < 0)
+        return -1;
+    // Built when first asked for: most lists are shown and dropped without a lookup.
+    if (m_rowOfId.isEmpty() && count() > 0) {
+        m_rowOfId.reserve(count());
+        const int width = m_keys.size();
+        for (int row = count() - 1; row >= 0; --row)
+            m_rowOfId.insert(m_values.at(row * width + m_idColumn).toString(), row);
+    }
+    return m_rowOfId.value(id, -1);
+}
+
+bool TaskListRows::isChecked(int row) const
+{
+    return row >= 0 && row < count() && m_checked.testBit(row);
+}
+
+void TaskListRows::setChecked(int row, bool checked)
+{
+    if (row >= 0 && row < count())
+        m_checked.setBit(row, checked);
+}
+
+void TaskListRows::setAllChecked(bool checked)
+{
+    m_checked.fill(checked);
+}
+
+void TaskListRows::checkRange(int low, int high)
+{
+    m_checked.fill(false);
+    low = qMax(low, 0);
+    high = qMin(high, count() - 1);
+    if (low <= high)
+        m_checked.fill(true, low, high + 1);
+}
+
+QVariantList TaskListRows::checkedIds() const
+{
+    QVariantList ids;
+    if (m_idColumn < 0)
+        return ids;
+    const int width = m_keys.size();
+    for (int row = 0; row < count(); ++row) {
+        if (m_checked.testBit(row))
+            ids.append(m_values.at(row * width + m_idColumn).toString());
+    }
+    return ids;
+}
