@@ -1,7 +1,5 @@
 #include "tasklistrows.h"
 
-#include "inlinefunctions.h"
-
 TaskListRows::TaskListRows(const QStringList &keys, const QString &idKey, int expectedRows)
     : m_keys(keys)
     , m_idKey(idKey)
@@ -22,29 +20,6 @@ void TaskListRows::setCounts(long running, long finished)
 {
     m_runningCount = QString::number(running);
     m_finishedCount = QString::number(finished);
-}
-
-QJsonArray TaskListRows::toJsonArray(const char *what) const
-{
-    const int width = m_keys.size();
-    QVector<QByteArray> keys;
-    for (const QString &key : m_keys)
-        keys.append(key.toLatin1());
-    JsonListWriter items(count());
-    for (int row = 0; row < count(); ++row) {
-        items.beginItem();
-        for (int column = 0; column < width; ++column) {
-            const QVariant &value = m_values.at(row * width + column);
-            if (!value.isValid())
-                continue;
-            if (value.userType() == QMetaType::QString)
-                items.addText(keys.at(column).constData(), value.toString());
-            else
-                items.addNumber(keys.at(column).constData(), value.toLongLong());
-        }
-        items.endItem();
-    }
-    return items.finish(what);
 }
 
 QVariantMap TaskListRows::at(int row) const

@@ -2,7 +2,6 @@
 
 #include <QBitArray>
 #include <QHash>
-#include <QJsonArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -26,9 +25,6 @@ public:
     // One row; values in the order of the keys, an invalid value for a key the item lacks.
     void append(const QVector<QVariant> &values);
     void setCounts(long running, long finished);
-    // The rows as the JSON list of items (texts stay texts, other values become numbers); what
-    // names the list in the warning should it not build.
-    QJsonArray toJsonArray(const char *what) const;
 
     int count() const { return m_checked.size(); }
     QString idKey() const { return m_idKey; }

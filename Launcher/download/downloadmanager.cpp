@@ -8,7 +8,6 @@
 #include "global.h"
 #include "inlinefunctions.h"
 #include "loginuser.h"
-#include "tasklistrows.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -18,7 +17,6 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QScopedPointer>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
@@ -785,8 +783,36 @@ void DownloadManager::retry()
 
 QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
 {
-    const QScopedPointer<TaskListRows> rows(downloadRows(statusList));
-    return rows->toJsonArray("download list");
+    if (!localDatabase)
+        return QJsonArray();
+    // Drops listed records without a task id, as every lookup does.
+    getDownLoadTaskFromTaskAryByTaskId(QString());
+    QHash<QString, qint64> liveProgress;
+    for (const DOWNLOAD_TASK *task : qAsConst(m_taskList)) {
+        if (task)
+            liveProgress.insert(task->TASKID, taskProgress(task));
+    }
+    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadListByStatus(m_tenantId, m_userId, statusList);
+    // The finished list may hold every task the user ever downloaded.
+    JsonListWriter items(rows.size());
+    for (const DOWNLOAD_TASK &row : rows) {
+        items.beginItem();
+        items.addText("id", row.ID);
+        items.addText("taskId", row.TASKID);
+        items.addNumber("status", row.STATUS);
+        items.addText("name", row.NAME);
+        items.addNumber("fileSize", row.FILESIZE);
+        items.addNumber("downloadedSize", row.PROGRESS);
+        items.addText("created", row.CREATED);
+        items.addText("finished", row.FINISHED);
+        items.addText("errorInfo", row.ERRORINFO);
+        if (row.STATUS != DownloadFinished) {
+            const qint64 downloaded = qMax(row.PROGRESS, liveProgress.value(row.TASKID, 0));
+            items.addText("percent", percentText(downloaded, row.FILESIZE));
+        }
+        items.endItem();
+    }
+    return items.finish("download list");
 }
 
 QJsonObject DownloadManager::getDownloadingList()

@@ -5,7 +5,6 @@
 #include "global.h"
 #include "inlinefunctions.h"
 #include "loginuser.h"
-#include "tasklistrows.h"
 #include "upload/uploadtaskfields.h"
 #include "upload/uploadthread.h"
 
@@ -20,7 +19,6 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QScopedPointer>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
@@ -1031,8 +1029,34 @@ void UploadManager::recycleNoUseTask()
 QJsonArray UploadManager::getUploadListFromDbByStatus(QString source, QString status)
 {
     qDebug() << "UploadManager loadUploadListByStatus be called";
-    const QScopedPointer<TaskListRows> rows(uploadRows(source, status));
-    return rows->toJsonArray("upload list");
+    if (source.isEmpty())
+        source = kLauncherSource;
+    if (!localDatabase)
+        return QJsonArray();
+    const QList<UPLOAD_TASK> rows =
+        localDatabase->loadUploadListByStatus(loginTenantId(), loginUserId(), status, source);
+    // The finished list may hold every task the user ever uploaded.
+    JsonListWriter items(rows.size());
+    for (const UPLOAD_TASK &row : rows) {
+        const bool separated = row.ISVASEPARATE;
+        items.beginItem();
+        items.addText("id", row.ID);
+        items.addNumber("status", row.STATUS);
+        items.addText("fileName", row.FILENAME);
+        items.addText("filePath", row.FILEPATH);
+        items.addNumber("fileSize", separated ? row.TOTALFILESIZE : row.FILESIZE);
+        items.addNumber("uploadedSize", separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE);
+        items.addText("created", row.CREATED);
+        items.addText("finished", row.FINISHED);
+        items.addText("resourceName", row.RESOURCENAME);
+        items.addText("path", row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER);
+        if (row.STATUS == Uploading) {
+            if (const UPLOAD_TASK *task = findTopLevelTask(row.ID))
+                items.addText("speed", taskSpeed(task));
+        }
+        items.endItem();
+    }
+    return items.finish("upload list");
 }
 
 QJsonObject UploadManager::loadUploadingList(QString source)

@@ -5,13 +5,16 @@
 #include "logcapture.h"
 #include "upload/uploadmanager.h"
 #include "upload/uploadthread.h"
+#include "tasklistrows.h"
 #include "uploadtestbed.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
+#include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +22,17 @@
 #include <QtTest>
 
 namespace {
+
+// The rows the views read carry the items of the JSON list, in its order.
+void compareRowsWithList(QObject *rowsObject, const QJsonArray &list)
+{
+    const QScopedPointer<TaskListRows> rows(qobject_cast<TaskListRows *>(rowsObject));
+    QVERIFY(rows);
+    QCOMPARE(rows->count(), list.size());
+    for (int i = 0; i < list.size(); ++i)
+        QCOMPARE(QJsonObject::fromVariantMap(rows->at(i)), list.at(i).toObject());
+    QCOMPARE(rows->at(list.size()), QVariantMap());
+}
 
 bool waitUntilIdle(UploadManager &manager, int timeoutMs = 20000)
 {
@@ -336,6 +350,7 @@ void TestUploadManager::limitWaitsAndStartsNext()
     QCOMPARE(list.size(), 3);
     for (const QJsonValue &v : list)
         QCOMPARE(v.toObject().contains("speed"), v.toObject().value("id").toString() == QStringLiteral("A"));
+    compareRowsWithList(manager.uploadingRows(""), list);
 
     QVERIFY(QTest::qWaitFor([&] {
         return bed.value("A", "STATUS").toInt() == 6 && bed.value("B", "STATUS").toInt() == 6
@@ -550,6 +565,11 @@ void TestUploadManager::lists()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().toObject().value("finished").toString(), QStringLiteral("2026-12-14 12:00:00"));
     QCOMPARE(manager.finishedCount(), 1L);
+    compareRowsWithList(manager.uploadFinishedRows(""), finished);
+    compareRowsWithList(manager.uploadingRows("Import"), manager.loadUploadingList("Import").value("list").toArray());
+    QObject *runningRows = manager.uploadingRows("");
+    QCOMPARE(runningRows->property("runningCount"), QVariant(QStringLiteral("0")));
+    compareRowsWithList(runningRows, list);
 
     maxUploadTaskCount = 0;
     QCOMPARE(manager.maxUploadTaskCount(), 1);
