@@ -6,12 +6,24 @@ TaskListRows::TaskListRows(const QStringList &keys, const QString &idKey, int ex
     , m_idColumn(keys.indexOf(idKey))
 {
     m_values.reserve(expectedRows * keys.size());
+    m_ids.reserve(expectedRows);
+}
+
+TaskListRows::TaskListRows(const QStringList &keys, const QString &idKey, const QStringList &ids, RowReader read)
+    : m_keys(keys)
+    , m_idKey(idKey)
+    , m_idColumn(keys.indexOf(idKey))
+    , m_ids(ids)
+    , m_read(std::move(read))
+    , m_checked(ids.size())
+{
 }
 
 void TaskListRows::append(const QVector<QVariant> &values)
 {
     Q_ASSERT(values.size() == m_keys.size());
     m_values += values;
+    m_ids.append(m_idColumn >= 0 ? values.at(m_idColumn).toString() : QString());
     m_checked.resize(m_checked.size() + 1);
     m_rowOfId.clear();
 }
@@ -28,24 +40,35 @@ QVariantMap TaskListRows::at(int row) const
     if (row < 0 || row >= count())
         return item;
     const int width = m_keys.size();
+    const QVariant *values = nullptr;
+    if (m_read) {
+        auto known = m_readRows.constFind(row);
+        if (known == m_readRows.constEnd())
+            known = m_readRows.insert(row, m_read(m_ids.at(row)));
+        // A row deleted since the list was read keeps only its id.
+        if (known->size() != width) {
+            if (m_idColumn >= 0)
+                item.insert(m_idKey, m_ids.at(row));
+            return item;
+        }
+        values = known->constData();
+    } else {
+        values = m_values.constData() + row * width;
+    }
     for (int column = 0; column < width; ++column) {
-        const QVariant &value = m_values.at(row * width + column);
-        if (value.isValid())
-            item.insert(m_keys.at(column), value);
+        if (values[column].isValid())
+            item.insert(m_keys.at(column), values[column]);
     }
     return item;
 }
 
 int TaskListRows::indexOfId(const QString &id) const
 {
-    if (m_idColumn < 0)
-        return -1;
     // Built when first asked for: most lists are shown and dropped without a lookup.
     if (m_rowOfId.isEmpty() && count() > 0) {
         m_rowOfId.reserve(count());
-        const int width = m_keys.size();
         for (int row = count() - 1; row >= 0; --row)
-            m_rowOfId.insert(m_values.at(row * width + m_idColumn).toString(), row);
+            m_rowOfId.insert(m_ids.at(row), row);
     }
     return m_rowOfId.value(id, -1);
 }
@@ -78,12 +101,9 @@ void TaskListRows::checkRange(int low, int high)
 QVariantList TaskListRows::checkedIds() const
 {
     QVariantList ids;
-    if (m_idColumn < 0)
-        return ids;
-    const int width = m_keys.size();
     for (int row = 0; row < count(); ++row) {
         if (m_checked.testBit(row))
-            ids.append(m_values.at(row * width + m_idColumn).toString());
+            ids.append(m_ids.at(row));
     }
     return ids;
 }

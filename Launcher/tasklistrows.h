@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 // The rows of one task list as the tasks tab holds them: a table of values under fixed keys,
 // with the checked flag of each row. The views make a script object only for the rows they
 // draw, so a list of many thousand finished tasks costs little more than its query.
@@ -19,8 +21,13 @@ class TaskListRows : public QObject
     Q_PROPERTY(QString runningCount MEMBER m_runningCount CONSTANT)
     Q_PROPERTY(QString finishedCount MEMBER m_finishedCount CONSTANT)
 public:
+    // The values of the row of a task id, in the order of the keys; none when the row is gone.
+    using RowReader = std::function<QVector<QVariant>(const QString &id)>;
+
     // keys: the item keys, in order; idKey: the one that names a task.
     TaskListRows(const QStringList &keys, const QString &idKey, int expectedRows = 0);
+    // Rows known by their ids, in list order; a row is read when its item is first asked for.
+    TaskListRows(const QStringList &keys, const QString &idKey, const QStringList &ids, RowReader read);
 
     // One row; values in the order of the keys, an invalid value for a key the item lacks.
     void append(const QVector<QVariant> &values);
@@ -44,7 +51,10 @@ private:
     QStringList m_keys;
     QString m_idKey;
     int m_idColumn = -1;
+    QStringList m_ids;
     QVector<QVariant> m_values;
+    RowReader m_read;
+    mutable QHash<int, QVector<QVariant>> m_readRows;
     QBitArray m_checked;
     mutable QHash<QString, int> m_rowOfId;
     QString m_runningCount;

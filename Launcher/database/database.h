@@ -164,6 +164,11 @@ public:
     // FILENAME, FILEPATH, the sizes, ISVASEPARATE, CREATED, FINISHED, RESOURCENAME, PATH, RELATIVEFOLDER.
     QList<UPLOAD_TASK> loadUploadListByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
                                               const QString &source);
+    // The ids of the rows of loadUploadListByStatus, in its order.
+    QStringList loadUploadListIds(const QString &tenantId, const QString &userId, const QString &statusList,
+                                  const QString &source);
+    // The user's row of an id with the columns of loadUploadListByStatus; false when there is none.
+    bool loadUploadListRow(const QString &tenantId, const QString &userId, const QString &id, UPLOAD_TASK &row);
     int loadUploadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     QStringList loadAllErrorUploadTskIds(const QString &tenantId, const QString &userId);
     // At most maxUploadTaskCount ids.

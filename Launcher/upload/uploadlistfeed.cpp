@@ -8,6 +8,8 @@
 #include "tasklistrows.h"
 #include "upload/uploadtaskfields.h"
 
+#include <QPointer>
+
 namespace {
 
 // Keys and values as in the JSON upload list.
@@ -24,26 +26,32 @@ TaskListRows *UploadManager::uploadRows(QString source, const QString &status)
         source = QStringLiteral("Launcher");
     if (!localDatabase)
         return new TaskListRows(kUploadKeys, QStringLiteral("id"));
-    const QList<UPLOAD_TASK> rows = localDatabase->loadUploadListByStatus(loginTenantId(), loginUserId(), status, source);
-    auto *list = new TaskListRows(kUploadKeys, QStringLiteral("id"), rows.size());
-    QVector<QVariant> values(kUploadKeys.size());
-    for (const UPLOAD_TASK &row : rows) {
+    const QString tenantId = loginTenantId();
+    const QString userId = loginUserId();
+    // A finished list may hold many thousand tasks: only the ids are read now, and each row when
+    // the view first draws it.
+    const QStringList ids = localDatabase->loadUploadListIds(tenantId, userId, status, source);
+    const QPointer<UploadManager> manager(this);
+    return new TaskListRows(kUploadKeys, QStringLiteral("id"), ids, [manager, tenantId, userId](const QString &id) {
+        QVector<QVariant> values;
+        UPLOAD_TASK row;
+        if (!manager || !localDatabase || !localDatabase->loadUploadListRow(tenantId, userId, id, row))
+            return values;
         const bool separated = row.ISVASEPARATE;
-        values[0] = row.ID;
-        values[1] = row.STATUS;
-        values[2] = row.FILENAME;
-        values[3] = row.FILEPATH;
-        values[4] = separated ? row.TOTALFILESIZE : row.FILESIZE;
-        values[5] = separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE;
-        values[6] = row.CREATED;
-        values[7] = row.FINISHED;
-        values[8] = row.RESOURCENAME;
-        values[9] = QString(row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER);
-        const UPLOAD_TASK *task = row.STATUS == Uploading ? findTopLevelTask(row.ID) : nullptr;
-        values[10] = task ? QVariant(taskSpeed(task)) : QVariant();
-        list->append(values);
-    }
-    return list;
+        const UPLOAD_TASK *task = row.STATUS == Uploading ? manager->findTopLevelTask(row.ID) : nullptr;
+        values = {row.ID,
+                  row.STATUS,
+                  row.FILENAME,
+                  row.FILEPATH,
+                  separated ? row.TOTALFILESIZE : row.FILESIZE,
+                  separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE,
+                  row.CREATED,
+                  row.FINISHED,
+                  row.RESOURCENAME,
+                  QString(row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER),
+                  task ? QVariant(taskSpeed(task)) : QVariant()};
+        return values;
+    });
 }
 
 QObject *UploadManager::uploadingRows(QString source)
