@@ -9,11 +9,13 @@ TaskListRows::TaskListRows(const QStringList &keys, const QString &idKey, int ex
     m_ids.reserve(expectedRows);
 }
 
-TaskListRows::TaskListRows(const QStringList &keys, const QString &idKey, const QStringList &ids, RowReader read)
+TaskListRows::TaskListRows(const QStringList &keys, const QString &idKey, const QStringList &ids, RowReader read,
+                           const QStringList &rowKeys)
     : m_keys(keys)
     , m_idKey(idKey)
     , m_idColumn(keys.indexOf(idKey))
     , m_ids(ids)
+    , m_rowKeys(rowKeys.size() == ids.size() ? rowKeys : ids)
     , m_read(std::move(read))
     , m_checked(ids.size())
 {
@@ -44,7 +46,7 @@ QVariantMap TaskListRows::at(int row) const
     if (m_read) {
         auto known = m_readRows.constFind(row);
         if (known == m_readRows.constEnd())
-            known = m_readRows.insert(row, m_read(m_ids.at(row)));
+            known = m_readRows.insert(row, m_read(m_ids.at(row), m_rowKeys.at(row)));
         // A row deleted since the list was read keeps only its id.
         if (known->size() != width) {
             if (m_idColumn >= 0)

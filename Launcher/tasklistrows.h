@@ -21,13 +21,16 @@ class TaskListRows : public QObject
     Q_PROPERTY(QString runningCount MEMBER m_runningCount CONSTANT)
     Q_PROPERTY(QString finishedCount MEMBER m_finishedCount CONSTANT)
 public:
-    // The values of the row of a task id, in the order of the keys; none when the row is gone.
-    using RowReader = std::function<QVector<QVariant>(const QString &id)>;
+    // The values of the row of an id and its key, in the order of the keys; none when the row
+    // is gone.
+    using RowReader = std::function<QVector<QVariant>(const QString &id, const QString &rowKey)>;
 
     // keys: the item keys, in order; idKey: the one that names a task.
     TaskListRows(const QStringList &keys, const QString &idKey, int expectedRows = 0);
-    // Rows known by their ids, in list order; a row is read when its item is first asked for.
-    TaskListRows(const QStringList &keys, const QString &idKey, const QStringList &ids, RowReader read);
+    // Rows known by their ids, in list order; a row is read when its item is first asked for, by
+    // its key in rowKeys (its id when rowKeys is empty).
+    TaskListRows(const QStringList &keys, const QString &idKey, const QStringList &ids, RowReader read,
+                 const QStringList &rowKeys = QStringList());
 
     // One row; values in the order of the keys, an invalid value for a key the item lacks.
     void append(const QVector<QVariant> &values);
@@ -52,6 +55,7 @@ private:
     QString m_idKey;
     int m_idColumn = -1;
     QStringList m_ids;
+    QStringList m_rowKeys;
     QVector<QVariant> m_values;
     RowReader m_read;
     mutable QHash<int, QVector<QVariant>> m_readRows;

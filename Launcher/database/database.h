@@ -107,6 +107,12 @@ public:
     // PROGRESS, CREATED, FINISHED and ERRORINFO.
     QList<DOWNLOAD_TASK> loadDownloadListByStatus(const QString &tenantId, const QString &userId,
                                                   const QString &statusList);
+    // ID and TASKID of the rows of loadDownloadListByStatus, in its order.
+    QList<DOWNLOAD_TASK> loadDownloadListIds(const QString &tenantId, const QString &userId, const QString &statusList);
+    // The user's row of a task id and ID with the columns of loadDownloadListByStatus; false when
+    // there is none.
+    bool loadDownloadListRow(const QString &tenantId, const QString &userId, const QString &taskId, const QString &id,
+                             DOWNLOAD_TASK &row);
     QList<DOWNLOAD_TASK> loadDownloadTaskForDragList(const QString &tenantId, const QString &userId,
                                                      const QString &statusList);
     QStringList loadDownloadTaskIdsByStatus(const QString &tenantId, const QString &userId, const QString &statusList);

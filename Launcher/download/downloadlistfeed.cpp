@@ -38,26 +38,32 @@ TaskListRows *DownloadManager::downloadRows(const QString &statusList)
         if (task)
             liveProgress.insert(task->TASKID, taskProgress(task));
     }
-    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadListByStatus(m_tenantId, m_userId, statusList);
-    auto *list = new TaskListRows(kDownloadKeys, QStringLiteral("taskId"), rows.size());
-    QVector<QVariant> values(kDownloadKeys.size());
-    for (const DOWNLOAD_TASK &row : rows) {
-        values[0] = row.ID;
-        values[1] = row.TASKID;
-        values[2] = row.STATUS;
-        values[3] = row.NAME;
-        values[4] = row.FILESIZE;
-        values[5] = row.PROGRESS;
-        values[6] = row.CREATED;
-        values[7] = row.FINISHED;
-        values[8] = row.ERRORINFO;
-        if (row.STATUS != DownloadFinished)
-            values[9] = wholePercent(qMax(row.PROGRESS, liveProgress.value(row.TASKID, 0)), row.FILESIZE);
-        else
-            values[9] = QVariant();
-        list->append(values);
+    // A finished list may hold many thousand tasks: only the ids are read now, and each row when
+    // the view first draws it.
+    const QList<DOWNLOAD_TASK> listed = localDatabase->loadDownloadListIds(m_tenantId, m_userId, statusList);
+    QStringList taskIds;
+    QStringList rowIds;
+    taskIds.reserve(listed.size());
+    rowIds.reserve(listed.size());
+    for (const DOWNLOAD_TASK &row : listed) {
+        taskIds.append(row.TASKID);
+        rowIds.append(row.ID);
     }
-    return list;
+    const QString tenantId = m_tenantId;
+    const QString userId = m_userId;
+    auto read = [liveProgress, tenantId, userId](const QString &taskId, const QString &id) {
+        QVector<QVariant> values;
+        DOWNLOAD_TASK row;
+        if (!localDatabase || !localDatabase->loadDownloadListRow(tenantId, userId, taskId, id, row))
+            return values;
+        QVariant percent;
+        if (row.STATUS != DownloadFinished)
+            percent = wholePercent(qMax(row.PROGRESS, liveProgress.value(row.TASKID, 0)), row.FILESIZE);
+        values = {row.ID,      row.TASKID,   row.STATUS,   row.NAME,      row.FILESIZE,
+                  row.PROGRESS, row.CREATED, row.FINISHED, row.ERRORINFO, percent};
+        return values;
+    };
+    return new TaskListRows(kDownloadKeys, QStringLiteral("taskId"), taskIds, read, rowIds);
 }
 
 QObject *DownloadManager::downloadingRows()

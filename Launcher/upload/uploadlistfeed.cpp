@@ -32,7 +32,7 @@ TaskListRows *UploadManager::uploadRows(QString source, const QString &status)
     // the view first draws it.
     const QStringList ids = localDatabase->loadUploadListIds(tenantId, userId, status, source);
     const QPointer<UploadManager> manager(this);
-    return new TaskListRows(kUploadKeys, QStringLiteral("id"), ids, [manager, tenantId, userId](const QString &id) {
+    return new TaskListRows(kUploadKeys, QStringLiteral("id"), ids, [manager, tenantId, userId](const QString &id, const QString &) {
         QVector<QVariant> values;
         UPLOAD_TASK row;
         if (!manager || !localDatabase || !localDatabase->loadUploadListRow(tenantId, userId, id, row))
