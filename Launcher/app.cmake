@@ -20,12 +20,13 @@ add_library(launcher_app STATIC
     treeView/assettreemodel.cpp treeView/assettreemodel.h
     download/koltprotocolparam.cpp download/koltprotocolparam.h
     download/downloadmanager.cpp download/downloadmanager.h
-    download/downloadlistfeed.cpp
+    download/downloadqueue.cpp download/downloadrows.cpp download/downloadlists.cpp
     download/downloadnaming.cpp download/downloadnaming.h
     download/downloadtasksync.cpp download/downloadtasksync.h
     download/downloadthread.cpp download/downloadthread.h
-    upload/uploadmanager.cpp upload/uploadmanager.h
-    upload/uploadlistfeed.cpp
+    upload/uploadmanager.cpp upload/uploadmanager.h upload/uploadinternal.h
+    upload/uploadsubmission.cpp upload/uploadqueue.cpp upload/uploadrowwrites.cpp upload/uploadlists.cpp
+    download/downloadlistfeed.cpp upload/uploadlistfeed.cpp
     tasklistrows.cpp tasklistrows.h
     upload/uploadthread.cpp upload/uploadthread.h
     upload/uploadtaskfields.cpp upload/uploadtaskfields.h)

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QScreen>
 #include <QtQml>
 
@@ -107,10 +108,29 @@ void FramelessWindow::focusOutEvent(QFocusEvent *event)
     qDebug() << "FramelessWindow focus out";
 }
 
+// A text field with the focus selects its text itself; behind an open modal dialog the list
+// stays as it is.
+bool FramelessWindow::ctrlAllGoesToList() const
+{
+    if (const QQuickItem *focused = activeFocusItem()) {
+        if (focused->inherits("QQuickTextInput") || focused->inherits("QQuickTextEdit"))
+            return false;
+    }
+    const QList<QObject *> objects = findChildren<QObject *>();
+    return std::none_of(objects.cbegin(), objects.cend(), [](const QObject *object) {
+        return object->inherits("QQuickPopup") && object->property("modal").toBool()
+               && object->property("opened").toBool();
+    });
+}
+
 void FramelessWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_A) {
-        emit ctrlAll();
+        if (ctrlAllGoesToList()) {
+            emit ctrlAll();
+            return;
+        }
+        QQuickWindow::keyPressEvent(event);
         return;
     }
     emit keyPressed(event->key());

@@ -71,6 +71,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    bool ctrlAllGoesToList() const;
     bool loggedOut(const char *handler);
     void dragTitle(const QPoint &delta);
     void resizeBy(const QPoint &delta);

@@ -138,6 +138,12 @@ void JsonListWriter::addNumber(const char *key, qint64 value)
     m_text += QByteArray::number(value);
 }
 
+void JsonListWriter::addBool(const char *key, bool value)
+{
+    addKey(key);
+    m_text += value ? "true" : "false";
+}
+
 void JsonListWriter::endItem()
 {
     m_text += '}';

@@ -37,6 +37,7 @@ public:
     void beginItem();
     void addText(const char *key, const QString &value);
     void addNumber(const char *key, qint64 value);
+    void addBool(const char *key, bool value);
     void endItem();
     // The list; what names it in the warning should the text not read back.
     QJsonArray finish(const char *what);

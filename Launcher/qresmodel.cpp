@@ -128,6 +128,7 @@ void QresModel::logout()
 {
     qDebug() << "QresModel logout be invoked";
     mWaitDownloadTimer.stop();
+    WebNet::forgetSpaces();
     savePendingDownloads();
 }
 

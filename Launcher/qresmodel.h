@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,9 @@ public:
                                  int page, int pageCount, int totalCount);
     // The viewer's launch-parameter string for a list item, as onPlayResObj starts it.
     QString launchParameters(const QJsonObject &resObj, bool isAssetLib) const;
+    // Where the viewer opens beside a main window: right of it, else left of it, moved so that
+    // it lies wholly on the screen's available area.
+    static QRect viewerGeometry(const QRect &mainWindow, const QRect &screen);
     // Whether the desktop may be asked to open this address: http(s), or a local file that is
     // neither a program nor a shortcut.
     static bool desktopMayOpen(const QUrl &url);
@@ -71,6 +75,8 @@ public:
     QMimeData *resourceDragData(const QJsonArray &dragResList, bool isAssetLib);
     // Local name of a resource's download, as toDownload names its task.
     static QString localFileNameOf(const QJsonObject &resObj, bool isAssetLib, bool *hiFile = nullptr);
+    // Whether the download task of a list item is under way in the download manager.
+    bool downloadRunning(const QJsonObject &item, bool isAssetLib) const;
     // The pending-download list: entries waiting for the timer, and its file between a logout
     // and the owner's next login.
     QList<QJsonObject> pendingDownloads() const { return waitDownloadList; }

@@ -108,7 +108,7 @@ int QresModel::toDownload(QJsonObject resObj, QString path, bool isAssetLib, QSt
     const QString id = textOf(resObj, "id");
     const QString name = textOf(resObj, "name");
     if (intOf(resObj, "type") == 7) {
-        if (m_downloadManager->folderDownloadPresent(id, name)) {
+        if (m_downloadManager->folderDownloadUnderway(id, path)) {
             showToast(QStringLiteral("该文件夹已下载"));
             return 2;
         }
@@ -130,19 +130,22 @@ int QresModel::toDownload(QJsonObject resObj, QString path, bool isAssetLib, QSt
     bool hiFile = true;
     const QString fileName = localFileNameOf(resObj, isAssetLib, &hiFile);
 
-    if (QFileInfo(m_downloadManager->localFilePath(fileName)).isFile()) {
-        qDebug() << "toDownload already downloaded:" << fileName;
+    // Downloaded means this resource was downloaded to this folder and its file is still there.
+    const DownloadManager::ResourceState state =
+        m_downloadManager->resourceState(resId, fileName, hiFile, path, folderId);
+    if (state.downloaded) {
+        qDebug() << "toDownload already downloaded:" << resId << fileName;
         return 2;
     }
 
     int result = 0;
-    const QString taskId = localDatabase ? localDatabase->loadUnfinishedDownloadTaskIdByResIdAndName(
-                                               loginTenant(), loginId(), resId, fileName, hiFile)
-                                         : QString();
+    const QString taskId = state.unfinishedId;
     if (!taskId.isEmpty()) {
-        // The same resource and file are still on the way: that task starts again.
-        if (DOWNLOAD_TASK *task = m_downloadManager->getDownLoadTaskFromAryOrDB(taskId)) {
+        // The same resource and file are still on the way to the same place: that task starts again.
+        if (DOWNLOAD_TASK *task = m_downloadManager->listedOrStoredTask(taskId)) {
             m_downloadManager->tryToDownload(task, true);
+            if (!m_downloadManager->listedTask(taskId))
+                delete task;
             result = 1;
         } else {
             qWarning() << "direcToDownload task is null for:" << taskId;
@@ -203,7 +206,8 @@ void QresModel::searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, Q
         const QJsonArray files = item.value(QLatin1String("files")).toArray();
         for (const QJsonValue &value : files) {
             const QJsonObject file = value.toObject();
-            const QString full = textOf(file, "uncPath") + QLatin1Char('\\') + textOf(file, "fileName");
+            const QString folder = textOf(file, "uncPath");
+            const QString full = folder + WebNet::storagePathSeparator(folder) + textOf(file, "fileName");
             if (intOf(file, "fileType") == 2) {
                 lowFilePath = full;
                 lowFileName = textOf(file, "fileName");

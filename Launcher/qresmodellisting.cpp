@@ -4,7 +4,9 @@
 #include "qresmodel.h"
 
 #include "baseslotsclass.h"
+#include "database/database.h"
 #include "download/downloadmanager.h"
+#include "download/downloadtasksync.h"
 #include "global.h"
 #include "loginuser.h"
 
@@ -32,13 +34,11 @@ QString resourceTypeName(int resType)
     }
 }
 
-// The part after the last "/" (or, without one, after the last "\"); empty when there is
-// none or it is the first character.
+// The part after the last "/" or "\"; empty when there is none or it is the first character.
 QString fileNamePart(const QString &path)
 {
-    int separator = path.lastIndexOf(QLatin1Char('/'));
-    if (separator < 0)
-        separator = path.lastIndexOf(QLatin1Char('\\'));
+    // A name holds neither separator, whichever style the path is in.
+    const int separator = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return separator > 0 ? path.mid(separator + 1) : QString();
 }
 
@@ -92,6 +92,27 @@ void QresModel::onResSearch(int domainType, QString picSearchBase64, bool useKey
     sharedWebNet->LoadResInfo(picSearchBase64, useKeywordsSearch, searchResourceIds, folder.get(),
                               resInfoResultList, resContent, resourceTypeName(resType), orderBy, nCurPage,
                               kListPageSize);
+}
+
+bool QresModel::downloadRunning(const QJsonObject &item, bool isAssetLib) const
+{
+    // A page built while the item's download runs keeps its progress mark.
+    if (!m_downloadManager || !localDatabase || !loginUser)
+        return false;
+    bool hiFile = false;
+    const QString name = localFileNameOf(item, isAssetLib, &hiFile);
+    QString resId = item.value(QLatin1String("linkResId")).toString();
+    if (resId.isEmpty())
+        resId = item.value(QLatin1String("id")).toString();
+    const QString taskId = localDatabase->loadUnfinishedDownloadTaskIdByResIdAndName(
+        loginUser->tenantId, loginUser->userId, resId, name, hiFile);
+    if (taskId.isEmpty())
+        return false;
+    const DOWNLOAD_TASK *task = m_downloadManager->listedTask(taskId);
+    if (!task)
+        return false;
+    const int status = taskStatus(task);
+    return status == DownloadWaiting || status == DownloadPreparing || status == Downloading;
 }
 
 QJsonObject QresModel::resourceListPage(bool isQueryVectorTextSearch, bool isAssetLib, const SResInfoAry &records,
@@ -197,6 +218,8 @@ QJsonObject QresModel::resourceListPage(bool isQueryVectorTextSearch, bool isAss
         item.insert(QStringLiteral("bVA"), bVA);
         item.insert(QStringLiteral("lowFilePath"), lowPath);
         item.insert(QStringLiteral("filePath"), highPath);
+        if (downStatus == 0 && record->type != 7 && downloadRunning(item, isAssetLib))
+            item.insert(QStringLiteral("downStatus"), 1);
         resourceList.append(item);
     }
 

@@ -9,10 +9,15 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QScreen>
 
 namespace {
+
+// The viewer keeps the width of its own window; it takes its position and height from us.
+constexpr int kViewerWidth = 458;
 
 bool isClipKind(const QString &ccid)
 {
@@ -71,6 +76,17 @@ bool QresModel::startPlayer(const QString &argument)
     return QProcess::startDetached(playerExePath, {argument});
 }
 
+QRect QresModel::viewerGeometry(const QRect &mainWindow, const QRect &screen)
+{
+    const int height = qMin(mainWindow.height(), screen.height());
+    int x = mainWindow.x() + mainWindow.width();
+    if (x + kViewerWidth > screen.x() + screen.width())
+        x = mainWindow.x() - kViewerWidth;
+    x = qMax(screen.x(), qMin(x, screen.x() + screen.width() - kViewerWidth));
+    const int y = qMax(screen.y(), qMin(mainWindow.y(), screen.y() + screen.height() - height));
+    return QRect(x, y, kViewerWidth, height);
+}
+
 QString QresModel::launchParameters(const QJsonObject &resObj, bool isAssetLib) const
 {
     const bool clip = isClipKind(resObj.value(QLatin1String("ccid")).toString());
@@ -92,10 +108,16 @@ QString QresModel::launchParameters(const QJsonObject &resObj, bool isAssetLib) 
 
     int x = 0, y = 0, width = 0, height = 0;
     if (QQuickWindow *window = m_baseSlots ? m_baseSlots->mainWindow() : nullptr) {
-        x = window->x() + window->width();
-        y = window->y();
+        QRect viewer(window->x() + window->width(), window->y(), kViewerWidth, window->height());
+        const QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
+        if (!screen)
+            screen = window->screen();
+        if (screen)
+            viewer = viewerGeometry(window->geometry(), screen->availableGeometry());
+        x = viewer.x();
+        y = viewer.y();
         width = window->width();
-        height = window->height();
+        height = viewer.height();
     }
 
     QString text = field("?pos=", QStringLiteral("%1|%2").arg(x).arg(y));

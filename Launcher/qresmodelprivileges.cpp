@@ -134,6 +134,7 @@ void QresModel::loadDomainByPidListSlot(QJsonArray domainList)
     }
     domainIds = ids.join(QLatin1Char(','));
     qDebug() << "---loadDomainByPidListSlot---domainIds:" << domainIds;
+    WebNet::spacesArrived();
 }
 
 bool QresModel::canDownloadFile(int currentDomainType)

@@ -398,6 +398,10 @@ void FakePlatformServer::answer(QTcpSocket *socket, const Request &request)
         m_connections.value(socket)->busy = true;
         return;
     }
+    if (reply.drop) {
+        socket->abort();
+        return;
+    }
     if (reply.stallAfter >= 0) {
         m_connections.value(socket)->busy = true;
         FakePlatformServer::Reply head = reply;

@@ -51,6 +51,7 @@ public:
         QString bodyFile = QString();
         qint64 bodyFileOffset = 0;
         qint64 bodyFileLength = 0;
+        bool drop = false; // close the connection without an answer (a platform that is down)
     };
 
     using Handler = std::function<Reply(const Request &)>;

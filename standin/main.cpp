@@ -1,8 +1,10 @@
 // The stand-in platform program: serves the sample library of a data folder on 127.0.0.1 with a
 // free port, for Launcher and Clipdeck to run against on one computer (scripts/run starts it).
 //
-//   standin-platform [--data DIR] [--show-login] [--import FILE]... [--rate MIB]
+//   standin-platform [--data DIR] [--show-login] [--import FILE]... [--rate MIB] [--asset-library]
 //
+// --asset-library answers as a platform with an asset library (system type 2), so the client
+// shows its 资产库 tab.
 // --import moves FILE into the library's public folder 新闻素材 as a new resource and prints
 // "imported <id> <file>"; --rate paces each download and each upload chunk to MIB MiB a second
 // (both for the benchmark scripts).
@@ -41,11 +43,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption rateOption(QStringLiteral("rate"),
                                         QStringLiteral("MiB a second per download and per upload chunk."),
                                         QStringLiteral("mib"));
-    parser.addOptions({dataOption, loginOption, eofOption, importOption, rateOption});
+    const QCommandLineOption assetOption(QStringLiteral("asset-library"),
+                                         QStringLiteral("Answer as a platform with an asset library (system type 2)."));
+    parser.addOptions({dataOption, loginOption, eofOption, importOption, rateOption, assetOption});
     parser.process(app);
 
     QTextStream out(stdout);
     SamplePlatform platform(parser.value(dataOption));
+    platform.setAssetLibrary(parser.isSet(assetOption));
     if (parser.isSet(rateOption))
         platform.setTransferRate(qint64(parser.value(rateOption).toDouble() * 1024 * 1024));
     QString error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -10,9 +11,16 @@
 namespace SampleLibrary {
 
 inline const QString kLibraryFile = QStringLiteral("library.json");
+// The layout of library.json; an older file is brought up to it in place at the next start.
+constexpr int kFormat = 2;
 
-// Creates the library in dataDir unless it is there already; the media are made with GStreamer
-// (gst-launch-1.0). False with a reason when it cannot.
+// Status of a resource the platform has finished processing, and of one still being processed.
+constexpr int kStatusReady = 1;
+constexpr int kStatusProcessing = 2;
+
+// Creates the library in dataDir unless it is there already, and brings a library of an older
+// format up to date; the media are made with GStreamer (gst-launch-1.0). False with a reason
+// when it cannot.
 bool ensure(const QString &dataDir, QString *error);
 
 // The library document of dataDir; empty when it cannot be read.
@@ -37,8 +45,16 @@ struct Resource
     int height = 0;
     QString ccid = QStringLiteral("素材");
     QString description; // the 描述 metadata value; none when empty
+    int status = kStatusReady;
+    qint64 readyAt = 0; // ms since the epoch when a processing resource is done
 };
 QJsonObject resourceRecord(const Resource &resource);
+// The catalogue attributes the platform keeps for every resource: its title (正题名), its
+// description and the format of its file, under the attribute of its kind.
+QJsonArray metadataOf(const QString &name, int type, const QString &fileName, const QString &description);
+bool hasAttribute(const QJsonArray &metadata, const QString &attributeId);
+// Sets or adds one attribute of a metadata list.
+void setAttribute(QJsonArray *metadata, const QString &attributeId, const QJsonValue &value);
 
 // The folder of a resource's media files.
 QString mediaDir(const QString &dataDir, const QString &resourceId);

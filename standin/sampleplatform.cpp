@@ -2,11 +2,13 @@
 
 #include "samplelibrary.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
@@ -18,6 +20,8 @@ using Reply = FakePlatformServer::Reply;
 
 const QString kPublicDomain = QStringLiteral("_PUBLIC_DOMAIN_");
 const QString kGroupDomain = QStringLiteral("_GROUP_DOMAIN_");
+const QString kAssetDomain = QStringLiteral("LIBRARY_PUBLIC_DOMAIN_");
+const QString kPersonDomain = QStringLiteral("_PERSON_DOMAIN_");
 const QString kSessionCookie = QStringLiteral("SAMPLEPORTALSESSION");
 
 Reply json(const QJsonValue &value, int status = 200)
@@ -34,6 +38,24 @@ Reply results(bool success, const QJsonObject &extra = {})
     QJsonObject first = extra;
     first.insert(QStringLiteral("success"), success);
     return json(QJsonObject{{QStringLiteral("success"), success}, {QStringLiteral("results"), QJsonArray{first}}});
+}
+
+// A failure with the platform's words for it.
+Reply refused(const QString &why)
+{
+    return results(false, {{QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), why}}}});
+}
+
+// The entries of a folder request: "containerList" as the client sends it; older callers sent
+// "resourceList" or the entry alone.
+QJsonObject firstEntry(const QJsonObject &body)
+{
+    for (const char *key : {"containerList", "resourceList"}) {
+        const QJsonArray list = body.value(QLatin1String(key)).toArray();
+        if (!list.isEmpty())
+            return list.first().toObject();
+    }
+    return body;
 }
 
 Reply html(const QByteArray &body)
@@ -260,6 +282,144 @@ bool SamplePlatform::isBelow(const QString &folderId, const QString &ancestorId)
     return false;
 }
 
+void SamplePlatform::pathOf(const QString &folderId, QString *ids, QString *names) const
+{
+    QStringList idList;
+    QStringList nameList;
+    QString current = folderId;
+    for (int depth = 0; depth <= m_folders.size() + 1; ++depth) {
+        const QJsonObject folder = folderById(current);
+        if (folder.isEmpty())
+            break;
+        idList.prepend(current);
+        nameList.prepend(folder.value(QStringLiteral("name")).toString());
+        current = folder.value(QStringLiteral("parentId")).toString();
+    }
+    // The space itself heads the path.
+    static const QHash<QString, QString> kSpaceNames{{kPublicDomain, QStringLiteral("公共空间")},
+                                                     {kGroupDomain, QStringLiteral("项目空间")},
+                                                     {kAssetDomain, QStringLiteral("公共空间")}};
+    idList.prepend(current);
+    nameList.prepend(current == userId() ? QStringLiteral("个人空间") : kSpaceNames.value(current, current));
+    *ids = idList.join(QLatin1Char('/'));
+    *names = nameList.join(QLatin1Char('/'));
+}
+
+// The domain type of what lies in a folder or at the top of a space.
+int SamplePlatform::domainTypeOf(const QString &folderId) const
+{
+    const QJsonObject folder = folderById(folderId);
+    if (!folder.isEmpty())
+        return folder.value(QStringLiteral("domainType")).toInt();
+    if (folderId == kGroupDomain)
+        return 1;
+    if (folderId == userId() || folderId == kPersonDomain)
+        return 2;
+    if (folderId == kAssetDomain)
+        return 4;
+    return 0;
+}
+
+QString SamplePlatform::domainIdOf(const QString &folderId) const
+{
+    QString top = folderId;
+    QString current = folderId;
+    for (int depth = 0; depth <= m_folders.size() + 1; ++depth) {
+        const QJsonObject folder = folderById(current);
+        if (folder.isEmpty())
+            break;
+        top = current;
+        current = folder.value(QStringLiteral("parentId")).toString();
+    }
+    if (current == kGroupDomain)
+        return QStringLiteral("D_") + top;
+    if (current == userId())
+        return kPersonDomain;
+    return current;
+}
+
+bool SamplePlatform::isKnownId(const QString &id) const
+{
+    static const QStringList kSpaces{kPublicDomain, kGroupDomain, kAssetDomain, kPersonDomain,
+                                     QStringLiteral("_GLOBAL_DOMAIN_")};
+    return resourceIndex(id) >= 0 || folderIndex(id) >= 0 || kSpaces.contains(id) || id == userId()
+           || (id.startsWith(QLatin1String("D_")) && folderIndex(id.mid(2)) >= 0);
+}
+
+bool SamplePlatform::mayOperate(const QString &operation, const QString &id) const
+{
+    if (folderIndex(id) >= 0)
+        return true;
+    if (resourceIndex(id) >= 0)
+        return operation != QLatin1String("new"); // nothing goes into a resource
+    // A space takes new folders and files; it is not renamed, deleted or shared itself.
+    if (operation != QLatin1String("new"))
+        return false;
+    return id == kPublicDomain || id == kAssetDomain || id == kPersonDomain || id == userId()
+           || (id.startsWith(QLatin1String("D_")) && folderIndex(id.mid(2)) >= 0);
+}
+
+QString SamplePlatform::childFolderNamed(const QString &parentId, const QString &name) const
+{
+    for (const QJsonValue &value : m_folders) {
+        const QJsonObject folder = value.toObject();
+        if (folder.value(QStringLiteral("parentId")).toString() == parentId
+            && folder.value(QStringLiteral("name")).toString() == name)
+            return folder.value(QStringLiteral("id")).toString();
+    }
+    return QString();
+}
+
+QString SamplePlatform::addFolder(QString id, QString parentId, const QString &name)
+{
+    if (parentId == kPersonDomain)
+        parentId = userId();
+    const QJsonObject parent = folderById(parentId);
+    int domainType = parent.value(QStringLiteral("domainType")).toInt();
+    if (parent.isEmpty()) {
+        if (parentId == kPublicDomain)
+            domainType = 0;
+        else if (parentId == kGroupDomain)
+            domainType = 1;
+        else if (parentId == userId())
+            domainType = 2;
+        else if (parentId == kAssetDomain)
+            domainType = 4;
+        else
+            return QString();
+    }
+    if (!safeSegment(id) || folderIndex(id) >= 0 || resourceIndex(id) >= 0)
+        id = newId("folder-");
+    QJsonObject folder{{QStringLiteral("id"), id},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("domainType"), domainType},
+                       {QStringLiteral("parentId"), parentId},
+                       {QStringLiteral("created"), now()}};
+    if (parent.contains(QStringLiteral("groupId"))) {
+        folder.insert(QStringLiteral("groupId"), parent.value(QStringLiteral("groupId")));
+        folder.insert(QStringLiteral("groupType"), 2);
+    }
+    m_folders.append(folder);
+    return id;
+}
+
+void SamplePlatform::settle()
+{
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    bool changed = false;
+    for (int i = 0; i < m_resources.size(); ++i) {
+        QJsonObject resource = m_resources.at(i).toObject();
+        if (!resource.contains(QStringLiteral("readyAt")) || resource.value(QStringLiteral("readyAt")).toDouble() > now)
+            continue;
+        resource.insert(QStringLiteral("status"), SampleLibrary::kStatusReady);
+        resource.remove(QStringLiteral("readyAt"));
+        m_resources.replace(i, resource);
+        changed = true;
+    }
+    if (changed)
+        save();
+}
+
 QJsonObject SamplePlatform::folderItem(const QJsonObject &folder, bool recursively) const
 {
     const QString id = folder.value(QStringLiteral("id")).toString();
@@ -316,15 +476,19 @@ QJsonObject SamplePlatform::listItem(const QJsonObject &resource) const
     const QString fileName = resource.value(QStringLiteral("fileName")).toString();
     const QJsonObject folder = folderById(resource.value(QStringLiteral("folderId")).toString());
     const bool thumb = QFileInfo::exists(SampleLibrary::mediaDir(m_dataDir, id) + QStringLiteral("/thumb.png"));
+    QString pathIds;
+    QString pathNames;
+    pathOf(resource.value(QStringLiteral("folderId")).toString(), &pathIds, &pathNames);
     return QJsonObject{
         {QStringLiteral("id"), id},
         {QStringLiteral("resourceId"), id},
         {QStringLiteral("rootId"), id},
         {QStringLiteral("folderId"), resource.value(QStringLiteral("folderId"))},
-        {QStringLiteral("fullPathId"), resource.value(QStringLiteral("folderId"))},
-        {QStringLiteral("fullPathName"), folder.value(QStringLiteral("name"))},
+        {QStringLiteral("fullPathId"), pathIds + QLatin1Char('/') + id},
+        {QStringLiteral("fullPathName"), pathNames + QLatin1Char('/') + resource.value(QStringLiteral("name")).toString()},
+        {QStringLiteral("domainId"), domainIdOf(resource.value(QStringLiteral("folderId")).toString())},
         {QStringLiteral("name"), resource.value(QStringLiteral("name"))},
-        {QStringLiteral("status"), 3},
+        {QStringLiteral("status"), resource.value(QStringLiteral("status")).toInt(SampleLibrary::kStatusReady)},
         {QStringLiteral("fileStatus"), 1},
         {QStringLiteral("ccid"), resource.value(QStringLiteral("ccid"))},
         {QStringLiteral("created"), resource.value(QStringLiteral("created"))},
@@ -338,7 +502,7 @@ QJsonObject SamplePlatform::listItem(const QJsonObject &resource) const
         {QStringLiteral("standardRate"), 25},
         {QStringLiteral("standardScale"), 1},
         {QStringLiteral("usedSpace"), resource.value(QStringLiteral("fileSize"))},
-        {QStringLiteral("domainType"), folder.value(QStringLiteral("domainType"))},
+        {QStringLiteral("domainType"), domainTypeOf(resource.value(QStringLiteral("folderId")).toString())},
         {QStringLiteral("type"), resource.value(QStringLiteral("type"))},
         {QStringLiteral("postfix"), QFileInfo(fileName).suffix()},
         {QStringLiteral("files"), QJsonArray{fileEntry(resource)}},
@@ -348,12 +512,22 @@ QJsonObject SamplePlatform::listItem(const QJsonObject &resource) const
 QJsonObject SamplePlatform::folderListItem(const QJsonObject &folder) const
 {
     const QString id = folder.value(QStringLiteral("id")).toString();
+    QString pathIds;
+    QString pathNames;
+    pathOf(id, &pathIds, &pathNames);
     return QJsonObject{{QStringLiteral("id"), id},
                        {QStringLiteral("resourceId"), id},
+                       {QStringLiteral("rootId"), id},
                        {QStringLiteral("folderId"), folder.value(QStringLiteral("parentId"))},
+                       {QStringLiteral("fullPathId"), pathIds},
+                       {QStringLiteral("fullPathName"), pathNames},
+                       {QStringLiteral("domainId"), domainIdOf(id)},
                        {QStringLiteral("name"), folder.value(QStringLiteral("name"))},
                        {QStringLiteral("created"), folder.value(QStringLiteral("created"))},
-                       {QStringLiteral("creatorName"), QStringLiteral("示例用户")},
+                       {QStringLiteral("creatorId"), folder.value(QStringLiteral("creatorId")).toString(userId())},
+                       {QStringLiteral("creatorName"), trueName()},
+                       {QStringLiteral("status"), SampleLibrary::kStatusReady},
+                       {QStringLiteral("fileStatus"), 1},
                        {QStringLiteral("domainType"), folder.value(QStringLiteral("domainType"))},
                        {QStringLiteral("type"), 7}};
 }
@@ -361,6 +535,10 @@ QJsonObject SamplePlatform::folderListItem(const QJsonObject &folder) const
 QJsonObject SamplePlatform::detail(const QJsonObject &resource) const
 {
     QJsonObject out = listItem(resource);
+    // The viewer's basic page shows where it came from and its picture quality (0 SD, 1 HD, 2 4K).
+    out.insert(QStringLiteral("sourceName"), out.value(QStringLiteral("source")));
+    const int height = resource.value(QStringLiteral("height")).toInt();
+    out.insert(QStringLiteral("hdFlag"), height >= 2160 ? 2 : height >= 720 ? 1 : 0);
     out.insert(QStringLiteral("duration"), resource.value(QStringLiteral("duration")));
     out.insert(QStringLiteral("metadata"), resource.value(QStringLiteral("metadata")));
     return out;
@@ -403,8 +581,27 @@ QJsonObject SamplePlatform::catalogueOf(const QString &resourceId) const
 // ------------------------------------------------------------------------------------------
 // Listing and search
 
-FakePlatformServer::Reply SamplePlatform::search(const Request &request) const
+QString SamplePlatform::searchableText(const QJsonObject &resource) const
 {
+    // The name, the catalogue values, and what was heard, read and recognised in the media.
+    QStringList parts{resource.value(QStringLiteral("name")).toString()};
+    for (const QJsonValue &m : resource.value(QStringLiteral("metadata")).toArray())
+        parts << m.toObject().value(QStringLiteral("value")).toString();
+    const QJsonObject data = m_catalogue.value(resource.value(QStringLiteral("id")).toString()).toObject();
+    for (const QJsonValue &voice : data.value(QStringLiteral("voiceInfo")).toArray())
+        parts << voice.toObject().value(QStringLiteral("content")).toString();
+    for (const QJsonValue &span : data.value(QStringLiteral("ocrInfo")).toArray()) {
+        for (const QJsonValue &detail : span.toObject().value(QStringLiteral("ocrDetails")).toArray())
+            parts << detail.toObject().value(QStringLiteral("content")).toString();
+    }
+    for (const QJsonValue &face : data.value(QStringLiteral("faceInfo")).toArray())
+        parts << face.toObject().value(QStringLiteral("faceName")).toString();
+    return parts.join(QLatin1Char('\n'));
+}
+
+FakePlatformServer::Reply SamplePlatform::search(const Request &request)
+{
+    settle();
     const QJsonObject body = bodyOf(request);
     QList<QJsonObject> conditions;
     collectConditions(body, &conditions);
@@ -418,21 +615,34 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request) const
         QString name;
         QString created;
         QJsonObject record;
+        QString domainId;
+        QString text; // what a keyword is looked for in
     };
     QList<Item> items;
     for (const QJsonValue &value : m_folders) {
         const QJsonObject f = value.toObject();
         items.append({f.value(QStringLiteral("id")).toString(), f.value(QStringLiteral("parentId")).toString(), 7,
                       f.value(QStringLiteral("name")).toString(), f.value(QStringLiteral("created")).toString(),
-                      folderListItem(f)});
+                      folderListItem(f), domainIdOf(f.value(QStringLiteral("id")).toString()),
+                      f.value(QStringLiteral("name")).toString()});
     }
     for (const QJsonValue &value : m_resources) {
         const QJsonObject r = value.toObject();
         items.append({r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("folderId")).toString(),
                       r.value(QStringLiteral("type")).toInt(), r.value(QStringLiteral("name")).toString(),
-                      r.value(QStringLiteral("created")).toString(), listItem(r)});
+                      r.value(QStringLiteral("created")).toString(), listItem(r),
+                      domainIdOf(r.value(QStringLiteral("folderId")).toString()), searchableText(r)});
     }
 
+    // A space's id names its folders: "D_<id>" a project's top folder, the personal space the
+    // user's own folder.
+    auto folderOf = [this](const QString &id) {
+        if (id == kPersonDomain)
+            return userId();
+        if (id.startsWith(QLatin1String("D_")) && folderIndex(id.mid(2)) >= 0)
+            return id.mid(2);
+        return id;
+    };
     auto matches = [&](const Item &item) {
         for (const QJsonObject &c : conditions) {
             const QString id = c.value(QStringLiteral("id")).toString();
@@ -445,23 +655,33 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request) const
                 keyword = value.trimmed();
                 continue;
             } else if (id == QLatin1String("FOLDERID")) {
-                hit = values.contains(item.parentId);
+                // A space's own listing holds its top folders; a project space is its folder.
+                hit = std::any_of(values.cbegin(), values.cend(), [&](const QString &v) {
+                    if (v.startsWith(QLatin1String("D_")))
+                        return folderOf(v) == item.id;
+                    return folderOf(v) == item.parentId;
+                });
             } else if (id == QLatin1String("FULLPATH")) {
                 hit = std::any_of(values.cbegin(), values.cend(), [&](const QString &v) {
-                    return v == QLatin1String("_GLOBAL_DOMAIN_") || isBelow(item.parentId, v);
+                    return v == QLatin1String("_GLOBAL_DOMAIN_") || isBelow(item.parentId, folderOf(v))
+                           || (v.startsWith(QLatin1String("D_")) && folderOf(v) == item.id);
                 });
+            } else if (id == QLatin1String("DOMAINID")) {
+                hit = values.contains(item.domainId);
             } else if (id == QLatin1String("TYPE") || id == QLatin1String("type")) {
-                hit = values.contains(QString::number(item.type));
+                // Kind 0 is the video-and-audio kind: it takes audio (1) too.
+                hit = values.contains(QString::number(item.type))
+                      || (item.type == 1 && values.contains(QStringLiteral("0")));
             } else if (id == QLatin1String("ID") || id == QLatin1String("RESOURCEID")) {
                 hit = values.contains(item.id);
             } else {
-                // Domains and catalogue kinds this library does not use: only exclusions apply.
+                // Catalogue kinds this library does not use.
                 continue;
             }
             if (hit == negate)
                 return false;
         }
-        return keyword.isEmpty() || item.name.contains(keyword, Qt::CaseInsensitive);
+        return keyword.isEmpty() || item.text.contains(keyword, Qt::CaseInsensitive);
     };
 
     QList<Item> found;
@@ -469,10 +689,18 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request) const
         if (matches(item))
             found.append(item);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Item &a, const Item &b) {
+    // Folders first; then by name or by time as asked. Views and downloads are not counted
+    // here, so those orders (and similarity) fall back to the newest first.
+    const QString orderBy = body.value(QStringLiteral("orderBy")).toString().trimmed();
+    const bool byName = orderBy.startsWith(QLatin1String("NAME"), Qt::CaseInsensitive);
+    const bool ascending = orderBy.endsWith(QLatin1String(" asc"), Qt::CaseInsensitive);
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setNumericMode(true);
+    std::stable_sort(found.begin(), found.end(), [&](const Item &a, const Item &b) {
         if ((a.type == 7) != (b.type == 7))
             return a.type == 7;
-        return a.created > b.created;
+        const int order = byName ? collator.compare(a.name, b.name) : QString::compare(a.created, b.created);
+        return ascending ? order < 0 : order > 0;
     });
     const int limit = qMax(1, body.value(QStringLiteral("limit")).toInt(42));
     const int start = qMax(0, body.value(QStringLiteral("start")).toInt());
@@ -492,14 +720,27 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request) const
 void SamplePlatform::addRoutes()
 {
     // Start-up and login values.
-    m_server.routeReply("GET", QStringLiteral("/resourceconfigservice/api/system/1"), [] {
+    // System type 2 has the asset library beside the production library.
+    m_server.route("GET", QStringLiteral("/resourceconfigservice/api/system/1"), [this](const Request &) {
         Reply reply;
-        reply.body = "1";
+        reply.body = m_assetLibrary ? "2" : "1";
         reply.contentType = "text/plain;charset=UTF-8";
         return reply;
-    }());
-    m_server.routeJson("POST", QStringLiteral("/resourceconfigservice/api/environment/value"),
-                       R"({"item":{"items":[]}})");
+    });
+    // Environment values, each asked for by its key: text-vector search is on; there is no
+    // picture search (IMAGESEARCH is not KNN) and no shared storage to mount.
+    m_server.route("POST", QStringLiteral("/resourceconfigservice/api/environment/value"), [](const Request &r) {
+        static const QHash<QString, QString> kValues{{QStringLiteral("USE_VECTOR_SEARCH"), QStringLiteral("1")},
+                                                     {QStringLiteral("FULLTEXT_SEARCH_MODE"), QStringLiteral("0")},
+                                                     {QStringLiteral("KNNDEBUG"), QStringLiteral("0")},
+                                                     {QStringLiteral("IMAGESEARCH"), QStringLiteral("NONE")}};
+        QJsonArray items;
+        for (const QJsonValue &id : bodyOf(r).value(QStringLiteral("idList")).toArray()) {
+            if (kValues.contains(id.toString()))
+                items.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("value"), kValues.value(id.toString())}});
+        }
+        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("items"), items}}}});
+    });
     m_server.route("GET", QStringLiteral("/resourceconfigservice/api/resource/file/getSuperUploadToken"),
                    [](const Request &) { return json(QJsonObject{{QStringLiteral("token"), newId("token-")}}); });
     m_server.routeJson("POST", QStringLiteral("/vun/api/app/load"),
@@ -531,7 +772,7 @@ void SamplePlatform::addRoutes()
                                                                      {QStringLiteral("children"), QJsonArray()}}}});
     });
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/resource/config/in"),
-                       R"({"scpInList":[{"id":"scp-default","name":"默认入库"}]})");
+                       R"({"scpInList":[{"id":"scp-default","name":"默认入库","fileNameRule":0}]})");
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/limitedWord"),
                        R"({"wordItemList":[{"id":"版本说明"}]})");
     m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/operationGroupManager"),
@@ -544,7 +785,7 @@ void SamplePlatform::addRoutes()
                        R"({"id":"音频素材","name":"音频素材","type":1,"resourceType":1},)"
                        R"({"id":"图片素材","name":"图片素材","type":1,"resourceType":3},)"
                        R"({"id":"文档素材","name":"文档素材","type":1,"resourceType":4}]})");
-    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"item":[]})");
+    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"tagCategory":[]})");
     m_server.route("GET", QStringLiteral("/authorizeservice/api/role"), [](const Request &) {
         return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), QJsonArray()},
                                                                      {QStringLiteral("currentPage"), 0},
@@ -566,18 +807,22 @@ void SamplePlatform::addRoutes()
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/container/get"), [this](const Request &r) {
         const QJsonObject body = bodyOf(r);
         const QString parentId = text(body, "parentId");
+        // The personal space is asked for by its name or by the user's own folder.
+        const QString folderId = parentId == kPersonDomain ? userId() : parentId;
         return json(QJsonObject{
             {QStringLiteral("containerList"),
              QJsonArray{QJsonObject{{QStringLiteral("id"), parentId},
                                     {QStringLiteral("children"),
-                                     childFolders(parentId, body.value(QStringLiteral("recursively")).toBool())}}}}});
+                                     childFolders(folderId, body.value(QStringLiteral("recursively")).toBool())}}}}});
     });
     m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder"), R"({"userFolderList":[]})");
     m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/user/folder"), R"({"userFolderList":[]})");
     m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder/resourceLink"),
                        R"({"currentPage":0,"totalPage":0,"totalCount":0,"resourceLinkList":[]})");
-    m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink*"),
-                       R"({"success":true,"results":[{"success":true}]})");
+    // This library has no favourites folders, so nothing can be linked into one or unlinked.
+    m_server.route("*", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink*"), [](const Request &) {
+        return refused(QStringLiteral("收藏夹不存在"));
+    });
     m_server.route("GET", QStringLiteral("/storagemanagerservice/api/storage/space/*"), [this](const Request &) {
         double used = 0;
         for (const QJsonValue &value : m_resources)
@@ -626,40 +871,80 @@ void SamplePlatform::addRoutes()
                                             {QStringLiteral("relativePath"), QString()}};
     m_server.route("*", QStringLiteral("/resourcemanagerservice/api/resource"), [this](const Request &r) {
         if (r.method == "DELETE") {
+            // Only the library's user deletes.
+            if (r.query.queryItemValue(QStringLiteral("userId"), QUrl::FullyDecoded) != userId())
+                return json(QJsonObject{{QStringLiteral("success"), false}}, 403);
             const QStringList ids = r.query.allQueryItemValues(QStringLiteral("id"), QUrl::FullyDecoded);
+            bool found = false;
             for (const QString &id : ids) {
-                const int i = resourceIndex(id);
-                if (i >= 0) {
-                    QDir(SampleLibrary::mediaDir(m_dataDir, id)).removeRecursively();
-                    m_resources.removeAt(i);
-                    m_catalogue.remove(id);
-                } else if (folderIndex(id) >= 0 && childFolders(id, false).isEmpty()) {
-                    m_folders.removeAt(folderIndex(id));
+                if (resourceIndex(id) < 0 && folderIndex(id) < 0)
+                    continue;
+                found = true;
+                // A folder goes with everything below it.
+                for (int i = m_resources.size() - 1; i >= 0; --i) {
+                    const QJsonObject resource = m_resources.at(i).toObject();
+                    const QString resourceId = resource.value(QStringLiteral("id")).toString();
+                    if (resourceId == id || isBelow(resource.value(QStringLiteral("folderId")).toString(), id)) {
+                        QDir(SampleLibrary::mediaDir(m_dataDir, resourceId)).removeRecursively();
+                        m_resources.removeAt(i);
+                        m_catalogue.remove(resourceId);
+                    }
+                }
+                // Found before any goes, so the chain of a deeper folder is still whole.
+                QSet<QString> gone;
+                for (const QJsonValue &folder : m_folders) {
+                    const QString folderId = folder.toObject().value(QStringLiteral("id")).toString();
+                    if (isBelow(folderId, id))
+                        gone.insert(folderId);
+                }
+                for (int i = m_folders.size() - 1; i >= 0; --i) {
+                    if (gone.contains(m_folders.at(i).toObject().value(QStringLiteral("id")).toString()))
+                        m_folders.removeAt(i);
                 }
             }
             save();
+            if (!found)
+                return json(QJsonObject{{QStringLiteral("success"), false}}, 404);
             return results(true);
         }
         const QJsonObject body = bodyOf(r);
         const QJsonArray list = body.value(QStringLiteral("resourceList")).toArray();
         if (!list.isEmpty() && list.first().toObject().contains(QStringLiteral("files")))
             return registerUpload(r);
-        // An update: names and metadata of resources or folders.
+        // An update: names of resources (their title with them) or folders.
+        if (list.isEmpty())
+            return refused(QStringLiteral("没有要修改的资源"));
         for (const QJsonValue &value : list) {
             const QJsonObject change = value.toObject();
             const QString id = text(change, "id");
+            const QString name = text(change, "name").trimmed();
+            if (change.contains(QStringLiteral("name")) && name.isEmpty())
+                return refused(QStringLiteral("名称为空"));
             const int i = resourceIndex(id);
+            const int f = folderIndex(id);
             if (i >= 0) {
                 QJsonObject resource = m_resources.at(i).toObject();
-                if (change.contains(QStringLiteral("name")))
-                    resource.insert(QStringLiteral("name"), change.value(QStringLiteral("name")));
+                if (!name.isEmpty()) {
+                    resource.insert(QStringLiteral("name"), name);
+                    QJsonArray metadata = resource.value(QStringLiteral("metadata")).toArray();
+                    SampleLibrary::setAttribute(&metadata, QStringLiteral("正题名"), name);
+                    resource.insert(QStringLiteral("metadata"), metadata);
+                }
                 m_resources.replace(i, resource);
+            } else if (f >= 0) {
+                QJsonObject folder = m_folders.at(f).toObject();
+                if (!name.isEmpty())
+                    folder.insert(QStringLiteral("name"), name);
+                m_folders.replace(f, folder);
+            } else {
+                return refused(QStringLiteral("资源不存在"));
             }
         }
         save();
         return results(true);
     });
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/get"), [this](const Request &r) {
+        settle();
         QJsonArray found;
         for (const QJsonValue &id : bodyOf(r).value(QStringLiteral("idList")).toArray()) {
             const int i = resourceIndex(id.toString());
@@ -693,8 +978,24 @@ FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)
         if (!data.resize(stored->fileSize) || !data.rename(dir + QLatin1Char('/') + fileName))
             continue;
         QString folderId = text(added, "folderId");
-        if (folderIndex(folderId) < 0)
+        if (folderId == kPersonDomain)
+            folderId = userId();
+        if (folderIndex(folderId) < 0 && !isKnownId(folderId))
             folderId = QStringLiteral("per-mine");
+        // Files of an imported folder land in folders of the same names below the target.
+        const QStringList relative = text(added, "relativeFolder")
+                                         .split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+        for (const QString &segment : relative) {
+            const QString name = segment.trimmed();
+            if (name.isEmpty())
+                continue;
+            QString child = childFolderNamed(folderId, name);
+            if (child.isEmpty())
+                child = addFolder(QString(), folderId, name);
+            if (child.isEmpty())
+                break;
+            folderId = child;
+        }
         QString name = text(added, "name");
         if (name.isEmpty())
             name = QFileInfo(fileName).completeBaseName();
@@ -711,111 +1012,214 @@ FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)
         r.fileName = fileName;
         r.fileSize = stored->fileSize;
         r.frames = int(added.value(QStringLiteral("duration")).toDouble());
-        m_resources.append(SampleLibrary::resourceRecord(r));
+        // New files are processed for a short while, as on the platform.
+        r.status = SampleLibrary::kStatusProcessing;
+        r.readyAt = QDateTime::currentMSecsSinceEpoch() + 15000;
+        QJsonObject record = SampleLibrary::resourceRecord(r);
+        // The client sends its catalogue values as JSON text.
+        const QJsonValue sent = added.value(QStringLiteral("metadata"));
+        const QJsonObject values =
+            sent.isObject() ? sent.toObject() : QJsonDocument::fromJson(sent.toString().toUtf8()).object();
+        QJsonArray metadata = record.value(QStringLiteral("metadata")).toArray();
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (!it.value().toString().isEmpty())
+                SampleLibrary::setAttribute(&metadata, it.key(), it.value());
+        }
+        record.insert(QStringLiteral("metadata"), metadata);
+        m_resources.append(record);
     }
     save();
     return reply;
+}
+
+QString SamplePlatform::copyResourceTo(const QString &id, const QString &target)
+{
+    const int i = resourceIndex(id);
+    if (i < 0)
+        return QString();
+    QJsonObject resource = m_resources.at(i).toObject();
+    const QString copyId = newId("res-");
+    const QString from = SampleLibrary::mediaDir(m_dataDir, id);
+    const QString to = SampleLibrary::mediaDir(m_dataDir, copyId);
+    QDir().mkpath(to);
+    for (const QString &file : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file);
+    resource.insert(QStringLiteral("id"), copyId);
+    resource.insert(QStringLiteral("folderId"), target);
+    resource.insert(QStringLiteral("created"), now());
+    m_resources.append(resource);
+    if (m_catalogue.contains(id))
+        m_catalogue.insert(copyId, m_catalogue.value(id));
+    return copyId;
+}
+
+QString SamplePlatform::copyFolderTo(const QString &id, const QString &target)
+{
+    const QString copyId = addFolder(QString(), target, folderById(id).value(QStringLiteral("name")).toString());
+    if (copyId.isEmpty())
+        return QString();
+    // What is there now; the copy itself is not copied again.
+    QStringList resources;
+    for (const QJsonValue &value : m_resources) {
+        if (value.toObject().value(QStringLiteral("folderId")).toString() == id)
+            resources << value.toObject().value(QStringLiteral("id")).toString();
+    }
+    QStringList folders;
+    for (const QJsonValue &value : m_folders) {
+        const QString childId = value.toObject().value(QStringLiteral("id")).toString();
+        if (value.toObject().value(QStringLiteral("parentId")).toString() == id && childId != copyId)
+            folders << childId;
+    }
+    for (const QString &resourceId : resources)
+        copyResourceTo(resourceId, copyId);
+    for (const QString &folderId : folders)
+        copyFolderTo(folderId, copyId);
+    return copyId;
 }
 
 void SamplePlatform::addOperationRoutes()
 {
     // New folders and renamed folders.
     m_server.route("*", QStringLiteral("/resourcemanagerservice/api/resource/container"), [this](const Request &r) {
-        const QJsonObject body = bodyOf(r);
-        QJsonArray list = body.value(QStringLiteral("resourceList")).toArray();
-        const QJsonObject entry = list.isEmpty() ? body : list.first().toObject();
-        const QString name = text(entry, "name");
+        const QJsonObject entry = firstEntry(bodyOf(r));
+        const QString name = text(entry, "name").trimmed();
+        // Every answer names the container asked for: the dialogs keep only their own.
+        const auto refusedFolder = [&entry](const QString &why) {
+            return results(false, {{QStringLiteral("id"), text(entry, "id")},
+                                   {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), why}}}});
+        };
         if (name.isEmpty())
-            return results(false, {{QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), QStringLiteral("名称为空")}}}});
+            return refusedFolder(QStringLiteral("名称为空"));
         if (r.method == "PUT") {
             const int i = folderIndex(text(entry, "id"));
             if (i < 0)
-                return results(false);
+                return refusedFolder(QStringLiteral("文件夹不存在"));
             QJsonObject folder = m_folders.at(i).toObject();
             folder.insert(QStringLiteral("name"), name);
             m_folders.replace(i, folder);
             save();
             return results(true, {{QStringLiteral("id"), folder.value(QStringLiteral("id"))}, {QStringLiteral("name"), name}});
         }
-        const QJsonObject parent = folderById(text(entry, "parentId"));
-        QString id = text(entry, "id");
-        if (id.isEmpty() || folderIndex(id) >= 0)
-            id = newId("folder-");
-        int domainType = parent.value(QStringLiteral("domainType")).toInt();
         const QString parentId = text(entry, "parentId");
-        if (parent.isEmpty())
-            domainType = parentId == kPublicDomain ? 0 : parentId == kGroupDomain ? 1 : 2;
-        QJsonObject folder{{QStringLiteral("id"), id},
-                           {QStringLiteral("name"), name},
-                           {QStringLiteral("domainType"), domainType},
-                           {QStringLiteral("parentId"), parentId},
-                           {QStringLiteral("created"), now()}};
-        if (parent.contains(QStringLiteral("groupId"))) {
-            folder.insert(QStringLiteral("groupId"), parent.value(QStringLiteral("groupId")));
-            folder.insert(QStringLiteral("groupType"), 2);
-        }
-        m_folders.append(folder);
+        const QString id = addFolder(text(entry, "id"), parentId, name);
+        if (id.isEmpty())
+            return refusedFolder(QStringLiteral("上级文件夹不存在"));
         save();
         return results(true, {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
     });
+    // The name an imported local folder gets below the target: its own, or a free one beside a
+    // folder of that name. The folders are made when the files are registered.
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/container/addSameResourceToNewName"),
-                   [](const Request &r) {
-                       const QJsonObject body = bodyOf(r);
-                       QJsonArray list = body.value(QStringLiteral("resourceList")).toArray();
-                       const QJsonObject entry = list.isEmpty() ? body : list.first().toObject();
-                       return results(true, {{QStringLiteral("name"), text(entry, "name")}});
+                   [this](const Request &r) {
+                       const QJsonObject entry = firstEntry(bodyOf(r));
+                       const QString parentId = text(entry, "parentId");
+                       const QString name = text(entry, "name").trimmed();
+                       if (name.isEmpty() || !isKnownId(parentId))
+                           return refused(QStringLiteral("上级文件夹不存在"));
+                       QString free = name;
+                       for (int n = 1; !childFolderNamed(parentId, free).isEmpty(); ++n)
+                           free = QStringLiteral("%1(%2)").arg(name).arg(n);
+                       return results(true, {{QStringLiteral("name"), free}});
                    });
-    // Copies and moves of resources into a folder.
+    // Copies and moves of resources and folders into a folder.
     auto transfer = [this](const Request &r, bool move) {
         const QJsonObject body = bodyOf(r);
-        const QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId")
-                                                                        : text(body, "targetFolderId");
-        if (folderIndex(target) < 0)
-            return results(false, {{QStringLiteral("description"),
-                                    QJsonObject{{QStringLiteral("zh"), QStringLiteral("目标文件夹不存在")}}}});
+        QString target = text(body, "targetFolderId").isEmpty() ? text(body, "folderId") : text(body, "targetFolderId");
+        if (target == kPersonDomain)
+            target = userId();
+        // A folder, or the top of a space.
+        if (folderIndex(target) < 0 && target != kPublicDomain && target != kAssetDomain && target != userId())
+            return refused(QStringLiteral("目标文件夹不存在"));
         QStringList ids;
         for (const QJsonValue &value : body.value(QStringLiteral("resourceList")).toArray())
             ids << (value.isObject() ? text(value.toObject(), "id") : value.toString());
         for (const QJsonValue &value : body.value(QStringLiteral("idList")).toArray())
             ids << value.toString();
+        bool allMoved = true;
         for (const QString &id : ids) {
-            const int i = resourceIndex(id);
-            if (i < 0)
-                continue;
-            QJsonObject resource = m_resources.at(i).toObject();
-            resource.insert(QStringLiteral("folderId"), target);
-            if (move) {
-                m_resources.replace(i, resource);
+            const int f = folderIndex(id);
+            if (move && f >= 0) {
+                // A folder goes with its contents; never into itself or below itself.
+                if (isBelow(target, id)) {
+                    allMoved = false;
+                    continue;
+                }
+                QJsonObject folder = m_folders.at(f).toObject();
+                folder.insert(QStringLiteral("parentId"), target);
+                m_folders.replace(f, folder);
                 continue;
             }
-            const QString copyId = newId("res-");
-            const QString from = SampleLibrary::mediaDir(m_dataDir, id);
-            const QString to = SampleLibrary::mediaDir(m_dataDir, copyId);
-            QDir().mkpath(to);
-            for (const QString &file : QDir(from).entryList(QDir::Files))
-                QFile::copy(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file);
-            resource.insert(QStringLiteral("id"), copyId);
-            resource.insert(QStringLiteral("created"), now());
-            m_resources.append(resource);
+            if (!move && f >= 0) {
+                if (isBelow(target, id) || copyFolderTo(id, target).isEmpty())
+                    allMoved = false;
+                continue;
+            }
+            const int i = resourceIndex(id);
+            if (i < 0) {
+                allMoved = false;
+                continue;
+            }
+            if (!move) {
+                copyResourceTo(id, target);
+                continue;
+            }
+            QJsonObject resource = m_resources.at(i).toObject();
+            resource.insert(QStringLiteral("folderId"), target);
+            m_resources.replace(i, resource);
         }
         save();
+        if (!allMoved)
+            return refused(move ? QStringLiteral("部分资源不能移动") : QStringLiteral("部分资源不能复制"));
         return results(true);
     };
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/copy"),
                    [transfer](const Request &r) { return transfer(r, false); });
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/move"),
                    [transfer](const Request &r) { return transfer(r, true); });
+    // A share link serves the resource's file until it expires ("expireValue" days; 0 never).
     m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/shareFile/addShareFile/*"),
                    [this](const Request &r) {
                        const QString resourceId = r.path.section(QLatin1Char('/'), -1);
-                       return json(QJsonObject{{QStringLiteral("success"), resourceIndex(resourceId) >= 0},
-                                               {QStringLiteral("shareUrl"),
-                                                baseUrl() + QStringLiteral("/share/") + newId("")}});
+                       const QString user = r.path.section(QLatin1Char('/'), -2, -2);
+                       if (resourceIndex(resourceId) < 0 || user != userId())
+                           return json(QJsonObject{{QStringLiteral("success"), false}});
+                       const int days = bodyOf(r).value(QStringLiteral("expireValue")).toInt();
+                       const QString token = QUuid::createUuid().toString(QUuid::Id128);
+                       QJsonObject shares = m_library.value(QStringLiteral("shares")).toObject();
+                       shares.insert(token, QJsonObject{
+                           {QStringLiteral("resourceId"), resourceId},
+                           {QStringLiteral("expires"),
+                            days > 0 ? double(QDateTime::currentMSecsSinceEpoch() + qint64(days) * 86400000) : 0.0}});
+                       m_library.insert(QStringLiteral("shares"), shares);
+                       save();
+                       return json(QJsonObject{{QStringLiteral("success"), true},
+                                               {QStringLiteral("shareUrl"), baseUrl() + QStringLiteral("/share/") + token}});
                    });
-    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/userCanOpearte"), [](const Request &r) {
+    m_server.route("GET", QStringLiteral("/share/*"), [this](const Request &r) {
+        const QJsonObject share =
+            m_library.value(QStringLiteral("shares")).toObject().value(r.path.section(QLatin1Char('/'), -1)).toObject();
+        const double expires = share.value(QStringLiteral("expires")).toDouble();
+        const int i = resourceIndex(share.value(QStringLiteral("resourceId")).toString());
+        if (i < 0 || (expires > 0 && expires < double(QDateTime::currentMSecsSinceEpoch())))
+            return json(QJsonObject{{QStringLiteral("error"), QStringLiteral("no such share")}}, 404);
+        const QJsonObject resource = m_resources.at(i).toObject();
+        const QString id = resource.value(QStringLiteral("id")).toString();
+        return FakePlatformServer::fileRangeReply(SampleLibrary::mediaDir(m_dataDir, id) + QLatin1Char('/')
+                                                      + resource.value(QStringLiteral("fileName")).toString(),
+                                                  r);
+    });
+    // One answer {id, canOperate} per id asked for: the sample user may do everything with the
+    // folders and resources of the library, and add to its spaces.
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/userCanOpearte"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        const bool self = text(body, "userId") == userId();
         QJsonArray out;
-        for (const QJsonValue &id : bodyOf(r).value(QStringLiteral("resourceIds")).toArray())
-            out.append(QJsonObject{{QStringLiteral("resourceId"), id}, {QStringLiteral("canOperate"), true}});
+        for (const QJsonValue &value : body.value(QStringLiteral("resourceIds")).toArray()) {
+            const QString id = value.isString() ? value.toString() : QString::number(value.toDouble());
+            out.append(QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("operation"), text(body, "operation")},
+                                   {QStringLiteral("canOperate"), self && mayOperate(text(body, "operation"), id)}});
+        }
         return json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("results"), out}});
     });
     m_server.route("GET", QStringLiteral("/storagemanagerservice/api/storage/fileType"), [](const Request &r) {
@@ -824,9 +1228,20 @@ void SamplePlatform::addOperationRoutes()
                                        QStringLiteral("avi"), QStringLiteral("mkv")};
         static const QStringList audio{QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("aac")};
         static const QStringList picture{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
-        const int type = video.contains(extension) ? 0 : audio.contains(extension) ? 1 : picture.contains(extension) ? 3 : 4;
-        return json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("resourceType"), type},
-                                {QStringLiteral("fileType"), type}});
+        static const QStringList documents{QStringLiteral("txt"), QStringLiteral("pdf"), QStringLiteral("doc"),
+                                           QStringLiteral("docx"), QStringLiteral("xls"), QStringLiteral("xlsx"),
+                                           QStringLiteral("ppt"), QStringLiteral("pptx")};
+        QString bare = extension;
+        if (bare.startsWith(QLatin1Char('.')))
+            bare.remove(0, 1);
+        const int type = video.contains(bare) ? 0 : audio.contains(bare) ? 1 : picture.contains(bare) ? 3
+                                                   : documents.contains(bare) ? 4 : -1;
+        // The extensions this storage keeps are listed; others come back with an empty list.
+        QJsonArray kinds;
+        if (type >= 0)
+            kinds.append(QJsonObject{{QStringLiteral("extension"), QLatin1Char('.') + bare},
+                                     {QStringLiteral("resourceType"), type}});
+        return json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("fileTypeList"), kinds}});
     });
     // Access rights: entries "holder id,holder type,action;" as the client sends them; answered
     // as "holder id:name,type,action;" entries. Nothing set: the sample user has full control.
@@ -855,7 +1270,17 @@ void SamplePlatform::addOperationRoutes()
         save();
         return results(!list.isEmpty());
     });
-    m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/censor"), R"({"success":true})");
+    // Review submissions are kept; nobody reviews them here.
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/censor"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        if (!isKnownId(text(body, "resourceId")))
+            return json(QJsonObject{{QStringLiteral("success"), false}});
+        QJsonArray submissions = m_library.value(QStringLiteral("censorSubmissions")).toArray();
+        submissions.append(body);
+        m_library.insert(QStringLiteral("censorSubmissions"), submissions);
+        save();
+        return json(QJsonObject{{QStringLiteral("success"), true}});
+    });
 }
 
 void SamplePlatform::addDownloadRoutes()
@@ -943,7 +1368,66 @@ void SamplePlatform::addDownloadRoutes()
                    });
     m_server.route("*", QStringLiteral("/downloadservice/api/downloadApplication/downloadFileByFullPathName"),
                    [serviceFile](const Request &r) { return FakePlatformServer::fileRangeReply(serviceFile(r), r); });
-    m_server.routeJson("POST", QStringLiteral("/downloadservice/api/downloadTask/update"), R"({"success":true})");
+    // A finished task's report is kept with the task.
+    m_server.route("POST", QStringLiteral("/downloadservice/api/downloadTask/update"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        const QString taskId = text(body, "id");
+        if (!m_downloadTasks.contains(taskId))
+            return json(QJsonObject{{QStringLiteral("success"), false}});
+        m_downloadTasks.insert(QStringLiteral("result:") + taskId,
+                               QJsonObject{{QStringLiteral("result"), body.value(QStringLiteral("result"))},
+                                           {QStringLiteral("desc"), body.value(QStringLiteral("desc"))}});
+        save();
+        return json(QJsonObject{{QStringLiteral("success"), true}});
+    });
+}
+
+namespace {
+
+int indexOfId(const QJsonArray &entries, const QString &id)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (text(entries.at(i).toObject(), "id") == id)
+            return i;
+    }
+    return -1;
+}
+
+// A change element names its entry by "id", or is the id itself.
+QString changeId(const QJsonValue &change)
+{
+    return change.isObject() ? text(change.toObject(), "id") : change.toString();
+}
+
+// Removes from a list of parts (OCR texts by "index", face segments by "startFrame") the one
+// the change names; false when there is none.
+bool removePart(QJsonObject *entry, const char *listKey, const char *partKey, const QJsonValue &which)
+{
+    QJsonArray parts = entry->value(QLatin1String(listKey)).toArray();
+    const QString wanted = which.isDouble() ? QString::number(which.toDouble()) : which.toString();
+    for (int i = 0; i < parts.size(); ++i) {
+        if (text(parts.at(i).toObject(), partKey) == wanted) {
+            parts.removeAt(i);
+            entry->insert(QLatin1String(listKey), parts);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString SamplePlatform::portablePicture(const QString &url) const
+{
+    // Pictures of this server are kept as paths, so they outlive a restart on another port.
+    if (url.startsWith(baseUrl() + QLatin1Char('/')))
+        return url.mid(baseUrl().size());
+    const QUrl parsed(url);
+    if (!parsed.isRelative()
+        && (parsed.host() == QLatin1String("127.0.0.1") || parsed.host() == QLatin1String("localhost"))
+        && parsed.path().startsWith(QLatin1String("/media/")))
+        return parsed.path();
+    return url;
 }
 
 void SamplePlatform::addViewerRoutes()
@@ -951,46 +1435,113 @@ void SamplePlatform::addViewerRoutes()
     m_server.route("GET", QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/*"),
                    [this](const Request &r) {
                        const QString resourceId = r.path.section(QLatin1Char('/'), -2, -2);
-                       return json(catalogueOf(resourceId));
+                       QJsonObject data = catalogueOf(resourceId);
+                       // The on-screen texts of the kinds asked for; spans without one are left out.
+                       const QStringList types = r.query.queryItemValue(QStringLiteral("type"), QUrl::FullyDecoded)
+                                                     .split(QLatin1Char(','), Qt::SkipEmptyParts);
+                       if (!types.isEmpty()) {
+                           QJsonArray kept;
+                           for (const QJsonValue &value : data.value(QStringLiteral("ocrInfo")).toArray()) {
+                               QJsonObject span = value.toObject();
+                               QJsonArray details;
+                               for (const QJsonValue &detail : span.value(QStringLiteral("ocrDetails")).toArray()) {
+                                   if (types.contains(text(detail.toObject(), "type")))
+                                       details.append(detail);
+                               }
+                               if (details.isEmpty())
+                                   continue;
+                               span.insert(QStringLiteral("ocrDetails"), details);
+                               kept.append(span);
+                           }
+                           data.insert(QStringLiteral("ocrInfo"), kept);
+                       }
+                       return json(data);
                    });
-    // Removal and update of faces, speech and OCR entries: "datalist" holds one list per kind.
-    auto edit = [this](const Request &r, bool remove) {
+    // Removals and updates of faces, speech and OCR entries: "datalist" holds one list per kind.
+    // The viewer takes any answer holding the word "success" for a success, so a refusal must
+    // not hold it at all.
+    auto editRefused = [](const QString &why) {
+        return json(QJsonObject{{QStringLiteral("status"), QStringLiteral("fail")},
+                                {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), why}}}});
+    };
+    auto edit = [this, editRefused](const Request &r, bool remove) {
         const QJsonObject body = bodyOf(r);
         const QString resourceId = text(body, "resourceId");
         if (resourceIndex(resourceId) < 0)
-            return json(QJsonObject{{QStringLiteral("success"), false}});
+            return editRefused(QStringLiteral("资源不存在"));
         QJsonObject data = m_catalogue.value(resourceId).toObject();
         static const QHash<QString, QString> kinds{{QStringLiteral("ResourceInfoFace"), QStringLiteral("faceInfo")},
                                                    {QStringLiteral("ResourceInfoVoice"), QStringLiteral("voiceInfo")},
                                                    {QStringLiteral("ResourceInfoOcr"), QStringLiteral("ocrInfo")}};
+        bool changed = false;
         for (const QJsonValue &group : body.value(QStringLiteral("datalist")).toArray()) {
-            const QString key = kinds.value(text(group.toObject(), "type"));
+            const QString kind = text(group.toObject(), "type");
+            const QString key = kinds.value(kind);
             if (key.isEmpty())
                 continue;
             QJsonArray entries = data.value(key).toArray();
             for (const QJsonValue &change : group.toObject().value(QStringLiteral("datalist")).toArray()) {
-                const QString id = change.isObject() ? text(change.toObject(), "id") : change.toString();
-                int at = -1;
-                for (int i = 0; i < entries.size(); ++i) {
-                    if (text(entries.at(i).toObject(), "id") == id)
-                        at = i;
-                }
+                const int at = indexOfId(entries, changeId(change));
+                if (at < 0)
+                    continue; // an entry that is not there is neither removed nor made
+                QJsonObject entry = entries.at(at).toObject();
+                const QJsonObject fields = change.toObject();
+                const bool onePart = fields.contains(QStringLiteral("index"));
                 if (remove) {
-                    if (at >= 0)
+                    // One OCR text (by its index) or one face segment (by its start frame), or
+                    // the whole entry; an entry left without parts goes too.
+                    const char *listKey = key == QLatin1String("ocrInfo") ? "ocrDetails" : "faceDetails";
+                    const char *partKey = key == QLatin1String("ocrInfo") ? "index" : "startFrame";
+                    if (onePart && key != QLatin1String("voiceInfo")) {
+                        if (!removePart(&entry, listKey, partKey, fields.value(QStringLiteral("index"))))
+                            continue;
+                        if (entry.value(QLatin1String(listKey)).toArray().isEmpty())
+                            entries.removeAt(at);
+                        else
+                            entries.replace(at, entry);
+                    } else {
                         entries.removeAt(at);
-                } else if (change.isObject()) {
-                    QJsonObject merged = at >= 0 ? entries.at(at).toObject() : QJsonObject();
-                    const QJsonObject fields = change.toObject();
-                    for (auto it = fields.begin(); it != fields.end(); ++it)
-                        merged.insert(it.key(), it.value());
-                    if (at >= 0)
-                        entries.replace(at, merged);
-                    else
-                        entries.append(merged);
+                    }
+                    changed = true;
+                    continue;
                 }
+                if (key == QLatin1String("faceInfo")) {
+                    // The face record as the viewer sends it back.
+                    for (auto it = fields.begin(); it != fields.end(); ++it)
+                        entry.insert(it.key(), it.value());
+                    entry.insert(QStringLiteral("imageUrl"),
+                                 portablePicture(entry.value(QStringLiteral("imageUrl")).toString()));
+                } else if (key == QLatin1String("voiceInfo")) {
+                    if (fields.contains(QStringLiteral("contentChange")))
+                        entry.insert(QStringLiteral("content"), fields.value(QStringLiteral("contentChange")).toString());
+                    if (fields.contains(QStringLiteral("inPointChange")))
+                        entry.insert(QStringLiteral("inPoint"), fields.value(QStringLiteral("inPointChange")));
+                    if (fields.contains(QStringLiteral("outPointChange")))
+                        entry.insert(QStringLiteral("outPoint"), fields.value(QStringLiteral("outPointChange")));
+                } else {
+                    // One OCR text, named by its index within the span.
+                    QJsonArray details = entry.value(QStringLiteral("ocrDetails")).toArray();
+                    const QString index = text(fields, "index");
+                    bool found = false;
+                    for (int i = 0; i < details.size() && fields.contains(QStringLiteral("contentChange")); ++i) {
+                        QJsonObject detail = details.at(i).toObject();
+                        if (text(detail, "index") != index)
+                            continue;
+                        detail.insert(QStringLiteral("content"), fields.value(QStringLiteral("contentChange")).toString());
+                        details.replace(i, detail);
+                        found = true;
+                    }
+                    if (!found)
+                        continue;
+                    entry.insert(QStringLiteral("ocrDetails"), details);
+                }
+                entries.replace(at, entry);
+                changed = true;
             }
             data.insert(key, entries);
         }
+        if (!changed)
+            return editRefused(QStringLiteral("没有要修改的数据"));
         m_catalogue.insert(resourceId, data);
         save();
         return json(QJsonObject{{QStringLiteral("success"), true}});

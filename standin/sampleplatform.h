@@ -31,6 +31,10 @@ public:
     QString trueName() const;
     QString password() const;
 
+    // Answers as a platform of system type 2, which has an asset library beside the production
+    // library; set before start().
+    void setAssetLibrary(bool on) { m_assetLibrary = on; }
+
     // Paces downloads (per connection) and upload chunks to this many bytes a second.
     void setTransferRate(qint64 bytesPerSecond);
 
@@ -61,6 +65,23 @@ private:
     bool isBelow(const QString &folderId, const QString &ancestorId) const;
     QJsonArray childFolders(const QString &parentId, bool recursively) const;
     QJsonObject folderItem(const QJsonObject &folder, bool recursively) const;
+    // The ids and names from the space down to the folder (both "/"-joined), the folder included.
+    void pathOf(const QString &folderId, QString *ids, QString *names) const;
+    // The id of the space a folder lies in, as the platform's domain conditions name it.
+    QString domainIdOf(const QString &folderId) const;
+    int domainTypeOf(const QString &folderId) const;
+    bool isKnownId(const QString &id) const;
+    // Whether the sample user may do the operation ("new", "edit", "delete", "acl") on the id.
+    bool mayOperate(const QString &operation, const QString &id) const;
+    QString childFolderNamed(const QString &parentId, const QString &name) const;
+    // Adds a folder (the id asked for when it is free); its id, or empty when the parent is unknown.
+    QString addFolder(QString id, QString parentId, const QString &name);
+    // Copies with new ids into the target folder (a folder with everything below it); the
+    // copy's id, or empty.
+    QString copyResourceTo(const QString &id, const QString &target);
+    QString copyFolderTo(const QString &id, const QString &target);
+    // Marks resources whose processing time is over as ready.
+    void settle();
 
     // Reply records.
     QJsonObject fileEntry(const QJsonObject &resource) const;
@@ -69,9 +90,11 @@ private:
     QJsonObject detail(const QJsonObject &resource) const;
     QJsonArray downloadFiles(const QString &resourceId) const;
 
-    Reply search(const Request &request) const;
+    Reply search(const Request &request);
+    QString searchableText(const QJsonObject &resource) const;
     Reply registerUpload(const Request &request);
     QJsonObject catalogueOf(const QString &resourceId) const;
+    QString portablePicture(const QString &url) const;
 
     bool sessionValid(const Request &request) const;
     QString newSession();
@@ -85,4 +108,5 @@ private:
     QJsonObject m_catalogue;
     QJsonObject m_downloadTasks; // task id -> resource id
     QSet<QString> m_sessions;    // portal session cookies
+    bool m_assetLibrary = false;
 };

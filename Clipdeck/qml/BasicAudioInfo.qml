@@ -14,7 +14,7 @@ BasicInfoBase {
         objectName: "sizeFieldObjName"; y: page.rowTop2; rightColumn: true; label: "资源大小:"
         value: Util.formatFileSize(page.mainAppid && page.mainAppid.mResInfo ? page.mainAppid.mResInfo.usedSpace : 0)
     }
-    InfoField { objectName: "formatFieldObjName"; y: page.rowTop3; label: "文件格式:"; value: page.attribute("音频编码格式") }
+    InfoField { objectName: "formatFieldObjName"; y: page.rowTop3; label: "文件格式:"; value: page.fileFormat("音频编码格式") }
     InfoField { objectName: "durationFieldObjName"; y: page.rowTop3; rightColumn: true; label: "时间长度:"; value: page.field("timeCode") }
     InfoField { objectName: "createdFieldObjName"; y: page.rowTop4; label: "创建时间:"; value: page.field("created") }
 }

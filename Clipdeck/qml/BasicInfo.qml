@@ -23,7 +23,7 @@ BasicInfoBase {
         objectName: "sizeFieldObjName"; y: page.rowTop3; label: "资源大小:"
         value: Util.formatFileSize(page.mainAppid && page.mainAppid.mResInfo ? page.mainAppid.mResInfo.usedSpace : 0)
     }
-    InfoField { objectName: "formatFieldObjName"; y: page.rowTop3; rightColumn: true; label: "文件格式:"; value: page.attribute("文件格式") }
+    InfoField { objectName: "formatFieldObjName"; y: page.rowTop3; rightColumn: true; label: "文件格式:"; value: page.fileFormat("文件格式") }
     InfoField { objectName: "createdFieldObjName"; y: page.rowTop4; label: "创建时间:"; value: page.field("created") }
     InfoField { objectName: "durationFieldObjName"; y: page.rowTop4; rightColumn: true; label: "时间长度:"; value: page.field("timeCode") }
 }

@@ -27,5 +27,5 @@ BasicInfoBase {
     }
     InfoField { objectName: "sourceFieldObjName"; y: page.rowTop3; rightColumn: true; label: "内容来源:"; value: page.field("sourceName") }
     InfoField { objectName: "creatorFieldObjName"; y: page.rowTop4; leftMargin: 41; gap: 7; label: "创建人:"; value: page.field("creatorName") }
-    InfoField { objectName: "formatFieldObjName"; y: page.rowTop4; rightColumn: true; label: "文件格式:"; value: page.attribute("图片格式") }
+    InfoField { objectName: "formatFieldObjName"; y: page.rowTop4; rightColumn: true; label: "文件格式:"; value: page.fileFormat("图片格式") }
 }

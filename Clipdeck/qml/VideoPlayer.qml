@@ -80,6 +80,10 @@ ApplicationWindow {
         appWindow.raise()
         appWindow.requestActivate()
 
+        // Edit mode ended by a new resource saves nothing: its queued changes go, and the rows
+        // show the stored texts again.
+        if (inEditMode)
+            clearEditQueues()
         inEditMode = false
         mResInfo = resInfo
         setUpRange()
@@ -157,6 +161,37 @@ ApplicationWindow {
         list.push({"id": id, "inPointChange": inPoint, "outPointChange": outPoint, "index": index,
                    "contentChange": contentChange})
         shouldEditOcrList = list
+    }
+
+    // A text edited back to what the platform holds is no edit: it leaves the queue.
+    function takeBackEditVoiceItem(id) {
+        if (shouldEditVoiceList.some(function(item) { return item.id === id }))
+            shouldEditVoiceList = shouldEditVoiceList.filter(function(item) { return item.id !== id })
+    }
+
+    function takeBackEditOcrItem(id, index) {
+        var other = function(item) { return item.id !== id || item.index !== index }
+        if (!shouldEditOcrList.every(other))
+            shouldEditOcrList = shouldEditOcrList.filter(other)
+    }
+
+    // The queued text of a speech item or an OCR detail, undefined when none is queued. The rows
+    // show it in place of the stored text, also when they are built again before the save; the
+    // queue is passed so that a binding follows its changes.
+    function queuedVoiceText(queue, id) {
+        for (var i = 0; i < queue.length; ++i) {
+            if (queue[i].id === id)
+                return queue[i].contentChange
+        }
+        return undefined
+    }
+
+    function queuedOcrText(queue, id, index) {
+        for (var i = 0; i < queue.length; ++i) {
+            if (queue[i].id === id && queue[i].index === index)
+                return queue[i].contentChange
+        }
+        return undefined
     }
 
     // ---- Edit mode ----
@@ -347,17 +382,29 @@ ApplicationWindow {
         player.play()
     }
 
+    // Where playback holds at the out point. An out point at (or past) the media's end holds on
+    // the last frame: a media that has ended forgets its position and will not play on.
+    function holdMsTime() {
+        var frameMs = 1000 * standardScale / standardRate
+        return player.duration > 0 ? Math.min(endMsTime, Math.max(startMsTime, player.duration - frameMs)) : endMsTime
+    }
+
     // Keeps the position between the in and out points: before the in point it moves to the in
     // point; at or past the out point the player pauses there.
     function applyRange() {
         var position = player.position
         if (position < startMsTime) {
             player.setPosition(startMsTime)
-        } else if (hasOutPoint && position >= endMsTime) {
-            player.pause()
-            if (position !== endMsTime)
-                player.setPosition(endMsTime)
+        } else if (hasOutPoint && position >= holdMsTime()) {
+            holdAtOutPoint()
         }
+    }
+
+    function holdAtOutPoint() {
+        var hold = holdMsTime()
+        player.pause()
+        if (player.position !== hold)
+            player.setPosition(hold)
     }
 
     function startOrPause() {
@@ -365,7 +412,7 @@ ApplicationWindow {
             player.pause()
             return
         }
-        if (hasOutPoint && player.position >= endMsTime)
+        if (hasOutPoint && player.position >= holdMsTime())
             player.setPosition(startMsTime)
         player.play()
     }
@@ -375,7 +422,7 @@ ApplicationWindow {
     function seekInRange(ms) {
         var target = Math.max(startMsTime, ms)
         if (hasOutPoint)
-            target = Math.min(target, endMsTime)
+            target = Math.min(target, holdMsTime())
         else if (player.duration > 0)
             target = Math.min(target, player.duration)
         player.setPosition(target)
@@ -576,6 +623,9 @@ ApplicationWindow {
                 onMediaStatusChanged: {
                     if (mediaStatus === MediaPlayer.LoadedMedia || mediaStatus === MediaPlayer.BufferedMedia)
                         appWindow.applyRange()
+                    // Playback ran into the media's end between two position reports.
+                    else if (mediaStatus === MediaPlayer.EndOfMedia && appWindow.hasOutPoint)
+                        appWindow.holdAtOutPoint()
                 }
                 onErrorOccurred: function(error, errorString) {
                     console.log("onErrorOccurred:" + errorString)

@@ -15,6 +15,9 @@ Rectangle {
     property var markVoiceContentResult: ({"items": []})
     // A keyword search is on: panel 1 shows the marked copy of the list.
     property bool searching: false
+    // Counts the saves taken into the list, whose items change in place: the text-only rows
+    // read their text again on each.
+    property int savedRevision: 0
 
     signal changeMatchedCurNum(var curNum, var keyword)
     signal updateVoiceItemContent(var index, var content)
@@ -128,8 +131,17 @@ Rectangle {
             }
             for (var k = 0; k < changed.length; ++k)
                 page.updateVoiceItemContent(changed[k], list[changed[k]].content)
-            if (page.searching && changed.length > 0)
+            if (changed.length > 0)
+                page.savedRevision += 1
+            if (page.searching && changed.length > 0) {
+                // The marked copy is built again; the list stays where the user left it.
+                var top = listView.indexAt(listView.width / 2, listView.contentY + 1)
                 page.refreshSearch()
+                if (top >= 0) {
+                    listView.forceLayout()
+                    listView.positionViewAtIndex(top, ListView.Beginning)
+                }
+            }
         }
     }
 
@@ -260,11 +272,19 @@ Rectangle {
             model: page.voiceList
             delegate: Text {
                 required property var modelData
+                required property int index
                 width: textListId.width
-                height: 30
+                // As high as its wrapped text.
+                topPadding: 6
+                bottomPadding: 6
                 wrapMode: Text.Wrap
                 leftPadding: 40
-                text: modelData.rawcontent ?? ""
+                rightPadding: 10
+                text: {
+                    page.savedRevision
+                    var item = page.voiceList[index]
+                    return (item ? item.rawcontent : modelData.rawcontent) ?? ""
+                }
                 textFormat: Text.PlainText
                 font.family: "微软雅黑"
                 font.pixelSize: 13

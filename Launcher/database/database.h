@@ -91,16 +91,23 @@ public:
                               const QVariantList &taskIds, const QVariantList &names,
                               const QVariantList &folderResIds, const QVariantList &statuses,
                               const QVariantList &createdTimes);
-    // For each index, sets STATUS, DOWNLOADSTATUS, ERRORINFO, PROGRESS, FINISHED of the rows with that TASKID.
-    bool updateDownloadTaskBatch(const QVariantList &taskIds, const QVariantList &statuses,
+    // For each index, sets STATUS, DOWNLOADSTATUS, ERRORINFO, PROGRESS, FINISHED of the row with that ID.
+    bool updateDownloadTaskBatch(const QVariantList &ids, const QVariantList &statuses,
                                  const QVariantList &downloadStatuses, const QVariantList &errorInfos,
                                  const QVariantList &progresses, const QVariantList &finishedTimes);
     int batchUpdateDownStaskToWaitByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     int deleteDownloadTaskListByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
-    int raiseDownloadTaskPriority(const QString &taskId);
+    // Single-row writes name the row by its ID, and only a row of the given user is touched:
+    // several rows, of one user or of several, may share a TASKID.
+    int raiseDownloadTaskPriority(const QString &tenantId, const QString &userId, const QString &id);
+    // values: column name -> value; names are the program's own.
+    int updateDownloadRow(const QString &tenantId, const QString &userId, const QString &id,
+                          const QMap<QString, QVariant> &values);
+    // The number of rows deleted (0 or 1), -1 when not open or on failure.
+    int deleteDownloadRow(const QString &tenantId, const QString &userId, const QString &id);
 
     // A new record owned by the caller, or null.
-    DOWNLOAD_TASK *createDownLoadTaskByTaskId(const QString &tenantId, const QString &userId, const QString &taskId);
+    DOWNLOAD_TASK *createDownLoadTaskById(const QString &tenantId, const QString &userId, const QString &id);
     QList<DOWNLOAD_TASK> loadDownloadTaskByStatus(const QString &tenantId, const QString &userId,
                                                   const QString &statusList);
     // The same rows with only what the tasks tab shows: ID, TASKID, STATUS, NAME, FILESIZE,
@@ -124,6 +131,10 @@ public:
     // The newest unfinished top-level task of the resource named name, or name with "(n)".
     QString loadUnfinishedDownloadTaskIdByResIdAndName(const QString &tenantId, const QString &userId,
                                                        const QString &resourceId, const QString &name, bool hiFile);
+    // Every top-level task of the resource named name or name with "(n)" with a file of that
+    // kind, newest first, with ID, TASKID, STATUS and the columns that make its local target.
+    QList<DOWNLOAD_TASK> loadDownloadRowsOfResource(const QString &tenantId, const QString &userId,
+                                                    const QString &resourceId, const QString &name, bool hiFile);
     // The unfinished top-level tasks named name or name with "(n)", with the columns that make
     // their local target (ID, TASKID, NAME, DOWNLOADPATH, FOLDERRESID, FOLDERPATH).
     QList<DOWNLOAD_TASK> loadUnfinishedDownloadTargets(const QString &tenantId, const QString &userId,
@@ -136,6 +147,8 @@ public:
     int renameFinishedFolderDownload(const QString &tenantId, const QString &userId, const QString &folderResId,
                                      const QString &newFolderResId);
     int getNotFinishedDownLoadTaskCountByTaskId(const QString &tenantId, const QString &userId, const QString &taskId);
+    // IDs of the user's unfinished rows of a task id, newest first.
+    QStringList loadUnfinishedDownloadIdsByTaskId(const QString &tenantId, const QString &userId, const QString &taskId);
 
     // TSK_UPLOAD. The user of an upload task is CREATEUSERID; a top-level task has the empty
     // text as PARENTID. The database is shared by every account of the computer: what lists,

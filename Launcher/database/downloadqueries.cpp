@@ -44,14 +44,14 @@ bool isNameOrNumbered(const QString &candidate, const QString &name)
 
 const QString finishedOnly = QStringLiteral("5");
 
-// Every stored column but PRIORITY.
+// Every stored column.
 const QStringList allColumns = {
     QStringLiteral("ID"), QStringLiteral("TENANTID"), QStringLiteral("USERID"), QStringLiteral("TASKID"),
     QStringLiteral("STATUS"), QStringLiteral("DOWNLOADSTATUS"), QStringLiteral("FILESIZE"), QStringLiteral("PROGRESS"),
     QStringLiteral("RESOURCEID"), QStringLiteral("FAVID"), QStringLiteral("CREATED"), QStringLiteral("FINISHED"),
     QStringLiteral("ERRORINFO"), QStringLiteral("REQUESTID"), QStringLiteral("TASKFILEINFO"), QStringLiteral("NAME"),
     QStringLiteral("FOLDERRESID"), QStringLiteral("DOWNPART"), QStringLiteral("DOWNLOADPATH"), QStringLiteral("LOW_PATH"),
-    QStringLiteral("HI_PATH"), QStringLiteral("FOLDERPATH"), QStringLiteral("TOTALCOUNT")};
+    QStringLiteral("HI_PATH"), QStringLiteral("FOLDERPATH"), QStringLiteral("TOTALCOUNT"), QStringLiteral("PRIORITY")};
 
 // The columns the download lists show.
 const QStringList listColumns = {
@@ -95,7 +95,9 @@ RowReader<DOWNLOAD_TASK> downloadReader(const QSqlRecord &shape)
         .text("LOW_PATH", &DOWNLOAD_TASK::LOW_PATH)
         .text("FOLDERPATH", &DOWNLOAD_TASK::FOLDERPATH)
         .number("DOWNPART", &DOWNLOAD_TASK::DOWNPART)
-        .text("DOWNLOADPATH", &DOWNLOAD_TASK::DOWNLOADPATH);
+        .text("DOWNLOADPATH", &DOWNLOAD_TASK::DOWNLOADPATH)
+        .number("PRIORITY", &DOWNLOAD_TASK::priority)
+        .number("SIZEKNOWN", &DOWNLOAD_TASK::sizeKnown);
     return reader;
 }
 
@@ -151,13 +153,13 @@ bool database::addDownloadTaskBatch(const QVariantList &ids, const QVariantList 
         {ids, tenantIds, userIds, taskIds, names, folderResIds, statuses, createdTimes}, "addDownloadTaskBatch");
 }
 
-bool database::updateDownloadTaskBatch(const QVariantList &taskIds, const QVariantList &statuses,
+bool database::updateDownloadTaskBatch(const QVariantList &ids, const QVariantList &statuses,
                                        const QVariantList &downloadStatuses, const QVariantList &errorInfos,
                                        const QVariantList &progresses, const QVariantList &finishedTimes)
 {
     return execBatchAtomically(
-        QStringLiteral("update TSK_DOWNLOAD set STATUS=?,DOWNLOADSTATUS=?,ERRORINFO=?,PROGRESS=?,FINISHED=? where TASKID=?"),
-        {statuses, downloadStatuses, errorInfos, progresses, finishedTimes, taskIds}, "updateDownloadTaskBatch");
+        QStringLiteral("update TSK_DOWNLOAD set STATUS=?,DOWNLOADSTATUS=?,ERRORINFO=?,PROGRESS=?,FINISHED=? where ID=?"),
+        {statuses, downloadStatuses, errorInfos, progresses, finishedTimes, ids}, "updateDownloadTaskBatch");
 }
 
 int database::batchUpdateDownStaskToWaitByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
@@ -176,20 +178,50 @@ int database::deleteDownloadTaskListByStatus(const QString &tenantId, const QStr
                  QVariantList{text(tenantId), text(userId)} + statusValues(codes));
 }
 
-int database::raiseDownloadTaskPriority(const QString &taskId)
+int database::raiseDownloadTaskPriority(const QString &tenantId, const QString &userId, const QString &id)
 {
-    return write(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=PRIORITY+? where TASKID=?"), {1, text(taskId)}, false);
+    return write(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=PRIORITY+? where ID=? and TENANTID=? and USERID=?"),
+                 {1, text(id), text(tenantId), text(userId)}, false);
 }
 
-DOWNLOAD_TASK *database::createDownLoadTaskByTaskId(const QString &tenantId, const QString &userId, const QString &taskId)
+int database::updateDownloadRow(const QString &tenantId, const QString &userId, const QString &id,
+                                const QMap<QString, QVariant> &values)
+{
+    if (values.isEmpty())
+        return 0;
+    QStringList assignments;
+    QVariantList bound;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        // Column names come from the program only, never from a row or a reply.
+        assignments << it.key() + QStringLiteral("=?");
+        bound << it.value();
+    }
+    bound << text(id) << text(tenantId) << text(userId);
+    return write(QStringLiteral("update TSK_DOWNLOAD set ") + assignments.join(QLatin1Char(','))
+                     + QStringLiteral(" where ID=? and TENANTID=? and USERID=?"),
+                 bound);
+}
+
+int database::deleteDownloadRow(const QString &tenantId, const QString &userId, const QString &id)
+{
+    if (!opened)
+        return -1;
+    // The rows deleted: the callers count what went.
+    if (!run(QStringLiteral("delete from TSK_DOWNLOAD where ID=? and TENANTID=? and USERID=?"),
+             {text(id), text(tenantId), text(userId)}))
+        return -1;
+    return query->numRowsAffected();
+}
+
+DOWNLOAD_TASK *database::createDownLoadTaskById(const QString &tenantId, const QString &userId, const QString &id)
 {
     if (!opened)
         return nullptr;
     const QString sql = QStringLiteral("select ") + allColumns.join(QLatin1Char(','))
-                        + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and TASKID=?");
+                        + QStringLiteral(" from TSK_DOWNLOAD where TENANTID=? and USERID=? and ID=?");
     qDebug().noquote() << sql;
     QList<QSqlRecord> rows;
-    if (!readRows(sql, {text(tenantId), text(userId), text(taskId)}, rows) || rows.isEmpty())
+    if (!readRows(sql, {text(tenantId), text(userId), text(id)}, rows) || rows.isEmpty())
         return nullptr;
     auto *task = new DOWNLOAD_TASK;
     downloadReader(rows.first()).read(rows.first(), *task);
@@ -219,7 +251,11 @@ QList<DOWNLOAD_TASK> database::loadDownloadTaskByStatus(const QString &tenantId,
 QList<DOWNLOAD_TASK> database::loadDownloadListByStatus(const QString &tenantId, const QString &userId,
                                                         const QString &statusList)
 {
-    return loadDownloadTasksByStatus(shownColumns, tenantId, userId, statusList);
+    // A running task's size is known once its file list is: until then FILESIZE is a stand-in.
+    if (statusList == finishedOnly)
+        return loadDownloadTasksByStatus(shownColumns, tenantId, userId, statusList);
+    return loadDownloadTasksByStatus(shownColumns + QStringList{QStringLiteral("(TASKFILEINFO<>'') as SIZEKNOWN")},
+                                     tenantId, userId, statusList);
 }
 
 QList<DOWNLOAD_TASK> database::loadDownloadTasksByStatus(const QStringList &columns, const QString &tenantId,
@@ -252,7 +288,8 @@ bool database::loadDownloadListRow(const QString &tenantId, const QString &userI
     // Found by the TASKID index; the user's index would scan every row of the user.
     const QList<DOWNLOAD_TASK> rows =
         loadDownloadTasks(QStringLiteral("select ") + shownColumns.join(QLatin1Char(','))
-                              + QStringLiteral(" from TSK_DOWNLOAD where TASKID=? and ID=? and +TENANTID=? and +USERID=?"),
+                              + QStringLiteral(",(TASKFILEINFO<>'') as SIZEKNOWN from TSK_DOWNLOAD "
+                                               "where TASKID=? and ID=? and +TENANTID=? and +USERID=?"),
                           {text(taskId), text(id), text(tenantId), text(userId)});
     if (rows.isEmpty())
         return false;
@@ -274,7 +311,7 @@ QList<DOWNLOAD_TASK> database::loadDownloadTaskForDragList(const QString &tenant
 QStringList database::loadDownloadTaskIdsByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
 {
     const QList<int> codes = statusCodes(statusList);
-    return loadIds(QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
+    return loadIds(QStringLiteral("select ID from TSK_DOWNLOAD where TENANTID=? and USERID=? and ")
                        + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" order by CREATED desc"),
                    QVariantList{text(tenantId), text(userId)} + statusValues(codes),
                    QStringLiteral("loadDownloadTaskIdsByStatus "));
@@ -294,14 +331,14 @@ int database::loadDownloadTaskTotalCountByStatus(const QString &tenantId, const 
 
 QStringList database::loadAllErrorDownloadTskIds(const QString &tenantId, const QString &userId)
 {
-    return loadIds(QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS=? "
+    return loadIds(QStringLiteral("select ID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS=? "
                                   "order by CREATED asc"),
                    {text(tenantId), text(userId), int(DownloadFailed)}, QStringLiteral("loadAllErrorDownloadTskIds "));
 }
 
 QStringList database::loadNeedDownFileInfoTaskIds(const QString &tenantId, const QString &userId)
 {
-    return loadIds(QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS in (?,?) "
+    return loadIds(QStringLiteral("select ID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS in (?,?) "
                                   "and (TASKFILEINFO is null or TASKFILEINFO=?) order by PRIORITY desc,CREATED desc"),
                    {text(tenantId), text(userId), int(DownloadWaiting), int(DownloadPreparing), QStringLiteral("")},
                    QStringLiteral("loadNeedDownFileInfoTaskIds "));
@@ -309,9 +346,10 @@ QStringList database::loadNeedDownFileInfoTaskIds(const QString &tenantId, const
 
 QStringList database::loadWaitMaxDownloadTskIds(const QString &tenantId, const QString &userId)
 {
-    // Tasks whose file list is known start first. A negative limit would mean "no limit" to SQLite.
-    return loadIds(QStringLiteral("select TASKID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS=? "
-                                  "order by TASKFILEINFO desc,PRIORITY desc,FILESIZE asc,CREATED asc limit ?"),
+    // A prioritised task starts first, then those whose file list is known. A negative limit
+    // would mean "no limit" to SQLite.
+    return loadIds(QStringLiteral("select ID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS=? "
+                                  "order by PRIORITY desc,TASKFILEINFO desc,FILESIZE asc,CREATED asc limit ?"),
                    {text(tenantId), text(userId), int(DownloadWaiting), qMax(0, maxDownloadTaskCount)},
                    QStringLiteral("loadAllPauseAndStopDownloadTskIds "));
 }
@@ -322,7 +360,7 @@ QString database::loadUnfinishedDownloadTaskIdByResIdAndName(const QString &tena
     if (!opened)
         return QString();
     const QString pathColumn = hiFile ? QStringLiteral("HI_PATH") : QStringLiteral("LOW_PATH");
-    const QString sql = QStringLiteral("select TASKID,NAME from TSK_DOWNLOAD where TENANTID=? and USERID=? and ID=TASKID "
+    const QString sql = QStringLiteral("select ID,NAME from TSK_DOWNLOAD where TENANTID=? and USERID=? and ID=TASKID "
                                        "and STATUS<>? and RESOURCEID=? and instr(NAME,?)=1 and ")
                         + pathColumn + QStringLiteral("<>? order by CREATED desc");
     QList<QSqlRecord> rows;
@@ -335,6 +373,23 @@ QString database::loadUnfinishedDownloadTaskIdByResIdAndName(const QString &tena
             return row.value(0).toString();
     }
     return QString();
+}
+
+QList<DOWNLOAD_TASK> database::loadDownloadRowsOfResource(const QString &tenantId, const QString &userId,
+                                                          const QString &resourceId, const QString &name, bool hiFile)
+{
+    const QString pathColumn = hiFile ? QStringLiteral("HI_PATH") : QStringLiteral("LOW_PATH");
+    QList<DOWNLOAD_TASK> tasks;
+    const QList<DOWNLOAD_TASK> rows = loadDownloadTasks(
+        QStringLiteral("select ID,TASKID,STATUS,NAME,DOWNLOADPATH,FOLDERRESID,FOLDERPATH from TSK_DOWNLOAD where "
+                       "TENANTID=? and USERID=? and ID=TASKID and RESOURCEID=? and instr(NAME,?)=1 and ")
+            + pathColumn + QStringLiteral("<>? order by CREATED desc"),
+        {text(tenantId), text(userId), text(resourceId), text(nameStem(name)), QStringLiteral("")});
+    for (const DOWNLOAD_TASK &row : rows) {
+        if (isNameOrNumbered(row.NAME, name))
+            tasks.append(row);
+    }
+    return tasks;
 }
 
 QList<DOWNLOAD_TASK> database::loadUnfinishedDownloadTargets(const QString &tenantId, const QString &userId,
@@ -377,6 +432,15 @@ int database::renameFinishedFolderDownload(const QString &tenantId, const QStrin
     return write(QStringLiteral("update TSK_DOWNLOAD set FOLDERRESID=? where TENANTID=? and USERID=? and FOLDERRESID=? "
                                 "and STATUS=?"),
                  {text(newFolderResId), text(tenantId), text(userId), text(folderResId), int(DownloadFinished)});
+}
+
+QStringList database::loadUnfinishedDownloadIdsByTaskId(const QString &tenantId, const QString &userId,
+                                                     const QString &taskId)
+{
+    return loadIds(QStringLiteral("select ID from TSK_DOWNLOAD where TENANTID=? and USERID=? and TASKID=? and STATUS<>? "
+                                  "order by CREATED desc"),
+                   {text(tenantId), text(userId), text(taskId), int(DownloadFinished)},
+                   QStringLiteral("loadUnfinishedDownloadIdsByTaskId "));
 }
 
 int database::getNotFinishedDownLoadTaskCountByTaskId(const QString &tenantId, const QString &userId,

@@ -29,7 +29,8 @@ CREATE TABLE TSK_DOWNLOAD (
     PRIORITY INTEGER DEFAULT 0
 );
 
--- Single writes, priority raises and file lists look rows up by task id.
+-- Single writes and priority raises name a row by ID; links look rows up by task id.
+CREATE INDEX IDX_TSK_DOWNLOAD_ID ON TSK_DOWNLOAD (ID);
 CREATE INDEX IDX_TSK_DOWNLOAD_TASKID ON TSK_DOWNLOAD (TASKID);
 CREATE INDEX IDX_TSK_DOWNLOAD_USER_STATUS ON TSK_DOWNLOAD (TENANTID, USERID, STATUS);
 

@@ -33,6 +33,7 @@ struct DOWNLOAD_TASK
     QString FOLDERPATH;
     int DOWNPART = 0;
     QString DOWNLOADPATH;
+    int priority = 0; // PRIORITY
     // In memory only.
     QString speed;
     int fileInfoRetryCount = 0;
@@ -43,6 +44,11 @@ struct DOWNLOAD_TASK
     // The folder the task's files go to, set when the manager queues it; when empty the
     // worker takes DOWNLOADPATH with FOLDERPATH below it.
     QString targetFolder;
+    // Whether the task's file list, and with it its size, is known (lists only; FILESIZE is 1
+    // until then).
+    int sizeKnown = 0;
+    // Set by the worker: every file of the task is complete on disk.
+    bool filesComplete = false;
 };
 using DownLoadTask = DOWNLOAD_TASK;
 
@@ -114,6 +120,8 @@ struct UPLOAD_TASK
     QString REALID;
     QString SOURCENAME;
     qint64 serverOffset = 0;
+    // Set by the worker when the task failed because the platform gave no answer.
+    bool platformUnreachable = false;
     qint64 CHUNKSIZE = 0;
     QString LASTMODIFIED;
     QList<UPLOAD_TASK *> children;

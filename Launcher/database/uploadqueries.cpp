@@ -51,7 +51,8 @@ const QStringList shownColumns = {
     QStringLiteral("ID"), QStringLiteral("STATUS"), QStringLiteral("FILENAME"), QStringLiteral("FILEPATH"),
     QStringLiteral("FILESIZE"), QStringLiteral("UPLOADEDSIZE"), QStringLiteral("TOTALFILESIZE"),
     QStringLiteral("TOTALUPLOADEDSIZE"), QStringLiteral("ISVASEPARATE"), QStringLiteral("CREATED"),
-    QStringLiteral("FINISHED"), QStringLiteral("RESOURCENAME"), QStringLiteral("PATH"), QStringLiteral("RELATIVEFOLDER")};
+    QStringLiteral("FINISHED"), QStringLiteral("RESOURCENAME"), QStringLiteral("PATH"), QStringLiteral("RELATIVEFOLDER"),
+    QStringLiteral("ERRORDESC")};
 
 // Reads the selected columns of a statement's rows into upload records.
 RowReader<UPLOAD_TASK> uploadReader(const QSqlRecord &shape)

@@ -17,7 +17,7 @@ const QString kListedRunningStatuses = QStringLiteral("0,1,2,3,4");
 const QStringList kDownloadKeys = {QStringLiteral("id"),       QStringLiteral("taskId"),         QStringLiteral("status"),
                                    QStringLiteral("name"),     QStringLiteral("fileSize"),       QStringLiteral("downloadedSize"),
                                    QStringLiteral("created"),  QStringLiteral("finished"),       QStringLiteral("errorInfo"),
-                                   QStringLiteral("percent")};
+                                   QStringLiteral("sizeKnown"), QStringLiteral("percent")};
 
 QString wholePercent(qint64 downloaded, qint64 size)
 {
@@ -30,40 +30,45 @@ QString wholePercent(qint64 downloaded, qint64 size)
 TaskListRows *DownloadManager::downloadRows(const QString &statusList)
 {
     if (!localDatabase)
-        return new TaskListRows(kDownloadKeys, QStringLiteral("taskId"));
+        return new TaskListRows(kDownloadKeys, QStringLiteral("id"));
     // Drops listed records without a task id, as every lookup does.
-    getDownLoadTaskFromTaskAryByTaskId(QString());
+    listedTask(QString());
     QHash<QString, qint64> liveProgress;
     for (const DOWNLOAD_TASK *task : qAsConst(m_taskList)) {
         if (task)
-            liveProgress.insert(task->TASKID, taskProgress(task));
+            liveProgress.insert(task->ID, taskProgress(task));
     }
     // A finished list may hold many thousand tasks: only the ids are read now, and each row when
     // the view first draws it.
     const QList<DOWNLOAD_TASK> listed = localDatabase->loadDownloadListIds(m_tenantId, m_userId, statusList);
+    QStringList ids;
     QStringList taskIds;
-    QStringList rowIds;
+    ids.reserve(listed.size());
     taskIds.reserve(listed.size());
-    rowIds.reserve(listed.size());
     for (const DOWNLOAD_TASK &row : listed) {
+        ids.append(row.ID);
         taskIds.append(row.TASKID);
-        rowIds.append(row.ID);
     }
     const QString tenantId = m_tenantId;
     const QString userId = m_userId;
-    auto read = [liveProgress, tenantId, userId](const QString &taskId, const QString &id) {
+    // A row is found by its TASKID, which has an index, and its ID.
+    auto read = [liveProgress, tenantId, userId](const QString &id, const QString &taskId) {
         QVector<QVariant> values;
         DOWNLOAD_TASK row;
         if (!localDatabase || !localDatabase->loadDownloadListRow(tenantId, userId, taskId, id, row))
             return values;
+        QVariant sizeKnown;
         QVariant percent;
-        if (row.STATUS != DownloadFinished)
-            percent = wholePercent(qMax(row.PROGRESS, liveProgress.value(row.TASKID, 0)), row.FILESIZE);
-        values = {row.ID,      row.TASKID,   row.STATUS,   row.NAME,      row.FILESIZE,
-                  row.PROGRESS, row.CREATED, row.FINISHED, row.ERRORINFO, percent};
+        // FILESIZE is a stand-in until the file list is known: the view says so.
+        if (row.STATUS != DownloadFinished) {
+            sizeKnown = row.sizeKnown != 0;
+            percent = wholePercent(qMax(row.PROGRESS, liveProgress.value(row.ID, 0)), row.FILESIZE);
+        }
+        values = {row.ID,       row.TASKID,  row.STATUS,   row.NAME,      row.FILESIZE, row.PROGRESS,
+                  row.CREATED,  row.FINISHED, row.ERRORINFO, sizeKnown,    percent};
         return values;
     };
-    return new TaskListRows(kDownloadKeys, QStringLiteral("taskId"), taskIds, read, rowIds);
+    return new TaskListRows(kDownloadKeys, QStringLiteral("id"), ids, read, taskIds);
 }
 
 QObject *DownloadManager::downloadingRows()

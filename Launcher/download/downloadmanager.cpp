@@ -26,12 +26,9 @@
 
 namespace {
 
-constexpr int kFileInfoLoopMs = 30000;
-constexpr int kUpdateLoopMs = 10000;
 // Tasks above this size record their progress after each file.
 constexpr qint64 kLargeTaskBytes = 10485760;
 const QString kActTotalSizeNotice = QStringLiteral("actTotalFileSizeModifiedFinished");
-const QString kRunningStatuses = QStringLiteral("0,1,2,3,4");
 
 QString now()
 {
@@ -41,18 +38,6 @@ QString now()
 bool isTopLevel(const DOWNLOAD_TASK *task)
 {
     return task->ID == task->TASKID;
-}
-
-QMap<QString, QString> whereTaskId(const QString &taskId)
-{
-    return {{DbName::TaskId, taskId}};
-}
-
-QString percentText(qint64 downloaded, qint64 size)
-{
-    double percent = size == 0 ? 0.0 : double(downloaded) / double(size) * 100.0;
-    percent = qBound(0.0, percent, 100.0);
-    return QString::number(percent, 'f', 0);
 }
 
 } // namespace
@@ -207,7 +192,7 @@ void DownloadManager::addTaskToDb(QStringList taskIdList, QString folderResId)
     flush();
 }
 
-DOWNLOAD_TASK *DownloadManager::getDownLoadTaskFromTaskAryByTaskId(QString taskId)
+DOWNLOAD_TASK *DownloadManager::listedTask(const QString &id)
 {
     for (int i = 0; i < m_taskList.size();) {
         DOWNLOAD_TASK *task = m_taskList.at(i);
@@ -219,24 +204,24 @@ DOWNLOAD_TASK *DownloadManager::getDownLoadTaskFromTaskAryByTaskId(QString taskI
             dropRecord(task);
             continue;
         }
-        if (task->TASKID == taskId)
+        if (task->ID == id)
             return task;
         ++i;
     }
     return nullptr;
 }
 
-DOWNLOAD_TASK *DownloadManager::getDownLoadTaskFromAryOrDB(QString taskId)
+DOWNLOAD_TASK *DownloadManager::listedOrStoredTask(const QString &id)
 {
-    if (DOWNLOAD_TASK *task = getDownLoadTaskFromTaskAryByTaskId(taskId))
+    if (DOWNLOAD_TASK *task = listedTask(id))
         return task;
-    return localDatabase ? localDatabase->createDownLoadTaskByTaskId(m_tenantId, m_userId, taskId) : nullptr;
+    return localDatabase ? localDatabase->createDownLoadTaskById(m_tenantId, m_userId, id) : nullptr;
 }
 
-bool DownloadManager::taskIdHeld(const QString &taskId) const
+bool DownloadManager::rowHeld(const QString &id) const
 {
     QMutexLocker locker(&downTaskWorkQueueMutex);
-    return downTaskIdHeld(taskId);
+    return downTaskRowHeld(id);
 }
 
 bool DownloadManager::isHeld(const DOWNLOAD_TASK *task) const
@@ -271,89 +256,6 @@ void DownloadManager::deleteTask(DOWNLOAD_TASK *task)
     qDebug() << "DownloadManager deleteTask success ";
 }
 
-int DownloadManager::deleteTaskFromDB(QString taskId)
-{
-    const int r = localDatabase ? localDatabase->del(DbName::TskDownload, whereTaskId(taskId)) : -1;
-    qDebug() << "deleteTaskFromDB db ret " << r;
-    return r;
-}
-
-void DownloadManager::updateTaskStatus2DB(QString taskId, int status)
-{
-    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(taskId),
-                                                        {{DbName::Status, QString::number(status)}})
-                                : -1;
-    qDebug() << "updateTaskStatus2DB db status ret " << r;
-}
-
-void DownloadManager::updateActFileSizeToDb(QString taskId, qint64 size)
-{
-    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(taskId),
-                                                        {{QStringLiteral("FILESIZE"), QString::number(size)}})
-                                : -1;
-    qDebug() << "updateActFileSizeToDb ret " << r;
-}
-
-void DownloadManager::updateDownLoadedFileSize2DB(QString taskId, double size)
-{
-    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(taskId),
-                                                        {{QStringLiteral("PROGRESS"), QString::number(size, 'g', 17)}})
-                                : -1;
-    qDebug() << "updateDownLoadedFileSize2DB ret " << r;
-}
-
-void DownloadManager::updateStatusAndDownLoadedFileSize2DB(QString taskId, int status, double size)
-{
-    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(taskId),
-                                                        {{DbName::Status, QString::number(status)},
-                                                         {QStringLiteral("PROGRESS"), QString::number(size, 'g', 17)}})
-                                : -1;
-    qDebug() << "updateStatusAndDownLoadedFileSize2DB ret " << r;
-}
-
-void DownloadManager::updateTaskErrorInfo2DB(QString taskId, QString errorInfo)
-{
-    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(taskId),
-                                                        {{DbName::Status, QString::number(DownloadFailed)},
-                                                         {QStringLiteral("ERRORINFO"), errorInfo}})
-                                : -1;
-    qDebug() << "updateTaskErrorInfo db errorInfo ret " << r;
-}
-
-void DownloadManager::updateTaskDataToDB(DownLoadTask *task)
-{
-    if (!task) {
-        qCritical() << "updateTaskDataToDB  pTask is null";
-        return;
-    }
-    const DOWNLOAD_TASK row = taskSnapshot(task);
-    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, {{DbName::Id, row.ID}},
-                                                        {{QStringLiteral("NAME"), row.NAME},
-                                                         {QStringLiteral("RESOURCEID"), row.RESOURCEID},
-                                                         {QStringLiteral("FOLDERPATH"), row.FOLDERPATH},
-                                                         {DbName::Status, QString::number(row.STATUS)},
-                                                         {QStringLiteral("DOWNLOADSTATUS"), QString::number(row.DOWNLOADSTATUS)},
-                                                         {QStringLiteral("TASKFILEINFO"), row.TASKFILEINFO},
-                                                         {QStringLiteral("FILESIZE"), QString::number(row.FILESIZE)}})
-                                : -1;
-    qDebug() << "downloadmanager updateTaskDataToDB ret " << r;
-}
-
-void DownloadManager::noticeDescSlot(DownLoadTask *task)
-{
-    if (!task)
-        return;
-    const DOWNLOAD_TASK row = taskSnapshot(task);
-    qDebug() << "noticeDescSlot taskId:" << row.TASKID << " noticeDesc:" << row.ERRORINFO;
-    const int r = localDatabase ? localDatabase->update(DbName::TskDownload, whereTaskId(row.TASKID),
-                                                        {{QStringLiteral("NAME"), row.NAME},
-                                                         {DbName::Status, QString::number(row.STATUS)},
-                                                         {QStringLiteral("ERRORINFO"), row.ERRORINFO}})
-                                : -1;
-    qDebug() << "noticeDescSlot update to db ret " << r;
-    emit statusChanged(row.TASKID, row.STATUS);
-}
-
 QString DownloadManager::localFilePath(QString fileName) const
 {
     return m_downloadPath + QLatin1Char('/') + fileName;
@@ -377,11 +279,38 @@ QString DownloadManager::finishedFolderPath(const QString &folderResId, const QS
            + QLatin1Char('_') + safePathSegment(folderName);
 }
 
-bool DownloadManager::folderDownloadPresent(const QString &folderResId, const QString &folderName) const
+bool DownloadManager::folderDownloadUnderway(const QString &folderResId, const QString &path) const
 {
-    // Working name while it downloads, id + "_" + name once complete.
-    return QFileInfo::exists(m_downloadPath + QLatin1Char('/') + safePathSegment(folderResId))
-           || QFileInfo::exists(finishedFolderPath(folderResId, folderName));
+    const QString base = path.isEmpty() ? m_downloadPath : QDir::fromNativeSeparators(path);
+    return QFileInfo::exists(base + QLatin1Char('/') + safePathSegment(folderResId)) && localDatabase
+           && localDatabase->getDownLoadTaskCountByFolderId(m_tenantId, m_userId, folderResId,
+                                                            QStringLiteral("0,1,2,3"))
+                  > 0;
+}
+
+DownloadManager::ResourceState DownloadManager::resourceState(const QString &resId, const QString &fileName,
+                                                              bool hiFile, const QString &path,
+                                                              const QString &folderId) const
+{
+    ResourceState state;
+    if (!localDatabase)
+        return state;
+    // A file name is no proof: another resource may have had the same name, and names get numbers.
+    const auto folderKey = [](const QString &folder) { return localNameKey(QDir::cleanPath(folder)); };
+    const QString base = folderKey(path.isEmpty() ? m_downloadPath : QDir::fromNativeSeparators(path));
+    const QList<DOWNLOAD_TASK> rows =
+        localDatabase->loadDownloadRowsOfResource(m_tenantId, m_userId, resId, fileName, hiFile);
+    for (const DOWNLOAD_TASK &row : rows) {
+        if (row.FOLDERRESID != folderId || folderKey(baseFolderOf(row)) != base)
+            continue;
+        if (row.STATUS == DownloadFinished) {
+            if (QFileInfo(targetFolderOf(row) + QLatin1Char('/') + safePathSegment(row.NAME)).isFile())
+                state.downloaded = true;
+        } else if (state.unfinishedId.isEmpty()) {
+            state.unfinishedId = row.ID;
+        }
+    }
+    return state;
 }
 
 QString DownloadManager::baseFolderOf(const DOWNLOAD_TASK &task) const
@@ -469,386 +398,6 @@ bool DownloadManager::reNameDownloadFolderToFinished(QString folderResId, QStrin
     return QDir().rename(oldPath, newPath);
 }
 
-void DownloadManager::handOverToBatchUpdate(DOWNLOAD_TASK *task)
-{
-    // The values are taken now, so the record can go at once.
-    const DOWNLOAD_TASK row = taskSnapshot(task);
-    m_waitUpdateTaskAry.append({row.TASKID, row.STATUS, row.DOWNLOADSTATUS, row.ERRORINFO, row.PROGRESS});
-    dropRecord(task);
-    if (!m_updateTimer->isActive())
-        m_updateTimer->start(kUpdateLoopMs);
-}
-
-void DownloadManager::loopWaitUpdateDownTask()
-{
-    qDebug() << "loopWaitUpdateDownTask count:" << m_waitUpdateTaskAry.size();
-    if (!m_waitUpdateTaskAry.isEmpty()) {
-        QVariantList taskIds, statuses, downloadStatuses, errorInfos, progresses, finishedTimes;
-        const QString finished = now();
-        for (const PendingRow &row : qAsConst(m_waitUpdateTaskAry)) {
-            taskIds << row.taskId;
-            statuses << row.status;
-            downloadStatuses << row.downloadStatus;
-            errorInfos << row.errorInfo;
-            progresses << row.progress;
-            finishedTimes << finished;
-        }
-        m_waitUpdateTaskAry.clear();
-        // One statement batch, committed on its own.
-        const bool r = localDatabase
-                       && localDatabase->updateDownloadTaskBatch(taskIds, statuses, downloadStatuses, errorInfos,
-                                                                 progresses, finishedTimes);
-        qDebug() << "loopWaitUpdateDownTask updateDownloadTaskBatch ret " << r;
-    }
-    if (m_runningCount < maxDownloadTaskCount) {
-        m_updateTimer->stop();
-        qDebug() << "loopWaitUpdateDownTask stoped";
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Task control
-
-int DownloadManager::getRunningTaskCount()
-{
-    int runningTaskCount = 0;
-    for (const DOWNLOAD_TASK *task : qAsConst(m_taskList)) {
-        if (task && taskStatus(task) == Downloading)
-            ++runningTaskCount;
-    }
-    qDebug() << "DownloadThread runningTaskCount:" << runningTaskCount;
-    return runningTaskCount;
-}
-
-void DownloadManager::taskInDownloadRunning(bool inRunningUi)
-{
-    m_inRunningUi = inRunningUi;
-}
-
-bool DownloadManager::canSubmitDownloadTask(int count)
-{
-    int running = 0;
-    {
-        QMutexLocker locker(&downloadTaskCountMutex);
-        running = getRunningTaskCount();
-    }
-    qDebug() << "canSubmitDownloadTask:" << count << ":" << running;
-    return maxDownloadTaskCount >= count + running;
-}
-
-void DownloadManager::tryToDownload(DOWNLOAD_TASK *task, bool isAuto)
-{
-    if (!task) {
-        qDebug() << "tryToDownload fail: pTask is null";
-        return;
-    }
-    if (task->TASKID.isEmpty()) {
-        qWarning() << "tryToDownload task without task id";
-        return;
-    }
-    // One record per task in memory: a copy from the database gives way to the listed one.
-    if (DOWNLOAD_TASK *listed = getDownLoadTaskFromTaskAryByTaskId(task->TASKID))
-        task = listed;
-    else
-        m_taskList.append(task);
-    {
-        QMutexLocker locker(&downTaskWorkQueueMutex);
-        if (downTaskHeldRecords.contains(task) || downTaskIdHeld(task->TASKID)) {
-            qDebug() << "tryToDownload task held by a worker:" << task->TASKID;
-            return;
-        }
-    }
-    if (isAuto && taskStatus(task) == DownloadPreparing) {
-        qDebug() << "tryToDownload status in stop return for:" << task->TASKID << " isAuto:" << isAuto;
-        return;
-    }
-    setTaskStatus(task, DownloadPreparing);
-    if (!task->TASKFILEINFO.isEmpty()) {
-        startDownLoadThread(task);
-        return;
-    }
-    emit startDownDragResSign(task->RESOURCEID, task->FAVID, task->NAME, isTopLevel(task) && task->DOWNPART != 0);
-    if (!m_fileInfoTimer->isActive())
-        m_fileInfoTimer->start(kFileInfoLoopMs);
-}
-
-void DownloadManager::startDownLoadThread(DOWNLOAD_TASK *task)
-{
-    const QString path = targetFolderOf(*task);
-    qDebug() << "startDownLoadThread downloadPath:" << path;
-    if (!QFileInfo(path).isDir())
-        createDirRecursively(path);
-    if (!QFileInfo(path).isDir()) {
-        qCritical() << "startDownLoadThread mkdir fail downloadPath:" << path;
-        const QString error = QStringLiteral("创建下载目标目录%1失败").arg(QDir::toNativeSeparators(path));
-        updateTaskErrorInfo2DB(task->TASKID, error);
-        {
-            QMutexLocker locker(&downTaskFieldMutex());
-            task->STATUS = DownloadFailed;
-            task->ERRORINFO = error;
-        }
-        showToast(QStringLiteral("创建下载目标目录失败"));
-        return;
-    }
-    {
-        QMutexLocker locker(&downTaskFieldMutex());
-        task->targetFolder = path;
-    }
-    if (taskStatus(task) == DownloadPreparing) {
-        bool queued = false;
-        {
-            QMutexLocker locker(&downTaskWorkQueueMutex);
-            if (!downTaskWorkQueue.contains(task)) {
-                downTaskWorkQueue.append(task);
-                downTaskWorkQueueCondition.wakeOne();
-                queued = true;
-            }
-        }
-        if (queued) {
-            qDebug() << "DownloadManager taskId:" << task->ID << " push to downTaskWorkQueue";
-            if (isTopLevel(task))
-                emit startDownDragResSign(task->FOLDERRESID.isEmpty() ? task->RESOURCEID : task->FOLDERRESID,
-                                          task->FAVID, task->NAME, false);
-        }
-    }
-    // One worker per task that may run, never more workers than the limit: idle workers of this
-    // login take queued tasks as soon as they are woken.
-    if (!canSubmitDownloadTask(1) || m_threadAry.size() >= maxDownloadTaskCount)
-        return;
-    auto *thread = new DownloadThread;
-    thread->setTenantId(m_tenantId);
-    m_threadAry.append(thread);
-    connect(thread, &DownloadThread::noticeDescSignal, this, &DownloadManager::noticeDescSlot, Qt::QueuedConnection);
-    connect(thread, &DownloadThread::noticeStatusChange, this, &DownloadManager::noticeStatusChange,
-            Qt::QueuedConnection);
-    connect(thread, &DownloadThread::percentSign, this, &DownloadManager::percentSlot, Qt::QueuedConnection);
-    connect(thread, &DownloadThread::updateTaskDataToDB, this, &DownloadManager::updateTaskDataToDB,
-            Qt::QueuedConnection);
-    connect(thread, &DownloadThread::downloadFinishedSign, this, &DownloadManager::downloadFinishedSlot,
-            Qt::QueuedConnection);
-    connect(thread, &DownloadThread::downThreadFinished, this, &DownloadManager::downThreadFinished,
-            Qt::QueuedConnection);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    qDebug() << "DownloadManager start new Thread tskId:" << task->ID;
-    thread->start(QThread::InheritPriority);
-}
-
-void DownloadManager::startDownload(QStringList taskIdList)
-{
-    startDownload(taskIdList, false);
-}
-
-void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
-{
-    qDebug() << "startDownload taskIdList:" << taskIdList;
-    int over = 0;
-    for (const QString &id : qAsConst(taskIdList)) {
-        DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(id);
-        if (!task) {
-            qWarning() << "startDownload create task fail:" << id;
-            continue;
-        }
-        if (isAuto && taskStatus(task) != DownloadWaiting) {
-            qDebug() << "startDownload task not in stop skip:" << id;
-        } else {
-            int running = 0;
-            {
-                QMutexLocker locker(&downloadTaskCountMutex);
-                running = getRunningTaskCount();
-            }
-            qDebug() << "canSubmitDownloadTask:" << 1 << ":" << running;
-            if (running + 1 > maxDownloadTaskCount) {
-                ++over;
-            } else {
-                if (!isAuto)
-                    task->fileInfoRetryCount = 0;
-                tryToDownload(task, isAuto);
-            }
-        }
-        if (!m_taskList.contains(task))
-            delete task;
-    }
-    if (!isAuto && over > 0)
-        showToast(QStringLiteral("超出任务数【%1】,【%2】条任务排队").arg(maxDownloadTaskCount).arg(over));
-}
-
-void DownloadManager::startWaitingDownloadTasks()
-{
-    if (!localDatabase)
-        return;
-    const QStringList ids = localDatabase->loadWaitMaxDownloadTskIds(m_tenantId, m_userId);
-    if (!ids.isEmpty())
-        startDownload(ids, true);
-}
-
-void DownloadManager::pauseDownload(QStringList taskIdList)
-{
-    qDebug() << "pauseDownload taskIdList:" << taskIdList;
-    for (const QString &id : qAsConst(taskIdList)) {
-        if (DOWNLOAD_TASK *task = getDownLoadTaskFromTaskAryByTaskId(id)) {
-            setTaskStatus(task, DownloadPaused);
-            updateStatusAndDownLoadedFileSize2DB(task->TASKID, DownloadPaused, double(taskProgress(task)));
-        } else {
-            updateTaskStatus2DB(id, DownloadPaused);
-        }
-    }
-    emit refresh();
-    if (getRunningTaskCount() < maxDownloadTaskCount)
-        startWaitingDownloadTasks();
-}
-
-int DownloadManager::toRequestDeleteTask(QString taskId)
-{
-    qDebug() << "DownloadManager toRequestDeleteTask taskId:" << taskId;
-    if (DOWNLOAD_TASK *task = getDownLoadTaskFromTaskAryByTaskId(taskId)) {
-        if (isHeld(task)) {
-            // Its worker stops at its next look at the status and reports; the record goes then.
-            setTaskStatus(task, DownloadDeleted);
-        } else {
-            qDebug() << "DownloadManager toRequestDeleteTask deleteTask:" << taskId;
-            deleteTask(task);
-        }
-    }
-    return deleteTaskFromDB(taskId);
-}
-
-void DownloadManager::tryDeleteDownloadTask(QStringList taskIdList, bool fromRunning)
-{
-    qDebug() << "tryDeleteDownloadTask taskIdList:" << taskIdList;
-    int deleted = 0;
-    for (const QString &id : qAsConst(taskIdList)) {
-        if (toRequestDeleteTask(id) != 0)
-            ++deleted;
-    }
-    if (fromRunning)
-        m_runningCount -= deleted;
-    else
-        m_finishedCount -= deleted;
-    emit refresh();
-}
-
-void DownloadManager::clearDownloadTaskByStatus(QString status, bool fromRunning)
-{
-    qDebug() << "clearDownloadTaskByStatus status:" << status;
-    if (fromRunning) {
-        for (DownloadThread *thread : qAsConst(m_threadAry))
-            thread->stop();
-    }
-    const QStringList parts = status.split(QLatin1Char(','));
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int code = part.trimmed().toInt(&ok);
-        if (!ok)
-            continue;
-        // Only this user's rows, and no record of them is left to a worker.
-        const QStringList ids = localDatabase ? localDatabase->loadDownloadTaskIdsByStatus(m_tenantId, m_userId,
-                                                                                            QString::number(code))
-                                              : QStringList();
-        const bool inTransaction = localDatabase && localDatabase->transaction();
-        for (const QString &id : ids)
-            toRequestDeleteTask(id);
-        if (inTransaction)
-            localDatabase->commit();
-        const QList<DOWNLOAD_TASK *> listed = m_taskList;
-        for (DOWNLOAD_TASK *task : listed) {
-            if (m_taskList.contains(task) && taskStatus(task) == code && !isHeld(task))
-                deleteTask(task);
-        }
-    }
-    if (fromRunning)
-        m_runningCount = 0;
-    else
-        m_finishedCount = 0;
-    emit refresh();
-}
-
-void DownloadManager::priorityDownload(QStringList taskIdList)
-{
-    qDebug() << "DownloadManager priorityDownload taskIdList:" << taskIdList;
-    if (!localDatabase)
-        return;
-    for (const QString &id : qAsConst(taskIdList))
-        localDatabase->raiseDownloadTaskPriority(id);
-}
-
-void DownloadManager::retry()
-{
-    const QStringList ids = localDatabase ? localDatabase->loadAllErrorDownloadTskIds(m_tenantId, m_userId)
-                                          : QStringList();
-    if (!ids.isEmpty())
-        startDownload(ids, false);
-    if (m_inRunningUi)
-        emit refresh();
-}
-
-QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
-{
-    if (!localDatabase)
-        return QJsonArray();
-    // Drops listed records without a task id, as every lookup does.
-    getDownLoadTaskFromTaskAryByTaskId(QString());
-    QHash<QString, qint64> liveProgress;
-    for (const DOWNLOAD_TASK *task : qAsConst(m_taskList)) {
-        if (task)
-            liveProgress.insert(task->TASKID, taskProgress(task));
-    }
-    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadListByStatus(m_tenantId, m_userId, statusList);
-    // The finished list may hold every task the user ever downloaded.
-    JsonListWriter items(rows.size());
-    for (const DOWNLOAD_TASK &row : rows) {
-        items.beginItem();
-        items.addText("id", row.ID);
-        items.addText("taskId", row.TASKID);
-        items.addNumber("status", row.STATUS);
-        items.addText("name", row.NAME);
-        items.addNumber("fileSize", row.FILESIZE);
-        items.addNumber("downloadedSize", row.PROGRESS);
-        items.addText("created", row.CREATED);
-        items.addText("finished", row.FINISHED);
-        items.addText("errorInfo", row.ERRORINFO);
-        if (row.STATUS != DownloadFinished) {
-            const qint64 downloaded = qMax(row.PROGRESS, liveProgress.value(row.TASKID, 0));
-            items.addText("percent", percentText(downloaded, row.FILESIZE));
-        }
-        items.endItem();
-    }
-    return items.finish("download list");
-}
-
-QJsonObject DownloadManager::getDownloadingList()
-{
-    const QJsonObject result{{QStringLiteral("list"), buildDownloadList(kRunningStatuses)},
-                             {QStringLiteral("runningCount"), QString::number(m_runningCount)},
-                             {QStringLiteral("finishedCount"), QString::number(m_finishedCount)}};
-    qDebug() << "getDownloadingList jsonObjRet:" << result;
-    return result;
-}
-
-QJsonArray DownloadManager::getDownloadedList()
-{
-    const QJsonArray list = buildDownloadList(QStringLiteral("5"));
-    m_finishedCount = list.size();
-    return list;
-}
-
-QJsonArray DownloadManager::loadDownloadTaskForDragList()
-{
-    QJsonArray list;
-    if (!localDatabase)
-        return list;
-    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadTaskForDragList(m_tenantId, m_userId, kRunningStatuses);
-    for (const DOWNLOAD_TASK &row : rows) {
-        list.append(QJsonObject{{QStringLiteral("id"), row.ID},
-                                {QStringLiteral("name"), row.NAME},
-                                {QStringLiteral("status"), row.STATUS},
-                                {QStringLiteral("fileSize"), double(row.FILESIZE)},
-                                {QStringLiteral("downloadedSize"), double(row.PROGRESS)},
-                                {QStringLiteral("errorInfo"), row.ERRORINFO},
-                                {QStringLiteral("percent"), percentText(row.PROGRESS, row.FILESIZE)}});
-    }
-    return list;
-}
-
 void DownloadManager::noticeStatusChange(QString taskId, int status)
 {
     qDebug() << "noticeStatusChange taskId:" << taskId << " status:" << status;
@@ -859,7 +408,7 @@ void DownloadManager::noticeStatusChange(QString taskId, int status)
 void DownloadManager::percentSlot(QString tskId, bool currentFileFinished, QString targetName)
 {
     qDebug() << "downloadmanager percentSlot tskId:" << tskId;
-    DOWNLOAD_TASK *task = getDownLoadTaskFromTaskAryByTaskId(tskId);
+    DOWNLOAD_TASK *task = listedTask(tskId);
     if (!task) {
         qDebug() << "downloadmanager percentSlot tskId:" << tskId
                  << " percent fail getDownLoadTaskFromTaskAryByTaskId is null";
@@ -884,7 +433,7 @@ void DownloadManager::percentSlot(QString tskId, bool currentFileFinished, QStri
     if (m_inRunningUi)
         emit percentSign(tskId, row.RESOURCEID, QString::number(p), speed);
     if (row.totalSize > kLargeTaskBytes && currentFileFinished)
-        updateDownLoadedFileSize2DB(row.TASKID, double(row.PROGRESS));
+        updateDownLoadedFileSize2DB(row.ID, double(row.PROGRESS));
     if (isTopLevel(&row))
         emit startDownDragResSign(row.FOLDERRESID.isEmpty() ? row.RESOURCEID : row.FOLDERRESID, row.FAVID, row.NAME,
                                   false);
@@ -898,7 +447,7 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
         QMutexLocker locker(&downTaskWorkQueueMutex);
         const QList<DOWNLOAD_TASK *> held = downTaskHeldRecords.values();
         for (DOWNLOAD_TASK *task : held) {
-            if (task->TASKID != taskId)
+            if (task->ID != taskId)
                 continue;
             downTaskHeldRecords.remove(task);
             if (m_orphanRecords.removeAll(task) > 0) {
@@ -911,7 +460,7 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
             return;
     }
 
-    DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(taskId);
+    DOWNLOAD_TASK *task = listedOrStoredTask(taskId);
     if (!task) {
         qDebug() << "downloadmanager downloadFinishedSlot pTask is null:" << taskId;
         return;
@@ -922,10 +471,10 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
     const int reported = taskStatus(task);
 
     if (reported == DownloadPaused) {
-        emit statusChanged(task->TASKID, DownloadPaused);
+        emit statusChanged(task->ID, DownloadPaused);
         qDebug() << "downloadmanager downloadFinishedSlot status in pause return";
         // The row keeps the bytes on disk, which the worker may have added to after the pause.
-        updateStatusAndDownLoadedFileSize2DB(task->TASKID, DownloadPaused, double(taskProgress(task)));
+        updateStatusAndDownLoadedFileSize2DB(task->ID, DownloadPaused, double(taskProgress(task)));
         if (topLevel)
             emit downloadFinished(task->ID, dragId, task->FAVID, task->NAME, false);
         if (!listed)
@@ -936,7 +485,7 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
         qDebug() << "downloadmanager downloadFinishedSlot pTask is delete";
         if (topLevel)
             emit downloadFinished(task->ID, dragId, task->FAVID, task->NAME, false);
-        const QString id = task->TASKID;
+        const QString id = task->ID;
         deleteTask(task);
         deleteTaskFromDB(id);
         if (m_inRunningUi)
@@ -948,14 +497,15 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
         // Finished only when every file is complete: the measured total is reached by a task
         // the worker neither failed nor stopped short.
         QMutexLocker locker(&downTaskFieldMutex());
-        const bool allBytes = task->totalSize > 1 ? task->PROGRESS >= task->totalSize
-                                                  : task->FILESIZE > 1 && task->PROGRESS >= task->FILESIZE;
+        const bool allBytes = task->filesComplete
+                              || (task->totalSize > 1 ? task->PROGRESS >= task->totalSize
+                                                      : task->FILESIZE > 1 && task->PROGRESS >= task->FILESIZE);
         if (task->STATUS == Downloading && allBytes)
             task->STATUS = DownloadFinished;
     }
     const DOWNLOAD_TASK row = taskSnapshot(task);
     qDebug() << "downloadFinishedProcess tskId:" << row.TASKID << " downloadedTotalFileSize:" << row.PROGRESS;
-    emit statusChanged(row.TASKID, row.STATUS);
+    emit statusChanged(row.ID, row.STATUS);
     if (row.STATUS == DownloadFinished) {
         m_runningCount -= 1;
         m_finishedCount += 1;
@@ -1002,15 +552,7 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
     }
 
     if (topLevel || m_runningCount < maxDownloadTaskCount || !listed) {
-        const int r = localDatabase
-                          ? localDatabase->update(DbName::TskDownload, whereTaskId(row.TASKID),
-                                                  {{DbName::Status, QString::number(row.STATUS)},
-                                                   {QStringLiteral("DOWNLOADSTATUS"), QString::number(row.DOWNLOADSTATUS)},
-                                                   {QStringLiteral("ERRORINFO"), row.ERRORINFO},
-                                                   {QStringLiteral("PROGRESS"), QString::number(row.PROGRESS)},
-                                                   {QStringLiteral("FINISHED"), now()}})
-                          : -1;
-        qDebug() << "downloadFinishedSlot updateTaskStatus2DB db status ret " << r;
+        writeFinalState(row);
         if (listed)
             deleteTask(task);
         else
@@ -1205,7 +747,7 @@ void DownloadManager::loadDownloadFilesByTskId(DOWNLOAD_TASK *task)
                            {QStringLiteral("isFolder"), !task->FOLDERRESID.isEmpty()}};
     qDebug() << "loadDownloadFilesByTskId taskId:" << task->TASKID;
     if (sharedWebNet)
-        sharedWebNet->loadDownloadFilesByTskId(task->TASKID, QString::fromUtf8(QJsonDocument(body).toJson()));
+        sharedWebNet->loadDownloadFilesByTskId(task->ID, QString::fromUtf8(QJsonDocument(body).toJson()));
 }
 
 void DownloadManager::loadDownloadFilesByResourceId(DOWNLOAD_TASK *task)
@@ -1213,7 +755,7 @@ void DownloadManager::loadDownloadFilesByResourceId(DOWNLOAD_TASK *task)
     const QJsonObject body{{QStringLiteral("idList"), QJsonArray{task->RESOURCEID}},
                            {QStringLiteral("isLow"), !task->LOW_PATH.isEmpty() || !dragUseHightCodeFile}};
     if (sharedWebNet)
-        sharedWebNet->loadDownloadFilesByResourceId(task->TASKID, QString::fromUtf8(QJsonDocument(body).toJson()));
+        sharedWebNet->loadDownloadFilesByResourceId(task->ID, QString::fromUtf8(QJsonDocument(body).toJson()));
 }
 
 void DownloadManager::updateStatusToServer(DOWNLOAD_TASK *task)
@@ -1232,6 +774,14 @@ void DownloadManager::updateStatusToServer(DOWNLOAD_TASK *task)
                                                  {QStringLiteral("desc"), QStringLiteral("success")}});
 }
 
+void DownloadManager::requestFileInfo(DOWNLOAD_TASK *task)
+{
+    if (task->DOWNPART != 0 || !isTopLevel(task))
+        loadDownloadFilesByTskId(task);
+    else
+        loadDownloadFilesByResourceId(task);
+}
+
 void DownloadManager::loopLoadFileInfoTask()
 {
     const QStringList ids = localDatabase ? localDatabase->loadNeedDownFileInfoTaskIds(m_tenantId, m_userId)
@@ -1242,15 +792,12 @@ void DownloadManager::loopLoadFileInfoTask()
         return;
     }
     for (const QString &id : ids) {
-        DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(id);
+        DOWNLOAD_TASK *task = listedOrStoredTask(id);
         if (!task) {
             qWarning() << "loopLoadFileInfoTask load Task fail by:" << id;
             continue;
         }
-        if (task->DOWNPART != 0 || !isTopLevel(task))
-            loadDownloadFilesByTskId(task);
-        else
-            loadDownloadFilesByResourceId(task);
+        requestFileInfo(task);
         if (!m_taskList.contains(task))
             delete task;
     }
@@ -1259,13 +806,13 @@ void DownloadManager::loopLoadFileInfoTask()
 void DownloadManager::loadDownloadFileInfoRetSlot(QString taskId, QJsonObject jsonResult)
 {
     qDebug() << "loadDownloadFileInfoRetSlot taskId:" << taskId << jsonResult;
-    DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(taskId);
+    DOWNLOAD_TASK *task = listedOrStoredTask(taskId);
     if (!task) {
         qWarning() << "loadDownloadFileInfoRetSlot pTask is null for:" << taskId;
         return;
     }
-    if (taskIdHeld(taskId)) {
-        qDebug() << "loadDownloadFileInfoRetSlot task held by a worker:" << taskId;
+    if (rowHeld(taskId) || !awaitsFileList(task)) {
+        qDebug() << "loadDownloadFileInfoRetSlot task held by a worker or no longer waiting:" << taskId;
         if (!m_taskList.contains(task))
             delete task;
         return;
@@ -1284,7 +831,7 @@ void DownloadManager::loadDownloadFileInfoRetSlot(QString taskId, QJsonObject js
                     task->ERRORINFO = desc;
                     task->errorKind = 5;
                 }
-                downloadFinishedSlot(task->TASKID);
+                downloadFinishedSlot(task->ID);
                 qWarning() << "loadDownloadFileInfo for max retryCount:" << taskId;
             } else if (!m_taskList.contains(task)) {
                 delete task;
@@ -1298,7 +845,7 @@ void DownloadManager::loadDownloadFileInfoRetSlot(QString taskId, QJsonObject js
             task->DOWNLOADSTATUS = status;
             task->ERRORINFO = desc;
         }
-        downloadFinishedSlot(task->TASKID);
+        downloadFinishedSlot(task->ID);
         return;
     }
 
@@ -1315,13 +862,13 @@ void DownloadManager::loadDownloadFileInfoRetSlot(QString taskId, QJsonObject js
 void DownloadManager::loadDownloadFileInfoByResIdRetSlot(QString taskId, QJsonObject jsonResult)
 {
     qDebug() << "loadDownloadFileInfoByResIdRetSlot taskId:" << taskId << " jsonResult:" << jsonResult;
-    DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(taskId);
+    DOWNLOAD_TASK *task = listedOrStoredTask(taskId);
     if (!task) {
         qWarning() << "loadDownloadFileInfoByResIdRetSlot pTask is null for:" << taskId;
         return;
     }
-    if (taskIdHeld(taskId)) {
-        qDebug() << "loadDownloadFileInfoByResIdRetSlot task held by a worker:" << taskId;
+    if (rowHeld(taskId) || !awaitsFileList(task)) {
+        qDebug() << "loadDownloadFileInfoByResIdRetSlot task held by a worker or no longer waiting:" << taskId;
         if (!m_taskList.contains(task))
             delete task;
         return;
@@ -1334,10 +881,18 @@ void DownloadManager::loadDownloadFileInfoByResIdRetSlot(QString taskId, QJsonOb
             task->STATUS = DownloadFailed;
             task->ERRORINFO = QStringLiteral("该资源文件未准备就绪或不存在");
         }
-        downloadFinishedSlot(task->TASKID);
+        downloadFinishedSlot(task->ID);
         return;
     }
     takeFileList(task, files, nullptr);
+}
+
+bool DownloadManager::awaitsFileList(const DOWNLOAD_TASK *task) const
+{
+    // A second reply (the first request and the loop may both be answered) finds the task
+    // started or ended.
+    const int status = taskStatus(task);
+    return status == DownloadWaiting || status == DownloadPreparing || status == DownloadPaused;
 }
 
 void DownloadManager::takeFileList(DOWNLOAD_TASK *task, const QJsonArray &files,
@@ -1366,7 +921,7 @@ void DownloadManager::takeFileList(DOWNLOAD_TASK *task, const QJsonArray &files,
 
 void DownloadManager::addDownloadApplicationSlot(QString taskId, bool success)
 {
-    DOWNLOAD_TASK *task = getDownLoadTaskFromAryOrDB(taskId);
+    DOWNLOAD_TASK *task = listedOrStoredTask(taskId);
     if (!task) {
         qWarning() << "addDownloadApplicationSlot get task by taskId fail:" << taskId;
         return;
@@ -1388,16 +943,20 @@ void DownloadManager::loadDownTaskByAppIdSlot(QJsonObject jsonResult)
     const QString ids = jsonResult.value(QStringLiteral("taskId")).toString();
     if (!ids.isEmpty() || !folders.isEmpty()) {
         m_loadTaskIdRetryCount = 0;
+        // The same application opened again adds no rows: its unfinished tasks start again.
+        QStringList restart;
         for (auto it = folders.constBegin(); it != folders.constEnd(); ++it) {
-            const QStringList list = it.value().toString().split(QLatin1Char(','));
+            const QStringList list = withoutUnfinished(it.value().toString().split(QLatin1Char(',')), &restart);
             m_runningCount += list.size();
             addDownloadTask(list, it.key());
         }
         if (!ids.isEmpty()) {
-            const QStringList list = ids.split(QLatin1Char(','));
+            const QStringList list = withoutUnfinished(ids.split(QLatin1Char(',')), &restart);
             m_runningCount += list.size();
             addDownloadTask(list, QString());
         }
+        if (!restart.isEmpty())
+            startDownload(restart, true);
         startWaitingDownloadTasks();
         startSubmitLoop();
         return;
@@ -1424,6 +983,25 @@ bool DownloadManager::protocolUserMatches() const
     return (p.tenantId.isEmpty() || p.tenantId == m_tenantId) && (p.userId.isEmpty() || p.userId == m_userId);
 }
 
+QStringList DownloadManager::withoutUnfinished(const QStringList &taskIds, QStringList *unfinishedRows) const
+{
+    QStringList fresh;
+    QSet<QString> seen;
+    for (const QString &taskId : taskIds) {
+        if (taskId.isEmpty() || seen.contains(taskId))
+            continue;
+        seen.insert(taskId);
+        const QStringList rows = localDatabase ? localDatabase->loadUnfinishedDownloadIdsByTaskId(m_tenantId, m_userId,
+                                                                                                  taskId)
+                                               : QStringList();
+        if (rows.isEmpty())
+            fresh << taskId;
+        else
+            *unfinishedRows << rows.first();
+    }
+    return fresh;
+}
+
 void DownloadManager::handleProtocolDownloadTask()
 {
     if (!m_loginKnown) {
@@ -1447,16 +1025,7 @@ void DownloadManager::handleProtocolDownloadTask()
         return;
     }
     QStringList restart;
-    QStringList fresh;
-    QSet<QString> seen;
-    for (const QString &id : ids.split(QLatin1Char(','))) {
-        if (localDatabase && localDatabase->getNotFinishedDownLoadTaskCountByTaskId(m_tenantId, m_userId, id) > 0) {
-            restart << id;
-        } else if (!seen.contains(id)) {
-            seen.insert(id);
-            fresh << id;
-        }
-    }
+    const QStringList fresh = withoutUnfinished(ids.split(QLatin1Char(',')), &restart);
     if (!restart.isEmpty())
         startDownload(restart, true);
     if (!fresh.isEmpty()) {

@@ -22,7 +22,8 @@ class QTimer;
 // library, from download applications and from download links, asks the download service for
 // their files, hands them to DownloadThread workers, and writes what the workers report.
 // GUI thread only; the only object besides the workers that touches a task record. Exposed to
-// QML as "DownloadManager".
+// QML as "DownloadManager". Tasks are named by their row's ID. The queue and the view commands
+// are in downloadqueue.cpp, the row writes in downloadrows.cpp, the lists in downloadlists.cpp.
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ public:
     Q_INVOKABLE QJsonArray loadDownloadTaskForDragList();
     Q_INVOKABLE QJsonObject getDownloadingList();
     Q_INVOKABLE QJsonArray getDownloadedList();
+    // The lists name rows by their "id".
     // The same lists as rows for the tasks tab (owned by the caller).
     Q_INVOKABLE QObject *downloadingRows();
     Q_INVOKABLE QObject *downloadedRows();
@@ -62,19 +64,21 @@ public:
     // The library counts each task it stored among the unfinished ones.
     void raiseRunningCount(int by = 1) { m_runningCount += by; }
 
-    // Lookups. A record of the task list whose TASKID is empty is dropped when met.
-    DOWNLOAD_TASK *getDownLoadTaskFromTaskAryByTaskId(QString taskId);
-    // The listed record, else a new record from the row (owned by the caller), else null.
-    DOWNLOAD_TASK *getDownLoadTaskFromAryOrDB(QString taskId);
+    // Lookups by the row's ID (what the lists show as "id"; the platform's task id is TASKID,
+    // which several rows may share). A record of the task list whose TASKID is empty is dropped
+    // when met.
+    DOWNLOAD_TASK *listedTask(const QString &id);
+    // The listed record, else a new record from the user's row (owned by the caller), else null.
+    DOWNLOAD_TASK *listedOrStoredTask(const QString &id);
     void deleteTask(DOWNLOAD_TASK *task);
-    int deleteTaskFromDB(QString taskId);
+    int deleteTaskFromDB(QString id);
 
-    // Row writers.
-    void updateTaskStatus2DB(QString taskId, int status);
-    void updateActFileSizeToDb(QString taskId, qint64 size);
-    void updateDownLoadedFileSize2DB(QString taskId, double size);
-    void updateStatusAndDownLoadedFileSize2DB(QString taskId, int status, double size);
-    void updateTaskErrorInfo2DB(QString taskId, QString errorInfo);
+    // Row writers (downloadrows.cpp): the user's row of that ID.
+    void updateTaskStatus2DB(QString id, int status);
+    void updateActFileSizeToDb(QString id, qint64 size);
+    void updateDownLoadedFileSize2DB(QString id, double size);
+    void updateStatusAndDownLoadedFileSize2DB(QString id, int status, double size);
+    void updateTaskErrorInfo2DB(QString id, QString errorInfo);
 
     // Naming and folders. Paths use "/" inside the program.
     QString localFilePath(QString fileName) const;
@@ -86,8 +90,20 @@ public:
     // the download folder.
     QString finishedFolderPath(const QString &folderResId, const QString &folderName,
                                const QString &baseFolder = QString()) const;
-    // Whether a library folder download is present under its working or its finished name.
-    bool folderDownloadPresent(const QString &folderResId, const QString &folderName) const;
+    // Whether a download of the library folder to path (the download folder when empty) is
+    // under way: its working folder is there and some of its tasks are not yet ended.
+    bool folderDownloadUnderway(const QString &folderResId, const QString &path) const;
+    // What the user's earlier tasks of a library resource mean for a new download of it to path
+    // (the download folder when empty) within the folder download folderId (empty for a single
+    // resource): downloaded when such a task finished and its file is still there; else the
+    // newest unfinished such task, if any.
+    struct ResourceState
+    {
+        bool downloaded = false;
+        QString unfinishedId;
+    };
+    ResourceState resourceState(const QString &resId, const QString &fileName, bool hiFile, const QString &path,
+                                const QString &folderId) const;
     // DOWNLOADPATH, or the download folder when the task names none.
     QString baseFolderOf(const DOWNLOAD_TASK &task) const;
     QString buildDownloadTargetPath(const DOWNLOAD_TASK *task) const;
@@ -122,9 +138,9 @@ public slots:
     void receiveUpdateMaxDownloadCountNotify();
 
     // Reports of the workers.
-    void noticeStatusChange(QString taskId, int status);
-    void percentSlot(QString tskId, bool currentFileFinished, QString targetName);
-    void downloadFinishedSlot(QString taskId);
+    void noticeStatusChange(QString id, int status);
+    void percentSlot(QString id, bool currentFileFinished, QString targetName);
+    void downloadFinishedSlot(QString id);
     void downThreadFinished(DownloadThread *t);
     void noticeDescSlot(DownLoadTask *task);
     void updateTaskDataToDB(DownLoadTask *task);
@@ -132,8 +148,8 @@ public slots:
     // Replies of the shared request object.
     void loadDownTaskByAppIdSlot(QJsonObject jsonResult);
     void addDownloadApplicationSlot(QString taskId, bool success);
-    void loadDownloadFileInfoRetSlot(QString taskId, QJsonObject jsonResult);
-    void loadDownloadFileInfoByResIdRetSlot(QString taskId, QJsonObject jsonResult);
+    void loadDownloadFileInfoRetSlot(QString id, QJsonObject jsonResult);
+    void loadDownloadFileInfoByResIdRetSlot(QString id, QJsonObject jsonResult);
 
     // Timers.
     void loopWaitUpdateDownTask();
@@ -144,8 +160,8 @@ signals:
     void startDownDragResSign(QString resId, QString favId, QString resName, bool part);
     void downloadFinished(QString id, QString resId, QString favId, QString resName, bool success);
     void refresh();
-    void statusChanged(QString tskId, int status);
-    void percentSign(QString tskId, QString resId, QString percent, QString speed);
+    void statusChanged(QString id, int status);
+    void percentSign(QString id, QString resId, QString percent, QString speed);
     void notifyTaskCount(long runningCount, long finishedCount);
 
 private:
@@ -157,7 +173,7 @@ private:
     // Final values of a finished sub-task waiting for the next batch update.
     struct PendingRow
     {
-        QString taskId;
+        QString id;
         int status = 0;
         int downloadStatus = 0;
         QString errorInfo;
@@ -183,7 +199,18 @@ private:
     // Removes the record from the list and the work queue and frees it unless a worker holds it.
     void dropRecord(DOWNLOAD_TASK *task);
     bool isHeld(const DOWNLOAD_TASK *task) const;
-    bool taskIdHeld(const QString &taskId) const;
+    bool awaitsFileList(const DOWNLOAD_TASK *task) const;
+    // The task ids of a link without those the user has unfinished rows of, whose newest row
+    // IDs go to unfinishedRows; each task id once.
+    QStringList withoutUnfinished(const QStringList &taskIds, QStringList *unfinishedRows) const;
+    bool rowHeld(const QString &id) const;
+    int writeRow(const QString &id, const QMap<QString, QVariant> &values, const char *label);
+    // STATUS, DOWNLOADSTATUS, ERRORINFO, PROGRESS and FINISHED of an ended task.
+    void writeFinalState(const DOWNLOAD_TASK &row);
+    // Puts a task into the workers' queue ahead of every queued task of lower priority.
+    void enqueue(DOWNLOAD_TASK *task);
+    // Asks the platform for a task's file list.
+    void requestFileInfo(DOWNLOAD_TASK *task);
     QString shellDownloadPath() const;
     // Whether a held command may run for the logged-in user.
     bool protocolUserMatches() const;

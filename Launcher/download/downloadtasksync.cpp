@@ -11,10 +11,10 @@ QMutex &downTaskFieldMutex()
 QSet<DOWNLOAD_TASK *> downTaskHeldRecords;
 QWaitCondition downTaskWorkQueueCondition;
 
-bool downTaskIdHeld(const QString &taskId)
+bool downTaskRowHeld(const QString &id)
 {
     for (const DOWNLOAD_TASK *task : qAsConst(downTaskHeldRecords)) {
-        if (task && task->TASKID == taskId)
+        if (task && task->ID == id)
             return true;
     }
     return false;

@@ -20,8 +20,8 @@ QMutex &downTaskFieldMutex();
 // it, the manager removes it when it handles the end report. A held record is never freed and
 // never handed to a second worker.
 extern QSet<DOWNLOAD_TASK *> downTaskHeldRecords;
-// Whether a held record has this TASKID. The caller holds downTaskWorkQueueMutex.
-bool downTaskIdHeld(const QString &taskId);
+// Whether a held record has this ID. The caller holds downTaskWorkQueueMutex.
+bool downTaskRowHeld(const QString &id);
 // Woken when the queue gains a record or a worker is told to stop; waited on with
 // downTaskWorkQueueMutex.
 extern QWaitCondition downTaskWorkQueueCondition;

@@ -18,9 +18,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -67,6 +69,16 @@ void failWith(DOWNLOAD_TASK *task, int errorKind, const QString &errorInfo)
 }
 
 constexpr int kKindUnchanged = -1;
+
+// The text of a failed write. A full disk is named as such: the user can free space and resume,
+// the partial file being kept.
+QString writeFailureText(const QString &target, int writeErrno, qint64 stillNeeded)
+{
+    const QStorageInfo storage(QFileInfo(target).absolutePath());
+    if (writeErrno == ENOSPC || (storage.isValid() && storage.bytesAvailable() < qMax<qint64>(1, stillNeeded)))
+        return QStringLiteral("磁盘空间不足,写文件%1失败,请清理磁盘后重试").arg(nativePath(target));
+    return QStringLiteral("写文件%1失败,请检查权限").arg(nativePath(target));
+}
 
 } // namespace
 
@@ -157,7 +169,8 @@ void DownloadThread::serve()
                 }
                 mDownLoadTask = task;
                 downTaskHeldRecords.insert(task);
-                mTaskId = task->TASKID;
+                // The manager knows a task by its row: several rows may share a task id.
+                mTaskId = task->ID;
                 mTaskRowId = task->ID;
                 mTaskName = task->NAME;
                 mFolderResId = task->FOLDERRESID;
@@ -173,17 +186,25 @@ void DownloadThread::serve()
 
         if (mDownLoadTask) {
             mIdleCount = 0;
+            bool allDone = false;
             if (init()) {
                 const int count = mFileList.size();
-                for (int i = 0; i < count; ++i) {
-                    if (!keepGoing())
+                allDone = true;
+                for (int i = 0; i < count && allDone; ++i) {
+                    if (!keepGoing()) {
+                        allDone = false;
                         break;
+                    }
                     DownloadFileInfo *file = mFileList.at(i);
-                    const bool ok = file->type == DownloadFileInfo::Copy ? copyFile(file) : downloadFile(file);
-                    if (!ok)
-                        break;
+                    allDone = file->type == DownloadFileInfo::Copy ? copyFile(file) : downloadFile(file);
+                    allDone = allDone && file->downloadedSize >= file->fileSize;
                 }
                 updateTaskProgress();
+            }
+            {
+                // Byte counts cannot tell an empty file done: the worker says so.
+                QMutexLocker locker(&downTaskFieldMutex());
+                mDownLoadTask->filesComplete = allDone && mDownLoadTask->STATUS == Downloading;
             }
             // From here on the record is the manager's again.
             mDownLoadTask = nullptr;
@@ -385,16 +406,21 @@ bool DownloadThread::getFileSize(const QUrl &url, qint64 listedSize)
         return false;
     reply = waitForSizeReply(reply);
     qint64 size = 0;
+    bool known = false;
     if (reply) {
-        if (reply->error() == QNetworkReply::NoError)
-            size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        // The listed size stands in only for a reply that names none.
-        if (size < 1 && reply->error() == QNetworkReply::NoError)
-            size = listedSize;
+        if (reply->error() == QNetworkReply::NoError) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            size = length.toLongLong();
+            // The listed size stands in only for a reply that names none.
+            if (size < 1)
+                size = listedSize;
+            // An empty file is a file: a named length of 0 that the list agrees with.
+            known = size > 0 || (length.isValid() && listedSize == 0);
+        }
         reply->deleteLater();
     }
-    mFileSize = size;
-    if (size <= 0) {
+    mFileSize = qMax<qint64>(0, size);
+    if (!known) {
         // A worker that was stopped or a task paused meanwhile has not failed.
         if (keepGoing())
             failWith(mDownLoadTask, kKindUnchanged, QStringLiteral("获取文件大小失败"));
@@ -415,14 +441,19 @@ bool DownloadThread::getFileSizeByFullPath(const QString &pathId, const QString 
         return false;
     reply = waitForSizeReply(reply);
     qint64 size = 0;
+    bool known = false;
     if (reply) {
         const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
-        if (reply->error() == QNetworkReply::NoError)
-            size = qint64(body.value(QStringLiteral("fileSize")).toDouble());
+        const QJsonValue named = body.value(QStringLiteral("fileSize"));
+        if (reply->error() == QNetworkReply::NoError && named.isDouble()) {
+            size = qint64(named.toDouble());
+            // A size of 0 is an empty file, downloaded as one.
+            known = size >= 0;
+        }
         reply->deleteLater();
     }
-    mFileSize = size;
-    if (size <= 0) {
+    mFileSize = qMax<qint64>(0, size);
+    if (!known) {
         // A worker that was stopped or a task paused meanwhile has not failed.
         if (keepGoing())
             failWith(mDownLoadTask, kKindUnchanged, QStringLiteral("获取文件大小失败"));
@@ -670,8 +701,12 @@ void DownloadThread::httpReadyRead()
             abortReply();
             return;
         }
+        errno = 0;
         if (mFile->write(mBuffer.constData(), n) != n) {
-            failWith(mDownLoadTask, 4, QStringLiteral("写文件%1失败,请检查权限").arg(nativePath(mCurrentFile->targetFileName)));
+            const int writeErrno = errno;
+            failWith(mDownLoadTask, 4,
+                     writeFailureText(mCurrentFile->targetFileName, writeErrno,
+                                      mCurrentFile->fileSize - mReplyBase - mReplyWritten));
             mReplyCheck = ReplyCheck::Rejected;
             abortReply();
             return;
@@ -757,7 +792,7 @@ bool DownloadThread::copyFile(DownloadFileInfo *file)
 {
     const QString target = file->targetFileName;
     QFile source(file->source);
-    if (file->fileSize == 0 || !source.open(QIODevice::ReadOnly)) {
+    if (!source.open(QIODevice::ReadOnly)) {
         failWith(mDownLoadTask, 3, QStringLiteral("read file %1 fail").arg(nativePath(file->source)));
         return false;
     }
@@ -809,9 +844,11 @@ bool DownloadThread::copyFile(DownloadFileInfo *file)
         }
         if (n == 0)
             break;
+        errno = 0;
         const qint64 written = partial.write(buffer.constData(), n);
         if (written != n) {
-            failWith(mDownLoadTask, 4, QStringLiteral("write data to file %1 fail").arg(nativePath(target)));
+            const int writeErrno = errno;
+            failWith(mDownLoadTask, 4, writeFailureText(target, writeErrno, file->fileSize - file->downloadedSize));
             return false;
         }
         file->downloadedSize += written;

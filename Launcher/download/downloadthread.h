@@ -62,11 +62,12 @@ public:
     static constexpr qint64 kProgressNoticeBytes = 512000;
 
 signals:
+    // Tasks are named by their row's ID.
     void noticeDescSignal(DownLoadTask *pTask);
-    void noticeStatusChange(QString taskId, int status);
-    void percentSign(QString tskId, bool currentFileFinished, QString targetName);
+    void noticeStatusChange(QString id, int status);
+    void percentSign(QString id, bool currentFileFinished, QString targetName);
     void updateTaskDataToDB(DownLoadTask *pTask);
-    void downloadFinishedSign(QString taskId);
+    void downloadFinishedSign(QString id);
     void downThreadFinished(DownloadThread *thread);
 
 protected:
@@ -106,7 +107,7 @@ private:
     QString serviceUrl(const char *path, const QString &pathId, const QString &relativePath,
                        const QString &fileName) const;
 
-    QString mTaskId;
+    QString mTaskId;    // the record's ID, named in the signals
     QString mTaskRowId; // the record's ID: names the partial files of the task
     QString mTaskName;
     QString mFolderResId;

@@ -54,6 +54,8 @@ FramelessWindow {
     signal taskCountNotice(int count)
     signal taskCountUpdate(int count)
     signal taskCountFinished()
+    // A library tool bar cleared its selection: the task panels clear theirs.
+    signal taskPanelsClearChecked()
     signal downCountNotice(int count)
     signal downCountUpdate(int count)
     signal downCountFinished()
@@ -127,6 +129,13 @@ FramelessWindow {
 
     function loadScpInList(scpInList) {
         G.scpInList = scpInList
+        // A list that arrives while the import dialog is open is shown at once, so that the
+        // rule shown is always the rule submitted.
+        var dialog = G.importFileDialog
+        if (dialog && dialog.opened) {
+            G.mapScpListToNameList(G.lastSelectScpIndex)
+            dialog.catlogPanel.topPanel.scpIn.reload()
+        }
     }
 
     function setApplicationInfo(projectId) {

@@ -16,7 +16,7 @@ namespace {
 const QStringList kUploadKeys = {QStringLiteral("id"),       QStringLiteral("status"),       QStringLiteral("fileName"),
                                  QStringLiteral("filePath"), QStringLiteral("fileSize"),     QStringLiteral("uploadedSize"),
                                  QStringLiteral("created"),  QStringLiteral("finished"),     QStringLiteral("resourceName"),
-                                 QStringLiteral("path"),     QStringLiteral("speed")};
+                                 QStringLiteral("path"),     QStringLiteral("errorDesc"),    QStringLiteral("speed")};
 
 } // namespace
 
@@ -49,6 +49,7 @@ TaskListRows *UploadManager::uploadRows(QString source, const QString &status)
                   row.FINISHED,
                   row.RESOURCENAME,
                   QString(row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER),
+                  row.STATUS == UploadFailed ? QVariant(row.ERRORDESC) : QVariant(),
                   task ? QVariant(taskSpeed(task)) : QVariant()};
         return values;
     });
@@ -57,13 +58,11 @@ TaskListRows *UploadManager::uploadRows(QString source, const QString &status)
 QObject *UploadManager::uploadingRows(QString source)
 {
     TaskListRows *list = uploadRows(source, QStringLiteral("1,2,3,4,5"));
-    list->setCounts(m_runningCount, m_finishedCount);
+    list->setCounts(runningCount(), finishedCount());
     return list;
 }
 
 QObject *UploadManager::uploadFinishedRows(QString source)
 {
-    TaskListRows *list = uploadRows(source, QStringLiteral("6"));
-    m_finishedCount = list->count();
-    return list;
+    return uploadRows(source, QStringLiteral("6"));
 }

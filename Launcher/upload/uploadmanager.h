@@ -33,9 +33,12 @@ public:
     Q_INVOKABLE QObject *model() { return this; }
 
     // Submission and reservation.
-    Q_INVOKABLE void submitUploadTask(QJsonObject uploadTaskJson, bool autoSumit);
-    Q_INVOKABLE void submitUploadTask(QJsonObject uploadTaskJson);
-    Q_INVOKABLE void submitUploadTaskToWait(QJsonObject uploadTaskJson);
+    // Each writes the rows of the submission at once and returns {"submitted": top-level tasks
+    // written, "notSubmitted": [file names that could not be written, e.g. files gone]}.
+    Q_INVOKABLE QJsonObject submitUploadTask(QJsonObject uploadTaskJson, bool autoSumit);
+    Q_INVOKABLE QJsonObject submitUploadTask(QJsonObject uploadTaskJson);
+    // The reservation of these rows waits for the submit loop.
+    Q_INVOKABLE QJsonObject submitUploadTaskToWait(QJsonObject uploadTaskJson);
     void submitTaskToDb(int index, int total, QJsonObject item, QString path, QString scpInId, int fileNameRule,
                         QString targetFolderId, QString importFolderDir, int targetDomainType, QString targetDomainId,
                         QString newRootFolderName);
@@ -75,8 +78,12 @@ public:
     // The local port of the ingest-status receiver (10012).
     void setIngestReportPort(quint16 port) { m_ingestReportPort = port; }
 
-    long runningCount() const { return m_runningCount; }
-    long finishedCount() const { return m_finishedCount; }
+    // Top-level tasks of the logged-in user, counted in the table: 1 to 5, and 6.
+    long runningCount() const;
+    long finishedCount() const;
+    // Delays of the automatic restarts of a failed task (the first, then doubled each time),
+    // and the period at which uploads failed for want of an answer from the platform are tried again.
+    static void setRetryDelays(int firstRetryMs, int outageProbeMs);
     int workerCount() const { return m_workerThreads.size(); }
     int taskCount() const { return m_taskList.size(); }
 
@@ -123,6 +130,14 @@ private:
     void readUploadPath(const QString &taskId, const QString &fileName, qint64 fileSize, const QString &domainId,
                         int domainType, const QString &folderId);
     void writePendingRows(int index);
+    QStringList writeSubmissionRows(const QJsonObject &uploadTaskJson);
+    void reserveSubmission(const QJsonObject &uploadTaskJson, const QStringList &topLevelIds);
+    void dropFromParkedReservations(const QString &id);
+    QJsonObject submissionReport(int written);
+    void scheduleRetry(UPLOAD_TASK *task);
+    void noteOutage(const QString &id);
+    void probeOutage();
+    void resumeAfterOutage();
     void runIngestCommand();
 
     void updateTaskStatus2DB(const QString &id, int status);
@@ -140,15 +155,22 @@ private:
     bool m_ingestPending = false;
     QMutex m_mutex;
     QString m_tenantId;
-    long m_runningCount = 0;
-    long m_finishedCount = 0;
     bool m_inRunningUi = false;
     bool m_refreshPending = false;
 
     // Submission state.
     QVector<QVariantList> m_pendingColumns;
     QStringList m_quotedTopLevelIds;
-    QList<QJsonObject> m_parkedSubmissions;
+    QStringList m_pendingTopLevelIds;
+    QStringList m_pendingFileNames;
+    QStringList m_notSubmittedFiles;
+    // Submissions whose rows are written and whose reservation waits for the loop.
+    struct ParkedReservation
+    {
+        QJsonObject submission;
+        QStringList ids;
+    };
+    QList<ParkedReservation> m_parkedSubmissions;
     QTimer *m_submitTimer = nullptr;
     int m_loopTickCount = 0;
 
@@ -159,4 +181,10 @@ private:
     QSet<QString> m_withWorkers;
     QList<UploadThread *> m_workerThreads;
     WebNet m_reservationNet; // storage reservations only
+
+    // Uploads that failed because the platform did not answer, oldest first; one of them is
+    // tried again now and then, and when the platform answers all are started again.
+    QStringList m_outageIds;
+    QString m_outageProbeId;
+    QTimer *m_outageTimer = nullptr;
 };

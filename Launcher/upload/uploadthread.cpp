@@ -316,8 +316,30 @@ void UploadThread::run()
     qDebug() << "UploadThread emit finished";
 }
 
+bool UploadThread::noAnswer(const HttpResult &reply)
+{
+    return reply.status == 0 || reply.status == 502 || reply.status == 503 || reply.status == 504;
+}
+
+QString UploadThread::noAnswerText(const HttpResult &reply)
+{
+    if (reply.status == 0)
+        return QStringLiteral("平台无应答,请检查网络,平台恢复后将自动继续上传");
+    return QStringLiteral("平台暂不可用(HTTP %1),平台恢复后将自动继续上传").arg(reply.status);
+}
+
+void UploadThread::failUnanswered(UPLOAD_TASK *task, const HttpResult &reply)
+{
+    setTaskStatus(task, UploadFailed);
+    task->ERRORDESC = noAnswerText(reply);
+    task->platformUnreachable = true;
+}
+
 void UploadThread::runTask(UPLOAD_TASK *task)
 {
+    task->platformUnreachable = false;
+    for (UPLOAD_TASK *child : qAsConst(task->children))
+        child->platformUnreachable = false;
     if (resourceExist(task->RESOURCEID)) {
         if (replaceTaskStatus(task, Uploading, UploadFinished))
             qDebug() << "resourceExist uploadFinished";
@@ -343,6 +365,9 @@ void UploadThread::runTask(UPLOAD_TASK *task)
             if (taskStatus(child) == UploadFailed) {
                 setTaskStatus(task, UploadFailed);
                 task->ERRORDESC = QStringLiteral("文件") + child->FILENAME + QStringLiteral("上传失败");
+                if (!child->ERRORDESC.isEmpty())
+                    task->ERRORDESC += QStringLiteral(":") + child->ERRORDESC;
+                task->platformUnreachable = child->platformUnreachable;
             }
         }
         if (taskStatus(task) != UploadFailed)
@@ -729,11 +754,14 @@ void UploadThread::startAddFile(UPLOAD_TASK *task)
     const HttpResult reply = sendForm(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/addFile")), &form);
     qDebug() << "UploadThread addFile httpStatus:" << reply.status << " result:" << reply.body;
 
+    if (noAnswer(reply))
+        return failUnanswered(task, reply);
     bool isObject = false;
     const QJsonObject object = replyObject(reply.body, &isObject);
     if (!isObject) {
         setTaskStatus(task, UploadFailed);
-        task->ERRORDESC = QString::fromUtf8(reply.body);
+        task->ERRORDESC = reply.body.isEmpty() ? QStringLiteral("addFile HTTP %1").arg(reply.status)
+                                               : QString::fromUtf8(reply.body);
         return;
     }
     if (reply.status == 200 && object.value(QStringLiteral("code")).toInt(-1) == 0) {
@@ -768,6 +796,10 @@ bool UploadThread::resumeQuery(UPLOAD_TASK *task, const QString &url, const char
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/html;charset=UTF-8"));
     const HttpResult reply = send("GET", request, QByteArray());
     qDebug() << "UploadThread" << label << "httpStatus:" << reply.status << " result:" << reply.body;
+    if (noAnswer(reply)) {
+        failUnanswered(task, reply);
+        return false;
+    }
     if (reply.status != 200) {
         setTaskStatus(task, UploadFailed);
         task->ERRORDESC = reply.status == 403 ? kAuthFailedText : QString::fromUtf8(reply.body);
@@ -864,8 +896,10 @@ void UploadThread::runChunkLoop(UPLOAD_TASK *task)
         const UPLOAD_RERELT result = mUpload2(task, entry);
         if (!result.success) {
             // A pause or deletion made while the chunk was under way is kept.
-            if (replaceTaskStatus(task, Uploading, UploadFailed))
+            if (replaceTaskStatus(task, Uploading, UploadFailed)) {
                 task->ERRORDESC = result.message;
+                task->platformUnreachable = result.noAnswer;
+            }
             return;
         }
         const qint64 uploaded = taskUploadedSize(task) + computeChunkUploadedSize(task, entry.toInt());
@@ -913,6 +947,9 @@ UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
         result.message = QStringLiteral("success");
     } else if (reply.status == 403) {
         result.message = kAuthFailedText;
+    } else if (noAnswer(reply)) {
+        result.noAnswer = true;
+        result.message = noAnswerText(reply);
     } else {
         result.message = QStringLiteral("分片上传文件失败%1！").arg(reply.status);
     }
@@ -1034,8 +1071,11 @@ void UploadThread::startAddResource(bool isRetry)
         return;
     }
     if (isRetry || !task->RELATIVEFOLDER.isEmpty()) {
-        if (replaceTaskStatus(task, UploadMerging, UploadFailed))
-            task->ERRORDESC = QStringLiteral("入库失败");
+        if (replaceTaskStatus(task, UploadMerging, UploadFailed)) {
+            task->ERRORDESC = noAnswer(reply) ? QStringLiteral("入库失败:") + noAnswerText(reply)
+                                              : QStringLiteral("入库失败");
+            task->platformUnreachable = noAnswer(reply);
+        }
         return;
     }
     startAddResource(true);

@@ -46,6 +46,7 @@ struct UPLOAD_RERELT
     int chunk = 0;
     int chunkBytes = 0;
     bool success = false;
+    bool noAnswer = false; // the platform did not answer (no reply, or its gateway's 502 to 504)
     QString message;
 };
 
@@ -122,6 +123,10 @@ private:
     };
 
     void runTask(UPLOAD_TASK *task);
+    static bool noAnswer(const HttpResult &reply);
+    static QString noAnswerText(const HttpResult &reply);
+    // The task failed because the platform did not answer: the reason says so.
+    static void failUnanswered(UPLOAD_TASK *task, const HttpResult &reply);
     bool processUpload(UPLOAD_TASK *task);
     bool copyFile(UPLOAD_TASK *task);
     void sendErrorRecordInfo();

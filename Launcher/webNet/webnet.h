@@ -62,6 +62,14 @@ public:
     // Tests shorten every request's time-out to at most this many milliseconds (0: off).
     static void setTimeoutCapForTesting(int ms);
     static int effectiveTimeout(int timeoutMs);
+    // The separator that joins a file name to a storage path of the platform: "/" for an
+    // address and for a folder of this computer, "\\" for a share path.
+    static QChar storagePathSeparator(const QString &storagePath);
+    // A listing of all spaces names the user's spaces (domainIds). One asked for before their
+    // list has arrived is asked for again by spacesArrived, unless a later listing into the same
+    // result list was asked for meanwhile; forgetSpaces starts over for the next login.
+    static void spacesArrived();
+    static void forgetSpaces();
     // The result of a move or copy that got no usable answer.
     static QJsonObject netTimeoutResult();
 

@@ -8,6 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QPointer>
+
+#include <functional>
+#include <utility>
 
 using namespace listingutil;
 
@@ -48,7 +52,36 @@ QHash<const SResInfoAry *, quint64> &newestListing()
     return newest;
 }
 
+// The listing of all spaces asked for before the user's spaces were known.
+struct HeldListing
+{
+    quint64 serial = 0;
+    const SResInfoAry *list = nullptr;
+    std::function<void()> send;
+};
+
+bool s_spacesKnown = false;
+HeldListing &heldListing()
+{
+    static HeldListing held;
+    return held;
+}
+
 } // namespace
+
+void WebNet::spacesArrived()
+{
+    s_spacesKnown = true;
+    const HeldListing held = std::exchange(heldListing(), HeldListing());
+    if (held.send && newestListing().value(held.list) == held.serial)
+        held.send();
+}
+
+void WebNet::forgetSpaces()
+{
+    s_spacesKnown = false;
+    heldListing() = HeldListing();
+}
 
 quint64 WebNet::noteNewListing(const SResInfoAry *list)
 {
@@ -73,6 +106,25 @@ bool WebNet::LoadResInfo(QString picBase64, bool useKeywordsSearch, QString sear
     // Numbered when asked for, not when sent: the share lookups below wait in a nested loop,
     // during which the user may already have asked for another page.
     const quint64 serial = noteNewListing(resultList);
+    if (!s_spacesKnown && folder->domainType == 3
+        && (folder->id.isEmpty() || folder->id == QLatin1String("_GLOBAL_DOMAIN_"))) {
+        const QPointer<WebNet> self(this);
+        const QString folderId = folder->id;
+        const QString folderName = folder->name;
+        const bool isAssetLib = folder->isAssetLib;
+        heldListing() = {serial, resultList, [=] {
+                             if (!self)
+                                 return;
+                             SResFolderList again;
+                             again.domainType = 3;
+                             again.id = folderId;
+                             again.name = folderName;
+                             again.isAssetLib = isAssetLib;
+                             clearResInfoList(*resultList);
+                             self->LoadResInfo(picBase64, useKeywordsSearch, searchResourceIds, &again, resultList,
+                                               keyword, resTypeName, orderBy, page, pageSize);
+                         }};
+    }
 
     // Link folders (and the favourites root) are listed through their resource links.
     if (folder->domainType == 16 || (folder->domainType == 17 && folder->linkFolderId.isEmpty())) {

@@ -175,18 +175,33 @@ void WebNet::ParseResInfo(const QJsonArray &items, SResInfoAry *target, QString 
     }
 }
 
+QChar WebNet::storagePathSeparator(const QString &storagePath)
+{
+    if (storagePath.startsWith(QLatin1String("http")))
+        return QLatin1Char('/');
+#ifdef Q_OS_WIN
+    return QLatin1Char('\\');
+#else
+    // A folder of this computer (a mount) takes "/"; a Windows share path keeps its "\".
+    return storagePath.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
+#endif
+}
+
 bool WebNet::ParseFileInfo(const QJsonObject &file, RESOURCE_INFO *record)
 {
-    // File names come with "/" or "\"; the entry keeps them relative with backslashes.
+    // File names come with "/" or "\"; the entry keeps them relative, with backslashes, or
+    // with "/" below a folder of this computer.
+    QString uncPath = text(file, "uncPath");
+    const QChar separator = storagePathSeparator(uncPath);
+    const bool localFolder = separator == QLatin1Char('/') && !uncPath.startsWith(QLatin1String("http"));
+    const QChar nameSeparator = localFolder ? QLatin1Char('/') : QLatin1Char('\\');
     QString fileName = text(file, "fileName");
     if (!fileName.isEmpty()) {
-        fileName.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        if (fileName.startsWith(QLatin1Char('\\')))
+        fileName.replace(QLatin1Char(localFolder ? '\\' : '/'), nameSeparator);
+        if (fileName.startsWith(nameSeparator))
             fileName.remove(0, 1);
     }
 
-    QString uncPath = text(file, "uncPath");
-    const QChar separator = uncPath.startsWith(QLatin1String("http")) ? QLatin1Char('/') : QLatin1Char('\\');
     if (!uncPath.endsWith(separator))
         uncPath += separator;
     uncPath += fileName;

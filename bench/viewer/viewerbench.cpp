@@ -1,9 +1,11 @@
 // Viewer start-up benchmark, run under Xvfb by bench/run-viewer. Serves a clip and a large
-// catalogue from the fake platform, then alternates runs of the real Clipdeck and of
-// gst-launch-1.0 playbin on the same clip (one discarded warm-up run of each first). For
+// catalogue from the fake platform, then alternates runs of gst-launch-1.0 playbin, of a minimal
+// Qt Quick player on the viewer's own media stack (minimal_player) and of the real Clipdeck on
+// the same clip (one discarded warm-up run of each first). For
 // Clipdeck it takes the time from the start to the first video frame on the screen and to the
 // catalogue pages filled (the last OCR row built, after the speech and face lists), and the
-// viewer's peak resident memory; for gst-launch-1.0 the time until its first frame was shown.
+// viewer's peak resident memory; for the two references the time until their first frame was
+// shown.
 // The catalogue pages count as filled when the OCR list's rows, built last, have all logged their
 // heights: the time of the last new row line, seen stable for 100 ms.
 // Usage: viewer_bench [RUNS]
@@ -215,18 +217,45 @@ int main(int argc, char *argv[])
         return firstFrame;
     };
 
+    // The minimal player stands where the viewer's video stands, started the same way.
+    const QString quickPlayer = QCoreApplication::applicationDirPath() + QStringLiteral("/minimal_player");
+    auto runQuick = [&]() {
+        QProcess player;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        player.setProcessEnvironment(env);
+        player.setStandardOutputFile(QProcess::nullDevice());
+        player.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        player.start(quickPlayer, {base + "/media/clip.mov"});
+        double firstFrame = -1;
+        QDeadlineTimer deadline(30000);
+        while (firstFrame < 0 && !deadline.hasExpired() && player.state() != QProcess::NotRunning) {
+            app.processEvents(QEventLoop::AllEvents, 2);
+            if (videoShows(screen, kVideoArea))
+                firstFrame = timer.elapsed();
+        }
+        player.kill();
+        player.waitForFinished(5000);
+        return firstFrame;
+    };
+
     runGst();
+    runQuick();
     runViewer();
-    QList<double> gstMs, frameMs, filledMs, afterReplyMs;
+    QList<double> gstMs, quickMs, frameMs, filledMs, afterReplyMs;
     qint64 peakKb = 0;
     for (int i = 0; i < runs; ++i) {
         const double g = runGst();
+        const double q = runQuick();
         const ViewerRun v = runViewer();
-        std::printf("run %d: gst_first_frame_ms %.0f  clipdeck_first_frame_ms %.0f  catalogue_filled_ms %.0f"
-                    "  after_reply_ms %.0f  peak_rss_mb %.1f\n",
-                    i + 1, g, v.firstFrameMs, v.filledMs, v.filledAfterReplyMs, v.peakKb / 1024.0);
+        std::printf("run %d: gst_first_frame_ms %.0f  quick_first_frame_ms %.0f  clipdeck_first_frame_ms %.0f"
+                    "  catalogue_filled_ms %.0f  after_reply_ms %.0f  peak_rss_mb %.1f\n",
+                    i + 1, g, q, v.firstFrameMs, v.filledMs, v.filledAfterReplyMs, v.peakKb / 1024.0);
         std::fflush(stdout);
         gstMs << g;
+        quickMs << q;
         frameMs << v.firstFrameMs;
         filledMs << v.filledMs;
         afterReplyMs << v.filledAfterReplyMs;
@@ -234,8 +263,10 @@ int main(int argc, char *argv[])
     }
     std::printf("catalogue: %d speech rows, %d OCR items, %d faces\n", kSpeechRows, kOcrItems, kFaces);
     std::printf("median gst_first_frame_ms %.0f\n", median(gstMs));
-    std::printf("median clipdeck_first_frame_ms %.0f  ratio %.2f (goal 1.5 or less)\n", median(frameMs),
-                median(frameMs) / median(gstMs));
+    std::printf("median quick_first_frame_ms %.0f\n", median(quickMs));
+    std::printf("median clipdeck_first_frame_ms %.0f  ratio to gst %.2f (goal 1.5 or less)"
+                "  ratio to quick %.2f (goal 1.3 or less)\n",
+                median(frameMs), median(frameMs) / median(gstMs), median(frameMs) / median(quickMs));
     std::printf("median catalogue_filled_ms %.0f  after_reply_ms %.0f (goal 300 or less)\n", median(filledMs),
                 median(afterReplyMs));
     std::printf("clipdeck_peak_rss_mb %.1f\n", peakKb / 1024.0);

@@ -115,10 +115,14 @@ public:
         return QJsonDocument::fromJson(text).object();
     }
 
-    // The platform's answer to requests of that method and path ("*" at the end: by prefix).
-    Q_INVOKABLE void routeJson(const QString &method, const QString &path, const QString &json)
+    // The platform's answer to requests of that method and path ("*" at the end: by prefix),
+    // given after delayMs.
+    Q_INVOKABLE void routeJson(const QString &method, const QString &path, const QString &json, int delayMs = 0)
     {
-        m_server.routeJson(method.toLatin1(), path, json.toUtf8());
+        FakePlatformServer::Reply reply;
+        reply.body = json.toUtf8();
+        reply.delayMs = delayMs;
+        m_server.routeReply(method.toLatin1(), path, reply);
     }
 
     // The requests received since the last clear whose path starts with prefix: method, path,

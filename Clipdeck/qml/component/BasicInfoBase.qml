@@ -43,6 +43,25 @@ Rectangle {
         return value === undefined || value === null ? "" : String(value)
     }
 
+    // The stored format attribute; without one, the extension of the main file's name.
+    function fileFormat(attributeId) {
+        var stored = attribute(attributeId)
+        if (stored !== "")
+            return stored
+        var files = mainAppid && mainAppid.mResInfo ? mainAppid.mResInfo.files : undefined
+        if (!files)
+            return ""
+        for (var i = 0; i < files.length; ++i) {
+            if (!files[i] || !(Number(files[i].isMain) || 0))
+                continue
+            var name = files[i].fileName === undefined || files[i].fileName === null ? "" : String(files[i].fileName)
+            var base = name.substring(Math.max(name.lastIndexOf("/"), name.lastIndexOf("\\")) + 1)
+            var dot = base.lastIndexOf(".")
+            return dot > 0 ? base.substring(dot + 1) : ""
+        }
+        return ""
+    }
+
     function getName() {
         var name = attribute("正题名")
         return name.length > 23 ? name.substring(0, 23) + "..." : name
@@ -75,7 +94,10 @@ Rectangle {
             var editing = page.mainAppid.inEditMode
             console.log("BasicInfo onInEditModeChanged:" + editing)
             // visible is the effective visibility: the field, its page and the items above it.
-            if (!editing && descTextId.visible)
+            // The resource's own page saves a changed description also from another tab, so that
+            // no typed text stays on screen unsaved.
+            var changed = page.mainAppid.basicPage === page && descTextId.text !== page.attribute("描述")
+            if (!editing && (descTextId.visible || changed))
                 page.saveDescription()
             if (!page.mainAppid.inEditMode)
                 descScrollId.ScrollBar.vertical.position = 0

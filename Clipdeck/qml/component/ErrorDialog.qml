@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtMultimedia
 
 // The modal message box for a failure of the media player: the kind of failure as a title and
@@ -11,8 +12,12 @@ Dialog {
     property var mTitle
     property var mText
 
-    width: 440
+    // Drawn over the whole window, so it can be placed wholly inside it: the video output that
+    // holds it is nearly as wide as the window.
+    parent: T.Overlay.overlay
+    width: parent ? Math.min(440, parent.width - 2 * margin) : 440
     height: 160
+    readonly property real margin: 10
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
@@ -28,9 +33,13 @@ Dialog {
             qsTr("The audio cannot be played due to insufficient permissions.")]
     })
 
+    // Where the video output would put it (100, 60), moved as little as needed to lie within
+    // the window.
     function openDialog() {
-        x = 100
-        y = 60
+        var wanted = player && player.videoOutput ? player.videoOutput.mapToItem(parent, 100, 60)
+                                                   : Qt.point(100, 60)
+        x = Math.max(margin, Math.min(wanted.x, parent.width - width - margin))
+        y = Math.max(margin, Math.min(wanted.y, parent.height - height - margin))
         open()
     }
 

@@ -202,8 +202,9 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 160
         height: 30 * root.details.length
-        // Over the edit buttons, which a long time code with its delete button can reach.
-        z: 1
+        // The room a segment line may take: up to the edit buttons, whose labels and clicks
+        // stay theirs, or else to the row's right edge.
+        readonly property real room: (columnForEditId.visible ? columnForEditId.x - 6 : root.width - 10) - x
 
         Repeater {
             model: root.details
@@ -211,15 +212,18 @@ Rectangle {
                 id: segmentId
                 required property var modelData
                 objectName: "faceSegmentObjName"
-                // Wide enough for its delete button, which shows only under the pointer.
-                width: Math.max(160, segmentTextId.width + 6 + 13)
+                // Wide enough for its delete button, which shows only under the pointer, within
+                // the room up to the edit buttons.
+                width: Math.max(0, Math.min(timeCodeId.room, Math.max(160, segmentTextId.implicitWidth + 6 + 13)))
                 height: 30
                 color: root.color
 
                 Text {
                     id: segmentTextId
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, segmentId.width)
                     height: 13
+                    elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                     // No text once the model is gone, as the program ends.
                     text: !root.mainWindow.resModel ? ""
@@ -233,8 +237,8 @@ Rectangle {
                 IconButton {
                     id: segmentDeleteId
                     objectName: "faceSegmentDeleteObjName"
-                    anchors.left: segmentTextId.right
-                    anchors.leftMargin: 6
+                    // Where the room is short it covers the end of the time code while shown.
+                    x: Math.min(segmentTextId.width + 6, segmentId.width - width)
                     anchors.top: segmentTextId.top
                     anchors.topMargin: 2
                     width: 13

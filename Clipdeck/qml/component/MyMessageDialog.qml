@@ -11,6 +11,9 @@ Dialog {
     property var operationId
     property var data
     property var message: "确定要执行该操作吗?"
+    // "确定" was clicked: the handler may wait for the platform while events go on, and the
+    // dialog takes no further answer until it closes, so that one confirmation acts once.
+    property bool answered: false
 
     signal confirm()
 
@@ -20,6 +23,7 @@ Dialog {
     padding: 0
 
     function openDialog(id, data_, title, message_) {
+        answered = false
         operationId = id
         data = data_
         x = (mainwindow.width - width) / 2
@@ -30,12 +34,18 @@ Dialog {
     }
 
     function openDialogWithData(id, data_, message_, x_, y_) {
+        answered = false
         x = x_
         y = y_
         operationId = id
         data = data_
         message = message_
         open()
+    }
+
+    function dismiss() {
+        if (!answered)
+            close()
     }
 
     background: Rectangle {
@@ -56,7 +66,7 @@ Dialog {
             lableColor: config.dialogTextColor
             showClose: true
             title: "提示"
-            onClose: dialog.close()
+            onClose: dialog.dismiss()
         }
 
         Rectangle {
@@ -97,7 +107,7 @@ Dialog {
                     anchors.leftMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: "取消"
-                    onClick: dialog.close()
+                    onClick: dialog.dismiss()
                 }
                 SimpleButton {
                     objectName: "dialogConfirmBtnObjName"
@@ -107,7 +117,13 @@ Dialog {
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: "确定"
-                    onClick: dialog.confirm()
+                    onClick: {
+                        if (dialog.answered)
+                            return
+                        dialog.answered = true
+                        dialog.confirm()
+                        dialog.answered = false
+                    }
                 }
             }
         }

@@ -25,17 +25,38 @@ Rectangle {
         cumputeItemHeight()
     }
 
-    function lineHeight(detail) {
-        var text = detail && detail.content !== undefined && detail.content !== null ? String(detail.content) : ""
+    function storedText(detail) {
+        return detail && detail.content !== undefined && detail.content !== null ? String(detail.content) : ""
+    }
+
+    // What a line shows: the edit queued for the detail, else its stored text.
+    function shownText(detail, queue) {
+        var queued = mainWindow && itemData && detail ? mainWindow.queuedOcrText(queue, itemData.id, detail.index)
+                                                      : undefined
+        return queued !== undefined ? String(queued) : storedText(detail)
+    }
+
+    // A line is as high as the text it shows.
+    function lineHeight(detail, queue) {
+        var text = shownText(detail, queue)
         console.log("OcrItem content:" + text + " l:" + text.length)
         return text.length <= 11 ? 30 : text.length / 11 * 30
     }
 
     function cumputeItemHeight() {
+        var queue = mainWindow ? mainWindow.shouldEditOcrList : []
         var total = 10
         for (var i = 0; i < ocrDetails.length; ++i)
-            total += lineHeight(ocrDetails[i])
+            total += lineHeight(ocrDetails[i], queue)
         root.height = total
+    }
+
+    // A queued or dropped edit changes the heights of the lines.
+    Connections {
+        target: root.mainWindow
+        function onShouldEditOcrListChanged() {
+            root.cumputeItemHeight()
+        }
     }
 
     // Drops the details of that index; true when none is left.
@@ -103,13 +124,13 @@ Rectangle {
                 id: lineId
                 required property var modelData
                 property bool inEditContent: false
-                property string shownContent: modelData.content === undefined || modelData.content === null
-                                              ? "" : String(modelData.content)
+                readonly property string shownContent: root.shownText(modelData, root.mainWindow
+                                                                      ? root.mainWindow.shouldEditOcrList : [])
                 readonly property bool editOpen: mInEditMode && inEditContent
 
                 objectName: "ocrLineObjName"
                 width: textColumnId.width
-                height: root.lineHeight(modelData)
+                height: root.lineHeight(modelData, root.mainWindow ? root.mainWindow.shouldEditOcrList : [])
 
                 Connections {
                     target: root.mainWindow
@@ -164,10 +185,18 @@ Rectangle {
                     iconType: !lineId.inEditContent ? "icon_edit_btn"
                               : config.currentTheme === 0 ? "edit_confirm" : "edit_confirm_back"
                     onClicked: {
-                        if (lineId.inEditContent && editFieldId.text !== String(lineId.modelData.content)) {
-                            lineId.shownContent = editFieldId.text
-                            root.mainWindow.putEditOcrItem(root.itemData.id, root.itemData.inPoint, root.itemData.outPoint,
-                                                           lineId.modelData.index, editFieldId.text)
+                        if (lineId.inEditContent) {
+                            // Back to the stored text: no edit is left to save.
+                            if (editFieldId.text === root.storedText(lineId.modelData))
+                                root.mainWindow.takeBackEditOcrItem(root.itemData.id, lineId.modelData.index)
+                            else if (editFieldId.text !== lineId.shownContent)
+                                root.mainWindow.putEditOcrItem(root.itemData.id, root.itemData.inPoint,
+                                                               root.itemData.outPoint, lineId.modelData.index,
+                                                               editFieldId.text)
+                        } else {
+                            // The field opens on what the line shows, not on text once typed and
+                            // never confirmed.
+                            editFieldId.text = lineId.shownContent
                         }
                         lineId.inEditContent = !lineId.inEditContent
                     }

@@ -21,6 +21,12 @@ Rectangle {
     property bool shownRich: itemData ? itemData.matchCount > 0 : false
 
     readonly property bool hovering: timeCodeId.hovered
+    // The edit queued for this item, undefined when none: it stands in the row until the save.
+    readonly property var queuedText: mainWindow && itemData
+                                      ? mainWindow.queuedVoiceText(mainWindow.shouldEditVoiceList, itemData.id)
+                                      : undefined
+    // Taken over once the editor closes: the row keeps its height while the user types.
+    readonly property bool showsQueued: queuedText !== undefined && !(isInEdit && inEditContent)
 
     height: conetenId.contentHeight * 1.1 + 10
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
@@ -126,8 +132,8 @@ Rectangle {
         readOnly: true
         selectByMouse: true
         wrapMode: TextEdit.Wrap
-        textFormat: root.shownRich ? TextEdit.RichText : TextEdit.PlainText
-        text: root.shownText
+        textFormat: root.shownRich && !root.showsQueued ? TextEdit.RichText : TextEdit.PlainText
+        text: root.showsQueued ? root.queuedText : root.shownText
         font.family: "微软雅黑"
         font.pixelSize: 12
         topPadding: 9
@@ -146,7 +152,7 @@ Rectangle {
         height: 32
         visible: root.isInEdit && root.inEditContent
         selectByMouse: true
-        text: root.itemData ? root.itemData.rawcontent ?? "" : ""
+        text: root.queuedText !== undefined ? root.queuedText : root.itemData ? root.itemData.rawcontent ?? "" : ""
         font.family: "微软雅黑"
         font.pixelSize: 12
         leftPadding: 10
@@ -160,8 +166,12 @@ Rectangle {
             border.color: "#2D7FF0"
         }
         onTextChanged: {
-            if (root.itemData && text !== root.itemData.rawcontent)
+            if (!root.itemData || text === root.queuedText)
+                return
+            if (text !== (root.itemData.rawcontent ?? ""))
                 root.mainWindow.putEditVoiceItem(root.itemData, text)
+            else
+                root.mainWindow.takeBackEditVoiceItem(root.itemData.id)
         }
     }
 

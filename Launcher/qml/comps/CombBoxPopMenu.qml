@@ -33,14 +33,16 @@ Menu {
 
     Instantiator {
         model: menu.modelList
+        // A replaced model removes the old entries; their bindings may still run once after the
+        // context that names the menu is gone.
         delegate: MenuDelegate {
-            width: menu.width
-            height: menu.menuDelegateHeight
+            width: menu ? menu.width : 0
+            height: menu ? menu.menuDelegateHeight : 0
             text: modelData
             textLeftMargin: -4
             enableBackHover: true
-            noteText: menu.withNotes ? String(menu.noteModelList[index]) : ""
-            currentItemChecked: index === menu.currentSelectIndex
+            noteText: menu && menu.withNotes ? String(menu.noteModelList[index]) : ""
+            currentItemChecked: menu ? index === menu.currentSelectIndex : false
             onTriggered: {
                 menu.currentSelectIndex = index
                 if (menu.comboxBoxId)

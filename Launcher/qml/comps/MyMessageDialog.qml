@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../js/global.js" as G
+import "../js/util.js" as Util
 
 // Modal confirmation. The owner tells its requests apart by dialogId and closes the dialog
 // itself after confirm().
@@ -15,10 +16,8 @@ Dialog {
     signal confirm()
 
     function centreOnWindow() {
-        if (!G.root)
-            return
-        x = (G.root.width - width) / 2
-        y = (G.root.height - height) / 2
+        if (G.root)
+            Util.placeInWindow(dialog, (G.root.width - width) / 2, (G.root.height - height) / 2)
     }
 
     function openDialog(id, text) {
@@ -30,11 +29,11 @@ Dialog {
         open()
     }
 
+    // px, py: the place in the main window.
     function openDialogWithData(id, data, text, px, py) {
         if (G.root)
             G.root.movable = false
-        x = px
-        y = py
+        Util.placeInWindow(dialog, px, py)
         dialogId = id
         dialogData = data
         message = text

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../js/global.js" as G
 
 // Tag input of one tag category in the import dialog's catalogue panel. The panel provides
 // loadTagListModel(), tagListModel and the signals initTag, resetTagInput, catlogPanelPressed.
@@ -7,6 +8,11 @@ Rectangle {
     id: tag
 
     property var catlogPanel: null
+    property var config: G.root ? G.root.config : null
+    readonly property bool dark: config !== null && config.currentTheme === 1
+    readonly property color textColor: config ? config.dialogTextColor : "#333333"
+    readonly property color fieldColor: config ? config.inputFlatColor : "#FFFFFF"
+    readonly property color hintColor: dark ? "#9AA1A9" : "#6E6E6E"
     property var tagData: ({ "name": "", "tags": [] })
     property int mIndex: -1
     property int fontSize: 10
@@ -15,6 +21,7 @@ Rectangle {
     property real flowWidth: 200
     readonly property alias chips: chipModel
     readonly property alias input: input
+    readonly property alias label: nameText
 
     signal tagAdded(var tagModel, string tag)
     signal tagUpdate(var tagModel, int index, string tag)
@@ -72,8 +79,10 @@ Rectangle {
         horizontalAlignment: Text.AlignRight
         wrapMode: Text.Wrap
         text: tag.tagData ? tag.tagData.name : ""
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 14
+        color: tag.textColor
     }
 
     Flow {
@@ -90,6 +99,7 @@ Rectangle {
                 height: tag.itemHeight
                 width: chipText.implicitWidth + 30
                 radius: 10
+                color: tag.fieldColor
                 border.width: 1
                 border.color: "#77c7ff"
 
@@ -98,6 +108,7 @@ Rectangle {
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
                     text: model.text
+                    color: tag.textColor
                     font.pixelSize: tag.fontSize
                     maximumLength: tag.maxInputTagLength
                     onAccepted: {
@@ -119,7 +130,7 @@ Rectangle {
                         anchors.centerIn: parent
                         text: "×"
                         font.pixelSize: 12
-                        color: closeArea.containsMouse ? "#FFFFFF" : "#777777"
+                        color: closeArea.containsMouse ? "#FFFFFF" : tag.hintColor
                     }
 
                     MouseArea {
@@ -137,8 +148,20 @@ Rectangle {
             width: 36
             height: 22
             radius: 10
+            color: tag.fieldColor
             border.width: 1
-            border.color: "#CDCDCD"
+            border.color: tag.config ? tag.config.inputBorderColor : "#CDCDCD"
+
+            // What the empty input is for.
+            Text {
+                objectName: "tagInputHint"
+                anchors.centerIn: parent
+                visible: input.text === "" && !input.activeFocus
+                text: "添加"
+                font.family: "微软雅黑"
+                font.pixelSize: 10
+                color: tag.hintColor
+            }
 
             TextInput {
                 id: input
@@ -147,6 +170,7 @@ Rectangle {
                 anchors.rightMargin: 6
                 verticalAlignment: TextInput.AlignVCenter
                 clip: true
+                color: tag.textColor
                 font.pixelSize: 10
                 maximumLength: tag.maxInputTagLength
                 Keys.onReturnPressed: tag.commitInput()

@@ -48,6 +48,21 @@ BasicTableView {
         return !parentViewId || parentViewId.canSelect(index)
     }
 
+    // Up and down go to the next row that may be chosen and choose it, so that the highlighted
+    // row is the folder listed.
+    function stepCurrentRow(step) {
+        for (var row = __listView.currentIndex + step; row >= 0 && row < __listView.count; row += step) {
+            var index = modelAdaptor.mapRowToModelIndex(row)
+            if (canSelect(index)) {
+                __listView.currentIndex = row
+                __listView.positionViewAtIndex(row, ListView.Contain)
+                clicked(index)
+                return true
+            }
+        }
+        return false
+    }
+
     // The arrow's zone of a row, with x in list coordinates.
     function inBranchZone(index, x) {
         if (!index || !index.valid || !model || !model.hasChildren(index))
@@ -209,8 +224,8 @@ BasicTableView {
         }
 
         Keys.forwardTo: [root]
-        Keys.onUpPressed: event.accepted = __listView.decrementCurrentIndexBlocking()
-        Keys.onDownPressed: event.accepted = __listView.incrementCurrentIndexBlocking()
+        Keys.onUpPressed: event.accepted = root.stepCurrentRow(-1)
+        Keys.onDownPressed: event.accepted = root.stepCurrentRow(1)
         Keys.onRightPressed: {
             if (root.currentIndex.valid)
                 root.expand(currentIndex)

@@ -254,6 +254,17 @@ function laodTenantList(twpxUrl, orgCode) {
 
 // An object of a document made on first use under parent; null (and a warning) when the
 // document cannot be made.
+// Puts a popup at (x, y) of the main window, wholly inside the window, whatever item holds it.
+function placeInWindow(popup, x, y) {
+    if (!G.root)
+        return
+    x = Math.max(0, Math.min(x, G.root.width - popup.width))
+    y = Math.max(0, Math.min(y, G.root.height - popup.height))
+    var at = popup.parent ? popup.parent.mapFromItem(null, x, y) : Qt.point(x, y)
+    popup.x = at.x
+    popup.y = at.y
+}
+
 function createOnce(url, parent) {
     var component = Qt.createComponent(url)
     if (component.status !== 1) { // Component.Ready
@@ -302,7 +313,7 @@ function releaseDesktopWidget() {
 // ---- import list
 
 var pictureExtensions = ["psd", "bmp", "gif", "x3f", "nef", "mef", "tga", "tif", "pef", "raf", "jpeg", "dng",
-                         "jpg", "cr2", "orf", "svg", "arw", "png", "crw", "raw", "webp", "jpe", "sr2", "mrw"]
+                         "jpg", "cr2", "orf", "svg", "arw", "png", "crw", "raw", "webp", "sr2", "mrpsd", "mrw"]
 var videoExtensions = ["mov", "mod", "bik", "3gpp", "rmvb", "pmp", "dv", "m1v", "ogm", "gxf", "m2ts", "dat",
                        "dav", "mkv", "pva", "mxf", "scm", "3g2", "ram", "mpe", "qt", "mpg", "xlmv", "divx",
                        "f4v", "m2p", "mts", "m2t", "webm", "m2v", "mpeg", "qlv", "rm", "vp6", "rp", "rt",
@@ -341,8 +352,9 @@ function fileTypeNameOf(fileName) {
     return "其他"
 }
 
-var separatedVideoPattern = /^(.*)[Vv][0-9]\.[^.]+$/
-var separatedAudioPattern = /[Aa](0|[1-9][0-9]{0,2})\.[^.]+$/
+// A split track needs a name before its V or A: "V0.mp4" alone is an ordinary file.
+var separatedVideoPattern = /^([\s\S]+)[Vv][0-9]\.\w+$/
+var separatedAudioPattern = /^([\s\S]+)[Aa](0|[1-9][0-9]{0,2})\.\w+$/
 
 function isSeparatedVideo(fileName) {
     return separatedVideoPattern.test(fileName)

@@ -74,9 +74,10 @@ Rectangle {
         badge.visible = true
     }
 
+    // Counts that arrive before the badge was ever shown (after a restart) show it too.
     function updateBadge(badge, count) {
-        if (count < 1000)
-            badge.text = String(count)
+        badge.text = count >= 1000 ? "999+" : String(count)
+        badge.visible = count > 0
     }
 
     function uploadDroppedFiles(fileUris) {
@@ -217,10 +218,11 @@ Rectangle {
         y: tabRow.y + 6
     }
 
+    // Beside the upload badge when both show, never on top of it.
     Badge {
         id: downloadBadge
-        x: tabRow.x + tabRow.width - 30
-        y: tabRow.y + 28
+        x: uploadBadge.visible ? uploadBadge.x + uploadBadge.width + 2 : uploadBadge.x
+        y: uploadBadge.y
     }
 
     Row {

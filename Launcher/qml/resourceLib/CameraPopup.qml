@@ -4,6 +4,7 @@ import QtMultimedia 5.15
 import QtGraphicalEffects 1.15
 import "../comps"
 import "../js/global.js" as G
+import "../js/util.js" as Util
 
 // "拍照上传": a live camera view and a round preview of the photo taken for a face search.
 Popup {
@@ -31,10 +32,8 @@ Popup {
     onOpened: {
         photoBase64 = ""
         previewImage.source = ""
-        if (G.root) {
-            x = (G.root.width - width) / 2
-            y = (G.root.height - height) / 2
-        }
+        if (G.root)
+            Util.placeInWindow(camera, (G.root.width - width) / 2, (G.root.height - height) / 2)
         cameraLoader.active = true
     }
     onClosed: cameraLoader.active = false

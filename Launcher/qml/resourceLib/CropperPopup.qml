@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtWebEngine 1.10
 import "../comps"
 import "../js/global.js" as G
+import "../js/util.js" as Util
 
 // The cropper of a picture search: the local cropper page in a web view. The image path goes to
 // the page as a JSON argument, never as script text.
@@ -26,10 +27,8 @@ Popup {
 
     function openWith(url) {
         imageUrl = url
-        if (G.root) {
-            x = (G.root.width - width) / 2
-            y = (G.root.height - height) / 2
-        }
+        if (G.root)
+            Util.placeInWindow(cropper, (G.root.width - width) / 2, (G.root.height - height) / 2)
         open()
     }
 

@@ -28,6 +28,8 @@ Item {
     // Ids whose download runs (progress circle), and the outcome of finished ones by id.
     property var progressIds: ({})
     property var finishedIds: ({})
+    // The tool bar's listing key of the page shown.
+    property string shownListingKey: ""
     // A page that arrived while a drag-out ran; shown when the drag ends.
     property bool dragRunning: false
     property var deferredPage: null
@@ -41,6 +43,9 @@ Item {
     readonly property var config: G.root ? G.root.config : null
     property var favoriteDialog: null
     property var shareDialog: null
+    // The access-rights dialog, made on first use under the window, so it is placed in window
+    // coordinates.
+    property var aclDialog: null
 
     signal folderClick(string folderId)
     signal picSearchRet()
@@ -64,12 +69,25 @@ Item {
 
     function showPage(isPicSearch, page) {
         var items = page && page.resourceList ? page.resourceList : []
+        // The same listing again (the timed re-listing among others) keeps the checks of the
+        // items still listed.
+        var key = toolBar && toolBar.listingKey ? toolBar.listingKey() : ""
+        if (key !== "" && key === shownListingKey) {
+            var checkedIds = {}
+            getCheckedResObjList().forEach(function (item) { checkedIds[item.id] = true })
+            items.forEach(function (item) {
+                if (checkedIds[item.id] === true)
+                    item.itemChecked = true
+            })
+        }
+        shownListingKey = key
         progressIds = ({})
         finishedIds = ({})
         resourceFileListForDrag = []
         shiftStartIndex = 0
         resourceFileList = items
         resourceCount = items.length
+        syncCheckAllBox()
         G.setResourceFileListJsonStr(items)
         if (page && page.resourceList !== undefined && footer)
             // The page counts from 0 as the request asked for it; the footer counts from 1.
@@ -86,11 +104,22 @@ Item {
 
     function touchChecks() {
         checkRevision++
+        syncCheckAllBox()
+    }
+
+    // "全选" is ticked exactly while every listed item is checked.
+    function syncCheckAllBox() {
+        if (!toolBar || !toolBar.checkAllBox)
+            return
+        toolBar.checkAllBox.checked = resourceFileList.length > 0
+                && resourceFileList.every(function (item) { return item.itemChecked === true })
     }
 
     function checkAll(checked) {
-        if (resourceFileList.length === 0)
+        if (resourceFileList.length === 0) {
+            syncCheckAllBox()
             return
+        }
         for (var i = 0; i < resourceFileList.length; ++i)
             resourceFileList[i].itemChecked = checked
         touchChecks()
@@ -454,6 +483,19 @@ Item {
         default:
             break
         }
+    }
+
+    // The access-rights dialog of a resource or folder, once the platform allows it.
+    function share(resId, folderId, isFolder) {
+        var answer = QresModel.userCanOpearte("acl", resId)
+        if (!answer || answer.canOperate !== true) {
+            G.root.showToast("您没有权限执行该操作")
+            return
+        }
+        if (!aclDialog)
+            aclDialog = Util.createOnce("qrc:/qml/resourceLib/share/ShareDialog.qml", G.root.contentItem)
+        if (aclDialog)
+            aclDialog.openDialog(resId, folderId, isFolder)
     }
 
     function confirm(id, item, text) {

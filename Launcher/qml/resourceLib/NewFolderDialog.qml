@@ -38,15 +38,18 @@ LibraryDialog {
         nameField.text = text
         notice.text = ""
         notice.visible = false
-        confirmButton.enabled = text !== ""
+        confirmButton.enabled = nameField.text.trim() !== ""
         place()
         open()
         nameField.forceActiveFocus()
     }
 
     function confirm() {
+        // Spaces around a name are dropped; a name of spaces alone is none.
+        var name = nameField.text.trim()
+        if (name === "")
+            return
         confirmButton.enabled = false
-        var name = nameField.text
         if (isRename && resType !== 7) {
             qresModel.renameResource(requestId, name)
             close()
@@ -111,7 +114,7 @@ LibraryDialog {
         width: parent.width - 60
         maximumLength: 22
         onTextChanged: {
-            confirmButton.enabled = text !== ""
+            confirmButton.enabled = text.trim() !== ""
             if (text === "")
                 notice.visible = false
         }

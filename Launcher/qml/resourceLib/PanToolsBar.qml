@@ -14,6 +14,9 @@ Rectangle {
     property bool useKeywordsSearch: true
     property string searchResourceIds: ""
     property string picSearchBase64: ""
+    // The keywords of the last search run; paging and re-listing keep them, whatever the field
+    // holds meanwhile.
+    property string searchedKeywords: ""
     property bool cardMode: true
     // Set by the search box when it is made.
     property var keyWordsInput: null
@@ -83,12 +86,20 @@ Rectangle {
     // ---- searches
 
     function searchRereshResourceList(resourceId, folderId, resourceType, keyWords, pageNum) {
+        searchedKeywords = keyWords
         QresModel.onResSearch(G.currentDomainType, picSearchBase64, useKeywordsSearch, searchResourceIds,
                               resourceId, folderId, resourceType, keyWords, currentOrder(), pageNum - 1, isAssetLib)
     }
 
     function searchAtPage(pageNum) {
-        searchRereshResourceList("", pathNavFolderId(), getResourceType(), getFullTestKeywords(), pageNum)
+        searchRereshResourceList("", pathNavFolderId(), getResourceType(), searchedKeywords, pageNum)
+    }
+
+    // What a listing shows: a page of the same key is the same listing again.
+    function listingKey() {
+        return JSON.stringify([G.currentDomainType, pathNavFolderId(), getResourceType(), searchedKeywords,
+                               Math.max(0, sortBox.currentIndex), useKeywordsSearch, searchResourceIds,
+                               picSearchBase64])
     }
 
     function refresh(refreshTree, showLoading) {
@@ -116,6 +127,7 @@ Rectangle {
 
     function resetSearchFilterStatus() {
         resetting = true
+        searchedKeywords = ""
         if (keyWordsInput)
             keyWordsInput.text = ""
         if (resourceTypeBox)
@@ -241,6 +253,8 @@ Rectangle {
     }
 
     onClearAllChecked: {
+        if (G.root)
+            G.root.taskPanelsClearChecked()
         checkAllBox.checked = false
         if (fileList)
             fileList.checkAll(false)

@@ -102,7 +102,10 @@ Item {
 
     Flickable {
         id: flick
-        anchors.fill: parent
+        anchors.left: backButton.visible ? backButton.right : parent.left
+        anchors.leftMargin: backButton.visible ? 4 : 0
+        anchors.right: parent.right
+        height: parent.height
         contentWidth: row.width
         contentX: Math.max(0, row.width - width)
         clip: true
@@ -112,24 +115,6 @@ Item {
             id: row
             height: parent.height
             spacing: 4
-
-            Text {
-                objectName: "pathBackButton"
-                visible: nav.showBack
-                text: "返回上一级 |"
-                font.family: "微软雅黑"
-                font.pixelSize: 13
-                font.bold: true
-                color: backArea.containsMouse ? (nav.config ? nav.config.pathNavTabHoverColor : "#2D7FF0")
-                                              : (nav.config ? nav.config.pathNavTabColor : "#333333")
-                MouseArea {
-                    id: backArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: nav.clickEntry(nav.folderPath.length - 2)
-                }
-            }
 
             Repeater {
                 model: nav.shownEntries
@@ -171,6 +156,26 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // Outside the scrolled entries, so that deep paths never push it out of reach.
+    Text {
+        id: backButton
+        objectName: "pathBackButton"
+        visible: nav.showBack
+        text: "返回上一级 |"
+        font.family: "微软雅黑"
+        font.pixelSize: 13
+        font.bold: true
+        color: backArea.containsMouse ? (nav.config ? nav.config.pathNavTabHoverColor : "#2D7FF0")
+                                      : (nav.config ? nav.config.pathNavTabColor : "#333333")
+        MouseArea {
+            id: backArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: nav.clickEntry(nav.folderPath.length - 2)
         }
     }
 }

@@ -60,6 +60,7 @@ Rectangle {
         keyWordsInput.text = ""
         logoSource = ""
         if (toolBar) {
+            toolBar.searchedKeywords = ""
             toolBar.searchResourceIds = ""
             toolBar.picSearchBase64 = ""
             toolBar.enableComboBoxSort(true, 0)
@@ -75,6 +76,9 @@ Rectangle {
 
     function picSearchRet() {
         endLoading()
+        // Nothing found: no similarity order to keep, the sort box is usable again.
+        if (toolBar && toolBar.fileList && toolBar.fileList.resourceCount === 0)
+            toolBar.enableComboBoxSort(true, 0)
     }
 
     function imageResourceSearchResult(ids) {
@@ -83,6 +87,7 @@ Rectangle {
         if (text === "") {
             toolBar.searchResourceIds = ""
             logoSource = ""
+            toolBar.enableComboBoxSort(true, 0)
             G.root.showToast(isFaceSearch ? "人脸检索失败" : "图片检索失败")
             return
         }
@@ -157,7 +162,8 @@ Rectangle {
     Connections {
         target: G.root
         function onUpdateEnvSig(env) {
-            searchBox.useVectorSearch = env.useVectorSearch === true
+            // The model hands 1 or 0.
+            searchBox.useVectorSearch = env.useVectorSearch === true || Number(env.useVectorSearch) === 1
             var mode = Number(env.searchMode)
             searchBox.showPicSearch = mode === 1 || mode === 3
             searchBox.showFaceSearch = mode === 2 || mode === 3

@@ -10,7 +10,8 @@ RunningTaskRow {
     name: item ? item.name : ""
     percent: live && live.percent !== undefined ? live.percent : (item ? item.percent : 0)
     speed: live && live.speed !== undefined ? live.speed : Util.formatFileSize(0) + "/S"
-    sizeText: item && Number(item.fileSize) > 0 ? Util.formatFileSize(item.fileSize) : "文件信息获取中..."
+    // Until the file list is known the size is a stand-in (1 byte); a known size may be 0.
+    sizeText: item && item.sizeKnown ? Util.formatFileSize(item.fileSize) : "文件信息获取中..."
     created: item ? item.created : ""
     failed: status === 4
     statusIcon: Component { DownloadStatusIcon {} }

@@ -25,7 +25,7 @@ TaskPanel {
     }
 
     running: false
-    idKey: "taskId"
+    idKey: "id"
     listHeader: Component { DownloadListHeaderFinished {} }
     rowDelegate: Component {
         DownloadItemNodeFinished {

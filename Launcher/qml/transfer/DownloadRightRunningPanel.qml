@@ -50,7 +50,7 @@ TaskPanel {
 
     objectName: "transRightDownRunningPanelObjectName"
     running: true
-    idKey: "taskId"
+    idKey: "id"
     listHeader: Component { UploadListHeader {} }
     listBottomMargin: 80
     rowDelegate: Component {

@@ -31,6 +31,7 @@ TaskRow {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         text: row.name
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 14
         color: row.config.itemTextColor
@@ -47,13 +48,26 @@ TaskRow {
     Loader {
         id: tipLoader
         active: row.tipText !== "" && nameArea.containsMouse
+        // Just below the name, where the pointer is.
         sourceComponent: MyToolTip {
+            parent: nameText
+            x: nameArea.mouseX
+            y: nameText.height
             tipsInfoText: row.tipText
             visible: true
         }
     }
 
     RowText { x: row.listHeader ? row.listHeader.sizeX : 300; width: 80; text: row.item ? Util.formatFileSize(row.item.fileSize) : "" }
-    RowText { x: row.listHeader ? row.listHeader.createdX : 420; width: 50; elide: Text.ElideNone; text: row.item ? row.item.created : "" }
+    // The creation time ends before the next column; on a narrow window its font shrinks.
+    RowText {
+        objectName: "createdText"
+        x: row.listHeader ? row.listHeader.createdX : 420
+        width: Math.max(40, (row.listHeader ? row.listHeader.finishedX : 560) - x - 8)
+        elide: Text.ElideNone
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 9
+        text: row.item ? row.item.created : ""
+    }
     RowText { x: row.listHeader ? row.listHeader.finishedX : 560; width: 50; elide: Text.ElideNone; text: row.item ? row.item.finished : "" }
 }

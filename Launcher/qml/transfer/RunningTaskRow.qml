@@ -14,6 +14,10 @@ TaskRow {
     property string sizeText: ""
     property string created: ""
     property bool failed: false
+    // Shown while the name is hovered (the reason of a failure), nothing when empty.
+    property string tipText: ""
+    readonly property var toolTip: tipLoader.item
+    readonly property alias nameText: nameText
     property Component statusIcon
     readonly property var listHeader: panel ? panel.header : null
     readonly property real percentValue: Util.clampPercent(percent)
@@ -30,6 +34,7 @@ TaskRow {
     }
 
     Text {
+        id: nameText
         x: 22
         width: Math.max(0, (row.listHeader ? row.listHeader.progressX : 200) - x - 10)
         height: parent.height
@@ -37,9 +42,32 @@ TaskRow {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         text: row.name
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 14
         color: row.config.itemTextColor
+
+        MouseArea {
+            id: nameArea
+            objectName: "runningRowName"
+            anchors.fill: parent
+            hoverEnabled: row.tipText !== ""
+            acceptedButtons: Qt.NoButton
+        }
+    }
+
+    Loader {
+        id: tipLoader
+        objectName: "runningRowTip"
+        active: row.tipText !== "" && nameArea.containsMouse
+        // Just below the name, where the pointer is.
+        sourceComponent: MyToolTip {
+            parent: nameText
+            x: nameArea.mouseX
+            y: nameText.height
+            tipsInfoText: row.tipText
+            visible: true
+        }
     }
 
     Item {

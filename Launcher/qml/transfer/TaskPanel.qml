@@ -12,8 +12,8 @@ Rectangle {
     // Set by the tab frame.
     property var frame: null
     property bool running: false
-    // The key of an item's id: "taskId" for downloads, "id" for uploads.
-    property string idKey: "taskId"
+    // The key of an item's id: the row's "id", which the managers take and report.
+    property string idKey: "id"
     // The rows the manager gave (TaskListRows) and the list of their items: an item is made
     // when first read, so a finished list of many thousand tasks is shown at the cost of the
     // rows on screen.
@@ -161,26 +161,36 @@ Rectangle {
     function flush() {
         var pending = pendingLive
         pendingLive = ({})
+        // A reload starts the rows afresh from the table; progress that came meanwhile is newer
+        // than the table and is kept, the status is the table's.
+        var reloaded = reloadPending
+        if (reloadPending) {
+            reloadPending = false
+            panel.refresh()
+        }
         var changed = false
         for (var id in pending) {
+            if (reloaded && indexOfId(id) < 0)
+                continue
             var entry = live[id] || {}
-            for (var key in pending[id])
-                entry[key] = pending[id][key]
+            for (var key in pending[id]) {
+                if (!reloaded || key !== "status")
+                    entry[key] = pending[id][key]
+            }
             live[id] = entry
             changed = true
         }
         if (changed)
             ++liveRevision
-        if (reloadPending) {
-            reloadPending = false
-            panel.refresh()
-        }
     }
 
     // The queue footer shows when a scroll ends at the bottom while more than 500 tasks run.
     function checkFooter() {
-        if (list.atYEnd && runningCount > 500)
+        if (list.atYEnd && runningCount > 500 && !footerShown) {
             footerShown = true
+            // The footer grows below the last row: bring it on screen at once.
+            Qt.callLater(function () { list.contentY = list.originY + list.contentHeight - list.height })
+        }
     }
 
     function dropFooterUnlessQueued() {
@@ -194,10 +204,10 @@ Rectangle {
 
     onClearChecked: setAllChecked(false)
 
+    // Either library's tool bar, whichever was made first.
     Connections {
-        target: G.panToolsBarCombId ? G.panToolsBarCombId : null
-        ignoreUnknownSignals: true
-        function onClearAllChecked() { panel.setAllChecked(false) }
+        target: G.root
+        function onTaskPanelsClearChecked() { panel.setAllChecked(false) }
     }
 
     Timer {

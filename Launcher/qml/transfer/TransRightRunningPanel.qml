@@ -62,10 +62,10 @@ TaskPanel {
             thisPanel.runningCount = runningCount
             thisPanel.finishedCount = finishedCount
             thisPanel.notifyBadge()
-            if (thisPanel.frame && thisPanel.frame.uploadPanelCurrent()) {
-                thisPanel.updateTaskCount(runningCount, finishedCount)
+            // The counts are the same for every panel: the left entries follow them at once.
+            thisPanel.updateTaskCount(runningCount, finishedCount)
+            if (thisPanel.frame && thisPanel.frame.uploadPanelCurrent())
                 thisPanel.dropFooterUnlessQueued()
-            }
         }
         function onStatusChanged(tskId, status) {
             if (status >= 0 && status < 6)

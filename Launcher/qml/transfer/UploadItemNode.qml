@@ -13,5 +13,6 @@ RunningTaskRow {
     sizeText: item ? Util.formatFileSize(item.fileSize) : ""
     created: item ? item.created : ""
     failed: status === 1
+    tipText: failed && item && item.errorDesc ? "失败原因:" + item.errorDesc : ""
     statusIcon: Component { UploadStatusIcon {} }
 }

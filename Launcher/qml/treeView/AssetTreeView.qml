@@ -10,6 +10,7 @@ FolderTreeView {
     currentIndexFolderId: "LIBRARY_PUBLIC_DOMAIN_"
     homeFolderId: "LIBRARY_PUBLIC_DOMAIN_"
     homeDomainType: 0
+    tabName: "资产库"
     rootIds: ["LIBRARY_PUBLIC_DOMAIN_"]
 
     function iconOf(id, expanded) {

@@ -21,6 +21,8 @@ Rectangle {
     property string homeFolderId: ""
     property int homeDomainType: 0
     property var rootIds: []
+    // The header tab of the page that holds the tree.
+    property string tabName: ""
     property bool showExpandForGlobal: true
     property real bottomStripHeight: 56
     readonly property alias treeView: tree
@@ -36,7 +38,7 @@ Rectangle {
 
     signal itemClick()
 
-    color: config ? config.backgroundColor : backgroundColorMap[theme]
+    color: backgroundColorMap[theme]
 
     // Overridden by the production view.
     function canSelect(index) {
@@ -92,6 +94,9 @@ Rectangle {
     // At login the tab already on screen counts as visited: its home folder is listed.
     function visitIfShown() {
         if (!G.root || !visible)
+            return
+        // The pages' row may not be laid out yet: the header's tab decides which page is shown.
+        if (tabName !== "" && G.headerId && G.headerId.activeTab !== tabName)
             return
         var at = mapToItem(null, 0, 0)
         if (at.x >= 0 && at.x < G.root.width)

@@ -11,6 +11,7 @@ FolderTreeView {
     currentIndexFolderId: "_PUBLIC_DOMAIN_"
     homeFolderId: "_GLOBAL_DOMAIN_"
     homeDomainType: 3
+    tabName: "生产库"
     rootIds: ["_GLOBAL_DOMAIN_", "_PERSON_DOMAIN_", "_PUBLIC_DOMAIN_", "_GROUP_DOMAIN_"]
     showExpandForGlobal: false
 

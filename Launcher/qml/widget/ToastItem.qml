@@ -82,8 +82,11 @@ Window {
         radius: 4
         color: toast.theme === 0 ? "#99000000" : "#99FFFFFF"
 
+        // Toasts name files and resources: never read as markup.
         Text {
             id: label
+            objectName: "toastText"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             font.family: "微软雅黑"
             font.pixelSize: 14

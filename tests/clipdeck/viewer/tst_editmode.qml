@@ -272,6 +272,51 @@ TestCase {
                 data.success && !segment ? ["f2"] : ["f1", "f2"])
     }
 
+    // Clicks the target again once the platform holds the first removal, while its reply waits.
+    Timer {
+        id: clickAgain
+        property var target
+        interval: 10
+        repeat: true
+        onTriggered: {
+            if (TestSupport.requests(testCase.removePath).length === 0)
+                return
+            stop()
+            testCase.mouseDoubleClickSequence(target)
+        }
+    }
+
+    function test_confirmActsOnce_data() {
+        return [
+            { tag: "segment", id: "删除时码段", message: "确定删除该时码段?" },
+            { tag: "face", id: "删除人脸数据", message: "确定删除该条人脸数据?" },
+        ]
+    }
+
+    // More clicks on "确定" while the removal waits for the platform: one request, one notice.
+    function test_confirmActsOnce(data) {
+        TestSupport.routeJson("POST", removePath, JSON.stringify({"success": true}), 1500)
+        var face = {"id": "f1", "faceName": "张三", "faceId": "p1", "resourceId": "res-f", "rootId": "root-f",
+                    "groupType": 0, "faceDetails": [{"startFrame": 50, "endFrame": 75}, {"startFrame": 90, "endFrame": 99}]}
+        viewer.faceInfoModelList = [face]
+        var segment = data.id === "删除时码段"
+        viewer.confirmDelTimeCode(data.id, segment ? {"itemData": face, "faceDetail": face.faceDetails[0]}
+                                                   : {"itemData": face}, "确认删除", data.message)
+        var box = dialog()
+        tryVerify(function() { return box.opened })
+        var ok = child(box.contentItem, "dialogConfirmBtnObjName")
+        TestSupport.clearLog()
+        clickAgain.target = ok
+        clickAgain.start()
+        mouseClick(ok)
+        clickAgain.stop()
+        tryVerify(function() { return !box.visible })
+        compare(notice(), "删除成功")
+        compare(TestSupport.requests(removePath).length, 1)
+        compare(TestSupport.logLines().filter(function(line) { return line.indexOf("id:" + data.id) === 0 }).length, 1)
+        compare(segmentSpy.count, segment ? 1 : 0)
+    }
+
     function test_alert_data() {
         return [
             { tag: "short notice", notice: "导出到了您的桌面上", width: 180 },

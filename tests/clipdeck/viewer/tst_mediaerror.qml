@@ -34,6 +34,14 @@ TestCase {
         return found
     }
 
+    function insideWindow(item, what) {
+        var topLeft = item.mapToItem(null, 0, 0)
+        var bottomRight = item.mapToItem(null, item.width, item.height)
+        verify(topLeft.x >= 0 && topLeft.y >= 0, what + " starts outside the window at " + topLeft)
+        verify(bottomRight.x <= viewer.width && bottomRight.y <= viewer.height,
+               what + " ends outside the " + viewer.width + "x" + viewer.height + " window at " + bottomRight)
+    }
+
     // A viewer whose stream is missing on the platform, once the dialog is open.
     function viewerWithFailingStream() {
         viewer = TestSupport.openViewer("pos=40|50&height=730&tenantId=t1&userId=u1&resourceId=v1&isProductLib=0&theme=0")
@@ -62,10 +70,15 @@ TestCase {
         compare(dialog.mText, kinds[dialog.mTitle])
         compare(child(dialog.contentItem, "errorTitleObjName").text, dialog.mTitle)
         compare(child(dialog.contentItem, "errorTextObjName").text, dialog.mText)
-        compare(dialog.width, 440)
+        // The dialog, its message and its button lie wholly inside the 458 px window.
         compare(dialog.height, 160)
-        compare(dialog.x, 100)
-        compare(dialog.y, 60)
+        verify(dialog.width <= 440)
+        insideWindow(dialog.background, "dialog")
+        var message = child(dialog.contentItem, "errorTextObjName")
+        insideWindow(message, "message")
+        verify(message.contentWidth <= message.width, "message runs out of its box: " + message.contentWidth)
+        verify(message.lineCount > 1, "a long message wraps")
+        insideWindow(child(dialog.contentItem, "errorConfirmBtnObjName"), "button")
         // Neither Escape nor a press outside dismisses it.
         keyClick(Qt.Key_Escape)
         mouseClick(viewer.contentItem, 5, 5)

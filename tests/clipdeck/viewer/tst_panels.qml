@@ -173,7 +173,21 @@ TestCase {
              extra: {"width": 0, "height": 0, "sourceName": "<b>外来</b>", "creatorName": "Ann",
                      "metadata": [{"attributeId": "图片格式", "value": "PNG"}]},
              fields: {"ratioFieldObjName": "0*0", "sourceFieldObjName": "<b>外来</b>", "creatorFieldObjName": "Ann",
-                      "formatFieldObjName": "PNG"}}
+                      "formatFieldObjName": "PNG"}},
+            // Without the format attribute: the extension of the main file's name.
+            {tag: "video, format from the main file", fixture: "video", page: "basicInfoObjName",
+             extra: {"files": [{"isMain": 0, "fileType": 1, "fileTypeId": "ICON", "fileName": "icon.png"},
+                               {"isMain": 1, "fileType": 0, "fileName": "D:/素材/news.final.MXF"}]},
+             fields: {"formatFieldObjName": "MXF"}},
+            {tag: "video, main file without extension", fixture: "video", page: "basicInfoObjName",
+             extra: {"files": [{"isMain": 1, "fileType": 0, "fileName": "news"}]},
+             fields: {"formatFieldObjName": ""}},
+            {tag: "audio, format from the main file", fixture: "audio", page: "basicAudioInfoObjName",
+             extra: {"files": [{"isMain": 1, "fileType": 0, "fileName": "song.wav"}]},
+             fields: {"formatFieldObjName": "wav"}},
+            {tag: "picture, format from the main file", fixture: "picture", page: "basicInfoImageObjName",
+             extra: {"files": [{"isMain": 1, "fileType": 0, "fileName": "poster.png"}]},
+             fields: {"formatFieldObjName": "png"}}
         ]
     }
     function test_basicFields(data) {
@@ -242,6 +256,27 @@ TestCase {
         compare(area.text, "desc more!")
         compare(area.readOnly, true)
         compare(TestSupport.requests("/resourcemanagerservice/api/resource/get").length, 0)
+    }
+
+    // Edit mode left on another tab: the typed description is saved all the same.
+    function test_basicSavedFromAnotherTab() {
+        load(describedVideo("晚间新闻"))
+        var page = item("basicInfoObjName")
+        toggleEditMode()
+        var area = typeDescription(page, " more")
+        showTab("tabBtnVoiceObjName")
+        var saved = describedVideo("晚间新闻")
+        saved.metadata[1].value = "desc more"
+        TestSupport.setPlatformResource(saved)
+        toggleEditMode()
+        compare(viewer.inEditMode, false)
+        expectAlert("保存成功")
+        var body = requestBodies("/resourcemanagerservice/api/metadata/value")
+        compare(body.length, 1)
+        compare(body[0].resourceDynamicDataList[0].dynamicData, {"描述": "desc more"})
+        showTab("tabBtnInfoObjName")
+        compare(area.text, "desc more")
+        compare(area.readOnly, true)
     }
 
     function test_basicNameRequired() {
@@ -468,6 +503,203 @@ TestCase {
         search("")
     }
 
+    function openVoiceEditor(id) {
+        var row = voiceRow(id)
+        mouseClick(item("modifyBtnObjName", row))
+        var editor = item("contentEditObjName", row)
+        verify(editor.visible)
+        mouseClick(editor, editor.width - 5, 10)
+        keyClick(Qt.Key_End)
+        return row
+    }
+
+    // The OCR line's edit button: opens the line, or confirms what its field holds.
+    function ocrEditButton(row) {
+        return item("ocrModifyObjName", row)
+    }
+
+    function test_editTakenBack_data() {
+        return [{tag: "speech"}, {tag: "ocr"}]
+    }
+
+    // A text typed and deleted again, or edited back to the stored text, is no edit: nothing is
+    // saved and the row shows the stored text.
+    function test_editTakenBack(data) {
+        var speech = data.tag === "speech"
+        showTab(speech ? "tabBtnVoiceObjName" : "tabBtnOcrObjName")
+        tryCompare(item(speech ? "voiceListObjName" : "ocrTitlesListObjName"), "count", speech ? 5 : 2)
+        toggleEditMode()
+        if (speech) {
+            var row = openVoiceEditor("s2")
+            typeText("Z")
+            compare(viewer.shouldEditVoiceList.length, 1)
+            keyClick(Qt.Key_Backspace)
+            compare(item("contentEditObjName", row).text, "sunny")
+            compare(viewer.shouldEditVoiceList, [])
+            mouseClick(item("modifyBtnObjName", row))
+        } else {
+            var first = rows("ocrTitlesListObjName")[0]
+            var field = item("ocrEditObjName", first)
+            mouseClick(ocrEditButton(first))
+            mouseClick(field, field.width - 5, 10)
+            keyClick(Qt.Key_End)
+            typeText("Z")
+            mouseClick(ocrEditButton(first))
+            compare(viewer.shouldEditOcrList.length, 1)
+            compare(item("ocrTextObjName", first).text, "晚间新闻Z")
+            // Opened again, the field holds the queued text; back to the stored one, confirmed.
+            mouseClick(ocrEditButton(first))
+            compare(field.text, "晚间新闻Z")
+            mouseClick(field, field.width - 5, 10)
+            keyClick(Qt.Key_End)
+            keyClick(Qt.Key_Backspace)
+            mouseClick(ocrEditButton(first))
+            compare(viewer.shouldEditOcrList, [])
+            compare(item("ocrTextObjName", first).text, "晚间新闻")
+        }
+        toggleEditMode()
+        compare(viewer.inEditMode, false)
+        compare(TestSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch")
+                .length, 0)
+        compare(alertDialog().visible, false)
+        if (speech)
+            compare(plainContent(voiceRow("s2")), "sunny")
+    }
+
+    // A queued speech edit stands in its row once the editor closes, until it is saved or edit
+    // mode ends without a save.
+    function test_speechEditShownUntilSaved() {
+        showTab("tabBtnVoiceObjName")
+        tryCompare(item("voiceListObjName"), "count", 5)
+        toggleEditMode()
+        var row = openVoiceEditor("s2")
+        typeText("!")
+        mouseClick(item("modifyBtnObjName", row))
+        verify(!item("contentEditObjName", row).visible)
+        compare(plainContent(row), "sunny!")
+        // Closed and opened again, the editor goes on from the queued text.
+        mouseClick(item("modifyBtnObjName", row))
+        compare(item("contentEditObjName", row).text, "sunny!")
+        mouseClick(item("modifyBtnObjName", row))
+
+        // The resource loaded again ends edit mode without a save: the stored text is back.
+        TestSupport.loadResourceDetail()
+        compare(viewer.inEditMode, false)
+        compare(viewer.shouldEditVoiceList, [])
+        compare(plainContent(voiceRow("s2")), "sunny")
+    }
+
+    // A confirmed OCR edit stays in its line when other texts or items are deleted, and the line
+    // is as high as the edited text.
+    function test_ocrEditShownUntilSaved() {
+        showTab("tabBtnOcrObjName")
+        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        toggleEditMode()
+        var first = rows("ocrTitlesListObjName")[0]
+        var field = item("ocrEditObjName", first)
+        mouseClick(ocrEditButton(first))
+        mouseClick(field, field.width - 5, 10)
+        keyClick(Qt.Key_End)
+        typeText("ABCDEFGHIJKLMNOP")
+        mouseClick(ocrEditButton(first))
+        var edited = "晚间新闻ABCDEFGHIJKLMNOP"
+        var lineHeight = edited.length / 11 * 30
+        compare(item("ocrTextObjName", first).text, edited)
+        compare(item("ocrLineObjName", first).height, lineHeight)
+        compare(first.height, 10 + lineHeight + 30)
+
+        // The item's other text goes: the line is built again.
+        var column = item("ocrLineObjName", first).parent
+        var lines = []
+        for (var i = 0; i < column.children.length; ++i) {
+            if (column.children[i].objectName === "ocrLineObjName")
+                lines.push(column.children[i])
+        }
+        compare(lines.length, 2)
+        mouseClick(item("ocrDeleteObjName", lines[1]))
+        confirm()
+        compare(first.height, 10 + lineHeight)
+        compare(item("ocrTextObjName", first).text, edited)
+        // Another item goes: the rows are built again.
+        mouseClick(item("ocrDeleteObjName", rows("ocrTitlesListObjName")[1]))
+        confirm()
+        compare(viewer.ocrInfoModelList.map(function(o) { return o.id }), ["o1"])
+        first = rows("ocrTitlesListObjName")[0]
+        compare(item("ocrTextObjName", first).text, edited)
+        compare(first.height, 10 + lineHeight)
+
+        toggleEditMode()
+        var update = requestBodies("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch")
+        compare(update.length, 1)
+        compare(update[0].datalist[0].datalist, [{"id": "o1", "inPointChange": 4000, "outPointChange": 6000,
+                                                  "index": 0, "contentChange": edited}])
+        expectAlert("保存成功")
+    }
+
+    // A catalogue whose speech list is that of the fixture with more items after it.
+    function speechCatalogue(extra) {
+        var catalogue = TestSupport.fixture("catalogue")
+        catalogue.voiceInfo = catalogue.voiceInfo.concat(extra)
+        PanelSupport.setCatalogue(catalogue)
+        viewer.resModel.loadIntelCatalogdata(false)
+    }
+
+    // The text-only view takes over saved texts, and each of its rows is as high as its text.
+    function test_speechTextView() {
+        var longText = "a long line of speech that wraps over more than one line of the text view, "
+                   + "and then some more words\nand a second line"
+        speechCatalogue([{"id": "s6", "inPoint": 10000, "outPoint": 12000, "content": longText}])
+        showTab("tabBtnVoiceObjName")
+        tryCompare(item("voiceListObjName"), "count", 6)
+        toggleEditMode()
+        var row = openVoiceEditor("s2")
+        typeText("!")
+        mouseClick(item("modifyBtnObjName", row))
+        toggleEditMode()
+        expectAlert("保存成功")
+
+        mouseClick(item("radioTextObjName"))
+        verify(item("voicePanel2ObjName").visible)
+        var texts = rows("voiceTextListObjName")
+        compare(texts.length, 6)
+        compare(texts[1].text, "sunny!")
+        compare(texts[5].text, longText)
+        for (var i = 0; i < texts.length; ++i) {
+            verify(texts[i].height >= texts[i].contentHeight, "row " + i + " is lower than its text")
+            if (i > 0)
+                verify(texts[i].y >= texts[i - 1].y + texts[i - 1].height, "row " + i + " overlaps the one above")
+        }
+        verify(texts[5].lineCount > 2)
+        mouseClick(item("radioTimeCodeObjName"))
+    }
+
+    // A save during a search keeps the list where the user scrolled it.
+    function test_speechSaveKeepsPosition() {
+        var extra = []
+        for (var i = 6; i <= 40; ++i)
+            extra.push({"id": "s" + i, "inPoint": i * 2000, "outPoint": i * 2000 + 2000, "content": "news item " + i})
+        speechCatalogue(extra)
+        showTab("tabBtnVoiceObjName")
+        var list = item("voiceListObjName")
+        tryCompare(list, "count", 40)
+        search("news")
+        mouseMove(list, list.width / 2, list.height / 2)
+        for (var k = 0; k < 8; ++k)
+            mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+        tryVerify(function() { return !list.moving && list.contentY > 300 })
+        var before = list.contentY
+        toggleEditMode()
+        var shown = list.itemAt(list.width / 2, list.contentY + list.height / 2)
+        verify(shown)
+        var row = openVoiceEditor(shown.itemData.id)
+        typeText("!")
+        mouseClick(item("modifyBtnObjName", row))
+        toggleEditMode()
+        expectAlert("保存成功")
+        verify(Math.abs(list.contentY - before) < 60, "the list moved from " + before + " to " + list.contentY)
+        search("")
+    }
+
     // ---- OCR ----
 
     function test_ocrLogoAndExport() {
@@ -619,6 +851,31 @@ TestCase {
         compare(viewer.faceInfoModelList[0].faceDetails.length, 1)
         // Another face starting at a frame of its own keeps its segments.
         compare(viewer.faceInfoModelList[2].faceDetails.length, 1)
+    }
+
+    // The edit buttons of a face row stay clear of its segments: a click on a label acts on it.
+    function test_faceRowButtonsClear() {
+        showTab("tabBtnFaceObjName")
+        var row = rows("faceListObjName")[0]
+        var remove = item("faceDelBtnObjName", row)
+        var segments = item("faceSegmentsObjName", row)
+        var left = remove.mapToItem(row, 0, 0).x
+        for (var i = 0; i < segments.children.length; ++i) {
+            var line = segments.children[i]
+            if (line.objectName === "faceSegmentObjName")
+                verify(line.mapToItem(row, line.width, 0).x <= left, "segment " + i + " reaches the edit buttons")
+        }
+        mouseClick(remove, 2, remove.height / 2)
+        var dialog = confirmDialog()
+        tryCompare(dialog, "opened", true)
+        compare(dialog.operationId, "删除人脸数据")
+        mouseClick(buttonWithText(dialog.contentItem, "取消"))
+        tryCompare(dialog, "opened", false)
+        var revise = item("faceEditBtnObjName", row)
+        mouseClick(revise, 2, revise.height / 2)
+        verify(row.inModifyMode)
+        mouseClick(revise, revise.width / 2, revise.height / 2)
+        verify(!row.inModifyMode)
     }
 
     // A picture: no radio buttons, the titles list alone, texts 30 from the left, wide editors.

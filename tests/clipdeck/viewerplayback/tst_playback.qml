@@ -184,4 +184,46 @@ TestCase {
         compare(player.error, MediaPlayer.NoError)
         compare(player.playbackState, MediaPlayer.PausedState)
     }
+
+    // The out point at the media's end, the usual case: playback ends there and holds the end,
+    // play starts again from the in point, and the keys keep seeking from the end.
+    function test_9_outPointAtTheMediaEnd() {
+        show("125", "300")
+        compare(viewer.endMsTime, 12000)
+        waitPlayable()
+        pausedAt(11000)
+        keyClick(Qt.Key_Space)
+        tryVerify(function() { return player.playbackState !== MediaPlayer.PlayingState }, 5000,
+                  "still playing at " + player.position)
+        tryVerify(function() { return player.position >= 11800 }, 3000, "ended at " + player.position)
+        verify(player.playbackState === MediaPlayer.PausedState, "state " + player.playbackState)
+
+        // Play at the out point: from the in point.
+        keyClick(Qt.Key_Space)
+        tryVerify(function() {
+            return player.playbackState === MediaPlayer.PlayingState && player.position >= 5000
+                    && player.position < 7000
+        }, 5000, "play at the end went to " + player.position + " in state " + player.playbackState)
+
+        // Right near the end stops at the end, and so does a second Right.
+        pausedAt(10000)
+        keyClick(Qt.Key_Right)
+        tryVerify(function() { return player.position >= 11800 }, 3000, "Right went to " + player.position)
+        keyClick(Qt.Key_Right)
+        // A marker: Left from the end lands 5 s before it, not on the in point.
+        keyClick(Qt.Key_Left)
+        tryVerify(function() { return Math.abs(player.position - 7000) <= 250 }, 3000,
+                  "Left from the end went to " + player.position)
+        compare(player.playbackState, MediaPlayer.PausedState)
+
+        // Space at the end after Right: from the in point.
+        keyClick(Qt.Key_Right)
+        tryVerify(function() { return player.position >= 11800 }, 3000, "Right went to " + player.position)
+        keyClick(Qt.Key_Space)
+        tryVerify(function() {
+            return player.playbackState === MediaPlayer.PlayingState && player.position >= 5000
+                    && player.position < 7000
+        }, 5000, "Space at the end went to " + player.position + " in state " + player.playbackState)
+        compare(player.error, MediaPlayer.NoError)
+    }
 }

@@ -136,8 +136,10 @@ void TestDbStore::notOpenStoreGivesNotOpenResults()
     QVERIFY(!store.updateDownloadTaskBatch({"a"}, {5}, {0}, {""}, {1}, {""}));
     QCOMPARE(store.batchUpdateDownStaskToWaitByStatus("t", "u", "1,3"), -1);
     QCOMPARE(store.deleteDownloadTaskListByStatus("t", "u", "5"), -1);
-    QCOMPARE(store.raiseDownloadTaskPriority("a"), -1);
-    QVERIFY(!store.createDownLoadTaskByTaskId("t", "u", "a"));
+    QCOMPARE(store.raiseDownloadTaskPriority("t", "u", "a"), -1);
+    QCOMPARE(store.updateDownloadRow("t", "u", "a", {{"STATUS", 5}}), -1);
+    QCOMPARE(store.deleteDownloadRow("t", "u", "a"), -1);
+    QVERIFY(!store.createDownLoadTaskById("t", "u", "a"));
     QVERIFY(store.loadDownloadTaskByStatus("t", "u", "0").isEmpty());
     QCOMPARE(store.loadDownloadTaskTotalCountByStatus("t", "u", "0"), 0);
     QCOMPARE(store.loadUnfinishedDownloadTaskIdByResIdAndName("t", "u", "r", "n", true), QString());

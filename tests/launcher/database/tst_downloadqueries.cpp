@@ -101,7 +101,7 @@ void TestDownloadQueries::roundTripEveryColumn()
     QCOMPARE(f.scalar("select PRIORITY from TSK_DOWNLOAD").toInt(), 0);
     QCOMPARE(f.scalar("select typeof(FILESIZE) from TSK_DOWNLOAD").toString(), QString("integer"));
 
-    QScopedPointer<DOWNLOAD_TASK> out(f.store->createDownLoadTaskByTaskId("tenant", "user", "task-1"));
+    QScopedPointer<DOWNLOAD_TASK> out(f.store->createDownLoadTaskById("tenant", "user", "task-1"));
     QVERIFY(out);
     QCOMPARE(out->ID, in.ID);
     QCOMPARE(out->TENANTID, in.TENANTID);
@@ -130,16 +130,16 @@ void TestDownloadQueries::roundTripEveryColumn()
     QCOMPARE(out->speed, QString());
     QCOMPARE(out->copyBlockSize, 1024);
 
-    QVERIFY(!f.store->createDownLoadTaskByTaskId("tenant", "user", "missing"));
+    QVERIFY(!f.store->createDownLoadTaskById("tenant", "user", "missing"));
     // Another user's row is not this user's task.
-    QVERIFY(!f.store->createDownLoadTaskByTaskId("tenant", "other", "task-1"));
+    QVERIFY(!f.store->createDownLoadTaskById("tenant", "other", "task-1"));
 
     // A default record stores empty texts, not nulls, and reads back as it was.
     DOWNLOAD_TASK empty;
     empty.ID = empty.TASKID = "empty";
     QCOMPARE(f.store->addDownloadTask(empty), 1);
     QCOMPARE(f.scalar("select count(*) from TSK_DOWNLOAD where TASKID='empty' and HI_PATH=''").toInt(), 1);
-    out.reset(f.store->createDownLoadTaskByTaskId("", "", "empty"));
+    out.reset(f.store->createDownLoadTaskById("", "", "empty"));
     QVERIFY(out);
     QCOMPARE(out->STATUS, 1);
     QCOMPARE(out->FILESIZE, qint64(1));
@@ -219,7 +219,7 @@ void TestDownloadQueries::orderings_data()
     QTest::newRow("empty list matches nothing") << "byStatus" << "" << 0 << QStringList();
     QTest::newRow("no codes matches nothing") << "byStatus" << "x,," << 0 << QStringList();
     QTest::newRow("ids of waiting, newest first") << "ids" << "0" << 0 << QStringList{"d7", "d6", "d5"};
-    QTest::newRow("ids include folder file rows") << "ids" << "5" << 0 << QStringList{"f1", "d2", "d1"};
+    QTest::newRow("ids of rows, folder file rows too") << "ids" << "5" << 0 << QStringList{"row-f1", "d2", "d1"};
     QTest::newRow("ids of empty list") << "ids" << "" << 0 << QStringList();
     QTest::newRow("drag list: top-level only") << "drag" << "5" << 0 << QStringList{"d2", "d1"};
     QTest::newRow("drag list: several states") << "drag" << "0,4" << 0 << QStringList{"d7", "d6", "d5", "d3", "d4"};
@@ -339,21 +339,20 @@ void TestDownloadQueries::priorityRaising()
     QCOMPARE(f.store->loadNeedDownFileInfoTaskIds("t", "u"), QStringList({"p5", "p4", "p3"}));
 
     // The oldest task without file list, raised once, comes first among its peers.
-    QCOMPARE(f.store->raiseDownloadTaskPriority("p3"), 1);
+    QCOMPARE(f.store->raiseDownloadTaskPriority("t", "u", "p3"), 1);
     QCOMPARE(f.store->loadNeedDownFileInfoTaskIds("t", "u"), QStringList({"p3", "p5", "p4"}));
 
-    QCOMPARE(f.store->raiseDownloadTaskPriority("p5"), 1);
-    QCOMPARE(f.store->raiseDownloadTaskPriority("p5"), 1);
+    QCOMPARE(f.store->raiseDownloadTaskPriority("t", "u", "p5"), 1);
+    QCOMPARE(f.store->raiseDownloadTaskPriority("t", "u", "p5"), 1);
     QCOMPARE(f.scalar("select PRIORITY from TSK_DOWNLOAD where TASKID='p5'").toInt(), 2);
-    QCOMPARE(f.store->loadWaitMaxDownloadTskIds("t", "u"), QStringList({"p1", "p2", "p5"}));
     QCOMPARE(f.store->loadNeedDownFileInfoTaskIds("t", "u"), QStringList({"p5", "p3", "p4"}));
 
-    // A known file list still outranks any priority.
-    QCOMPARE(f.store->raiseDownloadTaskPriority("p4"), 1);
-    QCOMPARE(f.store->raiseDownloadTaskPriority("p4"), 1);
-    QCOMPARE(f.store->raiseDownloadTaskPriority("p4"), 1);
-    QCOMPARE(f.store->loadWaitMaxDownloadTskIds("t", "u"), QStringList({"p1", "p2", "p4"}));
-    QCOMPARE(f.store->raiseDownloadTaskPriority("missing"), 1);
+    // A prioritised task starts next, before those whose file list is known.
+    QCOMPARE(f.store->loadWaitMaxDownloadTskIds("t", "u"), QStringList({"p5", "p3", "p1"}));
+    // Another user's raise leaves this user's rows as they are.
+    QCOMPARE(f.store->raiseDownloadTaskPriority("t", "other", "p4"), 1);
+    QCOMPARE(f.scalar("select PRIORITY from TSK_DOWNLOAD where TASKID='p4'").toInt(), 0);
+    QCOMPARE(f.store->raiseDownloadTaskPriority("t", "u", "missing"), 1);
 }
 
 void TestDownloadQueries::duplicateCheck_data()
@@ -452,7 +451,7 @@ void TestDownloadQueries::batchInsert()
         QVERIFY(f.store->commit());
     QCOMPARE(f.count("TSK_DOWNLOAD"), rowsAfter);
     if (expected && rows > 0) {
-        QScopedPointer<DOWNLOAD_TASK> last(f.store->createDownLoadTaskByTaskId("t", "u", QString("task-%1").arg(rows - 1)));
+        QScopedPointer<DOWNLOAD_TASK> last(f.store->createDownLoadTaskById("t", "u", QString("row-%1").arg(rows - 1)));
         QVERIFY(last);
         QCOMPARE(last->ID, QString("row-%1").arg(rows - 1));
         QCOMPARE(last->FOLDERRESID, QString("folder"));
@@ -476,14 +475,15 @@ void TestDownloadQueries::batchUpdateSetsEachTask()
 
     QVERIFY(f.store->updateDownloadTaskBatch({"a", "b"}, {5, 4}, {200, 500}, {"", "网络错误"},
                                              {QVariant(qint64(6000000000LL)), 7}, {"2024-02-02 00:00:00", ""}));
-    QScopedPointer<DOWNLOAD_TASK> a(f.store->createDownLoadTaskByTaskId("t", "u", "a"));
-    QScopedPointer<DOWNLOAD_TASK> b(f.store->createDownLoadTaskByTaskId("t", "u", "b"));
-    QScopedPointer<DOWNLOAD_TASK> c(f.store->createDownLoadTaskByTaskId("t", "u", "c"));
+    QScopedPointer<DOWNLOAD_TASK> a(f.store->createDownLoadTaskById("t", "u", "a"));
+    QScopedPointer<DOWNLOAD_TASK> b(f.store->createDownLoadTaskById("t", "u", "b"));
+    QScopedPointer<DOWNLOAD_TASK> c(f.store->createDownLoadTaskById("t", "u", "c"));
     QCOMPARE(a->STATUS, 5);
     QCOMPARE(a->DOWNLOADSTATUS, 200);
     QCOMPARE(a->PROGRESS, 6000000000LL);
     QCOMPARE(a->FINISHED, QString("2024-02-02 00:00:00"));
-    QCOMPARE(f.scalar("select count(*) from TSK_DOWNLOAD where TASKID='a' and STATUS=5").toInt(), 2);
+    // Only the row named: another row of the same task id keeps its state.
+    QCOMPARE(f.scalar("select STATUS from TSK_DOWNLOAD where ID='file-row-of-a'").toInt(), 3);
     QCOMPARE(b->STATUS, 4);
     QCOMPARE(b->ERRORINFO, QString("网络错误"));
     QCOMPARE(b->PROGRESS, qint64(7));

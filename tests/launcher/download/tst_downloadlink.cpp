@@ -109,7 +109,9 @@ void TestDownloadLink::secondStartHandsTheLinkToTheManager()
     if (accepted) {
         QVERIFY2(first.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)),
                  qPrintable(first.output()));
-        QVERIFY2(first.waitFor(QStringLiteral("startDownload taskIdList: (\"t1\")")), qPrintable(first.output()));
+        // The row is stored, then started by its row id.
+        QVERIFY2(first.waitFor(QStringLiteral("taskId: \"t1\"")), qPrintable(first.output()));
+        QVERIFY2(first.waitFor(QStringLiteral("startDownload taskIdList: (\"")), qPrintable(first.output()));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("link"));
         db.setDatabaseName(tree.databasePath());
         QVERIFY(db.open());

@@ -7,9 +7,12 @@
 #include "webnet.h"
 
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScopedPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace DownloadPaths;
@@ -62,6 +65,12 @@ private slots:
     void folderDownloadedTwice();
     void clipNeedsAnApplication_data();
     void clipNeedsAnApplication();
+    void rowsOfOneTaskIdKeepTheirOwnState();
+    void sameApplicationTwiceAddsNothing();
+    void priorityMovesTheQueue();
+    void newTaskAsksForItsFilesAtOnce();
+    void emptyResourceIsAnEmptyFile();
+    void fullDiskIsReportedAsFull();
 
 private:
     void servePlatform();
@@ -78,6 +87,7 @@ private:
     QJsonObject m_byResId;                    // file lists by resource id
     int m_dataDelayMs = 0;
     int m_dataStatus = 0;                     // a failure status for every data request
+    QString m_slowResId;                      // its file list comes late
 };
 
 void TestDownloadManager::initTestCase()
@@ -98,6 +108,7 @@ void TestDownloadManager::init()
     m_byResId = {};
     m_dataDelayMs = 0;
     m_dataStatus = 0;
+    m_slowResId.clear();
     loginUser->tenantId = QStringLiteral("T1");
     loginUser->userId = QStringLiteral("U1");
     workMode = 1;
@@ -142,9 +153,11 @@ void TestDownloadManager::servePlatform()
         reply.body = QJsonDocument(m_byTaskId.value(taskId, QJsonObject{{QStringLiteral("status"), 10}})).toJson();
         return reply;
     });
-    m_server.route("POST", FilesByRes, [this](const FakePlatformServer::Request &) {
+    m_server.route("POST", FilesByRes, [this](const FakePlatformServer::Request &request) {
         FakePlatformServer::Reply reply;
         reply.body = QJsonDocument(m_byResId).toJson();
+        if (!m_slowResId.isEmpty() && request.body.contains(m_slowResId.toUtf8()))
+            reply.delayMs = 400;
         return reply;
     });
 }
@@ -180,7 +193,7 @@ void TestDownloadManager::libraryResourceEndToEnd()
     QCOMPARE(created[0].value(QStringLiteral("HI_PATH")).toString(), QStringLiteral("\\\\share\\hi.mxf"));
     QVERIFY(created[0].value(QStringLiteral("LOW_PATH")).toString().isEmpty());
 
-    manager.loopLoadFileInfoTask();
+    // Asked for at once, not at the next turn of the file-information loop.
     QTRY_COMPARE_WITH_TIMEOUT(rowStatus(taskId), 5, 10000);
     const auto asked = m_server.requestsTo(FilesByRes);
     QCOMPARE(asked.size(), 1);
@@ -323,9 +336,14 @@ void TestDownloadManager::linkBeforeTheLoginIsHeld()
     QTRY_COMPARE(m_db.count(), 2);
     QCOMPARE(m_server.requestsTo(TaskIds)[0].query.queryItemValue(QStringLiteral("id")), QStringLiteral("A7"));
     QCOMPARE(m_db.count(QStringLiteral("TENANTID='T1' and USERID='U1'")), 2);
-    // The rows are this session's: the file-information loop asks for them.
-    manager.loopLoadFileInfoTask();
-    QTRY_COMPARE(m_server.requestsTo(FilesById).size(), 2);
+    // The rows are this session's: their file lists are asked for at once.
+    auto asked = [this](const QString &taskId) {
+        const auto requests = m_server.requestsTo(FilesById);
+        return std::any_of(requests.begin(), requests.end(), [&taskId](const FakePlatformServer::Request &r) {
+            return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("taskId")).toString() == taskId;
+        });
+    };
+    QTRY_VERIFY(asked(QStringLiteral("n1")) && asked(QStringLiteral("n2")));
 }
 
 void TestDownloadManager::linkOfAnotherUserIsRefused()
@@ -421,10 +439,13 @@ void TestDownloadManager::priorityAndRetry()
     QVERIFY(m_db.insertTask(QStringLiteral("old"), 4, files, QString(), "T1", "U1", "2026-01-01 08:00:00"));
     QVERIFY(m_db.insertTask(QStringLiteral("w1"), 0, files, QString(), "T1", "U1", "2026-01-01 08:00:00"));
     QVERIFY(m_db.insertTask(QStringLiteral("w2"), 0, files, QString(), "T1", "U1", "2026-01-01 09:00:00"));
+    maxDownloadTaskCount = 0; // nothing starts at the login
     DownloadManager manager(nullptr);
+    manager.init();
     manager.priorityDownload({QStringLiteral("w2")});
     QCOMPARE(m_db.scalar(QStringLiteral("select PRIORITY from TSK_DOWNLOAD where TASKID='w2'")).toInt(), 1);
     // The raised task is chosen first although it is younger.
+    maxDownloadTaskCount = 1;
     manager.init();
     QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w2")), 5, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w1")), 5, 10000);
@@ -463,7 +484,7 @@ void TestDownloadManager::fileInformationFailures()
     DownloadManager manager(nullptr);
     manager.init();
     maxDownloadTaskCount = 5;
-    manager.startDownload({taskId});
+    manager.startDownload({kind == QLatin1String("nores") ? taskId : QStringLiteral("row-f1")});
     const int rounds = kind == QLatin1String("notready") ? 2 : 1;
     for (int i = 0; i < rounds; ++i) {
         const int before = m_server.requestCount();
@@ -748,7 +769,7 @@ void TestDownloadManager::clipNeedsAnApplication()
     if (answer == QLatin1String("accepted")) {
         QTRY_COMPARE(m_server.requestsTo(Application).size(), 1);
         // The clip is asked for by task id until it is ready.
-        QTRY_VERIFY(manager.getDownLoadTaskFromTaskAryByTaskId(taskId));
+        QTRY_VERIFY(manager.listedTask(taskId));
         manager.loopLoadFileInfoTask();
         QTRY_COMPARE_WITH_TIMEOUT(rowStatus(taskId), status, 10000);
         QCOMPARE(m_server.requestsTo(FilesByRes).size(), 0);
@@ -760,6 +781,163 @@ void TestDownloadManager::clipNeedsAnApplication()
         QCOMPARE(m_server.requestsTo(Application).size(), answer == QLatin1String("refused") ? 1 : 0);
     }
     m_server.routeJson("GET", Targets, R"([{"type": 11, "name": "down", "id": "tgt-1"}])");
+}
+
+
+// Rows may share a task id (a link task downloaded twice, or by two users): each write, list
+// and command acts on the row it names, of the logged-in user only.
+void TestDownloadManager::rowsOfOneTaskIdKeepTheirOwnState()
+{
+    m_files.insert(QStringLiteral("t4.bin"), downloadTestData(4000));
+    const QString files = fileInfo({serviceFileEntry(QStringLiteral("t4.bin"), 4000)});
+    QVERIFY(m_db.insertTask(QStringLiteral("t4"), 5, files, QStringLiteral("u1-old")));
+    QVERIFY(m_db.insertTask(QStringLiteral("t4"), 0, files, QStringLiteral("u1-new"), "T1", "U1", "2026-01-02 10:00:00"));
+    QVERIFY(m_db.insertTask(QStringLiteral("t4"), 0, files, QStringLiteral("u2-row"), "T1", "U2"));
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set FINISHED='2026-01-01 11:00:00' where ID='u1-old'")));
+    auto statusOf = [this](const char *id) {
+        return m_db.scalar(QStringLiteral("select STATUS from TSK_DOWNLOAD where ID=?"), {QString::fromLatin1(id)}).toInt();
+    };
+    DownloadManager manager(nullptr);
+    QSignalSpy status(&manager, &DownloadManager::statusChanged);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf("u1-new"), 5, 10000);
+    QVERIFY(status.contains(QVariantList{QStringLiteral("u1-new"), 5}));
+    QCOMPARE(statusOf("u2-row"), 0);
+    QCOMPARE(m_db.scalar(QStringLiteral("select FINISHED from TSK_DOWNLOAD where ID='u1-old'")).toString(),
+             QStringLiteral("2026-01-01 11:00:00"));
+    const QJsonArray finished = manager.getDownloadedList();
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(finished[0].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("u1-new"));
+
+    // Another user's row is out of reach of every command of this login.
+    manager.priorityDownload({QStringLiteral("u2-row")});
+    manager.pauseDownload({QStringLiteral("u2-row")});
+    manager.startDownload({QStringLiteral("u2-row")});
+    manager.tryDeleteDownloadTask({QStringLiteral("u2-row")}, true);
+    QTest::qWait(100);
+    QCOMPARE(m_db.count(QStringLiteral("ID='u2-row' and STATUS=0 and PRIORITY=0")), 1);
+    QCOMPARE(manager.runningCount(), 0);
+    // Deleting one finished entry deletes that row alone.
+    manager.tryDeleteDownloadTask({QStringLiteral("u1-old")}, false);
+    QCOMPARE(m_db.count(QStringLiteral("ID='u1-old'")), 0);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='t4'")), 2);
+}
+
+// A download application opened twice makes no second row of its tasks.
+void TestDownloadManager::sameApplicationTwiceAddsNothing()
+{
+    m_server.routeJson("GET", TaskIds, R"({"taskId": "a1,a2"})");
+    maxDownloadTaskCount = 0; // the rows stay waiting
+    DownloadManager manager(nullptr);
+    manager.init();
+    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=A5&containFolderRes=0&userId=U1&tenantId=T1");
+    manager.messageReceived(link);
+    QTRY_COMPARE(m_db.count(), 2);
+    manager.messageReceived(link);
+    QTRY_COMPARE(m_server.requestsTo(TaskIds).size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='a1'")), 1);
+    QCOMPARE(m_db.count(QStringLiteral("TASKID='a2'")), 1);
+}
+
+// 优先处理 on a queued task: it starts next, before the tasks queued ahead of it.
+void TestDownloadManager::priorityMovesTheQueue()
+{
+    maxDownloadTaskCount = 1;
+    m_dataDelayMs = 1000;
+    m_slowResId = QStringLiteral("res-q7"); // the last to join the queue
+    QStringList ids;
+    for (int i = 1; i <= 7; ++i) {
+        const QString id = QStringLiteral("q%1").arg(i);
+        ids << id;
+        m_files.insert(id + QStringLiteral(".bin"), downloadTestData(3000, i));
+        m_byResId.insert(QStringLiteral("res-") + id, QJsonArray{serviceFileEntry(id + QStringLiteral(".bin"), 3000)});
+        QVERIFY(m_db.insertTask(id, 0, QString(), QString(), "T1", "U1",
+                                QStringLiteral("2026-01-01 10:00:0%1").arg(i)));
+    }
+    maxDownloadTaskCount = 0; // nothing starts at the login
+    DownloadManager manager(nullptr);
+    QSignalSpy status(&manager, &DownloadManager::statusChanged);
+    manager.init();
+    maxDownloadTaskCount = 1;
+    // Started by hand: each waits for its file list, then joins the queue of the one worker.
+    manager.startDownload(ids);
+    manager.loopLoadFileInfoTask();
+    QTRY_COMPARE(m_db.count(QStringLiteral("TASKFILEINFO<>''")), 7);
+    manager.priorityDownload({QStringLiteral("q7")});
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 7, 30000);
+    QStringList started;
+    for (const QList<QVariant> &change : qAsConst(status)) {
+        if (change.at(1).toInt() == Downloading)
+            started << change.at(0).toString();
+    }
+    QCOMPARE(started.size(), 7);
+    QCOMPARE(started.indexOf(QStringLiteral("q7")), 1);
+}
+
+// A new task asks for its file list at once, not at the next turn of the 30 s loop; until the
+// list is known the running list says its size is not known.
+void TestDownloadManager::newTaskAsksForItsFilesAtOnce()
+{
+    m_files.insert(QStringLiteral("n.bin"), downloadTestData(5000));
+    m_byResId.insert(QStringLiteral("res-n"), QJsonArray{serviceFileEntry(QStringLiteral("n.bin"), 5000)});
+    m_dataDelayMs = 1500;
+    DownloadManager manager(nullptr);
+    manager.init();
+    QVERIFY(manager.addDownloadTask(QStringLiteral("\\\\share\\n.mxf"), QString(), 1, QString(), QString(),
+                                    QStringLiteral("res-n"), QString(), QStringLiteral("n.mxf"), QString(), false, 0,
+                                    0, true, false));
+    const QJsonArray before = manager.getDownloadingList().value(QStringLiteral("list")).toArray();
+    QCOMPARE(before.size(), 1);
+    QCOMPARE(before[0].toObject().value(QStringLiteral("sizeKnown")).toBool(), false);
+    QTRY_COMPARE(m_server.requestsTo(FilesByRes).size(), 1);
+    QTRY_COMPARE(m_db.count(QStringLiteral("STATUS=3")), 1);
+    const QJsonObject after = manager.getDownloadingList().value(QStringLiteral("list")).toArray()[0].toObject();
+    QCOMPARE(after.value(QStringLiteral("sizeKnown")).toBool(), true);
+    QCOMPARE(after.value(QStringLiteral("fileSize")).toDouble(), 5000.0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 1, 10000);
+}
+
+void TestDownloadManager::emptyResourceIsAnEmptyFile()
+{
+    m_files.insert(QStringLiteral("zero.bin"), QByteArray());
+    QVERIFY(m_db.insertTask(QStringLiteral("z1"), 0, fileInfo({serviceFileEntry(QStringLiteral("zero.bin"), 0)})));
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("z1")), 5, 10000);
+    const QFileInfo file(m_db.downloadFolder() + QStringLiteral("/z1"));
+    QVERIFY(file.isFile());
+    QCOMPARE(file.size(), qint64(0));
+    QVERIFY(m_db.row(QStringLiteral("z1")).value(QStringLiteral("ERRORINFO")).toString().isEmpty());
+}
+
+// A download onto a full disk says the disk is full and keeps what it wrote for the resume.
+void TestDownloadManager::fullDiskIsReportedAsFull()
+{
+    QTemporaryDir mountPoint;
+    QVERIFY(mountPoint.isValid());
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=1m"), QStringLiteral("tmpfs"), mountPoint.path()});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        QSKIP("a small file system cannot be mounted here (needs root and mount rights)");
+    auto unmount = qScopeGuard([&mountPoint] {
+        QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+    });
+    m_files.insert(QStringLiteral("big.bin"), downloadTestData(3 * 1024 * 1024));
+    QVERIFY(m_db.insertTask(QStringLiteral("full1"), 0,
+                            fileInfo({serviceFileEntry(QStringLiteral("big.bin"), 3 * 1024 * 1024)})));
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set DOWNLOADPATH=?"), {mountPoint.path()}));
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("full1")), 4, 15000);
+    const QString error = m_db.row(QStringLiteral("full1")).value(QStringLiteral("ERRORINFO")).toString();
+    QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("权限")), qPrintable(error));
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+    const QFileInfo partial(partialFilePath(mountPoint.path() + QStringLiteral("/full1"), QStringLiteral("full1")));
+    QVERIFY(partial.isFile());
+    QVERIFY(partial.size() > 0);
 }
 
 QTEST_MAIN(TestDownloadManager)

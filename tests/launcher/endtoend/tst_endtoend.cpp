@@ -90,6 +90,7 @@ private slots:
     void automaticLogin();
     void folderListed();
     void clipDownloaded();
+    void clipNamedAsTheLibraryNamesIt();
     void uploadListedInItsFolder();
     void clipOpenedInTheViewer();
     void logout();
@@ -262,6 +263,19 @@ void TestEndToEnd::clipDownloaded()
     const QByteArray served = readAll(m_dataDir.filePath(QStringLiteral("media/%1/%1.mov").arg(kClipId)));
     QVERIFY(!served.isEmpty());
     QVERIFY(readAll(downloaded) == served);
+}
+
+// The downloaded clip carries its title and its file's own name, whatever separator the
+// platform's storage path uses.
+void TestEndToEnd::clipNamedAsTheLibraryNamesIt()
+{
+    QStringList names;
+    QDirIterator it(m_tree->homeDir() + QStringLiteral("/Desktop"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        names << it.fileName();
+    }
+    QCOMPARE(names, QStringList{QStringLiteral("城市晨景_%1.mov").arg(kClipId)});
 }
 
 void TestEndToEnd::uploadListedInItsFolder()

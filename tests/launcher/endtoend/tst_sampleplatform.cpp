@@ -1,4 +1,8 @@
+#include "global.h"
+#include "loginuser.h"
+#include "qresmodel.h"
 #include "sampleplatform.h"
+#include "webnet.h"
 
 #include <QDir>
 #include <QHttpMultiPart>
@@ -14,8 +18,9 @@
 
 #include <memory>
 
-// The stand-in platform's own rules, beyond what the end-to-end run shows: its portal, its
-// searches, and the changes it keeps in its data folder across a restart.
+// The stand-in platform's own rules, beyond what the end-to-end run shows: its portal, paging
+// and kinds of its searches, and the changes it keeps in its data folder across a restart.
+// Library requests go through the client's own request code.
 
 namespace {
 
@@ -36,6 +41,8 @@ class TestSamplePlatform : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanupTestCase();
 
     void portalLogin_data();
     void portalLogin();
@@ -48,10 +55,13 @@ private slots:
 private:
     Answer send(const QByteArray &method, const QString &path, const QByteArray &body = QByteArray(),
                 const QByteArray &contentType = "application/json", const QByteArray &cookie = QByteArray());
-    QStringList ids(const Answer &answer) const;
+    // The ids of one listing page as the client parsed it.
+    QStringList list(int domainType, const QString &folderId, const QString &keyword, int kind, int page);
 
     QTemporaryDir m_data;
+    QTemporaryDir m_root;
     std::unique_ptr<SamplePlatform> m_platform;
+    std::unique_ptr<QresModel> m_model;
     QNetworkAccessManager m_nam;
 };
 
@@ -78,11 +88,22 @@ Answer TestSamplePlatform::send(const QByteArray &method, const QString &path, c
     return answer;
 }
 
-QStringList TestSamplePlatform::ids(const Answer &answer) const
+QStringList TestSamplePlatform::list(int domainType, const QString &folderId, const QString &keyword, int kind,
+                                     int page)
 {
     QStringList out;
-    for (const QJsonValue &item : answer.object().value(QStringLiteral("itemList")).toArray())
-        out << item.toObject().value(QStringLiteral("id")).toString();
+    bool done = false;
+    const auto connection = connect(sharedWebNet, &WebNet::LoadResFinished, this,
+                                    [&](bool, bool, bool, SResInfoAry *records, int, int, int) {
+                                        for (const RESOURCE_INFO *r : *records)
+                                            out << r->id;
+                                        done = true;
+                                    });
+    m_model->onResSearch(domainType, QString(), true, QString(), folderId, QString(), kind, keyword,
+                         QStringLiteral("created desc"), page, false);
+    if (!QTest::qWaitFor([&] { return done; }, 20000))
+        qWarning("no listing arrived");
+    disconnect(connection);
     return out;
 }
 
@@ -95,6 +116,24 @@ void TestSamplePlatform::initTestCase()
     QString error;
     QVERIFY2(m_platform->start(&error), qPrintable(error));
     QCOMPARE(m_platform->password().size(), 12);
+    QVERIFY(m_root.isValid());
+    WebNet::setTimeoutCapForTesting(20000);
+    m_model = std::make_unique<QresModel>(nullptr, nullptr, nullptr, m_root.path() + QLatin1Char('/'), nullptr);
+}
+
+void TestSamplePlatform::init()
+{
+    hostAddress = m_platform->baseUrl();
+    loginUser->tenantId = QStringLiteral("sample-org");
+    loginUser->userId = m_platform->userId();
+    loginUser->userName = m_platform->userName();
+    source = QStringLiteral("Launcher");
+}
+
+void TestSamplePlatform::cleanupTestCase()
+{
+    m_model.reset();
+    WebNet::setTimeoutCapForTesting(0);
 }
 
 void TestSamplePlatform::portalLogin_data()
@@ -128,90 +167,101 @@ void TestSamplePlatform::portalLogin()
     QVERIFY(send("GET", query, {}, "text/html", "SAMPLEPORTALSESSION=made-up").object().isEmpty());
 }
 
+// The client's own form login.
 void TestSamplePlatform::directPortalLogin()
 {
-    const QByteArray form = "password=" + QUrl::toPercentEncoding(m_platform->password()) + "&loginType=email&loginKey="
-                            + m_platform->userName().toUtf8() + "&sourceName=ids_internal&login=true";
-    const Answer accepted = send("POST", QStringLiteral("/ids/admin/sendVerifyCodeFor2FA.jsp"), form,
-                                 "application/x-www-form-urlencoded");
-    QCOMPARE(accepted.body, QByteArray("NO|true"));
-    QVERIFY(!accepted.cookie.isEmpty());
-    const Answer refused = send("POST", QStringLiteral("/ids/admin/sendVerifyCodeFor2FA.jsp"),
-                                "password=wrong&loginKey=" + m_platform->userName().toUtf8(),
-                                "application/x-www-form-urlencoded");
-    QVERIFY(refused.body != "NO|true");
-    QVERIFY(refused.cookie.isEmpty());
+    portalUrl = m_platform->baseUrl();
+    customerLoginCookie.clear();
+    QCOMPARE(sharedWebNet->hmwkLogin(m_platform->userName(), m_platform->password()), QStringLiteral("NO|true"));
+    QVERIFY(!customerLoginCookie.isEmpty());
+    // The cookie as the client keeps it names the session (the client's own query gives up after
+    // 1 s, too short to rely on here).
+    const QJsonObject user = send("GET", QStringLiteral("/wcm/mlfcenter.do?methodname=getCurrUserInfo&serviceid=mlf_extuser"),
+                                  {}, "text/html", customerLoginCookie.toUtf8())
+                                 .object();
+    QCOMPARE(user.value(QStringLiteral("ID")).toString(), m_platform->userId());
+
+    const QString accepted = customerLoginCookie;
+    QVERIFY(sharedWebNet->hmwkLogin(m_platform->userName(), QStringLiteral("wrong")) != QStringLiteral("NO|true"));
+    QCOMPARE(customerLoginCookie, accepted);
 }
 
 void TestSamplePlatform::searches_data()
 {
-    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("domainType");
+    QTest::addColumn<QString>("folderId");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("folder listing: sub-folders first, then resources")
-        << QByteArray(R"({"conditions":[{"id":"FOLDERID","value":"pub-news"}]})")
-        << QStringList{"pub-sports", "res-clip-city"};
-    QTest::newRow("below a folder, folders excluded, newest first")
-        << QByteArray(R"({"conditions":[{"id":"FULLPATH","value":"pub-news"},{"id":"type","operator":"1","value":"7"}]})")
-        << QStringList{"res-clip-bars", "res-clip-city"};
-    QTest::newRow("keyword")
-        << QByteArray(R"({"conditionGroups":[{"conditionGroups":[{"conditions":[{"id":"FULLPATH","operator":5,"value":"_GLOBAL_DOMAIN_"}]}]},{"conditionGroups":[{"conditions":[{"id":"CONTENT","value":"晨景"}],"logic":1}]}]})")
-        << QStringList{"res-clip-city"};
-    QTest::newRow("kind in the personal space")
-        << QByteArray(R"({"conditions":[{"id":"FULLPATH","value":"sample"},{"id":"TYPE","value":"3"}]})")
-        << QStringList{"res-pic-mine"};
-    QTest::newRow("a page past the end") << QByteArray(R"({"conditions":[{"id":"FOLDERID","value":"pub-news"}],"start":42})")
-                                         << QStringList();
+        << 0 << "pub-news" << QString() << -1 << 0 << QStringList{"pub-sports", "res-clip-city"};
+    QTest::newRow("a kind below a folder, newest first")
+        << 0 << "pub-news" << QString() << 0 << 0 << QStringList{"res-clip-bars", "res-clip-city"};
+    QTest::newRow("keyword") << 0 << "_PUBLIC_DOMAIN_" << QStringLiteral("晨景") << -1 << 0 << QStringList{"res-clip-city"};
+    QTest::newRow("kind in the personal space") << 2 << "sample" << QString() << 3 << 0 << QStringList{"res-pic-mine"};
+    QTest::newRow("a page past the end") << 0 << "pub-news" << QString() << -1 << 1 << QStringList();
 }
 
 void TestSamplePlatform::searches()
 {
-    QFETCH(QByteArray, body);
+    QFETCH(int, domainType);
+    QFETCH(QString, folderId);
+    QFETCH(QString, keyword);
+    QFETCH(int, kind);
+    QFETCH(int, page);
     QFETCH(QStringList, expected);
-    QCOMPARE(ids(send("POST", QStringLiteral("/resourcemanagerservice/api/search"), body)), expected);
+    QCOMPARE(list(domainType, folderId, keyword, kind, page), expected);
 }
 
 // A new folder, a renamed resource, catalogue edits, a metadata value and access rights are kept in the data
 // folder: a new platform on the same folder serves them.
 void TestSamplePlatform::changesOutliveARestart()
 {
-    QCOMPARE(send("POST", QStringLiteral("/resourcemanagerservice/api/resource/container"),
-                  R"({"resourceList":[{"id":"folder-new","parentId":"pub-promo","name":"新建"}]})")
-                 .status,
-             200);
-    send("PUT", QStringLiteral("/resourcemanagerservice/api/resource"),
-         R"({"resourceList":[{"id":"res-clip-bars","name":"彩条"}]})");
-    const QByteArray faceEdit = R"({"datalist":[{"type":"ResourceInfoFace","datalist":[{"id":"face-1","faceName":"李四"}]}],
-                                   "resourceId":"res-clip-city"})";
+    QSignalSpy created(m_model.get(), &QresModel::createFolderRetSig);
+    m_model->createFolder(QStringLiteral("folder-new"), QStringLiteral("pub-promo"), QStringLiteral("新建"));
+    QVERIFY(created.wait(20000));
+    QCOMPARE(created.last().first().toJsonObject().value(QStringLiteral("success")).toBool(), true);
+    QSignalSpy renamed(sharedWebNet, &WebNet::updateResourceSig);
+    m_model->renameResource(QStringLiteral("res-clip-bars"), QStringLiteral("彩条"));
+    QVERIFY(renamed.wait(20000));
+    // The viewer's bodies (it is a Qt 6 program, so they are written out here as it sends them).
+    QByteArray faceEdit = R"({"datalist":[{"type":"ResourceInfoFace","datalist":[{"faceDetails":[],"faceId":"person-1",
+                                   "faceName":"李四","groupType":0,"id":"face-1","imageLocation":"","imageTimestamp":"",
+                                   "imageUrl":"%URL%/media/res-clip-city/thumb.png","resourceId":"res-clip-city","score":0,"sumDuration":3000,"version":1}]}],
+                                   "operatorId":"sample","resourceId":"res-clip-city","rootId":"res-clip-city",
+                                   "tenantId":"sample-org","userName":"sample"})";
+    faceEdit.replace("%URL%", m_platform->baseUrl().toUtf8());
     QVERIFY(send("PUT", QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch"),
                  faceEdit)
                 .body.contains("success"));
     QVERIFY(send("POST", QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/remove"),
-                 R"({"datalist":[{"type":"ResourceInfoOcr","datalist":["ocr-1"]}],"resourceId":"res-clip-city"})")
+                 R"({"datalist":[{"type":"ResourceInfoOcr","datalist":[{"itemIndex":0,"id":"ocr-1","index":0}]}],)"
+                 R"("operatorId":"sample","resourceId":"res-clip-city"})")
                 .body.contains("success"));
-    send("POST", QStringLiteral("/resourcemanagerservice/api/metadata/value"),
-         R"({"resourceDynamicDataList":[{"resourceIdList":["res-clip-city"],"dynamicData":{"描述":"新的描述"}}]})");
-    const QString acl = QStringLiteral("/resourcemanagerservice/api/resource/getAclContent?tenantId=sample-org&resourceId=res-pic-studio");
-    QCOMPARE(send("GET", acl).object().value(QStringLiteral("aclContentName")).toString(),
-             QStringLiteral("sample:示例用户,10,15;"));
-    QVERIFY(send("POST", QStringLiteral("/resourcemanagerservice/api/resource/updateAclContent"),
-                 R"({"resourceList":[{"id":"res-pic-studio","aclContent":"sample,10,15;role-7,11,1;"}]})")
-                .body.contains("true"));
+    QVERIFY(send("POST", QStringLiteral("/resourcemanagerservice/api/metadata/value"),
+                 R"({"resourceDynamicDataList":[{"addOrUpdate":1,"dynamicData":{"描述":"新的描述"},)"
+                 R"("resourceIdList":["res-clip-city"],"type":0}]})")
+                .object()
+                .value(QStringLiteral("results"))
+                .toArray()
+                .first()
+                .toObject()
+                .value(QStringLiteral("success"))
+                .toBool());
+    QCOMPARE(m_model->getAclContentList(QStringLiteral("res-pic-studio"), false), QStringLiteral("sample:示例用户,10,15"));
+    QVERIFY(m_model->updateAclContent(QStringLiteral("res-pic-studio"), false, QStringLiteral("sample,10,15;role-7,11,1;"),
+                                      QStringLiteral("示例用户[sample]-完全控制,"), 1));
 
     m_platform = std::make_unique<SamplePlatform>(m_data.path());
     QString error;
     QVERIFY2(m_platform->start(&error), qPrintable(error));
+    hostAddress = m_platform->baseUrl();
 
-    const QJsonArray children =
-        send("POST", QStringLiteral("/resourcemanagerservice/api/resource/container/get"), R"({"parentId":"pub-promo"})")
-            .object()
-            .value(QStringLiteral("containerList"))
-            .toArray()
-            .first()
-            .toObject()
-            .value(QStringLiteral("children"))
-            .toArray();
+    const QJsonArray children = m_model->loadResTreeByParentId(0, QStringLiteral("pub-promo"));
     QCOMPARE(children.size(), 1);
+    QCOMPARE(children.first().toObject().value(QStringLiteral("id")).toString(), QStringLiteral("folder-new"));
     QCOMPARE(children.first().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("新建"));
 
     const QJsonObject details =
@@ -220,18 +270,28 @@ void TestSamplePlatform::changesOutliveARestart()
     const QJsonArray resources = details.value(QStringLiteral("resourcesList")).toArray();
     QCOMPARE(resources.size(), 2);
     QCOMPARE(resources.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("彩条"));
-    const QJsonObject metadata = resources.at(1).toObject().value(QStringLiteral("metadata")).toArray().first().toObject();
-    QCOMPARE(metadata.value(QStringLiteral("value")).toString(), QStringLiteral("新的描述"));
+    QString description;
+    for (const QJsonValue &m : resources.at(1).toObject().value(QStringLiteral("metadata")).toArray()) {
+        if (m.toObject().value(QStringLiteral("attributeId")).toString() == QStringLiteral("描述"))
+            description = m.toObject().value(QStringLiteral("value")).toString();
+    }
+    QCOMPARE(description, QStringLiteral("新的描述"));
 
     const QJsonObject catalogue =
         send("GET", QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/res-clip-city/sample")).object();
     const QJsonObject face = catalogue.value(QStringLiteral("faceInfo")).toArray().first().toObject();
     QCOMPARE(face.value(QStringLiteral("faceName")).toString(), QStringLiteral("李四"));
     QVERIFY(face.value(QStringLiteral("imageUrl")).toString().startsWith(m_platform->baseUrl()));
-    QVERIFY(catalogue.value(QStringLiteral("ocrInfo")).toArray().isEmpty());
+    // One text of the span went; the other stays.
+    const QJsonArray ocr = catalogue.value(QStringLiteral("ocrInfo")).toArray();
+    QStringList indexes;
+    for (const QJsonValue &span : ocr)
+        for (const QJsonValue &d : span.toObject().value(QStringLiteral("ocrDetails")).toArray())
+            indexes << QString::number(d.toObject().value(QStringLiteral("index")).toInt());
+    QCOMPARE(indexes, (QStringList{"1", "2"}));
     QCOMPARE(catalogue.value(QStringLiteral("voiceInfo")).toArray().size(), 2);
-    QCOMPARE(send("GET", acl).object().value(QStringLiteral("aclContentName")).toString(),
-             QStringLiteral("sample:示例用户,10,15;role-7:role-7,11,1;"));
+    QCOMPARE(m_model->getAclContentList(QStringLiteral("res-pic-studio"), false),
+             QStringLiteral("sample:示例用户,10,15;role-7:role-7,11,1"));
 }
 
 // A client file id that reads like a path still names one file in the upload folder.
@@ -267,5 +327,5 @@ void TestSamplePlatform::uploadsStayInTheirFolder()
     QVERIFY(!QFileInfo::exists(m_data.filePath(QStringLiteral("../escape"))));
 }
 
-QTEST_GUILESS_MAIN(TestSamplePlatform)
+QTEST_MAIN(TestSamplePlatform)
 #include "tst_sampleplatform.moc"

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QQuickItem>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
@@ -36,12 +37,16 @@ private slots:
     void searchRequest();
     void listPage();
     void staleListingIsNotShown();
+    void allSpacesListedOnceTheSpacesArrive_data();
+    void allSpacesListedOnceTheSpacesArrive();
     void resetAutoLogin();
     void refreshLoop_data();
     void refreshLoop();
     void keyFramesAndScores();
     void environment_data();
     void environment();
+    void intentSwitchShown_data();
+    void intentSwitchShown();
     void privilegeChain_data();
     void privilegeChain();
     void privilegesOfAReplacedSelectionAreDropped();
@@ -84,6 +89,18 @@ QJsonObject privilegeObject(const QStringList &granted)
     for (const QString &id : granted)
         flags.grant(id);
     return flags.toJson();
+}
+
+// Searches the visual tree: items made by a Repeater are not QObject children.
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
 }
 
 RESOURCE_INFO *record(const QString &id, int domainType, int status)
@@ -314,6 +331,61 @@ void TestQresModel::staleListingIsNotShown()
              QStringLiteral("new"));
 }
 
+// Right after a login the tree lists 全部空间 before the user's spaces are known: that listing
+// is sent again when they arrive, unless the user has listed something else meanwhile.
+void TestQresModel::allSpacesListedOnceTheSpacesArrive_data()
+{
+    QTest::addColumn<bool>("otherListing");
+    QTest::newRow("first visit") << false;
+    QTest::newRow("another folder listed meanwhile") << true;
+}
+
+void TestQresModel::allSpacesListedOnceTheSpacesArrive()
+{
+    QFETCH(bool, otherListing);
+    FakePlatformServer::Reply spaces;
+    spaces.body = R"({"item":{"domainByPidList":[{"domainId":"d1,d2"}]}})";
+    spaces.delayMs = 300;
+    m_server.routeReply("POST", "/authorizeservice/api/loadDomainByPid", spaces);
+    // The platform finds resources only in the spaces the listing names.
+    m_server.route("POST", kSearchPath, [](const FakePlatformServer::Request &request) {
+        const bool inSpaces = request.body.contains("d1,d2");
+        const bool inFolder = request.body.contains("F1");
+        FakePlatformServer::Reply reply;
+        reply.body = QStringLiteral(R"({"commonResponse":{"success":true},"itemList":[%1],"totalCount":%2})")
+                         .arg(inSpaces ? R"({"id":"r-all"})" : inFolder ? R"({"id":"r-f1"})" : "")
+                         .arg(inSpaces || inFolder ? 1 : 0)
+                         .toUtf8();
+        return reply;
+    });
+    // A new login: the spaces of the previous one are gone.
+    m_lib->model->logout();
+    domainIds.clear();
+
+    m_lib->model->init();
+    m_lib->model->onResSearch(3, QString(), true, QString(), QString(), QStringLiteral("_GLOBAL_DOMAIN_"));
+    if (otherListing)
+        m_lib->model->onResSearch(0, QString(), true, QString(), QString(), QStringLiteral("F1"));
+    QTRY_COMPARE(domainIds, QStringLiteral("d1,d2"));
+
+    if (!otherListing) {
+        QTRY_COMPARE(lastPage("resoureLibFileListObjectName").value("totalCount").toInt(), 1);
+        QCOMPARE(lastPage("resoureLibFileListObjectName").value("resourceList").toArray().first()["id"].toString(),
+                 QStringLiteral("r-all"));
+        QCOMPARE(m_server.requestsTo(kSearchPath).size(), 2);
+        return;
+    }
+    // The folder's page stays; a listing asked for later is the marker that any re-sent one
+    // would have come before.
+    QTRY_COMPARE(lastPage("resoureLibFileListObjectName").value("resourceList").toArray().first()["id"].toString(),
+                 QStringLiteral("r-f1"));
+    m_lib->model->onResSearch(0, QString(), true, QString(), QString(), QStringLiteral("F2"));
+    QTRY_COMPARE(m_server.requestsTo(kSearchPath).size(), 3);
+    QTRY_COMPARE(lastPage("resoureLibFileListObjectName").value("totalCount").toInt(), 0);
+    for (const FakePlatformServer::Request &request : m_server.requestsTo(kSearchPath))
+        QVERIFY(!request.body.contains("d1,d2"));
+}
+
 void TestQresModel::resetAutoLogin()
 {
     QVERIFY(m_lib->tree.copyShippedDatabase());
@@ -488,6 +560,43 @@ void TestQresModel::environment()
             QCOMPARE(mountS3SecretAccessKey, kSecret);
         else
             QCOMPARE(mountSmbHost, kSecret);
+    }
+}
+
+// The keyword/intent switch of the production page's search box follows the platform's
+// USE_VECTOR_SEARCH as the model parses it.
+void TestQresModel::intentSwitchShown_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("on") << "1" << true;
+    QTest::newRow("off") << "0" << false;
+    QTest::newRow("on again") << "1" << true;
+}
+
+void TestQresModel::intentSwitchShown()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, shown);
+    m_server.routeJson("POST", "/mount/unmount", "{}");
+    m_server.routeJson("POST", "/resourceconfigservice/api/environment/value",
+                       QStringLiteral(R"({"item":{"items":[{"key":"USE_VECTOR_SEARCH","value":"%1"}]}})")
+                           .arg(value)
+                           .toUtf8());
+    QQuickItem *box = nullptr;
+    for (QQuickItem *item : m_lib->window()->findChildren<QQuickItem *>("searchBoxObjectName")) {
+        if (item->property("useVectorSearch").isValid())
+            box = item;
+    }
+    QVERIFY(box);
+    QSignalSpy env(m_lib->window(), SIGNAL(updateEnvSig(QVariant)));
+
+    sharedWebNet->loadEnvironment();
+    QTRY_COMPARE(env.count(), 1);
+    for (const char *name : {"keywordModeButton", "intentModeButton"}) {
+        auto *button = itemNamed(box, QString::fromLatin1(name));
+        QVERIFY(button);
+        QTRY_COMPARE(button->isVisible(), shown);
     }
 }
 

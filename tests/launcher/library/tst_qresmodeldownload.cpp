@@ -30,6 +30,7 @@ private slots:
     void unfinishedTaskRestarts();
     void folderAlreadyPresent_data();
     void folderAlreadyPresent();
+    void folderAfterAFailedAttempt();
     void batchRateLimit();
     void folderPagesAndQueue();
     void folderPageSizes_data();
@@ -40,8 +41,14 @@ private slots:
     void pendingFileContents_data();
     void pendingFileContents();
     void invokablesFromQml();
+    void listedResourceNamedByItsFile_data();
+    void listedResourceNamedByItsFile();
+    void runningDownloadKeepsItsMark_data();
+    void runningDownloadKeepsItsMark();
 
 private:
+    // The item of the first page the file list receives for a listing of the platform's items.
+    QJsonObject listedItem(const QJsonArray &items);
     QStringList toasts() const { return m_lib->window()->property("toasts").toStringList(); }
     QList<QSqlRecord> rows() { return m_db.rows(QStringLiteral("select * from TSK_DOWNLOAD order by CREATED, rowid")); }
     // A fresh model, as a new program start makes it.
@@ -143,6 +150,22 @@ void TestQresModelDownload::cleanupTestCase()
     m_lib.reset();
     WebNet::setTimeoutCapForTesting(0);
     *loginUser = LoginUserInfo();
+}
+
+QJsonObject TestQresModelDownload::listedItem(const QJsonArray &items)
+{
+    m_server.routeJson("POST", kSearch,
+                       QJsonDocument(QJsonObject{{"commonResponse", QJsonObject{{"success", true}}},
+                                                 {"itemList", items},
+                                                 {"totalCount", items.size()}})
+                           .toJson());
+    QObject *fileList = m_lib->probe("resoureLibFileListObjectName");
+    fileList->setProperty("pages", QVariantList());
+    m_model->onResSearch(0, QString(), true, QString(), QString(), QStringLiteral("pub-news"));
+    if (!QTest::qWaitFor([&] { return !fileList->property("pages").toList().isEmpty(); }, 5000))
+        return QJsonObject();
+    const QString text = fileList->property("pages").toList().first().toMap().value("text").toString();
+    return QJsonDocument::fromJson(text.toUtf8()).object().value("resourceList").toArray().first().toObject();
 }
 
 void TestQresModelDownload::newModel()
@@ -249,18 +272,31 @@ void TestQresModelDownload::resourceBecomesTask()
 
 // A resource whose copy is in the download folder is reported downloaded, with no task and no
 // toast, whatever target folder was chosen.
+// Downloaded means this resource was downloaded to this folder and its file is still there; a
+// file of the same name proves nothing.
 void TestQresModelDownload::localCopyIsReported()
 {
+    const QString elsewhere = m_db.tree.homeDir() + QStringLiteral("/Elsewhere");
+    QVERIFY(m_db.exec(QStringLiteral("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,RESOURCEID,HI_PATH,"
+                                     "DOWNLOADPATH,FOLDERRESID,CREATED,FILESIZE,PROGRESS,PRIORITY) values('t-done','T1',"
+                                     "'U1','t-done',5,'News_hi.mxf','r1','\\\\share\\hi.mxf','','',"
+                                     "'2026-01-01 10:00:00',7,7,0)")));
     touch(m_manager->localFilePath(QStringLiteral("News_hi.mxf")));
-    QCOMPARE(m_model->toDownload(resource("r1", "News"), QStringLiteral("/elsewhere"), false, QString(), true), 2);
-    QCOMPARE(m_db.count(), 0);
+    QCOMPARE(m_model->toDownload(resource("r1", "News"), QString(), false, QString(), true), 2);
+    QCOMPARE(m_db.count(), 1);
     QVERIFY(toasts().isEmpty());
     QCOMPARE(m_manager->runningCount(), 0);
-    // A folder of that name is not a copy.
-    QDir(m_db.downloadFolder()).removeRecursively();
-    QVERIFY(QDir().mkpath(m_manager->localFilePath(QStringLiteral("News_hi.mxf"))));
-    QCOMPARE(m_model->toDownload(resource("r1", "News"), QStringLiteral("/elsewhere")), 1);
-    QCOMPARE(m_db.count(), 1);
+
+    // Another resource of the same name is a download of its own, under a numbered name.
+    QCOMPARE(m_model->toDownload(resource("r2", "News"), QString()), 1);
+    QCOMPARE(m_db.count(QStringLiteral("RESOURCEID='r2' and NAME='News_hi(1).mxf'")), 1);
+    // The same resource to another folder is downloaded there.
+    QCOMPARE(m_model->toDownload(resource("r1", "News"), elsewhere), 1);
+    QCOMPARE(m_db.count(QStringLiteral("RESOURCEID='r1' and DOWNLOADPATH=?"), {elsewhere}), 1);
+    // Its file gone, the resource is downloaded again.
+    QVERIFY(QFile::remove(m_manager->localFilePath(QStringLiteral("News_hi.mxf"))));
+    QCOMPARE(m_model->toDownload(resource("r1", "News"), QString()), 1);
+    QCOMPARE(m_db.count(QStringLiteral("RESOURCEID='r1'")), 3);
 }
 
 // A second download of a resource with an unfinished task starts that task again.
@@ -271,11 +307,12 @@ void TestQresModelDownload::unfinishedTaskRestarts()
                                      "'News_hi.mxf','r1','\\\\share\\hi.mxf','2026-01-01 10:00:00',1,0,0)")));
     QCOMPARE(m_model->toDownload(resource("r1", "News"), QString()), 1);
     QCOMPARE(m_db.count(), 1);
-    DOWNLOAD_TASK *task = m_manager->getDownLoadTaskFromTaskAryByTaskId(QStringLiteral("t-old"));
+    DOWNLOAD_TASK *task = m_manager->listedTask(QStringLiteral("t-old"));
     QVERIFY(task);
     QCOMPARE(task->STATUS, 1);
     // Another user's unfinished task of the same resource is not this user's.
     login(QStringLiteral("T1"), QStringLiteral("U2"));
+    m_manager->init();
     QCOMPARE(m_model->toDownload(resource("r1", "News"), QString()), 1);
     QCOMPARE(m_db.count(), 2);
 }
@@ -283,21 +320,78 @@ void TestQresModelDownload::unfinishedTaskRestarts()
 void TestQresModelDownload::folderAlreadyPresent_data()
 {
     QTest::addColumn<QString>("folderName");
-    QTest::newRow("working name") << "fold-1";
-    QTest::newRow("finished name") << "fold-1_Trip： 2";
+    QTest::addColumn<int>("rowStatus");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("under way") << "fold-1" << 0 << true;
+    QTest::newRow("working folder of a failed attempt") << "fold-1" << 4 << false;
+    QTest::newRow("finished earlier") << "fold-1_Trip： 2" << 5 << false;
 }
 
+// Only a download of the folder under way refuses another.
 void TestQresModelDownload::folderAlreadyPresent()
 {
     QFETCH(QString, folderName);
+    QFETCH(int, rowStatus);
+    QFETCH(bool, refused);
     QVERIFY(QDir().mkpath(m_db.downloadFolder() + QLatin1Char('/') + folderName));
+    QVERIFY(m_db.insertTask(QStringLiteral("f-row"), rowStatus));
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set FOLDERRESID='fold-1'")));
     m_server.route("POST", kSearch, fakeFolderSearch(3));
-    QCOMPARE(m_model->toDownload(folder("fold-1", "Trip: 2"), QStringLiteral("/t"), false, QString(), true), 2);
-    QCOMPARE(toasts(), QStringList{QStringLiteral("该文件夹已下载")});
-    QTest::qWait(50);
-    QCOMPARE(m_server.requestsTo(kSearch).size(), 0);
+    QCOMPARE(m_model->toDownload(folder("fold-1", "Trip: 2"), QString(), false, QString(), true), refused ? 2 : 1);
+    QCOMPARE(toasts(), QStringList{refused ? QStringLiteral("该文件夹已下载") : QStringLiteral("资源下载中，请稍候")});
+    if (refused) {
+        QTest::qWait(50);
+        QCOMPARE(m_server.requestsTo(kSearch).size(), 0);
+    } else {
+        QTRY_COMPARE(m_server.requestsTo(kSearch).size(), 1);
+    }
     QCOMPARE(m_manager->downloadedState(true, false, false, "fold-1", "Trip: 2", "", "", true, "", 25, 1, 0, 0),
              folderName.contains('_') ? 2 : 0);
+}
+
+// A folder downloaded again after a failed attempt continues that attempt: the resources already
+// there are not fetched twice under numbered names, the failed one starts again, so the folder
+// is complete when it is renamed.
+void TestQresModelDownload::folderAfterAFailedAttempt()
+{
+    const QString chosen = m_db.tree.homeDir() + QStringLiteral("/Chosen");
+    m_server.route("POST", kSearch, fakeFolderSearch(3, folderItem));
+    // A slow platform: the file lists are still being asked for while the test looks.
+    m_server.route("POST", QStringLiteral("/downloadservice/api/downloadApplication/loadDownloadFilesByResIds"),
+                   [](const FakePlatformServer::Request &) {
+                       FakePlatformServer::Reply reply;
+                       reply.delayMs = 2000;
+                       reply.body = "{}";
+                       return reply;
+                   });
+    QCOMPARE(m_model->toDownload(folder("fold-1", "Trip"), chosen), 1);
+    QTRY_COMPARE(m_db.count(QStringLiteral("FOLDERRESID='fold-1'")), 3);
+    // The program ends with two resources downloaded and one failed.
+    m_model.reset();
+    m_manager.reset();
+    resetDownloadQueue();
+    const QList<QSqlRecord> first = rows();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set STATUS=? where ID=?"),
+                          {i < 2 ? 5 : 4, first[i].value(QStringLiteral("ID"))}));
+    m_manager = std::make_unique<DownloadManager>(nullptr);
+    m_manager->init();
+    newModel();
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<DOWNLOAD_TASK> task(
+            m_manager->listedOrStoredTask(first[i].value(QStringLiteral("ID")).toString()));
+        QVERIFY(task);
+        touch(m_manager->targetFolderOf(*task) + QLatin1Char('/') + task->NAME);
+    }
+    const QString failedId = first[2].value(QStringLiteral("ID")).toString();
+
+    QCOMPARE(m_model->toDownload(folder("fold-1", "Trip"), chosen), 1);
+    QTRY_COMPARE(m_server.requestsTo(kSearch).size(), 2);
+    QTRY_VERIFY(m_manager->listedTask(failedId));
+    QCOMPARE(taskStatus(m_manager->listedTask(failedId)), int(DownloadPreparing));
+    QCOMPARE(m_db.count(), 3);
+    QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 2);
+    QCOMPARE(m_db.count(QStringLiteral("NAME like '%(1)%'")), 0);
 }
 
 // Batches of up to 10 are never refused; a larger one within 10 ms of the previous non-empty
@@ -576,6 +670,70 @@ void TestQresModelDownload::invokablesFromQml()
     QCOMPARE(eval(QStringLiteral("QresModel.dragMimeType()")).toString(), QresModel::resourceDragMimeType);
     eval(QStringLiteral("QresModel.clearDownloadTask()"));
     QVERIFY(hasClearDownTask);
+}
+
+// A listed resource downloads as its name, "_" and its file's own name, in whichever style the
+// platform gives the storage folder.
+void TestQresModelDownload::listedResourceNamedByItsFile_data()
+{
+    QTest::addColumn<QString>("uncPath");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("filePath");
+    QTest::addColumn<QString>("hiFileName");
+    QTest::newRow("folder of this computer") << "/srv/media/res-clip-city" << "res-clip-city.mov"
+                                             << "/srv/media/res-clip-city/res-clip-city.mov" << "res-clip-city.mov";
+    QTest::newRow("name below a folder") << "/srv/media/" << "/2026/res-clip-city.mov"
+                                         << "/srv/media/2026/res-clip-city.mov" << "res-clip-city.mov";
+    QTest::newRow("share path") << "\\\\nas\\media" << "res-clip-city.mov"
+                                << "\\\\nas\\media\\res-clip-city.mov" << "res-clip-city.mov";
+}
+
+void TestQresModelDownload::listedResourceNamedByItsFile()
+{
+    QFETCH(QString, uncPath);
+    QFETCH(QString, fileName);
+    QFETCH(QString, filePath);
+    QFETCH(QString, hiFileName);
+    const QJsonObject item = listedItem(QJsonArray{QJsonObject{
+        {"id", "res-clip-city"}, {"name", "城市晨景"}, {"type", 0},
+        {"files", QJsonArray{QJsonObject{{"fileName", fileName}, {"uncPath", uncPath}, {"fileType", 0}, {"isMain", 1}}}}}});
+    QCOMPARE(item.value("filePath").toString(), filePath);
+    QCOMPARE(item.value("hiFileName").toString(), hiFileName);
+    QCOMPARE(item.value("extName").toString(), QStringLiteral("mov"));
+
+    QCOMPARE(m_model->toDownload(item, QString(), false, QString(), true), 1);
+    QCOMPARE(rows().size(), 1);
+    QCOMPARE(rows().first().value("NAME").toString(), QStringLiteral("城市晨景_res-clip-city.mov"));
+}
+
+// A page listed while a resource's download is under way shows it downloading; a paused one
+// shows it not downloaded.
+void TestQresModelDownload::runningDownloadKeepsItsMark_data()
+{
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<int>("downStatus");
+    QTest::newRow("running") << false << 1;
+    QTest::newRow("paused") << true << 0;
+}
+
+void TestQresModelDownload::runningDownloadKeepsItsMark()
+{
+    QFETCH(bool, pause);
+    QFETCH(int, downStatus);
+    const QJsonArray items{QJsonObject{
+        {"id", "r1"}, {"name", "News"}, {"type", 0},
+        {"files", QJsonArray{QJsonObject{{"fileName", "hi.mxf"}, {"uncPath", "/srv/r1"}, {"fileType", 0}, {"isMain", 1}}}}}};
+    const QJsonObject item = listedItem(items);
+    QCOMPARE(item.value("downStatus").toInt(), 0);
+    QCOMPARE(m_model->toDownload(item, QString(), false, QString(), true), 1);
+    QCOMPARE(rows().size(), 1);
+    if (pause)
+        m_manager->pauseDownload({rows().first().value("TASKID").toString()});
+
+    QCOMPARE(listedItem(items).value("downStatus").toInt(), downStatus);
+    // Another user's running task of the resource is not this user's.
+    login(QStringLiteral("T1"), QStringLiteral("U2"));
+    QCOMPARE(listedItem(items).value("downStatus").toInt(), 0);
 }
 
 QTEST_MAIN(TestQresModelDownload)

@@ -5,6 +5,7 @@
 #include "loginuser.h"
 
 #include <QDesktopServices>
+#include <QScreen>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -27,6 +28,9 @@ private slots:
     void itemsTheViewerDoesNotPlay();
     void localPreview_data();
     void localPreview();
+    void viewerBesideTheWindow_data();
+    void viewerBesideTheWindow();
+    void viewerOpensOnTheScreen();
 
 private:
     QString recordedArgument();
@@ -141,9 +145,10 @@ void TestQresModelPlayer::launchString()
         expectedKeys << "inpoint" << "outpoint";
     expectedKeys << "theme";
     QCOMPARE(keys, expectedKeys);
-    QCOMPARE(values["pos"], QStringLiteral("%1|%2").arg(window->x() + window->width()).arg(window->y()));
+    const QRect viewer = QresModel::viewerGeometry(window->geometry(), window->screen()->availableGeometry());
+    QCOMPARE(values["pos"], QStringLiteral("%1|%2").arg(viewer.x()).arg(viewer.y()));
     QCOMPARE(values["width"], QString::number(window->width()));
-    QCOMPARE(values["height"], QString::number(window->height()));
+    QCOMPARE(values["height"], QString::number(viewer.height()));
     QCOMPARE(values["tenantId"], loginUser->tenantId);
     QCOMPARE(values["userId"], loginUser->userId);
     QCOMPARE(values["userName"], loginUser->userName);
@@ -240,6 +245,53 @@ void TestQresModelPlayer::localPreview()
         QCOMPARE(m_opened.first().toString(), openedUrl);
     QVERIFY(!viewerRunning);
     QTRY_COMPARE(m_lib->window()->property("toasts").toStringList(), toast.isEmpty() ? QStringList() : QStringList{toast});
+}
+
+// The viewer (458 px wide) opens right of the main window, left of it when the right side has
+// no room, and always wholly on the screen that holds the window.
+void TestQresModelPlayer::viewerBesideTheWindow_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("viewer");
+    const QRect fullHd(0, 0, 1920, 1040);
+    QTest::newRow("room on the right") << QRect(100, 50, 1100, 730) << fullHd << QRect(1200, 50, 458, 730);
+    QTest::newRow("at the right edge") << QRect(800, 50, 1100, 730) << fullHd << QRect(342, 50, 458, 730);
+    QTest::newRow("right side just too narrow") << QRect(363, 50, 1100, 730) << fullHd << QRect(0, 50, 458, 730);
+    QTest::newRow("no room on either side") << QRect(300, 50, 1500, 730) << fullHd << QRect(0, 50, 458, 730);
+    QTest::newRow("below the bottom") << QRect(100, 500, 1100, 730) << fullHd << QRect(1200, 310, 458, 730);
+    QTest::newRow("above the top") << QRect(100, -40, 1100, 730) << fullHd << QRect(1200, 0, 458, 730);
+    QTest::newRow("taller than the screen") << QRect(100, 0, 1100, 1200) << fullHd << QRect(1200, 0, 458, 1040);
+    QTest::newRow("second screen, right edge")
+        << QRect(2700, 100, 1100, 730) << QRect(1920, 0, 1920, 1080) << QRect(2242, 100, 458, 730);
+}
+
+void TestQresModelPlayer::viewerBesideTheWindow()
+{
+    QFETCH(QRect, window);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, viewer);
+    QCOMPARE(QresModel::viewerGeometry(window, screen), viewer);
+}
+
+// Opened from a window that reaches the screen's right edge, the viewer's position and height
+// keep it wholly on that screen.
+void TestQresModelPlayer::viewerOpensOnTheScreen()
+{
+    QQuickWindow *window = m_lib->window();
+    const QRect screen = window->screen()->availableGeometry();
+    window->setGeometry(screen.right() + 1 - window->minimumWidth(), screen.y(), window->minimumWidth(),
+                        window->minimumHeight());
+    QTRY_COMPARE(window->x() + window->width(), screen.right() + 1);
+
+    m_lib->model->onPlayResObj(QJsonObject{{"id", "r1"}, {"type", 0}, {"streamMediaPath", "http://s/v.mp4"}}, false);
+    const QUrlQuery query(recordedArgument().mid(1));
+    const QStringList pos = query.queryItemValue("pos", QUrl::FullyDecoded).split('|');
+    QCOMPARE(pos.size(), 2);
+    const QRect viewer(pos[0].toInt(), pos[1].toInt(), 458, query.queryItemValue("height").toInt());
+    QVERIFY2(screen.contains(viewer), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                     .arg(viewer.x()).arg(viewer.y())
+                                                     .arg(viewer.width()).arg(viewer.height())));
 }
 
 QTEST_MAIN(TestQresModelPlayer)

@@ -9,6 +9,7 @@ DialogTestCase {
 
     readonly property string aclPath: "/resourcemanagerservice/api/resource/getAclContent"
     readonly property string updatePath: "/resourcemanagerservice/api/resource/updateAclContent"
+    readonly property string canOperatePath: "/resourcemanagerservice/api/resource/userCanOpearte"
     property var dialog: null
 
     function setUp() {
@@ -88,6 +89,52 @@ DialogTestCase {
         verify(!dialog.opened)
         compare(window.movable, true)
         compare(FakePlatform.requests(updatePath).length, 0)
+    }
+
+    // The production page's file list opens its own access-rights dialog through share, once the
+    // platform allows the operation, and keeps it for the next call.
+    function test_shareFromTheFileList_data() {
+        return [
+            { tag: "allowed", canOperate: true },
+            { tag: "refused", canOperate: false },
+        ]
+    }
+
+    function test_shareFromTheFileList(data) {
+        rights("u1:Ann,10,Viewer;", "g1:Grp,13,Viewer;")
+        FakePlatform.reply("POST", canOperatePath,
+                           JSON.stringify({ "results": [{ "id": "r1", "canOperate": data.canOperate }] }))
+        var fileList = named(window.contentItem, "resoureLibFileListObjectName")
+        var before = FakePlatform.requests(canOperatePath).length
+        fileList.share("r1", "f1", false)
+        var asked = FakePlatform.requests(canOperatePath)
+        compare(asked.length, before + 1)
+        compare(asked[asked.length - 1].body.operation, "acl")
+        compare(asked[asked.length - 1].body.resourceIds, ["r1"])
+        if (!data.canOperate) {
+            verify(!fileList.aclDialog || !fileList.aclDialog.opened)
+            compare(lastToast(), "您没有权限执行该操作")
+            return
+        }
+        var shown = fileList.aclDialog
+        verify(shown && shown.opened)
+        compare(shown.width, 696)
+        compare(shown.height, 500)
+        verify(insideWindow(shown))
+        compare(window.movable, false)
+        compare(shown.aclList, ["u1:Ann,10,Viewer", "继承自父级的权限", "g1:Grp,13,Viewer"])
+        mouseClick(named(shown.contentItem, "aclConfirm"))
+        verify(!shown.opened)
+        var sent = bodies(updatePath)
+        compare(sent[sent.length - 1].resourceList, [{ "id": "r1", "aclContent": "u1,10,Viewer;", "inheritAclFlag": 1 }])
+        compare(lastToast(), "共享成功")
+
+        fileList.share("r1", "f1", false)
+        compare(fileList.aclDialog, shown)
+        verify(shown.opened)
+        mouseClick(named(shown.contentItem, "aclCancel"))
+        verify(!shown.opened)
+        compare(window.movable, true)
     }
 
     function test_confirm_data() {

@@ -146,4 +146,37 @@ DialogTestCase {
             tryVerify(function () { return lastToast() === "名称重复" }, 5000)
         compare(toolsBar.calls, data.calls)
     }
+
+    function test_blankNames_data() {
+        return [
+            { tag: "new folder", rename: false, path: containerPath },
+            { tag: "rename folder", rename: true, path: containerPath },
+        ]
+    }
+
+    // Names lose their surrounding spaces; a name of spaces alone keeps "确定" disabled, by
+    // click and by Enter.
+    function test_blankNames(data) {
+        answerFolders(true)
+        if (data.rename)
+            dialog.openRenameResDialog("r1", "   ", 7, 0, "d1")
+        else
+            dialog.openNewFolderDialog("p1")
+        shown(dialog)
+        mouseClick(field)
+        keyClick(Qt.Key_End)
+        typeText("  ")
+        verify(field.text !== "" && field.text.trim() === "")
+        verify(!confirmButton.enabled)
+        keyClick(Qt.Key_Return)
+        mouseClick(confirmButton)
+        verify(dialog.opened)
+        typeText("ab ")
+        verify(confirmButton.enabled)
+        mouseClick(confirmButton)
+        tryVerify(function () { return !dialog.opened }, 5000)
+        var sent = bodies(data.path)
+        compare(sent.length, 1)
+        compare(sent[0].containerList[0].name, "ab")
+    }
 }

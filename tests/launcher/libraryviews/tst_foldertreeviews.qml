@@ -200,6 +200,54 @@ TestCase {
         compare(assetView.currentIndexFolderId, "as1")
     }
 
+    // The folder of the highlighted row.
+    function highlightedFolder(treeView) {
+        var index = treeView.treeView.__model.mapRowToModelIndex(listOf(treeView).currentIndex)
+        return Util.getTreeValueId(treeView.treeModelData.data(index, 257))
+    }
+
+    // Whether a listing of the folder reached the platform since the requests were cleared.
+    function listed(folderId) {
+        return FakePlatform.requests("/resourcemanagerservice/api/search").some(function (request) {
+            return (request.body.conditions || []).some(function (c) { return c.id === "FOLDERID" && c.value === folderId })
+        })
+    }
+
+    // Up and down move the highlight to a folder that can be chosen and list that folder.
+    function test_arrowKeysListHighlightedFolder() {
+        clickRow(view, "_PUBLIC_DOMAIN_")
+        compare(view.currentIndexFolderId, "_PUBLIC_DOMAIN_")
+        tryVerify(function () { return listed("_PUBLIC_DOMAIN_") }, 5000)
+        // Down to pub1, up to the public root, up past "个人空间", which cannot be chosen.
+        var keys = [Qt.Key_Down, Qt.Key_Up, Qt.Key_Up]
+        var expected = ["pub1", "_PUBLIC_DOMAIN_", ""]
+        for (var i = 0; i < keys.length; ++i) {
+            FakePlatform.clearRequests()
+            keyClick(keys[i])
+            var shown = highlightedFolder(view)
+            verify(view.canSelect(view.treeView.currentIndex), shown + " cannot be chosen")
+            compare(view.currentIndexFolderId, shown, "after key " + i)
+            if (expected[i] === "")
+                continue
+            compare(shown, expected[i])
+            tryVerify(function () { return listed(shown) }, 5000, "no listing of " + shown)
+        }
+    }
+
+    function test_themeBackground_data() {
+        return [
+            { tag: "white", theme: 0, color: "#f7f7f7" },
+            { tag: "black", theme: 1, color: "#27292b" },
+        ]
+    }
+
+    function test_themeBackground(data) {
+        window.config.currentTheme = data.theme
+        compare(String(view.color), data.color)
+        compare(String(assetView.color), data.color)
+        window.config.currentTheme = 0
+    }
+
     Component {
         id: signalSpy
         SignalSpy {}

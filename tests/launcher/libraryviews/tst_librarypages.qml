@@ -688,4 +688,314 @@ TestCase {
         }
         searchBox.resetSearchBox()
     }
+
+    // ---- checks, the timed re-listing and the keyword field
+
+    function keywordsSent(body) {
+        return JSON.stringify(body.conditionGroups || [])
+    }
+
+    // The loop's tick lists the shown page again; n items (r0 ...), still being processed.
+    function relist(n) {
+        FakePlatform.reply("POST", searchPath, listing(n, n, { "status": 0 }))
+        FakePlatform.clearRequests()
+        var before = fileList.resourceFileList
+        QresModel.loopRefreshCurrentResLibTask()
+        tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
+        compare(searchCount(), 1)
+    }
+
+    function searchByKeyword(text) {
+        var field = findChild(searchBox, "keyWordsInput")
+        mouseClick(field)
+        typeInto(field, text)
+        var before = fileList.resourceFileList
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
+        verify(keywordsSent(lastSearch()).indexOf(text) >= 0, keywordsSent(lastSearch()))
+        return field
+    }
+
+    function checkedIds() {
+        return fileList.getCheckedResObjList().map(function (i) { return i.id })
+    }
+
+    function test_relistingKeepsChecks_data() {
+        return [
+            { tag: "some checked", all: false, checked: ["r1"] },
+            { tag: "all checked", all: true, checked: ["r0", "r1", "r2"] },
+        ]
+    }
+
+    // The items still listed keep their checks, "全选" tells whether all are checked, and the
+    // page is listed with the keywords searched, not with what was typed since.
+    function test_relistingKeepsChecks(data) {
+        FakePlatform.reply("POST", searchPath, listing(5, 5, { "status": 0 }))
+        var field = searchByKeyword("sea")
+        if (data.all) {
+            mouseClick(toolBar.checkAllBox)
+        } else {
+            mouseClick(cardOf(1), 60, 110)
+            mouseClick(cardOf(3), 60, 110, Qt.LeftButton, Qt.ControlModifier)
+        }
+        typeInto(field, "xyz")
+        relist(3)
+        QresModel.stopLoopRefreshCurrentResLib()
+        compare(checkedIds(), data.checked)
+        compare(toolBar.checkAllBox.checked, data.all)
+        verify(findChild(cell(1), "checkMark").visible)
+        var sent = keywordsSent(lastSearch())
+        verify(sent.indexOf("sea") >= 0 && sent.indexOf("xyz") < 0, sent)
+        searchBox.resetSearchBox()
+    }
+
+    // A tree click ends the search: the field is emptied and later listings search nothing.
+    function test_treeClickEndsKeywordSearch() {
+        FakePlatform.reply("POST", searchPath, listing(3, 3, { "status": 0 }))
+        var field = searchByKeyword("sea")
+        typeInto(field, "x")
+        var list = page.tree.treeView.__listView
+        var row = -1
+        for (var r = 0; r < list.count; ++r) {
+            var index = page.tree.treeView.__model.mapRowToModelIndex(r)
+            if (Util.getTreeValueId(QTreeModel.data(index, 257)) === "_PUBLIC_DOMAIN_")
+                row = r
+        }
+        verify(row >= 0)
+        FakePlatform.clearRequests()
+        var before = fileList.resourceFileList
+        mouseClick(list, 120, row * 35 + 17 - list.contentY)
+        tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
+        compare(field.text, "")
+        typeInto(field, "typed")
+        relist(3)
+        QresModel.stopLoopRefreshCurrentResLib()
+        compare(keywordsSent(lastSearch()), "[]")
+        compare(conditionValue(lastSearch(), "FOLDERID"), "_PUBLIC_DOMAIN_")
+        searchBox.resetSearchBox()
+    }
+
+    // ---- Ctrl+A
+
+    function openWithCtrlA(kind) {
+        switch (kind) {
+        case "keyword":
+            var keyword = findChild(searchBox, "keyWordsInput")
+            mouseClick(keyword)
+            typeInto(keyword, "abc")
+            return { "field": keyword }
+        case "page":
+            var pageField = findChild(footer, "pageField")
+            mouseClick(pageField)
+            return { "field": pageField }
+        case "newFolder":
+            toolBar.openNewFolderDialog(toolBar.currentFolderId())
+            var folderDialog = toolBar.newFolderDialog
+            tryCompare(folderDialog, "opened", true)
+            waitForRendering(folderDialog.contentItem)
+            mouseClick(folderDialog.nameField)
+            typeInto(folderDialog.nameField, "newdir")
+            return { "field": folderDialog.nameField, "dialog": folderDialog }
+        case "share":
+            var entries = openMenuOn(1)
+            mouseClick(fileList.itemMenu.itemAt(entries.indexOf("分享")))
+            tryVerify(function () { return fileList.shareDialog && fileList.shareDialog.opened })
+            var share = fileList.shareDialog
+            waitForRendering(share.contentItem)
+            mouseClick(share.daysField)
+            return { "field": share.daysField, "dialog": share }
+        case "confirm":
+            var menuEntries = openMenuOn(1)
+            mouseClick(fileList.itemMenu.itemAt(menuEntries.indexOf("收藏")))
+            tryCompare(fileList.messageDialog, "opened", true)
+            return { "dialog": fileList.messageDialog }
+        default:
+            // Away from any text field: a click on an item.
+            mouseClick(cardOf(0), 60, 110)
+            return {}
+        }
+    }
+
+    function test_ctrlA_data() {
+        return [
+            { tag: "keyword field", kind: "keyword" },
+            { tag: "page field", kind: "page" },
+            { tag: "new folder name", kind: "newFolder" },
+            { tag: "share link days", kind: "share" },
+            { tag: "confirmation open", kind: "confirm" },
+            { tag: "the list", kind: "list" },
+        ]
+    }
+
+    // Ctrl+A selects the text of a focused field; the list is checked only when no field has
+    // the focus and no modal dialog is open.
+    function test_ctrlA(data) {
+        listPage(3, 3)
+        window.setUserPrivilegeList({ "resourceAdmin": true })
+        var opened = openWithCtrlA(data.kind)
+        var field = opened.field
+        if (field)
+            verify(field.activeFocus)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        var listChecked = data.kind === "list"
+        if (field) {
+            verify(field.text !== "")
+            compare(field.selectedText, field.text)
+        }
+        compare(checkedIds().length, listChecked ? 3 : 0)
+        compare(toolBar.checkAllBox.checked, listChecked)
+        if (opened.dialog) {
+            opened.dialog.close()
+            tryCompare(opened.dialog, "opened", false)
+        }
+        // The dialogs made on first use go before the window does.
+        if (toolBar.newFolderDialog) {
+            toolBar.newFolderDialog.destroy()
+            toolBar.newFolderDialog = null
+        }
+        if (fileList.shareDialog) {
+            fileList.shareDialog.destroy()
+            fileList.shareDialog = null
+        }
+        window.contentItem.forceActiveFocus()
+        searchBox.resetSearchBox()
+        window.movable = true
+    }
+
+    // ---- where popups open
+
+    // The place of a popup in the window: its drawn frame.
+    function windowRect(popup) {
+        var at = popup.background.mapToItem(null, 0, 0)
+        return Qt.rect(Math.round(at.x), Math.round(at.y), popup.width, popup.height)
+    }
+
+    function verifyInsideWindow(rect) {
+        verify(rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= window.width
+               && rect.y + rect.height <= window.height, JSON.stringify(rect))
+    }
+
+    function test_confirmationPlace_data() {
+        return [
+            { tag: "favourite", entry: "收藏", domain: 0, width: 350, height: 156 },
+            { tag: "delete", entry: "删除 ", domain: 2, width: 260, height: 146 },
+        ]
+    }
+
+    // 200 px left of and above the place that centres it in the window.
+    function test_confirmationPlace(data) {
+        compare([window.width, window.height], [1100, 730])
+        listPage(3, 3)
+        window.setUserPrivilegeList({ "resourceAdmin": true })
+        G.currentDomainType = data.domain
+        FakePlatform.reply("POST", canOperatePath, JSON.stringify({ "results": [{ "id": "r1", "canOperate": true }] }))
+        var entries = openMenuOn(1)
+        mouseClick(fileList.itemMenu.itemAt(entries.indexOf(data.entry)))
+        var dialog = fileList.messageDialog
+        tryCompare(dialog, "opened", true)
+        var rect = windowRect(dialog)
+        compare([rect.x, rect.y, rect.width, rect.height],
+                [Math.round((1100 - data.width) / 2 - 200), Math.round((730 - data.height) / 2 - 200),
+                 data.width, data.height])
+        verifyInsideWindow(rect)
+        mouseClick(findChild(dialog.contentItem, "messageDialogCancel"))
+        tryCompare(dialog, "opened", false)
+    }
+
+    function test_picturePopupsCentred_data() {
+        return [
+            { tag: "cropper", kind: "cropper", width: 620, height: 350 },
+            { tag: "camera", kind: "camera", width: 520, height: 380 },
+        ]
+    }
+
+    // The cropper and the camera popup open in the middle of the window, wholly inside it.
+    function test_picturePopupsCentred(data) {
+        compare([window.width, window.height], [1100, 730])
+        var popup = null
+        if (data.kind === "cropper") {
+            searchBox.imageChosen("qrc:/qml/assets/images/icons/tree_all.png")
+            popup = searchBox.cropperPopup
+        } else {
+            window.updateEnv({ "useVectorSearch": false, "searchMode": 3 })
+            mouseClick(findChild(searchBox, "faceSearchButton"))
+            tryCompare(searchBox.searchPopup, "opened", true)
+            var photo = findChild(searchBox.searchPopup.contentItem, "takePhotoText")
+            waitForRendering(photo)
+            mouseClick(photo)
+            popup = searchBox.cameraPopup
+        }
+        verify(popup, "no " + data.kind + " popup")
+        tryCompare(popup, "opened", true)
+        var rect = windowRect(popup)
+        compare([rect.x, rect.y, rect.width, rect.height],
+                [(1100 - data.width) / 2, (730 - data.height) / 2, data.width, data.height])
+        verifyInsideWindow(rect)
+        popup.close()
+        tryCompare(popup, "opened", false)
+        searchBox.searchPopup.close()
+        // Made on first use; they go before the window does.
+        popup.destroy()
+        searchBox.cropperPopup = null
+        searchBox.cameraPopup = null
+    }
+
+    // A failed or empty picture search gives the sort box back.
+    function test_failedPictureSearchRestoresSort_data() {
+        return [
+            { tag: "platform error", status: 500, body: "{}" },
+            { tag: "nothing found", status: 200, body: "{}" },
+            { tag: "similar pictures, none found", knn: true, status: 200, body: "{}" },
+        ]
+    }
+
+    function test_failedPictureSearchRestoresSort(data) {
+        FakePlatform.reply("POST", "/apiagentservice/image/searchResource", data.body, "", data.status)
+        FakePlatform.reply("POST", searchPath, listing(0, 0))
+        G.useKnn = data.knn === true
+        searchBox.isFaceSearch = false
+        var shown = window.toastManager.toastArray
+        while (shown.length > 0)
+            window.toastManager.release(shown[0])
+        searchBox.chosenImage = "qrc:/qml/assets/images/icons/tree_all.png"
+        searchBox.cropAccepted("iVBORw0KGgo=")
+        verify(!toolBar.sortBox.enabled)
+        if (data.knn)
+            tryVerify(function () { return !searchBox.inLoading }, 5000)
+        else
+            tryVerify(function () { return toasts().indexOf("图片检索失败") >= 0 }, 5000, JSON.stringify(toasts()))
+        G.useKnn = false
+        verify(toolBar.sortBox.enabled)
+        compare(toolBar.sortBox.currentIndex, 0)
+        // The box works again.
+        FakePlatform.clearRequests()
+        mouseClick(toolBar.sortBox)
+        var menu = toolBar.sortBox.popMenu
+        tryCompare(menu, "opened", true)
+        tryVerify(function () { return menu.itemAt(menu.count - 1).y > 0 })
+        mouseClick(menu.itemAt(3))
+        tryVerify(function () { return searchCount() === 1 })
+        compare(lastSearch().orderBy, "NAME asc")
+        toolBar.resetSearchFilterStatus()
+        searchBox.resetSearchBox()
+    }
+
+    // A deep path keeps "返回上一级" in reach.
+    function test_backStaysOnDeepPaths() {
+        var deep = pathEntries(12)
+        for (var i = 0; i < deep.length; ++i)
+            deep[i].originName = deep[i].folderName = "很长的目录名称" + i
+        pathNav.refreshFolderPath(deep)
+        waitForRendering(pathNav)
+        var back = findChild(pathNav, "pathBackButton")
+        verify(back.visible)
+        var at = back.mapToItem(pathNav, 0, 0)
+        verify(at.x >= 0 && at.x + back.width <= pathNav.width, "back at " + at.x)
+        FakePlatform.reply("POST", searchPath, listing(2, 2))
+        FakePlatform.clearRequests()
+        mouseClick(back)
+        tryVerify(function () { return searchCount() === 1 }, 5000, "searches " + searchCount())
+        compare(pathNav.folderPath.length, 11)
+        compare(conditionValue(lastSearch(), "FOLDERID"), "f10")
+    }
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,10 +24,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrl>
 
 // Renders the main window, its user menu, the settings dialog, the move/copy dialog, the desktop widget, the
-// tasks tab, the import dialog, both library pages with a listed folder and the item menu of the real
-// documents to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
+// tasks tab, the import dialog, both library pages with a listed folder, the item menu and the picture
+// search's cropper and camera popups of the real documents to PNG files, in both themes: render_shell OUTPUT_FOLDER. Meant to run under Xvfb
 // (scripts/render-shell), where the fonts are drawn as on a desktop.
 
 namespace {
@@ -203,6 +205,40 @@ QJsonArray listedPath(bool assetLib)
     return path;
 }
 
+// The cropper of a picture search and the camera popup of a face search, opened from the search box.
+bool savePicturePopups(QQuickWindow *window, const QString &picturePath, const QDir &output, const QString &suffix)
+{
+    // The cropper pages as the build stages them beside the program.
+    const QDir staged(TestInstallTree::stageDir() + QStringLiteral("/bin/html"));
+    const QDir html(appPath + QStringLiteral("/html"));
+    html.mkpath(QStringLiteral("."));
+    for (const QString &name : staged.entryList(QDir::Files))
+        QFile::copy(staged.filePath(name), html.filePath(name));
+    QImage picture(480, 320, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 480, 320);
+    gradient.setColorAt(0, QColor(0x2D, 0x7F, 0xF0));
+    gradient.setColorAt(1, QColor(0xF0, 0xA0, 0x30));
+    painter.fillRect(picture.rect(), gradient);
+    painter.end();
+    QDir().mkpath(QFileInfo(picturePath).path());
+    picture.save(picturePath);
+    QObject *searchBox = findNamed(window, "searchBoxObjectName");
+    QMetaObject::invokeMethod(searchBox, "imageChosen", Q_ARG(QVariant, QUrl::fromLocalFile(picturePath)));
+    QTest::qWait(1500); // the web page and its picture
+    bool ok = save(window, output.filePath(QStringLiteral("cropper-%1.png").arg(suffix)));
+    QMetaObject::invokeMethod(searchBox->property("cropperPopup").value<QObject *>(), "close");
+    QMetaObject::invokeMethod(searchBox, "togglePopup", Q_ARG(QVariant, true));
+    QTest::qWait(300);
+    if (auto *photo = qobject_cast<QQuickItem *>(findNamed(window, "takePhotoText")))
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, photo->mapToScene(QPointF(6, 6)).toPoint());
+    ok = save(window, output.filePath(QStringLiteral("camera-%1.png").arg(suffix))) && ok;
+    if (QObject *camera = searchBox->property("cameraPopup").value<QObject *>())
+        QMetaObject::invokeMethod(camera, "close");
+    QMetaObject::invokeMethod(searchBox->property("searchPopup").value<QObject *>(), "close");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -322,6 +358,8 @@ int main(int argc, char *argv[])
                     ok = save(window, output.filePath(QStringLiteral("item-menu-%1.png")
                                                           .arg(QString::fromLatin1(names[theme])))) && ok;
                     QMetaObject::invokeMethod(fileList->property("itemMenu").value<QObject *>(), "close");
+                    ok = savePicturePopups(window, tree.path(QStringLiteral("media/picture.png")), output,
+                                           QString::fromLatin1(names[theme])) && ok;
                 }
                 if (!ok)
                     result = 1;

@@ -85,6 +85,27 @@ TestCase {
         verify(video.tags.length > 0)
     }
 
+    function test_ctrlASelectsFieldText_data() {
+        return [
+            { tag: "resource name", name: "importResourceName", typed: "" },
+            { tag: "description", name: "importDescription", typed: "ab" },
+        ]
+    }
+
+    // Ctrl+A selects the text of the focused field, not the library's list behind the dialog.
+    function test_ctrlASelectsFieldText(data) {
+        openWith(["/m/one.mp4"])
+        var field = findChild(dialog.contentItem, data.name)
+        mouseClick(field)
+        verify(field.activeFocus)
+        for (var i = 0; i < data.typed.length; ++i)
+            keyClick(data.typed.charAt(i))
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        verify(field.text !== "")
+        compare(field.selectedText, field.text)
+        verify(!G.panToolsBarCombId.checkAllBox.checked)
+    }
+
     function test_nameFieldAndDescriptionOfCheckedFiles() {
         openWith(["/m/one.mp4", "/m/two.mp4"])
         var field = findChild(dialog.contentItem, "importResourceName")
@@ -100,10 +121,18 @@ TestCase {
         var description = findChild(dialog.contentItem, "importDescription")
         description.forceActiveFocus()
         keyClick(Qt.Key_A)
-        compare(Util.uploadImportFileList[0].metadata["描述"], "")
+        compare(Util.uploadImportFileList[0].metadata["描述"], "a")
         keyClick(Qt.Key_B)
         compare(Util.uploadImportFileList[0].metadata["描述"], "ab")
         compare(Util.uploadImportFileList[1].metadata["描述"], "ab")
+        // Deleting the text clears the description, down to the last character.
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Backspace)
+        compare(description.text, "")
+        compare(Util.uploadImportFileList[0].metadata["描述"], "")
+        compare(Util.uploadImportFileList[1].metadata["描述"], "")
+        keyClick(Qt.Key_X)
+        keyClick(Qt.Key_Y)
         mouseClick(row(0).checkBox)
         mouseClick(field)
         field.selectAll()
@@ -167,19 +196,214 @@ TestCase {
         for (var i = 0; i < 60; ++i)
             paths.push(TestShell.makeFile("clip" + i + ".mp4"))
         openWith(paths)
+        testCase.rowsAtToast = -1
+        var toasts = window.toastManager
+        function noteRows() { testCase.rowsAtToast = TestShell.sql("select count(*) from TSK_UPLOAD") }
+        toasts.showNext.connect(noteRows)
         mouseClick(dialog.confirmButton)
         tryCompare(dialog, "opened", false)
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 25 })
-        compare(lastToastText(), "提交了60条上传任务,可以到任务页签下查看")
+        tryCompare(testCase, "rowsAtToast", 60)
+        toasts.showNext.disconnect(noteRows)
+        // What the toast counts is in the table when it shows; only the reservations wait.
+        // A reservation answered meanwhile may add its own toast after it.
+        verify(window.toastManager.toastArray.some(function (t) {
+            return t.text === "提交了60条上传任务,可以到任务页签下查看" }), lastToastText())
         compare(Util.uploadImportFileList.length, 0)
-        // The parked pages go one per tick of the manager's loop; the empty loop commits them.
-        QUploadModel.loopWaitSubmitTask()
-        QUploadModel.loopWaitSubmitTask()
-        QUploadModel.loopWaitSubmitTask()
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 60 })
         compare(TestShell.sql("select count(distinct TARGETFOLDERID) from TSK_UPLOAD"), 1)
         compare(TestShell.sql("select TARGETFOLDERID from TSK_UPLOAD"), "_PUBLIC_DOMAIN_")
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+    }
+
+    property int rowsAtToast: -1
+
+    // A file gone before 确定 is named, and not counted; the counts follow the table.
+    function test_missingFileIsNamedAndNotCounted() {
+        var video = TestShell.makeFile("Show_V0.mp4")
+        var paths = [video, video.replace("Show_V0.mp4", "Show_V0.txt"), TestShell.makeFile("b.mp4"),
+                     TestShell.writableFolder() + "/gone.mp4"]
+        TestShell.makeFile("Show_V0.txt")
+        openWith(paths)
+        var counts = []
+        function noteCounts(running, finished) { counts.push(Number(running)) }
+        QUploadModel.notifyTaskCount.connect(noteCounts)
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        var expected = "提交了2条上传任务,可以到任务页签下查看;1个文件未能提交(文件不存在或无法读取):gone.mp4"
+        tryVerify(function () {
+            return window.toastManager.toastArray.some(function (t) { return t.text === expected })
+        }, 5000, lastToastText())
+        var shown = window.toastManager.toastArray.filter(function (t) { return t.text === expected })[0]
+        compare(findChild(shown, "toastText").textFormat, Text.PlainText)
+        compare(TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''"), 2)
+        verify(counts.length > 0)
+        compare(counts[counts.length - 1], 2)
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+        compare(counts[counts.length - 1], 0)
+        QUploadModel.notifyTaskCount.disconnect(noteCounts)
+    }
+
+    // The rule restored from the settings is the rule the task is stored with.
+    function test_restoredIngestRuleIsSubmitted() {
+        TestShell.adoptMainWindow(window)
+        FakePlatform.reply("GET", "/resourcemanagerservice/resource/config/in", {
+            "scpInList": [{ "id": "scp-a", "name": "第一规则", "fileNameRule": 1 },
+                          { "id": "scp-b", "name": "第二规则", "fileNameRule": 2 }] })
+        BaseSlotsClass.loadScpInList(false)
+        tryVerify(function () { return G.scpInList.length === 2 })
+        G.scpInId = ""
+        G.fileNameRule = ""
+        var saved = JSON.parse(BaseSlotsClass.getMySetting() || "{}") || {}
+        saved.lastScpInIndex = 1
+        BaseSlotsClass.saveOrUpdateMySetting(JSON.stringify(saved))
+        openWith([TestShell.makeFile("rule.mp4")])
+        var combo = findChild(dialog.contentItem, "importScpIn")
+        compare(combo.currentText, "第二规则")
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 })
+        compare(TestShell.sql("select SCPINID from TSK_UPLOAD"), "scp-b")
+        compare(TestShell.sql("select FILENAMERULE from TSK_UPLOAD"), 2)
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+        FakePlatform.reset()
+    }
+
+    // 添加 brings more files; the folder the user picked stays the target.
+    function test_addingKeepsThePickedFolder() {
+        var savedSettings = BaseSlotsClass.getMySetting()
+        dialog.openImportFileDialog([TestShell.makeFile("k1.mp4")], 0, false)
+        tryCompare(dialog, "opened", true)
+        dialog.selectedFolder({ "folderId": "picked", "domainType": 2, "canUpload": true, "path": "个人空间\\Picked",
+                                "targetDomainId": "", "inSelectFolder": true,
+                                "selectFolderTreeIds": ["U1", "picked"] })
+        dialog.openImportFileDialog([TestShell.makeFile("k2.mp4")], 180, false)
+        compare(Util.uploadImportFileList.length, 2)
+        compare(dialog.targetFolderId, "picked")
+        compare(dialog.targetDomainType, 2)
+        compare(dialog.uploadPath, "个人空间\\Picked")
+        // A new opening starts from the library's folder again.
+        dialog.closeDialog()
+        tryCompare(dialog, "opened", false)
+        dialog.openImportFileDialog([TestShell.makeFile("k3.mp4")], 0, false)
+        compare(dialog.targetFolderId, G.selectedTreeModelJsonData.folderId)
+        BaseSlotsClass.saveOrUpdateMySetting(savedSettings)
+    }
+
+    // Check-all checks the listed files; the attached text file stays with its video.
+    function test_checkAllLeavesAttachmentsAndTags() {
+        openWith(["/m/Show_V0.mp4", "/m/Show_V0.txt", "/m/b.mp4"])
+        tryCompare(dialog.catlogPanel.tagRepeater, "count", 4)
+        mouseClick(findChild(dialog.contentItem, "importCheckAll"))
+        var list = Util.uploadImportFileList
+        compare(list[1].fileName, "Show_V0.txt")
+        verify(list[0].checked)
+        verify(list[2].checked)
+        verify(!list[1].checked)
+        compare(dialog.catlogPanel.checkedIds.length, 2)
+        tryCompare(dialog.catlogPanel.tagRepeater, "count", 4)
+    }
+
+    // The rules arrive while the dialog is open: the saved one is shown, and submitted.
+    function test_ruleArrivingWhileOpenIsShownAndSubmitted() {
+        TestShell.adoptMainWindow(window)
+        G.scpInList = []
+        G.scpInId = ""
+        G.fileNameRule = ""
+        var saved = JSON.parse(BaseSlotsClass.getMySetting() || "{}") || {}
+        saved.lastScpInIndex = 1
+        BaseSlotsClass.saveOrUpdateMySetting(JSON.stringify(saved))
+        FakePlatform.reply("GET", "/resourcemanagerservice/resource/config/in", {
+            "scpInList": [{ "id": "scp-a", "name": "第一规则", "fileNameRule": 1 },
+                          { "id": "scp-b", "name": "第二规则", "fileNameRule": 2 }] })
+        openWith([TestShell.makeFile("late.mp4")])
+        var combo = findChild(dialog.contentItem, "importScpIn")
+        tryCompare(combo, "currentText", "第二规则")
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 })
+        compare(TestShell.sql("select SCPINID from TSK_UPLOAD"), "scp-b")
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+        FakePlatform.reset()
+    }
+
+    // A class all checked files share is shown even when the class list lacks it.
+    function test_sharedClassNotInListIsNamed() {
+        var names = G.combBoxResTypeNames
+        var types = G.combBoxResTypes
+        G.combBoxResTypeNames = ["图片"]
+        G.combBoxResTypes = [3]
+        window.notifyUpdateResClassify()
+        openWith(["/m/a.mp4", "/m/b.png"])
+        var combo = findChild(dialog.contentItem, "importClassify")
+        mouseClick(row(1).checkBox)
+        compare(combo.text, "保持原有")
+        verify(!combo.enabled)
+        mouseClick(row(1).checkBox)
+        compare(combo.text, "视音频")
+        verify(combo.enabled)
+        mouseClick(row(0).checkBox)
+        compare(combo.text, "请选择")
+        G.combBoxResTypeNames = names
+        G.combBoxResTypes = types
+        window.notifyUpdateResClassify()
+    }
+
+    function luminance(c) {
+        function channel(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+    }
+
+    function contrast(a, b) {
+        var la = luminance(a)
+        var lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    function readable(what, text, back) {
+        var ratio = contrast(text, back)
+        verify(ratio >= 4.5, what + ": " + text + " on " + back + " is " + ratio.toFixed(2) + ":1")
+    }
+
+    function test_readableInBothThemes_data() {
+        return [{ tag: "light", theme: 0 }, { tag: "dark", theme: 1 }]
+    }
+
+    // Labels, tag inputs and the row under the pointer stay readable (4.5:1) in both themes.
+    function test_readableInBothThemes(data) {
+        var config = window.config
+        config.animateChanges = false
+        config.currentTheme = data.theme
+        openWith(["/m/one.mp4"])
+        var back = config.dialogBackColor
+        var tags = dialog.catlogPanel.tagRepeater
+        tryCompare(tags, "count", 4)
+        for (var i = 0; i < tags.count; ++i) {
+            var tag = tags.itemAt(i)
+            readable("tag label " + tag.label.text, tag.label.color, back)
+            readable("tag input", tag.input.color, tag.fieldColor)
+            var hint = findChild(tag, "tagInputHint")
+            verify(hint.visible)
+            readable("tag hint", hint.color, tag.fieldColor)
+        }
+        var header = dialog.fileListPanel.nodeHeader
+        for (var h = 0; h < header.children.length; ++h) {
+            var title = header.children[h]
+            if (title.text !== undefined && title.color !== undefined && title.text !== "")
+                readable("header " + title.text, title.color, header.color)
+        }
+        var node = row(0)
+        mouseMove(node, node.width - 20, node.height / 2)
+        tryVerify(function () { return String(node.color) !== String(Qt.rgba(0, 0, 0, 0)) })
+        readable("hovered row", node.nameText.color, node.color)
+        config.currentTheme = 0
+        config.animateChanges = true
+    }
+
+    // Names are shown as they are, never as markup.
+    function test_namesArePlainText() {
+        openWith(["/m/<i>markup&amp;.mp4"])
+        var node = row(0)
+        compare(node.nameText.text, "<i>markup&amp;.mp4")
+        compare(node.nameText.textFormat, Text.PlainText)
     }
 
     function treeRow(tree, path) {

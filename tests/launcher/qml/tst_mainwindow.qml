@@ -382,6 +382,21 @@ TestCase {
         compare(badge.visible, false)
     }
 
+    // Both badges at once: side by side inside the header, neither over the other.
+    function test_bothBadgesApart() {
+        window.taskCountNotice(3)
+        window.downCountNotice(4)
+        var a = header.uploadBadge
+        var b = header.downloadBadge
+        verify(a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y)
+        for (var badge of [a, b]) {
+            var at = badge.mapToItem(header, 0, 0)
+            verify(at.y >= 0 && at.y + badge.height <= header.height, "badge at " + at.y + " in a header of " + header.height)
+        }
+        window.taskCountFinished()
+        window.downCountFinished()
+    }
+
     function test_uploadDrop_data() {
         return [
             { tag: "single file", tab: "生产库", answer: { id: "f1", canOperate: true }, dir: false,

@@ -153,6 +153,21 @@ TestCase {
         tryCompare(row, "status", 2)
     }
 
+    // A new task's size is a stand-in until its file list is known; a known size may be 0.
+    function test_sizeUnknownUntilTheFileListIsKnown() {
+        addDownload("nolist", 2, 1, 0)
+        addDownload("sized", 2, 4096, 0)
+        addDownload("empty", 2, 0, 0)
+        verify(TestShell.sql("update TSK_DOWNLOAD set TASKFILEINFO='[{}]' where ID in ('sized','empty')", []))
+        select("leftPanelUploaded")
+        select("leftPanelDownloading")
+        var p = transfer.currentPanel
+        compare(list(p).count, 3)
+        compare(rowAt(p, p.indexOfId("nolist")).sizeText, "文件信息获取中...")
+        compare(rowAt(p, p.indexOfId("sized")).sizeText, Util.formatFileSize(4096))
+        compare(rowAt(p, p.indexOfId("empty")).sizeText, Util.formatFileSize(0))
+    }
+
     function test_progressIsAppliedInBatches() {
         for (var i = 0; i < 60; ++i)
             addDownload("t" + i, 0, 1000, 0)
@@ -248,6 +263,11 @@ TestCase {
         mouseDrag(list(p), 100, list(p).height - 40, 0, -300)
         tryCompare(p, "footerShown", true)
         verify(footer.visible)
+        // On screen, without another scroll.
+        tryVerify(function () {
+            var at = footer.mapToItem(list(p), 0, 0)
+            return at.y >= 0 && at.y + footer.height <= list(p).height
+        }, 2000, "footer below the visible part of the list")
         TestShell.sql("delete from TSK_DOWNLOAD where TASKID in ('q0','q1')")
         DownloadManager.notifyTaskCount(499, 0)
         verify(!p.footerShown)
@@ -296,6 +316,11 @@ TestCase {
         mouseMove(row.nameText, 10, 10)
         tryVerify(function () { return row.toolTip !== null })
         compare(row.toolTip.tipsInfoText, "名称:res-f1\n上传位置:公共空间\\")
+        // Just below the name it belongs to.
+        tryVerify(function () {
+            var at = row.toolTip.contentItem.mapToItem(row, 0, 0)
+            return at.y >= row.height - 4 && at.y <= row.height + 40 && at.x >= 0 && at.x <= row.width
+        }, 2000, "tool tip away from its row")
         clickRow(finished, 0)
         mouseClick(button("deleteButton"))
         var dialog = transfer.headerBar.messageDialog
@@ -349,5 +374,75 @@ TestCase {
         compare(TestShell.sql("select count(*) from " + data.table + " where " + data.idColumn + "=?", [ids[1150]]), 0)
         compare(TestShell.sql("select count(*) from " + data.table), total - 1)
         compare(p.items[1150][data.idKey], ids[1151])
+    }
+
+    // A failed upload says why when its name is hovered; names are drawn as they are.
+    function test_failedUploadShowsReason() {
+        addUpload("u3", 1, "Launcher", 1000, 230)
+        TestShell.sql("update TSK_UPLOAD set RESOURCENAME=?, ERRORDESC=? where ID='u3'",
+                      ["<i>markup&amp;", "平台无应答,请检查网络,平台恢复后将自动继续上传"])
+        window.tabTo("transfer")
+        var p = transfer.currentPanel
+        compare(p.objectName, "transRightRunningPanelObjectName")
+        p.refresh()
+        var row = rowAt(p, p.indexOfId("u3"))
+        verify(row)
+        compare(row.nameText.text, "<i>markup&amp;")
+        compare(row.nameText.textFormat, Text.PlainText)
+        mouseMove(row.nameText, 30, row.height / 2)
+        tryVerify(function () { return row.toolTip !== null })
+        compare(row.toolTip.tipsInfoText, "失败原因:平台无应答,请检查网络,平台恢复后将自动继续上传")
+        tryVerify(function () {
+            var at = row.toolTip.contentItem.mapToItem(row, 0, 0)
+            return at.y >= row.height - 4 && at.y <= row.height + 40 && at.x >= 0 && at.x <= row.width
+        }, 2000, "tool tip away from its row")
+        mouseMove(row, row.width - 5, row.height / 2)
+        tryVerify(function () { return row.toolTip === null })
+    }
+
+    // After a restart the counts and the badge show at once, whatever panel is open, and go
+    // back to nothing when the list is emptied.
+    function test_uploadCountsWithoutOpeningAPanel() {
+        addUpload("c1", 2, "Launcher", 10, 0)
+        addUpload("c2", 1, "Launcher", 10, 0)
+        addUpload("c3", 6, "Launcher", 10, 10)
+        select("leftPanelDownloading")
+        QUploadModel.init()
+        tryCompare(entry("leftPanelUploading"), "text", "正在上传(2)")
+        compare(entry("leftPanelUploaded").text, "上传完成(1)")
+        verify(header.uploadBadge.visible)
+        compare(header.uploadBadge.text, "2")
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+        tryCompare(entry("leftPanelUploading"), "text", "正在上传")
+        verify(!header.uploadBadge.visible)
+    }
+
+    // At 942 px the creation time ends before the completion time.
+    function test_finishedColumnsOnANarrowWindow() {
+        addUpload("f9", 6, "Launcher", 1000, 1000)
+        var oldWidth = window.width
+        window.width = 942
+        select("leftPanelUploaded")
+        var p = transfer.currentPanel
+        p.refresh()
+        var row = rowAt(p, 0)
+        verify(row)
+        var created = findChild(row, "createdText")
+        tryVerify(function () { return created.x + created.contentWidth <= row.listHeader.finishedX - 4 }, 2000,
+                  "created ends at " + (created.x + created.contentWidth) + ", finished starts at " + row.listHeader.finishedX)
+        window.width = oldWidth
+    }
+
+    // Either library's tool bar clears the checked rows of the task panels.
+    function test_assetLibraryClearsCheckedRows() {
+        addUpload("k1", 2, "Launcher", 10, 0)
+        window.tabTo("transfer")
+        var p = transfer.currentPanel
+        p.refresh()
+        clickRow(p, p.indexOfId("k1"))
+        compare(p.getCheckedIds(), "k1")
+        verify(G.panToolsBarCombIdForAssetLib)
+        G.panToolsBarCombIdForAssetLib.clearAllChecked()
+        compare(p.getCheckedIds(), "")
     }
 }

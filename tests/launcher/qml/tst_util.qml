@@ -118,7 +118,25 @@ TestCase {
             { tag: "archive", name: "a.tar.gz", expected: "其他" },
             { tag: "unknown", name: "a.xyz", expected: "其他" },
             { tag: "extension inside the name", name: "mp4.notes", expected: "其他" },
+            { tag: "mrpsd picture", name: "layers.mrpsd", expected: "图片" },
+            { tag: "jpe is no listed picture", name: "photo.jpe", expected: "其他" },
         ]
+    }
+
+    function test_splitTrackNames_data() {
+        return [
+            { tag: "video", name: "Show_V0.mp4", video: true, audio: false },
+            { tag: "video without a name", name: "V0.mp4", video: false, audio: false },
+            { tag: "audio", name: "Show_A12.wav", video: false, audio: true },
+            { tag: "audio without a name", name: "A1.wav", video: false, audio: false },
+            { tag: "audio with a leading zero", name: "Show_A01.wav", video: false, audio: false },
+            { tag: "audio over 999", name: "Show_A1000.wav", video: false, audio: false },
+        ]
+    }
+
+    function test_splitTrackNames(data) {
+        compare(Util.isSeparatedVideo(data.name), data.video)
+        compare(Util.isSeparatedAudio(data.name), data.audio)
     }
 
     function test_fileType(data) {

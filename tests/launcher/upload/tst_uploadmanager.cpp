@@ -21,6 +21,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
+
 namespace {
 
 // The rows the views read carry the items of the JSON list, in its order.
@@ -97,6 +100,8 @@ private slots:
     void refreshPendingUntilFocus();
     void pauseDeleteClearPriority();
     void automaticRetryReportsEachFailure();
+    void outageRetriesSpreadAndResume_data();
+    void outageRetriesSpreadAndResume();
     void loginResetsInterruptedTasks();
     void anotherUsersRowsAreLeftAlone();
     void lists();
@@ -141,9 +146,15 @@ void TestUploadManager::submissionBecomesRowsAndUploads()
                     item("t", txt, {{"parentid", "v"}, {"type", 100}, {"isVASeparate", true}}),
                     item("gone", bed.files.filePath("gone.mp4"))}}};
     UploadManager manager(nullptr);
-    manager.submitUploadTask(submission);
+    QSignalSpy counts(&manager, &UploadManager::notifyTaskCount);
+    const QJsonObject report = manager.submitUploadTask(submission);
     QCOMPARE(bed.rowCount(), 4);
-    QCOMPARE(manager.runningCount(), 2L);
+    // Counted are the tasks written, not the items offered: the missing file is named instead.
+    QCOMPARE(report.value("submitted").toInt(), 1);
+    QCOMPARE(report.value("notSubmitted").toArray(), QJsonArray{"gone.mp4"});
+    QCOMPARE(manager.runningCount(), 1L);
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(counts.last().first().toLongLong(), 1LL);
     QCOMPARE(bed.value("a1", "PARENTID").toString(), QStringLiteral("v"));
     QCOMPARE(bed.value("v", "PARENTID").toString(), QString(""));
     QCOMPARE(bed.value("v", "TENANTID").toString(), QStringLiteral("T1"));
@@ -179,8 +190,10 @@ void TestUploadManager::submissionBecomesRowsAndUploads()
     QCOMPARE(bed.platform.registrations().first().value("resourceList").toArray().first().toObject().value("files")
                  .toArray().size(),
              4);
-    QCOMPARE(manager.runningCount(), 1L);
+    QCOMPARE(manager.runningCount(), 0L);
     QCOMPARE(manager.finishedCount(), 1L);
+    QCOMPARE(counts.last().at(0).toLongLong(), 0LL);
+    QCOMPARE(counts.last().at(1).toLongLong(), 1LL);
 }
 
 void TestUploadManager::reservationGroups_data()
@@ -302,17 +315,16 @@ void TestUploadManager::parkedSubmissionsFollowInOrder()
     QVERIFY(bed.ready);
     bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
     UploadManager manager(nullptr);
+    // Every page is in the table when its call returns; only the reservations wait for the loop.
+    manager.submitUploadTask(QJsonObject{{"uploadTaskList", QJsonArray{item("first", bed.makeFile("f.mp4", "0"))}}});
     manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("p1", bed.makeFile("p1.mp4", "1"))}}});
     manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("p2", bed.makeFile("p2.mp4", "2"))}}});
-    QCOMPARE(bed.rowCount(), 0);
-    manager.submitUploadTask(QJsonObject{{"uploadTaskList", QJsonArray{item("first", bed.makeFile("f.mp4", "0"))}}});
-    QCOMPARE(bed.rowCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(bed.rowCount(), 3, 5000);
-    QSqlQuery q(bed.raw);
-    QVERIFY(q.exec("select ID from TSK_UPLOAD order by rowid"));
+    QCOMPARE(bed.rowCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(bed.server.requestsTo("/vun/api/app/appoinment").size(), 3, 5000);
     QStringList order;
-    while (q.next())
-        order << q.value(0).toString();
+    for (const FakePlatformServer::Request &r : bed.server.requestsTo("/vun/api/app/appoinment"))
+        order << QJsonDocument::fromJson(r.body).object().value("ticketList").toArray().first().toObject()
+                     .value("fileId").toString();
     QCOMPARE(order, (QStringList{"first", "p1", "p2"}));
     // With nothing parked, the loop stops and resets its period.
     QTest::qWait(1300);
@@ -385,10 +397,14 @@ void TestUploadManager::refreshPendingUntilFocus()
     manager.pauseUpload("B");
     QVERIFY(QTest::qWaitFor([&] { return bed.value("A", "STATUS").toInt() == 6 && manager.taskCount() == 1; }, 20000));
     QCOMPARE(manager.getRunningTaskCount(), 0);
-    // The window was not active and the list was full: the refresh waits for the focus.
-    QCOMPARE(counts.size(), 0);
+    // The window was not active and the list was full: the list refresh waits for the focus,
+    // the counts do not (a count left behind would show tasks that are gone).
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(counts.last().at(0).toLongLong(), 1LL);
+    QCOMPARE(counts.last().at(1).toLongLong(), 1LL);
+    const int before = counts.size();
     manager.mainWindowFocused();
-    QCOMPARE(counts.size(), 1);
+    QCOMPARE(counts.size(), before + 1);
     manager.taskInUploadRunning(true);
     manager.mainWindowInForeground();
     QCOMPARE(refresh.size(), 1);
@@ -421,17 +437,17 @@ void TestUploadManager::pauseDeleteClearPriority()
     manager.deleteUploadTask("v", true);
     QVERIFY(!bed.value("v", "ID").isValid());
     QVERIFY(!bed.value("v1", "ID").isValid());
-    QCOMPARE(manager.runningCount(), -1L);
+    QCOMPARE(manager.runningCount(), 3L); // w, m and the ingest task i
     QVERIFY(QFileInfo::exists(f));
 
     manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("late", f)}}});
     manager.clearUploadTaskByStatus("1,2,3,4,5", "");
-    QCOMPARE(manager.runningCount(), 0L);
+    QCOMPARE(manager.runningCount(), 1L); // the ingest task of the other source
     QVERIFY(!bed.value("w", "ID").isValid());
     QVERIFY(!bed.value("m", "ID").isValid());
     QCOMPARE(bed.value("i", "STATUS").toInt(), 1); // another source
     manager.logout();
-    QCOMPARE(bed.rowCount(), 1); // the parked submission was dropped by the clear
+    QCOMPARE(bed.rowCount(), 1); // the parked submission's row went with the clear
 }
 
 void TestUploadManager::automaticRetryReportsEachFailure()
@@ -439,6 +455,7 @@ void TestUploadManager::automaticRetryReportsEachFailure()
     UploadTestBed bed;
     QVERIFY(bed.ready);
     retryUploadMaxCount = 3;
+    UploadManager::setRetryDelays(60, 60000);
     ReportReceiver receiver;
     bed.platform.chunkFault = [](int, FakePlatformServer::Reply *reply) {
         reply->status = 500;
@@ -454,10 +471,92 @@ void TestUploadManager::automaticRetryReportsEachFailure()
     QCOMPARE(bed.server.requestsTo("/plupload/plupload/addFile").size(), 5);
     QCOMPARE(bed.value("i", "STATUS").toInt(), 1);
     QCOMPARE(bed.value("i", "ERRORDESC").toString(), QStringLiteral("分片上传文件失败500！"));
-    QVERIFY(log.contains("UploadManager toast: \"分片上传文件失败500！\""));
+    QVERIFY(log.contains("UploadManager toast: \"文件a.mp4上传失败:分片上传文件失败500！\""));
     QTRY_COMPARE(receiver.reports.size(), 5);
     for (const QByteArray &report : receiver.reports)
         QVERIFY(report.contains("\"status\": 11"));
+}
+
+void TestUploadManager::outageRetriesSpreadAndResume_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no answer") << true << QStringLiteral("平台无应答");
+    QTest::newRow("gateway 503") << false << QStringLiteral("平台暂不可用(HTTP 503)");
+}
+
+// The platform goes down while two files upload: the restarts come at growing intervals, the
+// reason is in the row and the toast, and when the platform answers again both go on.
+void TestUploadManager::outageRetriesSpreadAndResume()
+{
+    QFETCH(bool, dropped);
+    QFETCH(QString, reason);
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    retryUploadMaxCount = 3;
+    const int firstDelay = 150;
+    UploadManager::setRetryDelays(firstDelay, 400);
+    std::atomic<bool> down{true};
+    bed.platform.chunkFault = [&down, dropped](int, FakePlatformServer::Reply *reply) {
+        if (!down)
+            return false;
+        if (dropped)
+            reply->drop = true;
+        else
+            reply->status = 503;
+        return true;
+    };
+    QMutex mutex;
+    QList<qint64> attempts;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&bed.server, &FakePlatformServer::requestReceived, &bed.server, [&](const QString &path) {
+        QMutexLocker locker(&mutex);
+        if (path == QLatin1String("/plupload/plupload/upload2"))
+            attempts << clock.elapsed();
+    }, Qt::DirectConnection);
+    QVERIFY(bed.insertTask("a", bed.makeFile("a.mp4", "abc")));
+    QVERIFY(bed.insertTask("b", bed.makeFile("b.mp4", "defg")));
+    LogCapture log;
+    UploadManager manager(nullptr);
+    manager.startUpload("a,b");
+    // Both failed for good: five attempts each, then they wait for the platform.
+    QVERIFY(QTest::qWaitFor([&] {
+        QMutexLocker locker(&mutex);
+        return attempts.size() >= 10 && manager.taskCount() == 0;
+    }, 30000));
+    for (const QString id : {"a", "b"}) {
+        QCOMPARE(bed.value(id, "STATUS").toInt(), 1);
+        QVERIFY2(bed.value(id, "ERRORDESC").toString().startsWith(reason),
+                 qPrintable(bed.value(id, "ERRORDESC").toString()));
+    }
+    QVERIFY(log.contains(QStringLiteral("UploadManager toast: \"文件a.mp4上传失败:") + reason));
+    const QJsonArray list = manager.loadUploadingList("").value("list").toArray();
+    QCOMPARE(list.size(), 2);
+    QVERIFY(list.first().toObject().value("errorDesc").toString().startsWith(reason));
+    {
+        // Each file's restarts came at least 150, 300, 600 and 1200 ms after its attempt before.
+        QMutexLocker locker(&mutex);
+        QList<qint64> first = attempts.mid(0, 10);
+        std::sort(first.begin(), first.end());
+        // The two files go together: take every second attempt.
+        for (int n = 1; n < 5; ++n) {
+            const qint64 gap = first.at(2 * n) - first.at(2 * (n - 1));
+            QVERIFY2(gap >= (firstDelay << (n - 1)) - 20, qPrintable(QStringLiteral("restart %1 after %2 ms").arg(n).arg(gap)));
+        }
+    }
+    // While the platform stays down it is tried now and then, without a new toast.
+    const int toasts = log.count(QStringLiteral("UploadManager toast: \"文件"));
+    QVERIFY(QTest::qWaitFor([&] {
+        QMutexLocker locker(&mutex);
+        return attempts.size() >= 12;
+    }, 10000));
+    down = false;
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 6 && bed.value("b", "STATUS").toInt() == 6; },
+                            20000));
+    QVERIFY(waitUntilIdle(manager));
+    QCOMPARE(log.count(QStringLiteral("UploadManager toast: \"文件")), toasts);
+    QCOMPARE(bed.platform.assembled("b"), QByteArray("defg"));
 }
 
 void TestUploadManager::loginResetsInterruptedTasks()
@@ -548,8 +647,9 @@ void TestUploadManager::lists()
     QVERIFY(bed.insertTask("imp", f, {{"STATUS", 2}, {"SOURCE", "Import"}}));
     UploadManager manager(nullptr);
     const QJsonObject running = manager.loadUploadingList("");
-    QCOMPARE(running.value("runningCount").toString(), QStringLiteral("0"));
-    QCOMPARE(running.value("finishedCount").toString(), QStringLiteral("0"));
+    // Counted in the table, for both sources.
+    QCOMPARE(running.value("runningCount").toString(), QStringLiteral("3"));
+    QCOMPARE(running.value("finishedCount").toString(), QStringLiteral("1"));
     const QJsonArray list = running.value("list").toArray();
     QCOMPARE(list.size(), 2);
     QJsonObject w, v;
@@ -568,7 +668,8 @@ void TestUploadManager::lists()
     compareRowsWithList(manager.uploadFinishedRows(""), finished);
     compareRowsWithList(manager.uploadingRows("Import"), manager.loadUploadingList("Import").value("list").toArray());
     QObject *runningRows = manager.uploadingRows("");
-    QCOMPARE(runningRows->property("runningCount"), QVariant(QStringLiteral("0")));
+    QCOMPARE(runningRows->property("runningCount"), QVariant(QStringLiteral("3")));
+    QCOMPARE(runningRows->property("finishedCount"), QVariant(QStringLiteral("1")));
     compareRowsWithList(runningRows, list);
     // A row is read when first shown: one deleted since the list was read keeps only its id.
     const QScopedPointer<TaskListRows> rows(qobject_cast<TaskListRows *>(manager.uploadingRows("")));

@@ -17,6 +17,7 @@ class TestUploadResume : public QObject
 private slots:
     void killedUploadResumes();
     void killedImportKeepsWrittenRows();
+    void killAfterSubmissionKeepsAndUploadsEveryFile();
 };
 
 void TestUploadResume::killedUploadResumes()
@@ -66,6 +67,58 @@ void TestUploadResume::killedUploadResumes()
     QCOMPARE(bed.value("t1", "STATUS").toInt(), 6);
 }
 
+namespace {
+
+// Starts the probe submitting the files of folder; returns the number it announced as submitted.
+int startImport(QProcess &child, UploadTestBed &bed, const QString &folder, int *rowsSeen = nullptr)
+{
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/upload_probe"),
+                {bed.tree.databasePath(), bed.server.baseUrl(), QString::fromLatin1(UploadTestBed::kToken),
+                 QStringLiteral("import"), folder});
+    if (!child.waitForStarted())
+        return -1;
+    int submitted = -1;
+    const bool done = QTest::qWaitFor(
+        [&] {
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine().trimmed();
+                if (line.startsWith("submitted "))
+                    submitted = line.mid(10).toInt();
+                else if (line.startsWith("rows ") && rowsSeen)
+                    *rowsSeen = line.mid(5).toInt();
+            }
+            return submitted >= 0 || child.state() == QProcess::NotRunning;
+        },
+        60000);
+    return done ? submitted : -1;
+}
+
+int waitingRows(QSqlDatabase &raw)
+{
+    QSqlQuery q(raw);
+    if (!q.exec(QStringLiteral("select count(*) from TSK_UPLOAD where STATUS=2 and CREATEUSERID='U1' and PARENTID=''"))
+        || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+QString makeImportFolder(UploadTestBed &bed, int count)
+{
+    if (!QDir(bed.files.path()).mkpath(QStringLiteral("import")))
+        return QString();
+    const QString folder = bed.files.filePath(QStringLiteral("import"));
+    for (int i = 0; i < count; ++i) {
+        QFile file(QStringLiteral("%1/f%2.mp4").arg(folder).arg(i, 4, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("x");
+    }
+    return folder;
+}
+
+} // namespace
+
 void TestUploadResume::killedImportKeepsWrittenRows()
 {
     UploadTestBed bed;
@@ -74,59 +127,90 @@ void TestUploadResume::killedImportKeepsWrittenRows()
     FakePlatformServer::Reply stall;
     stall.stall = true;
     bed.server.routeReply("POST", "/vun/api/app/appoinment", stall);
-    QVERIFY(QDir(bed.files.path()).mkpath("import"));
-    const QString folder = bed.files.filePath("import");
-    for (int i = 0; i < 1000; ++i) {
-        QFile file(QStringLiteral("%1/f%2.mp4").arg(folder).arg(i, 4, 10, QLatin1Char('0')));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x");
-    }
+    const QString folder = makeImportFolder(bed, 1000);
+    QVERIFY(!folder.isEmpty());
 
+    // Another program writes while the import is written; it waits at most for one batch.
+    QSqlDatabase second = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("second"));
+    second.setDatabaseName(bed.tree.databasePath());
+    second.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    QVERIFY(second.open());
     QProcess child;
     child.setStandardErrorFile(QProcess::nullDevice());
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/upload_probe"),
                 {bed.tree.databasePath(), bed.server.baseUrl(), QString::fromLatin1(UploadTestBed::kToken),
                  QStringLiteral("import"), folder});
     QVERIFY(child.waitForStarted());
-    int reported = 0;
-    auto readRows = [&] {
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine().trimmed();
-            if (line.startsWith("rows "))
-                reported = line.mid(5).toInt();
-        }
-    };
-    // The first submission at once, then one per tick of the submit loop.
-    QVERIFY(QTest::qWaitFor([&] { readRows(); return reported >= 75; }, 30000));
-
-    // Another program writes meanwhile; it waits at most for one batch, never for the import.
+    QVERIFY(QTest::qWaitFor([&] { return waitingRows(bed.raw) > 0; }, 30000));
     {
-        QSqlDatabase second = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("second"));
-        second.setDatabaseName(bed.tree.databasePath());
-        second.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
-        QVERIFY(second.open());
         QSqlQuery insert(second);
         QVERIFY2(insert.exec(QStringLiteral("insert into COM_SETTING(TENANTID,USERID,CONTENT,UPDATE_TIME) "
                                             "values('T9','U9','{}','2026-12-14 10:00:00')")),
                  qPrintable(insert.lastError().text()));
-        insert.finish();
-        second.close();
     }
+    second.close();
+    second = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("second"));
 
-    readRows();
-    const int beforeKill = reported;
+    int submitted = -1;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine().trimmed();
+                if (line.startsWith("submitted "))
+                    submitted = line.mid(10).toInt();
+            }
+            return submitted >= 0;
+        },
+        60000));
     child.kill();
     QVERIFY(child.waitForFinished(10000));
-    QVERIFY(beforeKill < 1000);
+    QCOMPARE(submitted, 1000);
+    QCOMPARE(waitingRows(bed.raw), 1000);
     QSqlQuery q(bed.raw);
-    QVERIFY(q.exec(QStringLiteral("select count(*) from TSK_UPLOAD where STATUS=2 and CREATEUSERID='U1'")));
-    QVERIFY(q.next());
-    QVERIFY2(q.value(0).toInt() >= beforeKill, qPrintable(QStringLiteral("%1 rows after the kill, %2 before")
-                                                             .arg(q.value(0).toInt()).arg(beforeKill)));
     QVERIFY(q.exec(QStringLiteral("select count(*) from COM_SETTING where TENANTID='T9'")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
+}
+
+// The dialog announces what was submitted only once it is in the table: a kill -9 right after
+// the announcement loses nothing, and the next run uploads every file.
+void TestUploadResume::killAfterSubmissionKeepsAndUploadsEveryFile()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    FakePlatformServer::Reply stall;
+    stall.stall = true;
+    bed.server.routeReply("POST", "/vun/api/app/appoinment", stall);
+    const QString folder = makeImportFolder(bed, 61);
+    QVERIFY(!folder.isEmpty());
+
+    QProcess child;
+    const int submitted = startImport(child, bed, folder);
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(submitted, 61);
+    QCOMPARE(waitingRows(bed.raw), 61);
+
+    // The platform answers again: the next run reserves and uploads every file.
+    bed.server.clearRoutes();
+    FakeUploadPlatform platform(&bed.server);
+    bed.raw.close();
+    QProcess next;
+    next.setStandardErrorFile(QProcess::nullDevice());
+    next.start(QCoreApplication::applicationDirPath() + QStringLiteral("/upload_probe"),
+               {bed.tree.databasePath(), bed.server.baseUrl(), QString::fromLatin1(UploadTestBed::kToken)});
+    QVERIFY(next.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return next.state() == QProcess::NotRunning; }, 120000));
+    QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(next.exitCode(), 0);
+    QVERIFY(bed.raw.open());
+    QSqlQuery q(bed.raw);
+    QVERIFY(q.exec(QStringLiteral("select count(*) from TSK_UPLOAD where STATUS=6 and CREATEUSERID='U1'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 61);
+    QCOMPARE(platform.registrations().size(), 61);
 }
 
 QTEST_GUILESS_MAIN(TestUploadResume)

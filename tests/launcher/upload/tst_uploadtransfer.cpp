@@ -309,9 +309,9 @@ void TestUploadTransfer::faults_data()
     QTest::newRow("non-JSON 200 for a chunk") << NonJsonChunkReply << 1 << "分片上传文件失败200！";
     QTest::newRow("chunk 500") << ChunkServerError << 1 << "分片上传文件失败500！";
     QTest::newRow("chunk 403") << ChunkRefused << 1 << "认证失败！";
-    QTest::newRow("chunk time-out") << ChunkTimeout << 1 << "分片上传文件失败0！";
+    QTest::newRow("chunk time-out") << ChunkTimeout << 1 << "平台无应答,请检查网络,平台恢复后将自动继续上传";
     QTest::newRow("add-file 403") << AddFileRefused << 1 << "认证失败！";
-    QTest::newRow("add-file not JSON") << AddFileNotJson << 1 << "<html>busy</html>";
+    QTest::newRow("add-file not JSON") << AddFileNotJson << 1 << "平台暂不可用(HTTP 502),平台恢复后将自动继续上传";
     QTest::newRow("no upload token") << NoToken << 2 << "";
     QTest::newRow("unknown work mode leaves the file unsent") << UnknownWorkMode << 1 << "上传未完成";
     QTest::newRow("pause during set-up") << PauseDuringSetUp << 3 << "";

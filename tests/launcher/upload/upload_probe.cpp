@@ -5,8 +5,9 @@
 //       0 when every task finished, 1 otherwise.
 //   upload_probe <database> <platform> <token> import <folder>
 //       Submits the files of the folder as the import dialog does, in submissions of 25 (the
-//       first at once, the others parked for the submit loop), and prints "rows <n>" whenever
-//       the number of its rows has grown. Runs until it is killed.
+//       first reserved at once, the others by the submit loop), prints "submitted <n>" with the
+//       number the dialog would announce, then "rows <n>" whenever the number of its rows has
+//       grown. Runs until it is killed.
 
 #include "database/database.h"
 #include "global.h"
@@ -23,10 +24,11 @@
 
 namespace {
 
-void submitFolder(UploadManager &manager, const QString &folder)
+// Returns the number of tasks the submissions report as written (what the dialog's toast counts).
+int submitFolder(UploadManager &manager, const QString &folder)
 {
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
-    QList<QJsonObject> submissions;
+    int submitted = 0;
     for (int first = 0; first < files.size(); first += 25) {
         QJsonArray items;
         for (const QFileInfo &file : files.mid(first, 25))
@@ -34,15 +36,15 @@ void submitFolder(UploadManager &manager, const QString &folder)
                                      {"type", 0},
                                      {"fileName", file.fileName()},
                                      {"filePath", file.absoluteFilePath()}});
-        submissions.append(QJsonObject{{"path", "公共资源"},
-                                       {"targetFolderId", "folder-1"},
-                                       {"totalSubmitCount", files.size()},
-                                       {"uploadTaskList", items}});
+        const QJsonObject submission{{"path", "公共资源"},
+                                     {"targetFolderId", "folder-1"},
+                                     {"totalSubmitCount", files.size()},
+                                     {"uploadTaskList", items}};
+        const QJsonObject report =
+            first == 0 ? manager.submitUploadTask(submission) : manager.submitUploadTaskToWait(submission);
+        submitted += report.value("submitted").toInt();
     }
-    for (int i = 1; i < submissions.size(); ++i)
-        manager.submitUploadTaskToWait(submissions.at(i));
-    if (!submissions.isEmpty())
-        manager.submitUploadTask(submissions.first());
+    return submitted;
 }
 
 } // namespace
@@ -66,7 +68,8 @@ int main(int argc, char *argv[])
     QTimer poll;
     if (args.size() == 6 && args.at(4) == QLatin1String("import")) {
         loopWaitUploadTaskTimeInSec = configLoopWaitUploadTaskTimeInSec = 1;
-        submitFolder(manager, args.at(5));
+        std::printf("submitted %d\n", submitFolder(manager, args.at(5)));
+        std::fflush(stdout);
         int reported = -1;
         QObject::connect(&poll, &QTimer::timeout, &app, [&] {
             const int rows = localDatabase->loadUploadTaskTotalCountByStatus(QStringLiteral("T1"), QStringLiteral("U1"),

@@ -81,7 +81,8 @@ Popup {
         }
     }
 
-    function addFiles(result, importFolder) {
+    // A folder the user picked in this opening stays the target when more files are added.
+    function addFiles(result, importFolder, wasOpen) {
         var files = result.localFileJsonArray || []
         if (files.length === 0)
             return false
@@ -89,7 +90,8 @@ Popup {
         updateClassTagCategory()
         rightPanel.syncCheckedFromList()
         G.root.notifyRefreshUpFileList()
-        getLastSelectFolderRecord()
+        if (!(wasOpen && inSelectFolder))
+            getLastSelectFolderRecord()
         return true
     }
 
@@ -97,18 +99,20 @@ Popup {
         mIsAssetLib = isAssetLib === true
         var result = qresModel.urlListToLocalFileJsonListWithExtensionFilter(files)
         importFolderDir = ""
+        var wasOpen = opened
         openDialog(delta, mIsAssetLib)
         showFilterNotices(result)
-        addFiles(result, false)
+        addFiles(result, false, wasOpen)
     }
 
     function importFolderInAllFilesTo(currentFolder, delta, isAssetLib) {
         mIsAssetLib = isAssetLib === true
         var folder = localPathOf(firstOf(currentFolder))
         var result = qresModel.filesExtensionFilter(qUploadModel.recursFolderToAllFilesPath(folder))
+        var wasOpen = opened
         openDialog(delta, mIsAssetLib)
         showFilterNotices(result)
-        if (addFiles(result, true))
+        if (addFiles(result, true, wasOpen))
             importFolderDir = folder
     }
 
@@ -201,6 +205,7 @@ Popup {
         rightPanel.clear()
         close()
         G.root.movable = true
+        rightPanel.topPanel.scpIn.useShownRule()
         G.getScpInId()
         G.getFileNameRule()
         if (!inSelectFolder && targetDomainType === 1) {
@@ -218,13 +223,15 @@ Popup {
         submitTimer.start()
     }
 
+    // Every page is written to the task table before the user is told what was submitted;
+    // the count is what the table took, and files that could not be submitted are named.
     function submitUploadTaskTo() {
         var list = Util.popCheckedUploadImportFileList()
         var total = list.length
         if (total === 0)
             return
-        G.root.showToast("提交了" + total + "条上传任务,可以到任务页签下查看")
-        G.root.taskCountNotice(total)
+        var submitted = 0
+        var notSubmitted = []
         var newRootFolderName = qresModel.addSameResourceToNewName(importFolderDir, targetFolderId)
         for (var start = 0; start < total; start += batchSubmitPageSize) {
             var submission = {
@@ -234,12 +241,20 @@ Popup {
                 "importFolderDir": importFolderDir, "newRootFolderName": newRootFolderName,
                 "totalSubmitCount": total
             }
-            if (start === 0)
-                qUploadModel.submitUploadTask(submission)
-            else
-                qUploadModel.submitUploadTaskToWait(submission)
+            var report = start === 0 ? qUploadModel.submitUploadTask(submission)
+                                     : qUploadModel.submitUploadTaskToWait(submission)
+            submitted += Number(report.submitted) || 0
+            notSubmitted = notSubmitted.concat(report.notSubmitted || [])
         }
         Util.uploadImportFileList = []
+        var text = submitted > 0 ? "提交了" + submitted + "条上传任务,可以到任务页签下查看" : ""
+        if (notSubmitted.length > 0)
+            text += (text ? ";" : "") + notSubmitted.length + "个文件未能提交(文件不存在或无法读取):"
+                    + notSubmitted.join("、")
+        if (text)
+            G.root.showToast(text)
+        if (submitted > 0)
+            G.root.taskCountNotice(submitted)
     }
 
     function closeDialog() {

@@ -15,7 +15,8 @@ Rectangle {
     signal nameClicked()
 
     height: 36
-    color: hoverArea.containsMouse ? "#C3E4FF" : "transparent"
+    // The hover colour keeps the row's text readable in both themes.
+    color: hoverArea.containsMouse ? (config.currentTheme === 1 ? "#2B4A6F" : "#C3E4FF") : "transparent"
 
     MouseArea {
         id: hoverArea
@@ -39,6 +40,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         text: node.file ? node.file.fileName : ""
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 14
         color: node.config.dialogTextColor
@@ -53,6 +55,7 @@ Rectangle {
         height: parent.height
         verticalAlignment: Text.AlignVCenter
         text: node.file ? node.file.typeName : ""
+        textFormat: Text.PlainText
         font.family: "微软雅黑"
         font.pixelSize: 14
         color: node.config.dialogTextColor

@@ -27,7 +27,7 @@ Rectangle {
         text: "名称"
         font.family: "微软雅黑"
         font.pixelSize: 14
-        color: "#777777"
+        color: G.root.config.currentTheme === 1 ? G.root.config.themeTextColor : "#666666"
     }
     Text {
         x: 232
@@ -36,6 +36,6 @@ Rectangle {
         text: "类型"
         font.family: "微软雅黑"
         font.pixelSize: 14
-        color: "#777777"
+        color: G.root.config.currentTheme === 1 ? G.root.config.themeTextColor : "#666666"
     }
 }

@@ -30,7 +30,10 @@ Rectangle {
     function setAllChecked(checked) {
         var list = Util.uploadImportFileList
         var ids = []
+        // Only the listed files: attached text files travel with their video and have no tags.
         for (var i = 0; i < list.length; ++i) {
+            if (list[i].parentid)
+                continue
             list[i].checked = checked
             ids.push(list[i].id)
         }

@@ -197,8 +197,9 @@ Rectangle {
                         font.pixelSize: 12
                         color: panel.config.dialogTextColor
                         background: null
+                        // Every edit counts, down to the empty text: a cleared description stays cleared.
                         onTextChanged: {
-                            if (panel.loading || text.length < 2)
+                            if (panel.loading)
                                 return
                             var files = panel.checkedFiles()
                             for (var i = 0; i < files.length; ++i)

@@ -15,8 +15,11 @@ Row {
         showing = true
         combo.currentIndex = index
         combo.enabled = enabled
+        // The index may not have changed: the text is set anew each time.
         if (text !== undefined)
             combo.setText(text)
+        else
+            combo.applyIndex()
         showing = false
     }
 
@@ -31,8 +34,11 @@ Row {
             var types = files.map(function (f) { return f.typeName })
             if (files.length === 0)
                 row.show(-1, true)
-            else if (files.length === 1 || Util.isMultiSelectSame(types))
-                row.show(G.combBoxResTypeNames.indexOf(types[0]), true)
+            else if (files.length === 1 || Util.isMultiSelectSame(types)) {
+                // A shared class the list does not hold is still named.
+                var at = G.combBoxResTypeNames.indexOf(types[0])
+                row.show(at, true, at < 0 ? String(types[0]) : undefined)
+            }
             else
                 row.show(-1, false, "保持原有")
         }

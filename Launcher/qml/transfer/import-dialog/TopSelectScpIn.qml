@@ -15,6 +15,13 @@ Row {
         combo.model = G.combBoxScpInModel
         combo.currentIndex = G.combBoxScpInModel.length > 0 ? G.lastSelectScpIndex : -1
         loading = false
+        // The rule shown is the rule submitted, also when it was restored from the settings.
+        useShownRule()
+    }
+
+    function useShownRule() {
+        if (combo.currentIndex >= 0)
+            G.mapSelectScpToScpInId(combo.currentIndex)
     }
 
     height: 30

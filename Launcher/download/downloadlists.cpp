@@ -1,0 +1,95 @@
+// What the tasks tab and the drag list show of the downloads.
+
+#include "download/downloadmanager.h"
+
+#include "database/database.h"
+#include "download/downloadtasksync.h"
+#include "global.h"
+#include "inlinefunctions.h"
+
+#include <QDebug>
+#include <QHash>
+
+namespace {
+
+const QString kRunningStatuses = QStringLiteral("0,1,2,3,4");
+
+QString percentText(qint64 downloaded, qint64 size)
+{
+    double percent = size == 0 ? 0.0 : double(downloaded) / double(size) * 100.0;
+    percent = qBound(0.0, percent, 100.0);
+    return QString::number(percent, 'f', 0);
+}
+
+} // namespace
+
+QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
+{
+    if (!localDatabase)
+        return QJsonArray();
+    // Drops listed records without a task id, as every lookup does.
+    listedTask(QString());
+    QHash<QString, qint64> liveProgress;
+    for (const DOWNLOAD_TASK *task : qAsConst(m_taskList)) {
+        if (task)
+            liveProgress.insert(task->ID, taskProgress(task));
+    }
+    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadListByStatus(m_tenantId, m_userId, statusList);
+    // The finished list may hold every task the user ever downloaded.
+    JsonListWriter items(rows.size());
+    for (const DOWNLOAD_TASK &row : rows) {
+        items.beginItem();
+        items.addText("id", row.ID);
+        items.addText("taskId", row.TASKID);
+        items.addNumber("status", row.STATUS);
+        items.addText("name", row.NAME);
+        items.addNumber("fileSize", row.FILESIZE);
+        items.addNumber("downloadedSize", row.PROGRESS);
+        items.addText("created", row.CREATED);
+        items.addText("finished", row.FINISHED);
+        items.addText("errorInfo", row.ERRORINFO);
+        if (row.STATUS != DownloadFinished) {
+            // FILESIZE is a stand-in until the file list is known: the view says so.
+            items.addBool("sizeKnown", row.sizeKnown != 0);
+            const qint64 downloaded = qMax(row.PROGRESS, liveProgress.value(row.ID, 0));
+            items.addText("percent", percentText(downloaded, row.FILESIZE));
+        }
+        items.endItem();
+    }
+    return items.finish("download list");
+}
+
+QJsonObject DownloadManager::getDownloadingList()
+{
+    const QJsonObject result{{QStringLiteral("list"), buildDownloadList(kRunningStatuses)},
+                             {QStringLiteral("runningCount"), QString::number(m_runningCount)},
+                             {QStringLiteral("finishedCount"), QString::number(m_finishedCount)}};
+    qDebug() << "getDownloadingList jsonObjRet:" << result;
+    return result;
+}
+
+QJsonArray DownloadManager::getDownloadedList()
+{
+    const QJsonArray list = buildDownloadList(QStringLiteral("5"));
+    m_finishedCount = list.size();
+    return list;
+}
+
+QJsonArray DownloadManager::loadDownloadTaskForDragList()
+{
+    QJsonArray list;
+    if (!localDatabase)
+        return list;
+    const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadTaskForDragList(m_tenantId, m_userId, kRunningStatuses);
+    for (const DOWNLOAD_TASK &row : rows) {
+        list.append(QJsonObject{{QStringLiteral("id"), row.ID},
+                                {QStringLiteral("name"), row.NAME},
+                                {QStringLiteral("status"), row.STATUS},
+                                {QStringLiteral("fileSize"), double(row.FILESIZE)},
+                                {QStringLiteral("downloadedSize"), double(row.PROGRESS)},
+                                {QStringLiteral("errorInfo"), row.ERRORINFO},
+                                {QStringLiteral("percent"), percentText(row.PROGRESS, row.FILESIZE)}});
+    }
+    return list;
+}
+

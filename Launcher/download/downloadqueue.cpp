@@ -1,0 +1,320 @@
+// The download queue: which task starts when, and the view commands that start, pause,
+// prioritise and delete tasks. Tasks are named by their row's ID; every command acts on the
+// logged-in user's rows only.
+
+#include "download/downloadmanager.h"
+
+#include "baseslotsclass.h"
+#include "database/database.h"
+#include "download/downloadtasksync.h"
+#include "download/downloadthread.h"
+#include "global.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTimer>
+
+namespace {
+
+constexpr int kFileInfoLoopMs = 30000;
+
+bool isTopLevel(const DOWNLOAD_TASK *task)
+{
+    return task->ID == task->TASKID;
+}
+
+} // namespace
+
+int DownloadManager::getRunningTaskCount()
+{
+    int runningTaskCount = 0;
+    for (const DOWNLOAD_TASK *task : qAsConst(m_taskList)) {
+        if (task && taskStatus(task) == Downloading)
+            ++runningTaskCount;
+    }
+    qDebug() << "DownloadThread runningTaskCount:" << runningTaskCount;
+    return runningTaskCount;
+}
+
+void DownloadManager::taskInDownloadRunning(bool inRunningUi)
+{
+    m_inRunningUi = inRunningUi;
+}
+
+bool DownloadManager::canSubmitDownloadTask(int count)
+{
+    int running = 0;
+    {
+        QMutexLocker locker(&downloadTaskCountMutex);
+        running = getRunningTaskCount();
+    }
+    qDebug() << "canSubmitDownloadTask:" << count << ":" << running;
+    return maxDownloadTaskCount >= count + running;
+}
+
+void DownloadManager::tryToDownload(DOWNLOAD_TASK *task, bool isAuto)
+{
+    if (!task) {
+        qDebug() << "tryToDownload fail: pTask is null";
+        return;
+    }
+    if (task->TASKID.isEmpty()) {
+        qWarning() << "tryToDownload task without task id";
+        return;
+    }
+    // One record per task in memory: a copy from the database gives way to the listed one.
+    if (DOWNLOAD_TASK *listed = listedTask(task->ID))
+        task = listed;
+    else
+        m_taskList.append(task);
+    {
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        if (downTaskHeldRecords.contains(task) || downTaskRowHeld(task->ID)) {
+            qDebug() << "tryToDownload task held by a worker:" << task->TASKID;
+            return;
+        }
+    }
+    if (isAuto && taskStatus(task) == DownloadPreparing) {
+        qDebug() << "tryToDownload status in stop return for:" << task->TASKID << " isAuto:" << isAuto;
+        return;
+    }
+    setTaskStatus(task, DownloadPreparing);
+    if (!task->TASKFILEINFO.isEmpty()) {
+        startDownLoadThread(task);
+        return;
+    }
+    emit startDownDragResSign(task->RESOURCEID, task->FAVID, task->NAME, isTopLevel(task) && task->DOWNPART != 0);
+    // A new task asks at once; the loop asks again for those the platform has not prepared yet.
+    requestFileInfo(task);
+    if (!m_fileInfoTimer->isActive())
+        m_fileInfoTimer->start(kFileInfoLoopMs);
+}
+
+void DownloadManager::startDownLoadThread(DOWNLOAD_TASK *task)
+{
+    const QString path = targetFolderOf(*task);
+    qDebug() << "startDownLoadThread downloadPath:" << path;
+    if (!QFileInfo(path).isDir())
+        createDirRecursively(path);
+    if (!QFileInfo(path).isDir()) {
+        qCritical() << "startDownLoadThread mkdir fail downloadPath:" << path;
+        const QString error = QStringLiteral("创建下载目标目录%1失败").arg(QDir::toNativeSeparators(path));
+        updateTaskErrorInfo2DB(task->ID, error);
+        {
+            QMutexLocker locker(&downTaskFieldMutex());
+            task->STATUS = DownloadFailed;
+            task->ERRORINFO = error;
+        }
+        showToast(QStringLiteral("创建下载目标目录失败"));
+        return;
+    }
+    {
+        QMutexLocker locker(&downTaskFieldMutex());
+        task->targetFolder = path;
+    }
+    if (taskStatus(task) == DownloadPreparing) {
+        bool queued = false;
+        {
+            QMutexLocker locker(&downTaskWorkQueueMutex);
+            if (!downTaskWorkQueue.contains(task)) {
+                enqueue(task);
+                downTaskWorkQueueCondition.wakeOne();
+                queued = true;
+            }
+        }
+        if (queued) {
+            qDebug() << "DownloadManager taskId:" << task->ID << " push to downTaskWorkQueue";
+            if (isTopLevel(task))
+                emit startDownDragResSign(task->FOLDERRESID.isEmpty() ? task->RESOURCEID : task->FOLDERRESID,
+                                          task->FAVID, task->NAME, false);
+        }
+    }
+    // One worker per task that may run, never more workers than the limit: idle workers of this
+    // login take queued tasks as soon as they are woken.
+    if (!canSubmitDownloadTask(1) || m_threadAry.size() >= maxDownloadTaskCount)
+        return;
+    auto *thread = new DownloadThread;
+    thread->setTenantId(m_tenantId);
+    m_threadAry.append(thread);
+    connect(thread, &DownloadThread::noticeDescSignal, this, &DownloadManager::noticeDescSlot, Qt::QueuedConnection);
+    connect(thread, &DownloadThread::noticeStatusChange, this, &DownloadManager::noticeStatusChange,
+            Qt::QueuedConnection);
+    connect(thread, &DownloadThread::percentSign, this, &DownloadManager::percentSlot, Qt::QueuedConnection);
+    connect(thread, &DownloadThread::updateTaskDataToDB, this, &DownloadManager::updateTaskDataToDB,
+            Qt::QueuedConnection);
+    connect(thread, &DownloadThread::downloadFinishedSign, this, &DownloadManager::downloadFinishedSlot,
+            Qt::QueuedConnection);
+    connect(thread, &DownloadThread::downThreadFinished, this, &DownloadManager::downThreadFinished,
+            Qt::QueuedConnection);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    qDebug() << "DownloadManager start new Thread tskId:" << task->ID;
+    thread->start(QThread::InheritPriority);
+}
+
+void DownloadManager::enqueue(DOWNLOAD_TASK *task)
+{
+    // The caller holds downTaskWorkQueueMutex. Equal priorities keep their order.
+    int at = downTaskWorkQueue.size();
+    while (at > 0 && downTaskWorkQueue.at(at - 1)->priority < task->priority)
+        --at;
+    downTaskWorkQueue.insert(at, task);
+}
+
+void DownloadManager::startDownload(QStringList taskIdList)
+{
+    startDownload(taskIdList, false);
+}
+
+void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
+{
+    qDebug() << "startDownload taskIdList:" << taskIdList;
+    int over = 0;
+    for (const QString &id : qAsConst(taskIdList)) {
+        DOWNLOAD_TASK *task = listedOrStoredTask(id);
+        if (!task) {
+            qWarning() << "startDownload create task fail:" << id;
+            continue;
+        }
+        if (isAuto && taskStatus(task) != DownloadWaiting) {
+            qDebug() << "startDownload task not in stop skip:" << id;
+        } else {
+            int running = 0;
+            {
+                QMutexLocker locker(&downloadTaskCountMutex);
+                running = getRunningTaskCount();
+            }
+            qDebug() << "canSubmitDownloadTask:" << 1 << ":" << running;
+            if (running + 1 > maxDownloadTaskCount) {
+                ++over;
+            } else {
+                if (!isAuto)
+                    task->fileInfoRetryCount = 0;
+                tryToDownload(task, isAuto);
+            }
+        }
+        if (!m_taskList.contains(task))
+            delete task;
+    }
+    if (!isAuto && over > 0)
+        showToast(QStringLiteral("超出任务数【%1】,【%2】条任务排队").arg(maxDownloadTaskCount).arg(over));
+}
+
+void DownloadManager::startWaitingDownloadTasks()
+{
+    if (!localDatabase)
+        return;
+    const QStringList ids = localDatabase->loadWaitMaxDownloadTskIds(m_tenantId, m_userId);
+    if (!ids.isEmpty())
+        startDownload(ids, true);
+}
+
+void DownloadManager::pauseDownload(QStringList taskIdList)
+{
+    qDebug() << "pauseDownload taskIdList:" << taskIdList;
+    for (const QString &id : qAsConst(taskIdList)) {
+        if (DOWNLOAD_TASK *task = listedTask(id)) {
+            setTaskStatus(task, DownloadPaused);
+            updateStatusAndDownLoadedFileSize2DB(task->ID, DownloadPaused, double(taskProgress(task)));
+        } else {
+            updateTaskStatus2DB(id, DownloadPaused);
+        }
+    }
+    emit refresh();
+    if (getRunningTaskCount() < maxDownloadTaskCount)
+        startWaitingDownloadTasks();
+}
+
+int DownloadManager::toRequestDeleteTask(QString taskId)
+{
+    qDebug() << "DownloadManager toRequestDeleteTask taskId:" << taskId;
+    if (DOWNLOAD_TASK *task = listedTask(taskId)) {
+        if (isHeld(task)) {
+            // Its worker stops at its next look at the status and reports; the record goes then.
+            setTaskStatus(task, DownloadDeleted);
+        } else {
+            qDebug() << "DownloadManager toRequestDeleteTask deleteTask:" << taskId;
+            deleteTask(task);
+        }
+    }
+    return deleteTaskFromDB(taskId);
+}
+
+void DownloadManager::tryDeleteDownloadTask(QStringList taskIdList, bool fromRunning)
+{
+    qDebug() << "tryDeleteDownloadTask taskIdList:" << taskIdList;
+    int deleted = 0;
+    for (const QString &id : qAsConst(taskIdList)) {
+        if (toRequestDeleteTask(id) > 0)
+            ++deleted;
+    }
+    if (fromRunning)
+        m_runningCount -= deleted;
+    else
+        m_finishedCount -= deleted;
+    emit refresh();
+}
+
+void DownloadManager::clearDownloadTaskByStatus(QString status, bool fromRunning)
+{
+    qDebug() << "clearDownloadTaskByStatus status:" << status;
+    if (fromRunning) {
+        for (DownloadThread *thread : qAsConst(m_threadAry))
+            thread->stop();
+    }
+    const QStringList parts = status.split(QLatin1Char(','));
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int code = part.trimmed().toInt(&ok);
+        if (!ok)
+            continue;
+        // Only this user's rows, and no record of them is left to a worker.
+        const QStringList ids = localDatabase ? localDatabase->loadDownloadTaskIdsByStatus(m_tenantId, m_userId,
+                                                                                            QString::number(code))
+                                              : QStringList();
+        const bool inTransaction = localDatabase && localDatabase->transaction();
+        for (const QString &id : ids)
+            toRequestDeleteTask(id);
+        if (inTransaction)
+            localDatabase->commit();
+        const QList<DOWNLOAD_TASK *> listed = m_taskList;
+        for (DOWNLOAD_TASK *task : listed) {
+            if (m_taskList.contains(task) && taskStatus(task) == code && !isHeld(task))
+                deleteTask(task);
+        }
+    }
+    if (fromRunning)
+        m_runningCount = 0;
+    else
+        m_finishedCount = 0;
+    emit refresh();
+}
+
+void DownloadManager::priorityDownload(QStringList taskIdList)
+{
+    qDebug() << "DownloadManager priorityDownload taskIdList:" << taskIdList;
+    for (const QString &id : qAsConst(taskIdList)) {
+        if (localDatabase)
+            localDatabase->raiseDownloadTaskPriority(m_tenantId, m_userId, id);
+        // A queued task moves ahead of the others at once: the workers take the queue in order.
+        DOWNLOAD_TASK *task = listedTask(id);
+        if (!task)
+            continue;
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        task->priority += 1;
+        if (downTaskWorkQueue.removeAll(task) > 0)
+            enqueue(task);
+    }
+}
+
+void DownloadManager::retry()
+{
+    const QStringList ids = localDatabase ? localDatabase->loadAllErrorDownloadTskIds(m_tenantId, m_userId)
+                                          : QStringList();
+    if (!ids.isEmpty())
+        startDownload(ids, false);
+    if (m_inRunningUi)
+        emit refresh();
+}
+

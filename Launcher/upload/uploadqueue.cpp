@@ -1,0 +1,539 @@
+#include "upload/uploadmanager.h"
+
+#include "baseslotsclass.h"
+#include "database/database.h"
+#include "global.h"
+#include "inlinefunctions.h"
+#include "loginuser.h"
+#include "upload/uploadtaskfields.h"
+#include "upload/uploadthread.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMap>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QTimer>
+#include <QXmlStreamReader>
+#include <QHostAddress>
+
+#include <functional>
+#include <memory>
+#include "upload/uploadinternal.h"
+
+using namespace uploadinternal;
+
+UPLOAD_TASK *UploadManager::findTopLevelTask(const QString &id) const
+{
+    for (UPLOAD_TASK *task : m_taskList) {
+        if (task->ID == id)
+            return task;
+    }
+    return nullptr;
+}
+
+UPLOAD_TASK *UploadManager::findTaskInList(const QString &id) const
+{
+    for (UPLOAD_TASK *task : m_taskList) {
+        if (task->ID == id)
+            return task;
+        for (UPLOAD_TASK *child : task->children) {
+            if (child->ID == id)
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+void UploadManager::removeAndFreeTask(UPLOAD_TASK *task)
+{
+    m_taskList.removeOne(task);
+    freeTask(task);
+}
+
+void UploadManager::startUpload(QString ids)
+{
+    startUpload(ids, false);
+}
+
+void UploadManager::startUpload(QString ids, bool fromUi)
+{
+    qDebug() << "UploadManager start startUpload ids:" << ids;
+    if (ids.isEmpty())
+        return;
+    for (const QString &id : splitIds(ids)) {
+        UPLOAD_TASK *task = findTopLevelTask(id);
+        const bool inList = task != nullptr;
+        if (!task)
+            task = localDatabase ? localDatabase->createUploadTaskById(id) : nullptr;
+        if (!task) {
+            qDebug() << "UploadManager startUpload taskid " + id + " get from db fail";
+            continue;
+        }
+        // The database is shared by the computer's accounts: another user's file is never read,
+        // failed or sent under this login.
+        if (task->TENANTID != loginTenantId() || task->CREATEUSERID != loginUserId()) {
+            qWarning() << "UploadManager startUpload task of another user refused:" << id;
+            if (!inList)
+                freeTask(task);
+            continue;
+        }
+        const QFileInfo file(task->FILEPATH);
+        if (!file.isFile()) {
+            qDebug() << "UploadManager startUpload " + task->FILEPATH + " is not exists";
+            updateUploadTaskErrorDescToDb(id, QStringLiteral("filePath file is not exists"));
+            if (!inList)
+                freeTask(task);
+            else if (!m_withWorkers.contains(id))
+                setTaskStatus(task, UploadFailed);
+            continue;
+        }
+        if (!task->PARENTID.isEmpty()) {
+            qWarning() << "UploadManager startUpload is not main file";
+            if (!inList)
+                freeTask(task);
+            continue;
+        }
+        // A worker still holds this record: it reports the end first, then the task is started anew.
+        if (m_withWorkers.contains(id)) {
+            if (fromUi && taskStatus(task) == UploadPaused) {
+                setTaskStatus(task, UploadWaiting);
+                updateTaskStatus2DB(id, UploadWaiting);
+            }
+            continue;
+        }
+        task->FILESIZE = file.size();
+        task->LASTMODIFIED = QString::number(file.lastModified().toSecsSinceEpoch());
+        if (!inList)
+            m_taskList.append(task);
+        if (fromUi && taskStatus(task) == UploadPaused) {
+            setTaskStatus(task, UploadWaiting);
+            updateTaskStatus2DB(id, UploadWaiting);
+        }
+        if (isVideoWithSeparatedFiles(task) && !task->DESTFILEPATH.isEmpty()) {
+            qDeleteAll(task->children);
+            task->children.clear();
+            task->TOTALFILESIZE = task->FILESIZE;
+            const QStringList childIds = localDatabase ? localDatabase->loadUploadTskIdsByParentId(id) : QStringList();
+            for (const QString &childId : childIds) {
+                UPLOAD_TASK *child = localDatabase->createUploadTaskById(childId);
+                if (!child)
+                    continue;
+                const QFileInfo childFile(child->FILEPATH);
+                if (!childFile.isFile()) {
+                    qDebug() << "UploadManager startUpload for p:" + child->FILEPATH + " is not exists";
+                    updateUploadTaskErrorDescToDb(childId, QStringLiteral("filePath file is not exists"));
+                    freeTask(child);
+                    continue;
+                }
+                child->FILESIZE = childFile.size();
+                child->LASTMODIFIED = QString::number(childFile.lastModified().toSecsSinceEpoch());
+                child->ISOSS = task->ISOSS;
+                child->STORAGETYPE = task->STORAGETYPE;
+                child->DESTFILEPATH = task->DESTFILEPATH;
+                child->DESTUNCPATH = task->DESTUNCPATH;
+                child->DESTRELATIVEPATH = task->DESTRELATIVEPATH;
+                task->TOTALFILESIZE += child->FILESIZE;
+                task->children.append(child);
+            }
+            updatTotalSize2DB(id, task->TOTALFILESIZE);
+        }
+        if (!task->DESTFILEPATH.isEmpty()) {
+            start(task);
+            if (fromUi && m_inRunningUi)
+                emit refresh();
+        } else {
+            // Reserved alone now: its submission's group reservation leaves it out.
+            dropFromParkedReservations(id);
+            readUploadPath(id, task->FILENAME, task->FILESIZE, task->DOMAINTYPE == 1 ? task->DOMAINID : task->TARGETFOLDERID,
+                           task->DOMAINTYPE, task->TARGETFOLDERID);
+        }
+    }
+    qDebug() << "UploadManager end startUpload ids:" << ids;
+}
+
+void UploadManager::start(UPLOAD_TASK *task)
+{
+    qDebug() << "UploadManager start id:" << task->ID << " fileName:" << task->FILENAME;
+    if (workMode == 1 && strUploadToken.isEmpty()) {
+        showToast(QStringLiteral("获取大文件认证失败,不允许上传文件,请检查后端网关配置"));
+        return;
+    }
+    {
+        QMutexLocker locker(&m_mutex);
+        const int running = getRunningTaskCount();
+        qDebug() << "canSubmitUploadTask submitTskCount:" << 1 << " runningTaskCount:" << running;
+        if (running + 1 > ::maxUploadTaskCount) {
+            if (taskStatus(task) != UploadWaiting) {
+                setTaskStatus(task, UploadWaiting);
+                updateTaskStatus2DB(task->ID, UploadWaiting);
+                emit statusChanged(task->ID, UploadWaiting);
+            }
+            qDebug() << "超出设置支持同时上传任务数该任务将等待:" << task->ID;
+            return;
+        }
+    }
+    const int status = taskStatus(task);
+    if ((status == UploadFailed || status == UploadWaiting) && !m_withWorkers.contains(task->ID)) {
+        QMutexLocker locker(&uploadTaskWorkQueueMutex);
+        if (!stringListContains(task->ID)) {
+            uploadTaskWorkQueue.append(task);
+            m_withWorkers.insert(task->ID);
+            uploadTaskWorkQueueCondition.wakeOne();
+            qDebug() << "UploadManager taskId:" << task->ID << " push to uploadTaskWorkQueue";
+        }
+    }
+    if (task->retryCount > 0 && !m_workerThreads.isEmpty())
+        return;
+    if (m_workerThreads.size() >= ::maxUploadTaskCount)
+        return;
+    auto *worker = new UploadThread;
+    m_workerThreads.append(worker);
+    connect(this, &UploadManager::yield, worker, &UploadThread::yield);
+    connect(this, &UploadManager::reStartSign, worker, &UploadThread::reStartSlot);
+    connect(this, &UploadManager::pauseSign, worker, &UploadThread::pauseSlot);
+    connect(worker, &UploadThread::noticeStatusChange, this, &UploadManager::noticeStatusChange, Qt::QueuedConnection);
+    connect(worker, &UploadThread::percentSign, this, &UploadManager::percentSlot, Qt::QueuedConnection);
+    connect(worker, &UploadThread::uploadFinishedSlot, this, &UploadManager::uploadFinishedSlot, Qt::QueuedConnection);
+    connect(worker, &UploadThread::uploadTaskToDbSig, this, &UploadManager::uploadTaskToDbSlot, Qt::QueuedConnection);
+    connect(worker, &UploadThread::upThreadFinished, this, &UploadManager::upThreadFinished, Qt::QueuedConnection);
+    connect(worker, &QThread::finished, worker, &UploadThread::tryDeleteThread);
+    qDebug() << "UploadManager start new Thread tskId:" << task->ID << " useConcurrentUpload:" << task->CONCURRENTUP;
+    worker->start(QThread::InheritPriority);
+}
+
+void UploadManager::startNextWaitingTasks(const QString &exceptId)
+{
+    QStringList ids = localDatabase ? localDatabase->loadStopMaxUploadTskIds(loginTenantId(), loginUserId()) : QStringList();
+    if (!exceptId.isEmpty())
+        ids.removeAll(exceptId);
+    if (!ids.isEmpty())
+        startUpload(ids.join(QLatin1Char(',')), false);
+}
+
+void UploadManager::pauseUpload(QString ids)
+{
+    qDebug() << "pauseUpload ids:" << ids;
+    for (const QString &id : splitIds(ids)) {
+        UPLOAD_TASK *task = findTaskInList(id);
+        UPLOAD_TASK *loaded = nullptr;
+        if (!task)
+            task = loaded = localDatabase ? localDatabase->createUploadTaskById(id) : nullptr;
+        if (!task)
+            continue;
+        if (!task->PARENTID.isEmpty() || taskStatus(task) < UploadMerging) {
+            if (isVideoWithSeparatedFiles(task) && localDatabase) {
+                for (const QString &childId : localDatabase->loadUploadTskIdsByParentId(id))
+                    pauseUpload(childId);
+            }
+            setTaskStatus(task, UploadPaused);
+            emit pauseSign(id);
+            updateTaskStatusAndUpSize2DB(id, UploadPaused, taskUploadedSize(task));
+            if (isVideoWithSeparatedFiles(task))
+                percentSlot(task->ID, true);
+        } else {
+            qWarning() << "only can pause running status task for:" << id;
+            showToast(QStringLiteral("任务【%1】正在入库中...,不能暂停").arg(task->FILENAME));
+        }
+        if (loaded)
+            freeTask(loaded);
+    }
+    if (m_inRunningUi)
+        emit refresh();
+    if (getRunningTaskCount() < ::maxUploadTaskCount - 1)
+        startNextWaitingTasks(QString());
+}
+
+void UploadManager::deleteUploadTask(QString ids, bool fromRunning)
+{
+    qDebug() << "deleteUploadTask taskIds:" << ids;
+    int deleted = 0;
+    for (const QString &id : splitIds(ids)) {
+        if (deleteUploadTaskById(id) != 0)
+            ++deleted;
+    }
+    Q_UNUSED(fromRunning)
+    qDebug() << "deleteUploadTask deleted:" << deleted;
+    notifyCounts();
+    if (m_inRunningUi)
+        emit refresh();
+    qDebug() << "deleteUploadTask return";
+}
+
+int UploadManager::deleteUploadTaskById(const QString &id)
+{
+    qDebug() << "deleteUploadTaskById tskId:" << id;
+    if (id.isEmpty() || !localDatabase)
+        return 0;
+    for (const QString &childId : localDatabase->loadUploadTskIdsByParentId(id))
+        deleteUploadTaskById(childId);
+    // Whatever step the task is at, a deleted task is never sent or registered afterwards.
+    if (UPLOAD_TASK *task = findTaskInList(id)) {
+        setTaskStatus(task, UploadDeleted);
+        if (task->PARENTID.isEmpty() && !m_withWorkers.contains(id))
+            removeAndFreeTask(task);
+    }
+    const int ret = localDatabase->del(DbName::TskUpload, {{DbName::Id, id}});
+    qDebug() << "stopThreadAndDelTask deleteUploadTask db ret " << ret;
+    return ret;
+}
+
+void UploadManager::clearUploadTaskByStatus(QString status, QString source)
+{
+    if (source.isEmpty())
+        source = kLauncherSource;
+    if (status != QLatin1String("6")) {
+        for (UploadThread *worker : qAsConst(m_workerThreads)) {
+            worker->stop();
+            worker->wait(500);
+        }
+    }
+    qDebug() << "clearUploadTaskByStatus status:" << status << " source:" << source;
+    for (const QString &code : status.split(QLatin1Char(','))) {
+        if (code != QLatin1String("4") && code != QLatin1String("5"))
+            continue;
+        const QStringList ids =
+            localDatabase ? localDatabase->loadIdsByStatus(loginTenantId(), loginUserId(), code, source) : QStringList();
+        for (const QString &id : ids) {
+            UPLOAD_TASK *task = findTopLevelTask(id);
+            if (!task)
+                continue;
+            if (isVideoWithSeparatedFiles(task)) {
+                for (const QString &childId : localDatabase->loadUploadTskIdsByParentId(id))
+                    deleteUploadTaskById(childId);
+            }
+            setTaskStatus(task, UploadDeleted);
+        }
+    }
+    const int ret =
+        localDatabase ? localDatabase->deleteTaskListByStatus(loginTenantId(), loginUserId(), status, source) : -1;
+    qDebug() << "clearUploadTaskByStatus db ret " << ret;
+    if (status.contains(QLatin1Char('4'))) {
+        qDebug() << "clear submitUploadTaskToWaitList";
+        m_parkedSubmissions.clear();
+    }
+    notifyCounts();
+    if (m_inRunningUi)
+        emit refresh();
+    qDebug() << "clearUploadTaskByStatus return";
+}
+
+void UploadManager::priorityUpload(QString ids)
+{
+    qDebug() << "UploadManager priorityUpload ids:" << ids;
+    if (!localDatabase)
+        return;
+    for (const QString &id : splitIds(ids))
+        localDatabase->raiseUploadTaskPriority(id);
+}
+
+void UploadManager::retry()
+{
+    const QStringList ids =
+        localDatabase ? localDatabase->loadAllErrorUploadTskIds(loginTenantId(), loginUserId()) : QStringList();
+    if (ids.isEmpty())
+        return;
+    startUpload(ids.join(QLatin1Char(',')), false);
+    if (m_inRunningUi)
+        emit refresh();
+}
+
+int UploadManager::getRunningTaskCount()
+{
+    int runningTaskCount = 0;
+    for (const UPLOAD_TASK *task : qAsConst(m_taskList)) {
+        const int status = taskStatus(task);
+        if (task->PARENTID.isEmpty() && (status == Uploading || status == UploadMerging))
+            ++runningTaskCount;
+    }
+    qDebug() << "UploadThread runningTaskCount:" << runningTaskCount << " threadCount:" << m_workerThreads.size();
+    return runningTaskCount;
+}
+
+void UploadManager::upThreadFinished(UploadThread *t)
+{
+    if (!t) {
+        qWarning() << "upThreadFinished removeOne thread is null";
+        return;
+    }
+    qDebug() << "upThreadFinished removeOne thread";
+    m_workerThreads.removeOne(t);
+    if (!m_workerThreads.isEmpty())
+        return;
+    // Tasks still queued when the last worker stopped are nobody's: let them be started again.
+    QMutexLocker locker(&uploadTaskWorkQueueMutex);
+    for (const UPLOAD_TASK *task : qAsConst(uploadTaskWorkQueue)) {
+        if (task)
+            m_withWorkers.remove(task->ID);
+    }
+    uploadTaskWorkQueue.clear();
+}
+
+void UploadManager::uploadFinishedSlot(QString id)
+{
+    qDebug() << "UploadManager uploadFinishedSlot id:" << id << " t count:" << m_workerThreads.size();
+    m_withWorkers.remove(id);
+    const bool probe = !m_outageProbeId.isEmpty() && id == m_outageProbeId;
+    if (probe)
+        m_outageProbeId.clear();
+    UPLOAD_TASK *task = findTopLevelTask(id);
+    if (!task) {
+        qDebug() << "UploadManager uploadFinishedSlot pTask is null";
+        return;
+    }
+    int status = taskStatus(task);
+    if (status == UploadDeleted) {
+        removeAndFreeTask(task);
+        qDebug() << "UploadManager uploadFinishedSlot pTask is delete";
+        return;
+    }
+    if (status == Uploading) {
+        // The worker left the file short of complete: a failure like any other, so the
+        // restart is bounded and the task never keeps a slot while nobody works on it.
+        qWarning() << "uploadFinishedSlot task still in runnning:" << id;
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = QStringLiteral("上传未完成");
+        status = UploadFailed;
+    }
+    if (m_inRunningUi)
+        emit statusChanged(task->ID, status);
+    qDebug() << "UploadManager uploadFinishedSlot tskId:" << task->ID << " totalFileSize:" << task->FILESIZE;
+    writeTask(id,
+              {{QStringLiteral("STATUS"), QString::number(status)},
+               {QStringLiteral("UPLOADEDSIZE"), QString::number(taskUploadedSize(task))},
+               {QStringLiteral("FINISHED"), nowText()},
+               {QStringLiteral("ERRORDESC"), task->ERRORDESC}},
+              "uploadFinishedSlot");
+    if (task->SOURCE == kImportSource && (status == UploadFailed || status == UploadFinished))
+        callBackIngest(task->ID, status == UploadFinished ? 6 : 11, QStringLiteral("success"));
+    // The platform answered the task tried on its behalf: the others of the outage go on too.
+    if (probe && !(status == UploadFailed && task->platformUnreachable))
+        resumeAfterOutage();
+    if (status == UploadFailed) {
+        if (task->retryCount <= retryUploadMaxCount) {
+            scheduleRetry(task);
+            return;
+        }
+        qDebug() << "UploadManager 上传文件 tskId:" << task->ID << " fileName:" << task->FILENAME << "  失败";
+        const bool known = m_outageIds.contains(task->ID);
+        if (task->platformUnreachable)
+            noteOutage(task->ID);
+        if (!known) {
+            showToast(task->ERRORDESC.isEmpty()
+                          ? QStringLiteral("文件%1上传失败").arg(task->FILENAME)
+                          : QStringLiteral("文件%1上传失败:%2").arg(task->FILENAME, task->ERRORDESC));
+        }
+    }
+    if (status == UploadFinished) {
+        qDebug() << "uploadFinishedSlot id:" << id << " mTotalNeedToUpCount:" << runningCount();
+    }
+    if (isVideoWithSeparatedFiles(task)) {
+        for (const UPLOAD_TASK *child : qAsConst(task->children))
+            updateTaskStatus2DB(child->ID, status);
+    }
+    const UPLOAD_TASK finished = *task;
+    removeAndFreeTask(task);
+    refreshViewsAfterFinish(&finished);
+}
+
+namespace {
+int firstRetryDelayMs = 10000;
+int outageProbePeriodMs = 30000;
+} // namespace
+
+void UploadManager::setRetryDelays(int firstRetryMs, int outageProbeMs)
+{
+    firstRetryDelayMs = qMax(1, firstRetryMs);
+    outageProbePeriodMs = qMax(1, outageProbeMs);
+}
+
+void UploadManager::scheduleRetry(UPLOAD_TASK *task)
+{
+    // Restarts spread out (10 s, 20 s, 40 s, 80 s by default): a platform that is down for a
+    // minute does not use them all up at once.
+    const int delay = int(qMin<qint64>(qint64(firstRetryDelayMs) << qMin(task->retryCount, 16), 300000));
+    ++task->retryCount;
+    const QString id = task->ID;
+    qDebug() << "UploadManager tskId:" << id << " retryCount:" << task->retryCount << " in ms:" << delay;
+    QTimer::singleShot(delay, this, [this, id] {
+        UPLOAD_TASK *waiting = findTopLevelTask(id);
+        // Paused, deleted or restarted by the user meanwhile: nothing to do.
+        if (!waiting || taskStatus(waiting) != UploadFailed || m_withWorkers.contains(id))
+            return;
+        startUpload(id, false);
+    });
+    // The slot is free meanwhile.
+    if (getRunningTaskCount() < ::maxUploadTaskCount)
+        startNextWaitingTasks(id);
+    if (m_inRunningUi)
+        emit refresh();
+    notifyCounts();
+}
+
+void UploadManager::noteOutage(const QString &id)
+{
+    if (!m_outageIds.contains(id))
+        m_outageIds.append(id);
+    if (!m_outageTimer->isActive())
+        m_outageTimer->start(outageProbePeriodMs);
+}
+
+void UploadManager::probeOutage()
+{
+    // The task tried last is still under way.
+    if (!m_outageProbeId.isEmpty() && findTopLevelTask(m_outageProbeId))
+        return;
+    m_outageProbeId.clear();
+    while (!m_outageIds.isEmpty()) {
+        const QString id = m_outageIds.first();
+        std::unique_ptr<UPLOAD_TASK> row(localDatabase ? localDatabase->createUploadTaskById(id) : nullptr);
+        // Deleted, retried by the user or finished meanwhile.
+        if (!row || row->STATUS != UploadFailed || findTopLevelTask(id)) {
+            m_outageIds.removeFirst();
+            continue;
+        }
+        break;
+    }
+    if (m_outageIds.isEmpty()) {
+        m_outageTimer->stop();
+        return;
+    }
+    m_outageProbeId = m_outageIds.first();
+    qDebug() << "UploadManager tries again after the platform did not answer:" << m_outageProbeId;
+    startUpload(m_outageProbeId, false);
+    UPLOAD_TASK *task = findTopLevelTask(m_outageProbeId);
+    if (!task) {
+        m_outageProbeId.clear();
+        return;
+    }
+    // One try per period: a failure waits for the next one instead of a series of restarts.
+    task->retryCount = retryUploadMaxCount + 1;
+}
+
+void UploadManager::resumeAfterOutage()
+{
+    m_outageTimer->stop();
+    const QStringList ids = m_outageIds;
+    m_outageIds.clear();
+    qDebug() << "UploadManager the platform answers again, restarting:" << ids;
+    QStringList failed;
+    for (const QString &id : ids) {
+        if (findTopLevelTask(id))
+            continue;
+        std::unique_ptr<UPLOAD_TASK> row(localDatabase ? localDatabase->createUploadTaskById(id) : nullptr);
+        if (row && row->STATUS == UploadFailed)
+            failed << id;
+    }
+    if (!failed.isEmpty())
+        startUpload(failed.join(QLatin1Char(',')), false);
+    if (m_inRunningUi)
+        emit refresh();
+}

@@ -1,0 +1,255 @@
+#include "baseslotsclass.h"
+#include "database/database.h"
+#include "global.h"
+#include "launcherobjects.h"
+#include "launchersettings.h"
+#include "loginuser.h"
+#include "testinstalltree.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The asset library of a platform of system type 2: the client against the stand-in platform
+// program started with --asset-library, through the real main window and the pointer. The
+// 资产库 tab lists the library's root, a double click lists a folder, and the item menu's
+// 移动到... moves a resource into another asset folder, which the platform keeps.
+
+#ifndef STANDIN_PLATFORM_PATH
+#error "STANDIN_PLATFORM_PATH must name the stand-in platform program"
+#endif
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+const QString kNotes = QStringLiteral("res-asset-notes");
+
+// Searches the visual tree: items made by views and repeaters are not QObject children.
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestAssetLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void listedAndMoved();
+
+private:
+    QQuickWindow *window() const { return m_objects->baseSlots.mainWindow(); }
+    void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton);
+    // The ids of the items the asset page's file list shows.
+    QStringList shownIds() const;
+    // The card of a shown item, or null.
+    QQuickItem *cardOf(const QString &id) const;
+    // The folder the platform keeps the resource in.
+    QString keptFolderOf(const QString &id) const;
+
+    QTemporaryDir m_dataDir;
+    QProcess m_platform;
+    QString m_url;
+    QString m_tenant;
+    QString m_user;
+    std::unique_ptr<TestInstallTree> m_tree;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<LauncherObjects> m_objects;
+    QQuickItem *m_fileList = nullptr;
+};
+
+void TestAssetLibrary::initTestCase()
+{
+    QVERIFY(m_dataDir.isValid());
+    m_platform.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
+    m_platform.setArguments({QStringLiteral("--data"), m_dataDir.path(), QStringLiteral("--until-eof"),
+                             QStringLiteral("--asset-library")});
+    m_platform.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&m_platform, &QProcess::readyReadStandardOutput, this, [this] {
+        while (m_platform.canReadLine()) {
+            const QString line = QString::fromUtf8(m_platform.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("url ")))
+                m_url = line.mid(4);
+            else if (line.startsWith(QLatin1String("tenant ")))
+                m_tenant = line.mid(7);
+            else if (line.startsWith(QLatin1String("user ")))
+                m_user = line.section(QLatin1Char(' '), 1, 1);
+        }
+    });
+    m_platform.start();
+    QVERIFY(m_platform.waitForStarted(kTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_user.isEmpty() || m_platform.state() == QProcess::NotRunning, kTimeoutMs);
+    QVERIFY2(!m_user.isEmpty(), "the stand-in platform did not start (is gst-launch-1.0 installed?)");
+
+    m_tree = std::make_unique<TestInstallTree>(
+        QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=%2\nportalUrl=%1\nlogRecordToFile=0\n")
+            .arg(m_url, m_tenant));
+    QVERIFY(m_tree->isValid());
+    QVERIFY(m_tree->copyShippedDatabase());
+    QVERIFY(m_tree->makePrivateHome());
+    QVERIFY(m_tree->addPortalLogin(m_tenant, m_user, QStringLiteral("sample"), true, true));
+    const QProcessEnvironment env = m_tree->privateEnvironment();
+    for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
+        qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
+    qputenv("QT_QUICK_BACKEND", "software");
+
+    Q_INIT_RESOURCE(launcher_qml);
+    registerLauncherQmlTypes();
+    BaseSlotsClass::setUdpPortsForTesting(0, 0);
+    setProgramPaths(m_tree->programDir());
+    QVERIFY(localDatabase->open(m_tree->databasePath()));
+    QVERIFY(readLauncherSettings(iniFilePath));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_objects = std::make_unique<LauncherObjects>(qobject_cast<QApplication *>(QCoreApplication::instance()),
+                                                  m_engine.get(), nullptr, installRoot + QLatin1Char('/'));
+    m_objects->baseSlots.prepareStartup();
+    m_objects->baseSlots.initUI();
+    QVERIFY(window());
+}
+
+void TestAssetLibrary::cleanupTestCase()
+{
+    m_objects.reset();
+    m_engine.reset();
+    freeSharedObjects();
+    m_platform.closeWriteChannel();
+    if (!m_platform.waitForFinished(10000))
+        m_platform.kill();
+}
+
+void TestAssetLibrary::click(QQuickItem *item, Qt::MouseButton button)
+{
+    QVERIFY(item);
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(window(), button, Qt::NoModifier, at);
+}
+
+QStringList TestAssetLibrary::shownIds() const
+{
+    QStringList ids;
+    for (const QVariant &item : m_fileList->property("resourceFileList").toList())
+        ids << item.toMap().value(QStringLiteral("id")).toString();
+    return ids;
+}
+
+QQuickItem *TestAssetLibrary::cardOf(const QString &id) const
+{
+    const int index = shownIds().indexOf(id);
+    auto *grid = m_fileList->property("gridView").value<QQuickItem *>();
+    if (index < 0 || !grid)
+        return nullptr;
+    QQuickItem *cell = nullptr;
+    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, index));
+    return cell ? itemNamed(cell, QStringLiteral("thumbCard")) : nullptr;
+}
+
+QString TestAssetLibrary::keptFolderOf(const QString &id) const
+{
+    QFile file(m_dataDir.filePath(QStringLiteral("library.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QJsonArray resources = QJsonDocument::fromJson(file.readAll()).object().value("resources").toArray();
+    for (const QJsonValue &value : resources) {
+        if (value.toObject().value("id").toString() == id)
+            return value.toObject().value("folderId").toString();
+    }
+    return QString();
+}
+
+void TestAssetLibrary::listedAndMoved()
+{
+    m_objects->baseSlots.splash(false);
+    QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
+    QTRY_VERIFY(window()->isVisible());
+    // The stand-in may still be writing its library when it announces itself.
+    QTRY_COMPARE(keptFolderOf(kNotes), QStringLiteral("asset-main"));
+
+    // The 资产库 tab is there for this platform; a click shows the library's root folders.
+    auto *tab = itemNamed(window()->contentItem(), QStringLiteral("tabButtonAssetLib"));
+    QVERIFY(tab);
+    QTRY_VERIFY(tab->isVisible());
+    auto *page = itemNamed(window()->contentItem(), QStringLiteral("assetLibPanObjName"));
+    QVERIFY(page);
+    m_fileList = itemNamed(page, QStringLiteral("assetLibFileListObjectName"));
+    QVERIFY(m_fileList);
+    click(tab);
+    QTRY_VERIFY_WITH_TIMEOUT(shownIds().contains(QStringLiteral("asset-main")), kTimeoutMs);
+    QVERIFY(shownIds().contains(QStringLiteral("asset-archive")));
+    QVERIFY(!shownIds().contains(kNotes));
+
+    // A double click on 资产素材 lists it.
+    QQuickItem *folder = nullptr;
+    QTRY_VERIFY((folder = cardOf(QStringLiteral("asset-main"))) && folder->isVisible());
+    const QPoint at = folder->mapToScene(QPointF(folder->width() / 2, folder->height() / 2)).toPoint();
+    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY_WITH_TIMEOUT(shownIds().contains(kNotes), kTimeoutMs);
+    QVERIFY(shownIds().contains(QStringLiteral("asset-history")));
+    QVERIFY(!shownIds().contains(QStringLiteral("asset-archive")));
+
+    // The item menu's 移动到... opens the asset move dialog; 归档 and 确定 move the resource.
+    QQuickItem *notes = nullptr;
+    QTRY_VERIFY((notes = cardOf(kNotes)) && notes->isVisible());
+    click(notes, Qt::RightButton);
+    QObject *menu = m_fileList->property("itemMenu").value<QObject *>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QQuickItem *moveEntry = nullptr;
+    QTRY_VERIFY([&] {
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count && !moveEntry; ++i) {
+            QQuickItem *entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
+            if (entry && entry->property("text").toString() == QStringLiteral("移动到..."))
+                moveEntry = entry;
+        }
+        return moveEntry && moveEntry->width() > 0;
+    }());
+    click(moveEntry);
+
+    QObject *dialog = nullptr;
+    for (QObject *candidate : window()->findChildren<QObject *>()) {
+        if (QString::fromLatin1(candidate->metaObject()->className()).startsWith(QLatin1String("AssertMoveDialog")))
+            dialog = candidate;
+    }
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto *content = dialog->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content);
+    QQuickItem *archive = nullptr;
+    QTRY_VERIFY((archive = itemNamed(content, 
+                     QStringLiteral("treeWidgetRow_/LIBRARY_PUBLIC_DOMAIN_/asset-archive")))
+                && archive->isVisible() && archive->height() > 0);
+    click(archive);
+    click(itemNamed(content, QStringLiteral("assetMoveConfirm")));
+    QTRY_VERIFY(!dialog->property("opened").toBool());
+
+    QTRY_COMPARE_WITH_TIMEOUT(keptFolderOf(kNotes), QStringLiteral("asset-archive"), kTimeoutMs);
+    // The folder is listed again without the moved resource.
+    QTRY_VERIFY_WITH_TIMEOUT(!shownIds().contains(kNotes) && shownIds().contains(QStringLiteral("asset-history")),
+                             kTimeoutMs);
+}
+
+QTEST_MAIN(TestAssetLibrary)
+#include "tst_assetlibrary.moc"
