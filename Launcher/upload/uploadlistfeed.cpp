@@ -28,31 +28,41 @@ TaskListRows *UploadManager::uploadRows(QString source, const QString &status)
         return new TaskListRows(kUploadKeys, QStringLiteral("id"));
     const QString tenantId = loginTenantId();
     const QString userId = loginUserId();
+    const QPointer<UploadManager> manager(this);
+    auto itemValues = [manager](const UPLOAD_TASK &row) {
+        const bool separated = row.ISVASEPARATE;
+        const UPLOAD_TASK *task = manager && row.STATUS == Uploading ? manager->findTopLevelTask(row.ID) : nullptr;
+        return QVector<QVariant>{row.ID,
+                                 row.STATUS,
+                                 row.FILENAME,
+                                 row.FILEPATH,
+                                 separated ? row.TOTALFILESIZE : row.FILESIZE,
+                                 separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE,
+                                 row.CREATED,
+                                 row.FINISHED,
+                                 row.RESOURCENAME,
+                                 QString(row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER),
+                                 row.STATUS == UploadFailed ? QVariant(row.ERRORDESC) : QVariant(),
+                                 task ? QVariant(taskSpeed(task)) : QVariant()};
+    };
+    // The running lists hold at most 500 tasks and are read at once.
+    if (status != QLatin1String("6")) {
+        const QList<UPLOAD_TASK> rows = localDatabase->loadUploadListByStatus(tenantId, userId, status, source);
+        auto *list = new TaskListRows(kUploadKeys, QStringLiteral("id"), rows.size());
+        for (const UPLOAD_TASK &row : rows)
+            list->append(itemValues(row));
+        return list;
+    }
     // A finished list may hold many thousand tasks: only the ids are read now, and each row when
     // the view first draws it.
     const QStringList ids = localDatabase->loadUploadListIds(tenantId, userId, status, source);
-    const QPointer<UploadManager> manager(this);
-    return new TaskListRows(kUploadKeys, QStringLiteral("id"), ids, [manager, tenantId, userId](const QString &id, const QString &) {
-        QVector<QVariant> values;
-        UPLOAD_TASK row;
-        if (!manager || !localDatabase || !localDatabase->loadUploadListRow(tenantId, userId, id, row))
-            return values;
-        const bool separated = row.ISVASEPARATE;
-        const UPLOAD_TASK *task = row.STATUS == Uploading ? manager->findTopLevelTask(row.ID) : nullptr;
-        values = {row.ID,
-                  row.STATUS,
-                  row.FILENAME,
-                  row.FILEPATH,
-                  separated ? row.TOTALFILESIZE : row.FILESIZE,
-                  separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE,
-                  row.CREATED,
-                  row.FINISHED,
-                  row.RESOURCENAME,
-                  QString(row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER),
-                  row.STATUS == UploadFailed ? QVariant(row.ERRORDESC) : QVariant(),
-                  task ? QVariant(taskSpeed(task)) : QVariant()};
-        return values;
-    });
+    return new TaskListRows(kUploadKeys, QStringLiteral("id"), ids,
+                            [itemValues, tenantId, userId](const QString &id, const QString &) {
+                                UPLOAD_TASK row;
+                                if (!localDatabase || !localDatabase->loadUploadListRow(tenantId, userId, id, row))
+                                    return QVector<QVariant>();
+                                return itemValues(row);
+                            });
 }
 
 QObject *UploadManager::uploadingRows(QString source)

@@ -671,12 +671,12 @@ void TestUploadManager::lists()
     QCOMPARE(runningRows->property("runningCount"), QVariant(QStringLiteral("3")));
     QCOMPARE(runningRows->property("finishedCount"), QVariant(QStringLiteral("1")));
     compareRowsWithList(runningRows, list);
-    // A row is read when first shown: one deleted since the list was read keeps only its id.
-    const QScopedPointer<TaskListRows> rows(qobject_cast<TaskListRows *>(manager.uploadingRows("")));
-    QSqlQuery(bed.raw).exec("delete from TSK_UPLOAD where ID='" + list.at(1).toObject().value("id").toString() + "'");
-    QCOMPARE(rows->at(0), list.at(0).toObject().toVariantMap());
-    QCOMPARE(rows->at(1), QVariantMap({{"id", list.at(1).toObject().value("id").toString()}}));
-    QCOMPARE(rows->indexOfId(list.at(1).toObject().value("id").toString()), 1);
+    // A finished row is read when first shown: one deleted since the list was read keeps only its id.
+    const QScopedPointer<TaskListRows> rows(qobject_cast<TaskListRows *>(manager.uploadFinishedRows("")));
+    QSqlQuery(bed.raw).exec("delete from TSK_UPLOAD where ID='d'");
+    QCOMPARE(rows->count(), 1);
+    QCOMPARE(rows->at(0), QVariantMap({{"id", QStringLiteral("d")}}));
+    QCOMPARE(rows->indexOfId("d"), 0);
 
     maxUploadTaskCount = 0;
     QCOMPARE(manager.maxUploadTaskCount(), 1);
