@@ -3,11 +3,14 @@
 #include "download/downloadmanager.h"
 #include "download/downloadnaming.h"
 #include "download/downloadthread.h"
+#include "tasklistrows.h"
 #include "webnet.h"
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +19,21 @@ using namespace DownloadPaths;
 
 // The download manager with a real task database and the fake platform serving the download
 // service: creation, file information, workers, control, lists and download links.
+namespace {
+
+// The rows the views read carry the items of the JSON list, in its order.
+void compareRowsWithList(QObject *rowsObject, const QJsonArray &list)
+{
+    const QScopedPointer<TaskListRows> rows(qobject_cast<TaskListRows *>(rowsObject));
+    QVERIFY(rows);
+    QCOMPARE(rows->count(), list.size());
+    for (int i = 0; i < list.size(); ++i)
+        QCOMPARE(QJsonObject::fromVariantMap(rows->at(i)), list.at(i).toObject());
+    QCOMPARE(rows->at(list.size()), QVariantMap());
+}
+
+} // namespace
+
 class TestDownloadManager : public QObject
 {
     Q_OBJECT
@@ -574,6 +592,11 @@ void TestDownloadManager::listsCapThePercent()
     QVERIFY(!done[0].toObject().contains(QStringLiteral("percent")));
     const QJsonArray drag = manager.loadDownloadTaskForDragList();
     QCOMPARE(drag.size(), 2);
+    compareRowsWithList(manager.downloadedRows(), done);
+    QObject *runningRows = manager.downloadingRows();
+    QCOMPARE(runningRows->property("runningCount"), QVariant(QStringLiteral("2")));
+    QCOMPARE(runningRows->property("finishedCount"), QVariant(QStringLiteral("1")));
+    compareRowsWithList(runningRows, list);
 }
 
 void TestDownloadManager::downloadedStateNames_data()
