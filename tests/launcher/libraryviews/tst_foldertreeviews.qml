@@ -158,8 +158,12 @@ TestCase {
         FakePlatform.clearRequests()
         view.toExpandTreeView(indexOf(view, "P1"))
         tryVerify(function () { return FakePlatform.requests(containerPath).length === 1 })
-        wait(50)
+        // pub1's arrow, asked after P1's answer went out, marks when that answer has been handled.
+        clickRow(view, "pub1", 30)
+        tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) }, 10000)
         verify(!view.treeView.isExpanded(indexOf(view, "P1")))
+        clickRow(view, "pub1", 30)
+        tryVerify(function () { return !view.treeView.isExpanded(indexOf(view, "pub1")) })
     }
 
     function test_storageText_data() {

@@ -287,6 +287,7 @@ void TestUploadManager::parkedSubmissionsFollowInOrder()
     UploadTestBed bed;
     QVERIFY(bed.ready);
     bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
+    LogCapture log;
     UploadManager manager(nullptr);
     manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("p1", bed.makeFile("p1.mp4", "1"))}}});
     manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("p2", bed.makeFile("p2.mp4", "2"))}}});
@@ -301,7 +302,7 @@ void TestUploadManager::parkedSubmissionsFollowInOrder()
         order << q.value(0).toString();
     QCOMPARE(order, (QStringList{"first", "p1", "p2"}));
     // With nothing parked, the loop stops and resets its period.
-    QTest::qWait(1300);
+    QVERIFY(log.waitFor(QStringLiteral("loopWaitSubmitTask list isEmpty mTimer stop"), 20000));
     QCOMPARE(loopWaitUploadTaskTimeInSec, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "fakeplatformserver.h"
 #include "global.h"
 #include "logcapture.h"
+#include "queuedmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -368,7 +369,7 @@ void TestWebNet::failedCompletion()
         3000);
     WebNet::setTimeoutCapForTesting(3000);
     QVERIFY(completed);
-    QTest::qWait(50); // nothing more may follow
+    QVERIFY(runQueuedBefore(&web)); // nothing more may follow
 
     for (const QString &line : expectedLines)
         QVERIFY2(log.count(line) == 1, qPrintable(line));

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "platformvalues.h"
+#include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -112,8 +113,7 @@ void TestWebNetImageSearch::keyFrameBody()
 
     if (row.value("body").isNull()) {
         // Nothing to search for: the chain ends at once as if no shot had been found.
-        QTest::qWait(50);
-        QCOMPARE(m_server.requestCount(), 0);
+        QCOMPARE(requestsBesideHeartbeat(web, m_server), 0);
         QCOMPARE(m_log->count(picture ? "imageSearchKeyFrame conditionGroupsList isEmpty"
                                       : "faceSearchKeyFrame conditionGroupsList isEmpty"),
                  1);
@@ -268,7 +268,7 @@ void TestWebNetImageSearch::chainEndings()
     QTRY_COMPARE(m_server.requestCount(), requests);
     if (!line.isEmpty())
         QVERIFY(m_log->waitFor(line, 3000));
-    QTest::qWait(failing.stall ? 50 : 150);
+    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(expected), 10000);
     WebNet::setTimeoutCapForTesting(3000);
 
     QCOMPARE(m_server.requestCount(), requests);

@@ -3,6 +3,8 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "platformvalues.h"
+#include "queuedmarker.h"
+#include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -187,8 +189,7 @@ void TestWebNetTransfer::applicationWithoutTargetSendsNothing()
     LogCapture log;
     QVERIFY(!web.addDownloadApplication("app", "task", "res", "n", 0, 1, false, isAssetLib));
     QVERIFY(log.contains("addDownloadApplication targetid isEmpty"));
-    QTest::qWait(100);
-    QCOMPARE(m_server.requestCount(), 0);
+    QCOMPARE(requestsBesideHeartbeat(web, m_server), 0);
 }
 
 void TestWebNetTransfer::reservationBody_data()
@@ -310,7 +311,7 @@ void TestWebNetTransfer::request()
     send(web, call, argument);
     QTRY_COMPARE(m_server.requestCount(), 1);
     QVERIFY(QTest::qWaitFor([&] { return log.countFrom("networkhelper.cpp") > 0 && log.contains(logLine); }, 5000));
-    QTest::qWait(20);
+    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(signalsOut), 10000);
 
     const FakePlatformServer::Request sent = m_server.requests().first();
     QCOMPARE(sent.method, method);
@@ -375,7 +376,7 @@ void TestWebNetTransfer::failureGivesOnlyTheLogLine()
         const bool completed = log.waitFor(timeout ? timeoutLine : QStringLiteral("found error"), 3000);
         WebNet::setTimeoutCapForTesting(3000);
         QVERIFY(completed);
-        QTest::qWait(50);
+        QVERIFY(runQueuedBefore(&web));
         QCOMPARE(recorder.count(), 0);
         QCOMPARE(downloadTargetId, targetBefore);
         QCOMPARE(log.count(timeoutLine), timeout ? 1 : 0);
