@@ -380,7 +380,12 @@ void TestWebNetMount::realFuseMount()
     clock.start();
     const bool unmounted = web.rUnMount();
     // The call gives up after 100 ms although the server goes on; a quick false is a fault.
-    QVERIFY(unmounted || clock.elapsed() >= 100);
+    QVERIFY2(unmounted || clock.elapsed() >= 100, qPrintable([&log] {
+                 QStringList texts;
+                 for (const auto &line : log.lines())
+                     texts << line.text;
+                 return texts.join(QLatin1Char('\n'));
+             }()));
     QVERIFY(QTest::qWaitFor(
         [&] {
             return QJsonDocument::fromJson(web.listRcloneMounts().toUtf8())
