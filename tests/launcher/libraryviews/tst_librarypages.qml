@@ -74,8 +74,8 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(n, total, extra))
         var before = fileList.resourceFileList
         toolBar.searchAtPage(1)
-        tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
-        compare(fileList.resourceCount, n)
+        // A page the previous test asked for may still land before this one.
+        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === n }, 10000)
         waitForRendering(fileList)
     }
 

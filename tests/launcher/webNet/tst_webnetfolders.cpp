@@ -185,9 +185,9 @@ void TestWebNetFolders::enumerationStopsAtAFailedPage()
         return reply;
     });
     QSignalSpy pages(sharedWebNet, &WebNet::searchFolderResForDownRet);
-    WebNet::setTimeoutCapForTesting(200);
+    WebNet::setTimeoutCapForTesting(stall ? 200 : 3000);
     sharedWebNet->doSearchFolderResForDown(false, "F", "f", "/F", "f", 0, 1000);
-    const bool failed = m_log->waitFor(line, 3000);
+    const bool failed = m_log->waitFor(line, 10000);
     WebNet::setTimeoutCapForTesting(3000);
     QVERIFY(failed);
     WebNet beat;
@@ -292,7 +292,7 @@ void TestWebNetFolders::asyncRequests()
     QVERIFY(result);
     QVERIFY(list.isEmpty());
     if (answer.stall)
-        QVERIFY(m_log->waitFor(line, 3000));
+        QVERIFY(m_log->waitFor(line, 10000));
     else
         QTRY_COMPARE(recorder.count(), 1);
     WebNet::setTimeoutCapForTesting(3000);

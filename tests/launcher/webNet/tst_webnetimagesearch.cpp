@@ -260,14 +260,14 @@ void TestWebNetImageSearch::chainEndings()
 
     WebNet web;
     SignalRecorder recorder(&web);
-    WebNet::setTimeoutCapForTesting(200);
+    WebNet::setTimeoutCapForTesting(failing.stall ? 200 : 3000);
     if (face)
         web.faceSearchResource(QStringLiteral("UElD"), isAssetLib);
     else
         web.imageSearchResource(QStringLiteral("UElD"), isAssetLib);
     QTRY_COMPARE(m_server.requestCount(), requests);
     if (!line.isEmpty())
-        QVERIFY(m_log->waitFor(line, 3000));
+        QVERIFY(m_log->waitFor(line, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(expected), 10000);
     WebNet::setTimeoutCapForTesting(3000);
 

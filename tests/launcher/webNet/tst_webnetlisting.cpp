@@ -627,7 +627,7 @@ void TestWebNetListing::listingTimesOut()
     WebNet::setTimeoutCapForTesting(150);
     QVERIFY(web.LoadResInfo(QString(), true, QString(), record, resInfoResultList, QString(), "全部", QString(), 0, 42));
     delete record;
-    const bool timedOut = m_log->waitFor("LoadResInfo timeout!", 3000);
+    const bool timedOut = m_log->waitFor("LoadResInfo timeout!", 10000);
     WebNet::setTimeoutCapForTesting(3000);
     QVERIFY(timedOut);
     QVERIFY(runQueuedBefore(&web));

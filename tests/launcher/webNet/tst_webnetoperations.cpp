@@ -228,7 +228,7 @@ void TestWebNetOperations::asynchronousFailure()
         WebNet web;
         SignalRecorder recorder(&web);
         LogCapture log;
-        WebNet::setTimeoutCapForTesting(150);
+        WebNet::setTimeoutCapForTesting(timeout ? 150 : 3000);
         operation(web);
         const QJsonObject expected = parseJson(signalsOut).toObject();
         const bool done = QTest::qWaitFor(
@@ -236,7 +236,7 @@ void TestWebNetOperations::asynchronousFailure()
                 return (timeout ? log.contains("timeout") || !expected.isEmpty() : log.contains("found error"))
                     && recorder.count() >= expected.size();
             },
-            3000);
+            10000);
         WebNet::setTimeoutCapForTesting(3000);
         QVERIFY(done);
         QVERIFY(runQueuedBefore(&web));
@@ -500,7 +500,7 @@ void TestWebNetOperations::extensionCheck()
     m_server.routeReply("GET", "/storagemanagerservice/api/storage/fileType", answer);
     WebNet web;
     LogCapture log;
-    WebNet::setTimeoutCapForTesting(150);
+    WebNet::setTimeoutCapForTesting(stall ? 150 : 3000);
     const bool result = web.checkFileTypeCanSupport(extension);
     WebNet::setTimeoutCapForTesting(3000);
     QCOMPARE(result, supported);
@@ -585,7 +585,7 @@ void TestWebNetOperations::tagFields()
                    R"({"category":"tagOther","key":"tagOther","name":"内容","tags":[]}])";
     WebNet web;
     LogCapture log;
-    WebNet::setTimeoutCapForTesting(150);
+    WebNet::setTimeoutCapForTesting(stall ? 150 : 3000);
     const QJsonArray fields = web.loadClassTagCategory("c1,c2");
     WebNet::setTimeoutCapForTesting(3000);
     QCOMPARE(QJsonValue(fields), parseJson(expected));

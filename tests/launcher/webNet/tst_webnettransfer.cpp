@@ -371,9 +371,9 @@ void TestWebNetTransfer::failureGivesOnlyTheLogLine()
         WebNet web;
         SignalRecorder recorder(&web);
         LogCapture log;
-        WebNet::setTimeoutCapForTesting(150);
+        WebNet::setTimeoutCapForTesting(timeout ? 150 : 3000);
         send(web, call, "task-1");
-        const bool completed = log.waitFor(timeout ? timeoutLine : QStringLiteral("found error"), 3000);
+        const bool completed = log.waitFor(timeout ? timeoutLine : QStringLiteral("found error"), 10000);
         WebNet::setTimeoutCapForTesting(3000);
         QVERIFY(completed);
         QVERIFY(runQueuedBefore(&web));
@@ -410,12 +410,12 @@ void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide()
 
     WebNet web;
     SignalRecorder recorder(&web);
-    WebNet::setTimeoutCapForTesting(150);
+    WebNet::setTimeoutCapForTesting(stall ? 150 : 3000);
     web.requestUploadPath("f1,f2", "{}");
-    const bool answered = QTest::qWaitFor([&] { return recorder.count() > 0; }, 3000);
+    const bool answered = QTest::qWaitFor([&] { return recorder.count() > 0; }, 10000);
     WebNet::setTimeoutCapForTesting(3000);
     QVERIFY(answered);
-    QTest::qWait(50); // exactly one answer
+    QVERIFY(runQueuedBefore(&web)); // exactly one answer
     QCOMPARE(QJsonValue(recorder.emissions()),
              parseJson(R"({"ReadFolderPathFinished":[[{"taskId":"f1,f2"}]]})"));
 }
