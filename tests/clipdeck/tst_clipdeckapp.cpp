@@ -414,7 +414,8 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(
             slow.requestsTo("/resourcemanagerservice/api/resource/intelcatalogdata/r2/u1").size() == 1, kTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).count("setOcrInfo") == 2, kTimeoutMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(windowCalls(readLines(logFile)).count("setOcrInfo") == 2,
+                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), kTimeoutMs);
 
         QStringList paths;
         for (const FakePlatformServer::Request &request : slow.requests())
