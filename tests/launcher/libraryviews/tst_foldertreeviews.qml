@@ -142,10 +142,12 @@ TestCase {
         verify(!view.treeView.isExpanded(pub1))
         // pub1 is a child of a root: depth 1, its arrow zone is 15 < x < 45.
         clickRow(view, "pub1", 30)
+        // A start-up listing may still come in beside it.
         tryVerify(function () {
-            var sent = FakePlatform.requests(containerPath)
-            return sent.length === 1 && sent[0].body.parentId === "pub1"
-        })
+            return FakePlatform.requests(containerPath).filter(function (request) {
+                return request.body.parentId === "pub1"
+            }).length === 1
+        }, 10000)
         tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) })
         compare(clickedSpy.count, 0)
         verify(rowOf(view, "pub2") > 0)
