@@ -13,6 +13,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
+
 // The Clipdeck program run from a temporary install tree against the fake platform: the
 // requests of a start, what its window receives, the hand-over of a second start, the close
 // order over UDP and the bare lines of its log file. Each run's link uses free ports.
@@ -412,7 +414,8 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(
             slow.requestsTo("/resourcemanagerservice/api/resource/intelcatalogdata/r2/u1").size() == 1, kTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).count("setOcrInfo") == 2, kTimeoutMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(windowCalls(readLines(logFile)).count("setOcrInfo") == 2,
+                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), kTimeoutMs);
 
         QStringList paths;
         for (const FakePlatformServer::Request &request : slow.requests())
@@ -458,8 +461,14 @@ private slots:
         const QString logFile = tree.logFile(tree.logDir());
 
         ViewerRun viewer(tree, {launchString(platform.baseUrl(), "r1", 0)});
-        // Well before the media back end would give up on the stream by itself (15 s).
-        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"), 10000);
+        // Before the media back end gives up on the stream by itself (15 s): no player error is
+        // logged ahead of the catalogue.
+        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"), kTimeoutMs);
+        const QStringList lines = readLines(logFile);
+        const auto ocrLine = std::find_if(lines.cbegin(), lines.cend(),
+                                          [](const QString &line) { return line.startsWith("setOcrInfo be called"); });
+        QVERIFY(std::none_of(lines.cbegin(), ocrLine,
+                             [](const QString &line) { return line.contains("onErrorOccurred:"); }));
         QCOMPARE(windowCalls(readLines(logFile)), (QStringList{"setResoureInfo", "setVoiceInfo", "setFaceInfo",
                                                                "setVoiceInfo", "setFaceInfo", "setOcrInfo"}));
         QCOMPARE(platform.requestsTo("/resourcemanagerservice/api/resource/intelcatalogdata/r1/u1").size(), 1);

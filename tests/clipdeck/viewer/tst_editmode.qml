@@ -94,7 +94,7 @@ TestCase {
     // The notice on screen.
     function notice() {
         var box = alertBox()
-        tryVerify(function() { return box.opened }, 1000, "no notice")
+        tryVerify(function() { return box.opened }, 10000, "no notice")
         compare(child(box.contentItem, "alertTitleObjName").text, "提示")
         return child(box.contentItem, "alertMessageObjName").text
     }

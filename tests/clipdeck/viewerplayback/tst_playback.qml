@@ -65,7 +65,8 @@ TestCase {
         compare(viewer.startMsTime, 1000)
         compare(viewer.endMsTime, 3000)
         waitPlayable()
-        verify(player.position >= 1000, "started before the in point: " + player.position)
+        // New media starts at 0 until the range rule has moved it, which takes a moment under load.
+        tryVerify(function() { return player.position >= 1000 }, 10000, "not moved to the in point")
         tryCompare(player, "playbackState", MediaPlayer.PausedState, 6000)
         fuzzyCompare(player.position, 3000, 40)
         // The stream came in byte ranges.

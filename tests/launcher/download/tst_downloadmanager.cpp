@@ -3,6 +3,8 @@
 #include "download/downloadmanager.h"
 #include "download/downloadnaming.h"
 #include "download/downloadthread.h"
+#include "queuedmarker.h"
+#include "requestmarker.h"
 #include "tasklistrows.h"
 #include "webnet.h"
 
@@ -328,7 +330,8 @@ void TestDownloadManager::linkBeforeTheLoginIsHeld()
     DownloadManager manager(nullptr);
     manager.parseEKOLTProtocolParam(QStringLiteral("ekolt://downloadTask/cre?appId=A7&userId=U1&tenantId=T1"));
     manager.handleProtocolDownloadTask();
-    QTest::qWait(100);
+    WebNet beat;
+    QVERIFY(requestsBesideHeartbeat(beat, m_server) >= 0);
     QCOMPARE(m_server.requestsTo(TaskIds).size(), 0);
     QVERIFY(loginUser->tenantId == QLatin1String("T1")); // set by the login, not by the link
 
@@ -353,7 +356,8 @@ void TestDownloadManager::linkOfAnotherUserIsRefused()
     manager.init();
     manager.messageReceived(QStringLiteral("ekolt://downloadTask/cre?appId=A1&taskId=x1&userId=U2&tenantId=T1"));
     manager.messageReceived(QStringLiteral("ekolt://downloadTask/cre?appId=A1&userId=U2&tenantId=T1"));
-    QTest::qWait(100);
+    WebNet beat;
+    QVERIFY(requestsBesideHeartbeat(beat, m_server) >= 0);
     QCOMPARE(m_db.count(), 0);
     QCOMPARE(m_server.requestsTo(TaskIds).size(), 0);
 }
@@ -406,7 +410,7 @@ void TestDownloadManager::deletePreparingAndHeldTasks()
     }
     // The held record goes when its worker reports; its row does not come back.
     QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
-    QTest::qWait(50);
+    QVERIFY(runQueuedBefore(&manager));
     QCOMPARE(m_db.count(), 0);
     QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QStringLiteral("/held")));
 }
@@ -486,11 +490,13 @@ void TestDownloadManager::fileInformationFailures()
     maxDownloadTaskCount = 5;
     manager.startDownload({kind == QLatin1String("nores") ? taskId : QStringLiteral("row-f1")});
     const int rounds = kind == QLatin1String("notready") ? 2 : 1;
+    QSignalSpy answered(sharedWebNet, &WebNet::loadDownloadFileInfoRetSig);
     for (int i = 0; i < rounds; ++i) {
         const int before = m_server.requestCount();
         manager.loopLoadFileInfoTask();
         QTRY_VERIFY(m_server.requestCount() > before);
-        QTest::qWait(50);
+        if (i + 1 < rounds) // the next round asks once this answer has been handled
+            QTRY_COMPARE_WITH_TIMEOUT(answered.count(), i + 1, 10000);
     }
     QTRY_COMPARE(rowStatus(taskId), status);
     QTRY_COMPARE(m_db.row(taskId).value(QStringLiteral("ERRORINFO")).toString(), errorInfo);
@@ -558,7 +564,7 @@ void TestDownloadManager::logoutWritesWhatIsPending()
     QCOMPARE(manager.runningCount(), 0);
     // The stopped worker gives its task back unfinished; the next login puts it back to waiting.
     QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
-    QTest::qWait(50);
+    QVERIFY(runQueuedBefore(&manager));
     QCOMPARE(rowStatus(QStringLiteral("run1")), 3);
     QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QStringLiteral("/run1")));
 }
@@ -768,7 +774,8 @@ void TestDownloadManager::clipNeedsAnApplication()
     manager.init();
     if (answer != QLatin1String("notarget"))
         QTRY_COMPARE(downloadTargetId, QStringLiteral("tgt-1"));
-    QTest::qWait(50);
+    else
+        QTRY_VERIFY(!m_server.requestsTo(Targets).isEmpty());
     QVERIFY(manager.addDownloadTask(QStringLiteral("hi.mxf"), QString(), 1, QString(), QString(), QStringLiteral("res-c"),
                                     QString(), QStringLiteral("News-00:00:01:00-00:00:02:00.mp4"), QString(), true,
                                     25, 50, true, false));

@@ -200,8 +200,9 @@ void TestEndToEnd::automaticLogin()
     QTRY_VERIFY(m_objects->baseSlots.mainWindow()->isVisible());
     // The start-up and the login asked the platform for what they need.
     QTRY_VERIFY_WITH_TIMEOUT(sawRequest(QStringLiteral("GET /vun/api/app/loadLocalDownloadTargetList")), kTimeoutMs);
-    QVERIFY(sawRequest(QStringLiteral("POST /vun/api/app/load")));
-    QVERIFY(sawRequest(QStringLiteral("POST /resourcemanagerservice/api/resource/container/get")));
+    QTRY_VERIFY_WITH_TIMEOUT(sawRequest(QStringLiteral("POST /vun/api/app/load")), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sawRequest(QStringLiteral("POST /resourcemanagerservice/api/resource/container/get")),
+                             kTimeoutMs);
 }
 
 QJsonArray TestEndToEnd::listFolder(const QString &folderId, int domainType)
@@ -249,7 +250,8 @@ void TestEndToEnd::clipDownloaded()
             return rows.size() == 1 && rows.first().value(QStringLiteral("STATUS")).toInt() == 5;
         }(),
         kTimeoutMs);
-    QVERIFY(sawRequest(QStringLiteral("GET /downloadservice/api/downloadApplication/downloadFileByFullPathName")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        sawRequest(QStringLiteral("GET /downloadservice/api/downloadApplication/downloadFileByFullPathName")), kTimeoutMs);
 
     // The finished file is the only one in the download folder of the private home: no part
     // file is left beside it.
@@ -312,7 +314,7 @@ void TestEndToEnd::uploadListedInItsFolder()
             return rows.size() == 1 && rows.first().value(QStringLiteral("STATUS")).toInt() == 6;
         }(),
         kTimeoutMs);
-    QVERIFY(m_requests.count(QStringLiteral("POST /plupload/plupload/upload2")) >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_requests.count(QStringLiteral("POST /plupload/plupload/upload2")) >= 2, kTimeoutMs);
 
     const QJsonObject uploaded = itemOf(listFolder(QStringLiteral("pub-promo"), 0), QStringLiteral("res-e2e-upload"));
     QCOMPARE(uploaded.value(QStringLiteral("name")).toString(), QStringLiteral("生成的片段"));

@@ -224,13 +224,18 @@ void TestQresModel::folderSpace()
     m_lib->model->getFolderSpace(domainType, folderId);
     if (signalCount)
         QTRY_COMPARE(spy.count(), 1);
-    QTest::qWait(50);
-    QCOMPARE(spy.count(), signalCount);
     QCOMPARE(m_server.requestCount(), expectedPath.isEmpty() ? 0 : 1);
     if (expectedPath.isEmpty() && signalCount)
         QCOMPARE(spy.first(), (QList<QVariant>{-1.0, -1.0}));
     else if (signalCount)
         QCOMPARE(m_server.requests().first().path, expectedPath);
+    // A public folder's space asked for next marks the end: nothing more came before its answer.
+    const QString marker = QStringLiteral("/storagemanagerservice/api/storage/space/public/marker/t1");
+    m_server.routeJson("GET", marker, R"({"storageList":[{"usedSpace":1,"totalSpace":2}]})");
+    m_lib->model->getFolderSpace(0, QStringLiteral("marker"));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), signalCount + 1, 10000);
+    QCOMPARE(spy.last(), (QList<QVariant>{1.0, 2.0}));
+    QCOMPARE(m_server.requestCount(), expectedPath.isEmpty() ? 1 : 2);
 }
 
 // The body sent is the search body of the request layer for the folder, domain type and type
@@ -324,7 +329,7 @@ void TestQresModel::staleListingIsNotShown()
     QTRY_COMPARE(m_server.requestCount(), 1);
     m_lib->model->onResSearch(0, QString(), true, QString(), QStringLiteral("FAST"), QString());
     QTRY_VERIFY(!lastPage("resoureLibFileListObjectName").isEmpty());
-    QTest::qWait(600);
+    QVERIFY(m_log->waitFor(QStringLiteral("stale listing reply dropped"), 10000)); // the slow answer is in
     const QVariantList pages = m_lib->probe("resoureLibFileListObjectName")->property("pages").toList();
     QCOMPARE(pages.size(), 1);
     QCOMPARE(lastPage("resoureLibFileListObjectName").value("resourceList").toArray().first()["id"].toString(),

@@ -3,6 +3,8 @@
 #include "fakefoldersearch.h"
 #include "libraryshell.h"
 #include "logcapture.h"
+#include "queuedmarker.h"
+#include "requestmarker.h"
 #include "webnet.h"
 
 #include <QDateTime>
@@ -347,7 +349,8 @@ void TestQresModelDownload::folderAlreadyPresent()
     QCOMPARE(m_model->toDownload(folder("fold-1", "Trip: 2"), QString(), false, QString(), true), refused ? 2 : 1);
     QCOMPARE(toasts(), QStringList{refused ? QStringLiteral("该文件夹已下载") : QStringLiteral("资源下载中，请稍候")});
     if (refused) {
-        QTest::qWait(50);
+        WebNet beat;
+        QVERIFY(requestsBesideHeartbeat(beat, m_server) >= 0);
         QCOMPARE(m_server.requestsTo(kSearch).size(), 0);
     } else {
         QTRY_COMPARE(m_server.requestsTo(kSearch).size(), 1);
@@ -458,7 +461,8 @@ void TestQresModelDownload::folderPagesAndQueue()
     QCOMPARE(toasts(), QStringList{QStringLiteral("资源下载中，请稍候")});
     QTRY_COMPARE(m_db.count(), 30);
     QTRY_COMPARE(m_model->pendingDownloads().size(), 1995);
-    QTest::qWait(50);
+    WebNet beat;
+    QVERIFY(requestsBesideHeartbeat(beat, m_server) >= 0); // a fourth page would have come first
     const QList<FakePlatformServer::Request> pages = m_server.requestsTo(kSearch);
     QCOMPARE(pages.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -544,8 +548,8 @@ void TestQresModelDownload::clearDropsTheRunningSearch()
     QTRY_COMPARE(m_server.requestsTo(kSearch).size(), 1);
     m_model->clearDownloadTask();
     QVERIFY(hasClearDownTask);
-    QTRY_VERIFY(!hasClearDownTask);
-    QTest::qWait(300);
+    QTRY_VERIFY(!hasClearDownTask); // the late page has come and was dropped
+    QVERIFY(runQueuedBefore(m_model.get()));
     QCOMPARE(m_server.requestsTo(kSearch).size(), 1);
     QCOMPARE(m_db.count(), 0);
 

@@ -2,6 +2,7 @@
 #include "global.h"
 #include "libraryshell.h"
 #include "loginuser.h"
+#include "queuedmarker.h"
 #include "webnet.h"
 
 #include <QClipboard>
@@ -236,7 +237,7 @@ void TestQresModelOperations::copyAndMove()
         QTRY_COMPARE(refreshes(), before + 1);
     if (!toast.isEmpty())
         QTRY_COMPARE(toasts(), QStringList{toast});
-    QTest::qWait(50);
+    QVERIFY(runQueuedBefore(m_lib->model.get()));
     QCOMPARE(refreshes(), before + refreshed);
     QCOMPARE(toasts(), toast.isEmpty() ? QStringList() : QStringList{toast});
     QCOMPARE(lastBody(path), (QJsonObject{{"folderId", "F"}, {"resourceList", QJsonArray{"r1"}}, {"tenantId", "t1"},

@@ -142,10 +142,12 @@ TestCase {
         verify(!view.treeView.isExpanded(pub1))
         // pub1 is a child of a root: depth 1, its arrow zone is 15 < x < 45.
         clickRow(view, "pub1", 30)
+        // A start-up listing may still come in beside it.
         tryVerify(function () {
-            var sent = FakePlatform.requests(containerPath)
-            return sent.length === 1 && sent[0].body.parentId === "pub1"
-        })
+            return FakePlatform.requests(containerPath).filter(function (request) {
+                return request.body.parentId === "pub1"
+            }).length === 1
+        }, 10000)
         tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) })
         compare(clickedSpy.count, 0)
         verify(rowOf(view, "pub2") > 0)
@@ -158,8 +160,12 @@ TestCase {
         FakePlatform.clearRequests()
         view.toExpandTreeView(indexOf(view, "P1"))
         tryVerify(function () { return FakePlatform.requests(containerPath).length === 1 })
-        wait(50)
+        // pub1's arrow, asked after P1's answer went out, marks when that answer has been handled.
+        clickRow(view, "pub1", 30)
+        tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) }, 10000)
         verify(!view.treeView.isExpanded(indexOf(view, "P1")))
+        clickRow(view, "pub1", 30)
+        tryVerify(function () { return !view.treeView.isExpanded(indexOf(view, "pub1")) })
     }
 
     function test_storageText_data() {

@@ -38,6 +38,15 @@ TestCase {
                                 "totalPage": Math.ceil(total / 42), "itemList": items })
     }
 
+    // Sends a search for page 9 and waits for it; gives the number of other searches received
+    // by then. A search the client sent before it has had the same time to arrive.
+    function searchesBesideMarker() {
+        var isMarker = function (request) { return request.body.start > 0 }
+        toolBar.searchAtPage(9)
+        tryVerify(function () { return FakePlatform.requests(searchPath).some(isMarker) }, 10000)
+        return FakePlatform.requests(searchPath).filter(function (request) { return !isMarker(request) }).length
+    }
+
     function lastSearch() {
         var sent = FakePlatform.requests(searchPath)
         return sent.length > 0 ? sent[sent.length - 1].body : null
@@ -65,8 +74,8 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(n, total, extra))
         var before = fileList.resourceFileList
         toolBar.searchAtPage(1)
-        tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
-        compare(fileList.resourceCount, n)
+        // A page the previous test asked for may still land before this one.
+        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === n }, 10000)
         waitForRendering(fileList)
     }
 
@@ -448,8 +457,8 @@ TestCase {
         var target = FakePlatform.requests("/resourcemanagerservice/api/resource")[0].target
         verify(target.indexOf("id=r1&id=r2&userId=u1") >= 0, target)
         tryVerify(function () { return toasts().indexOf(data.toast) >= 0 }, 5000, JSON.stringify(toasts()))
-        wait(50)
-        compare(searchCount(), data.searches)
+        tryVerify(function () { return searchCount() >= data.searches }, 10000)
+        compare(searchesBesideMarker(), data.searches)
     }
 
     function test_deleteRefusedWithoutPermission() {
@@ -490,9 +499,10 @@ TestCase {
         listPage(1, 1)
         G.currentDomainType = data.domain
         mouseClick(fileList, fileList.width - 10, fileList.height - 10, Qt.RightButton)
-        wait(50)
-        compare(fileList.backgroundMenu.opened, data.opens)
+        // The click is handled before mouseClick returns; only the opening transition takes time.
+        compare(fileList.backgroundMenu.visible, data.opens)
         if (data.opens) {
+            tryCompare(fileList.backgroundMenu, "opened", true, 10000)
             compare(fileList.backgroundMenu.itemAt(0).text, "刷新")
             compare(fileList.backgroundMenu.itemAt(2).text, "新建文件夹")
             FakePlatform.clearRequests()
@@ -661,8 +671,7 @@ TestCase {
         compare(toolBar.picSearchBase64, "")
         compare(toolBar.searchResourceIds, "")
         compare(searchBox.logoSource, "")
-        wait(50)
-        compare(searchCount(), 0)
+        compare(searchesBesideMarker(), 0)
         searchBox.picSearchRet()
         G.useKnn = false
     }

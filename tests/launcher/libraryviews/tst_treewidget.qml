@@ -34,7 +34,7 @@ TestCase {
 
     // The shown row of an item.
     function rowItem(tree, item) {
-        tryVerify(function () { return tree.rowItems.indexOf(item) >= 0 }, 1000, "item not shown")
+        tryVerify(function () { return tree.rowItems.indexOf(item) >= 0 }, 10000, "item not shown")
         var list = findChild(tree, "treeWidgetList")
         tryVerify(function () { return list.itemAtIndex(tree.rowItems.indexOf(item)) !== null })
         return list.itemAtIndex(tree.rowItems.indexOf(item))

@@ -251,7 +251,10 @@ TestCase {
         verify(!dialog.opened)
         compare(window.movable, true)
         qmlSignalSpy.clear()
-        wait(30)
+        // A call queued now runs after anything the click left queued.
+        var marked = false
+        Qt.callLater(function () { marked = true })
+        tryVerify(function () { return marked })
         compare(qmlSignalSpy.count, 0)
         compare(calls, [])
     }

@@ -241,6 +241,8 @@ void TestLauncherSession::startLinks()
     // The link is judged after the login: wait for a refusal where one is due, else let it run a while.
     if (refused)
         QVERIFY2(run.waitFor("link refused"), qPrintable(run.output()));
+    else if (loggedInUser.isEmpty())
+        QVERIFY2(run.waitFor("open the portal login window"), qPrintable(run.output()));
     const QString output = refused ? run.output() : run.settle(1500);
     if (loggedInUser.isEmpty()) {
         QVERIFY(!output.contains("login finished"));

@@ -6,6 +6,7 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "loginwindow.h"
+#include "queuedmarker.h"
 #include "sessionfixture.h"
 #include "startupplatform.h"
 #include "testinstalltree.h"
@@ -384,7 +385,7 @@ void TestSession::linksRunOnlyForTheirUser()
     s.shell->runForLinkUser(linkUser.isEmpty() ? QString() : QStringLiteral("org1"), linkUser, [&ran] { ++ran; });
     if (!loginAfter.isEmpty())
         s.shell->authSuccessSlot(portalObject(loginAfter));
-    QTest::qWait(20);
+    QVERIFY(runQueuedBefore(s.shell.get())); // the links the login queued have run
     QCOMPARE(ran, runs ? 1 : 0);
     const bool refused = !runs && (!loginBefore.isEmpty() || !loginAfter.isEmpty());
     QCOMPARE(capture.contains("link refused"), refused);
@@ -603,8 +604,12 @@ void TestSession::refreshResLib()
     QObject *productionBar = s.named("panToolsBarCombObjectName");
     QObject *assetBar = s.named("assetPanToolsBarCombObjectName");
     QCOMPARE(productionBar->property("refreshes").toList().size(), 0); // delayed
-    if (production == 0 && asset == 0)
-        QTest::qWait(150); // nothing may come once the delay has passed
+    if (production == 0 && asset == 0) {
+        // A timer set now for longer than the delay fires after any refresh the delay held back.
+        bool passed = false;
+        QTimer::singleShot(60, s.shell.get(), [&passed] { passed = true; });
+        QTRY_VERIFY(passed);
+    }
     QTRY_COMPARE(productionBar->property("refreshes").toList().size(), production);
     QTRY_COMPARE(assetBar->property("refreshes").toList().size(), asset);
     for (const QVariant &call : productionBar->property("refreshes").toList() + assetBar->property("refreshes").toList())

@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "../webNet/platformvalues.h"
+#include "queuedmarker.h"
 #include "signalrecorder.h"
 #include "startupplatform.h"
 #include "webnet.h"
@@ -398,7 +399,7 @@ void TestWebNetAccount::accountRequestFailureEmitsNothing()
     else
         web.getUserSecurity();
     QVERIFY2(m_log->waitFor(logLine), qPrintable(logLine));
-    QTest::qWait(50);
+    QVERIFY(runQueuedBefore(&web));
     QCOMPARE(recorder.count(), 0);
 }
 
@@ -466,7 +467,7 @@ void TestWebNetAccount::unansweredHeartBeatEndsWithItsInstance()
     QTest::qWait(600);
     QCOMPARE(m_log->count("sendHeartHttpFinished"), 0);
     web.reset();
-    QTest::qWait(50);
+    QVERIFY(runQueuedBefore(QCoreApplication::instance()));
     QCOMPARE(m_log->count("sendHeartHttpFinished replystr:"), 0);
 }
 

@@ -314,6 +314,7 @@ void TestUploadManager::parkedSubmissionsFollowInOrder()
     UploadTestBed bed;
     QVERIFY(bed.ready);
     bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
+    LogCapture log;
     UploadManager manager(nullptr);
     // Every page is in the table when its call returns; only the reservations wait for the loop.
     manager.submitUploadTask(QJsonObject{{"uploadTaskList", QJsonArray{item("first", bed.makeFile("f.mp4", "0"))}}});
@@ -327,7 +328,7 @@ void TestUploadManager::parkedSubmissionsFollowInOrder()
                      .value("fileId").toString();
     QCOMPARE(order, (QStringList{"first", "p1", "p2"}));
     // With nothing parked, the loop stops and resets its period.
-    QTest::qWait(1300);
+    QVERIFY(log.waitFor(QStringLiteral("loopWaitSubmitTask list isEmpty mTimer stop"), 20000));
     QCOMPARE(loopWaitUploadTaskTimeInSec, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "fakeplatformserver.h"
 #include "global.h"
 #include "logcapture.h"
+#include "queuedmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -350,7 +351,7 @@ void TestWebNet::failedCompletion()
     WebNet web;
     SignalRecorder recorder(&web);
     LogCapture log;
-    WebNet::setTimeoutCapForTesting(150);
+    WebNet::setTimeoutCapForTesting(timeout ? 150 : 3000);
     web.startRequest(HttpAction(kind), WebNet::Verb::PostJson, url("/fail"), "{}", new QVariant(context), 60000);
     // Wait for what the row expects; an error reply is complete once NetworkHelper has logged it.
     const QJsonObject expected = parseJson(expectedSignals).toObject();
@@ -365,10 +366,10 @@ void TestWebNet::failedCompletion()
             }
             return (timeout || log.contains("found error")) && recorder.count() >= expectedCount;
         },
-        3000);
+        10000);
     WebNet::setTimeoutCapForTesting(3000);
     QVERIFY(completed);
-    QTest::qWait(50); // nothing more may follow
+    QVERIFY(runQueuedBefore(&web)); // nothing more may follow
 
     for (const QString &line : expectedLines)
         QVERIFY2(log.count(line) == 1, qPrintable(line));

@@ -2,6 +2,7 @@
 #include "global.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -485,7 +486,8 @@ void TestWebNetDispatch::folderEnumeration()
     }
     // The next page is asked for on the shared instance, by item offset.
     if (nextPage < 0) {
-        QTest::qWait(50);
+        WebNet beat;
+        QVERIFY(requestsBesideHeartbeat(beat, m_server) >= 0);
         QCOMPARE(m_server.requestsTo("/resourcemanagerservice/api/search").size(), 0);
         return;
     }

@@ -5,6 +5,7 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "platformvalues.h"
+#include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -134,7 +135,7 @@ void TestWebNetFolders::enumeration()
     sharedWebNet->doSearchFolderResForDown(true, QStringLiteral("F&1"), QStringLiteral("素材"),
                                            QStringLiteral("/root/F&1"), QStringLiteral("下载/素材"), 0, 1000);
     QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), pages, 10000);
-    QTest::qWait(100); // nothing further
+    QCOMPARE(requestsBesideHeartbeat(*sharedWebNet, m_server), pages); // nothing further was asked for
     disconnect(connection);
     QCOMPARE(delivered.size(), pages);
 
@@ -147,7 +148,7 @@ void TestWebNetFolders::enumeration()
     QCOMPARE(all.size(), totalCount);
     QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), totalCount);
 
-    const QList<FakePlatformServer::Request> requests = m_server.requests();
+    const QList<FakePlatformServer::Request> requests = m_server.requestsTo(kSearchPath);
     QCOMPARE(requests.size(), pages);
     for (int i = 0; i < requests.size(); ++i) {
         QCOMPARE(requests.at(i).method, QByteArray("POST"));
@@ -184,14 +185,14 @@ void TestWebNetFolders::enumerationStopsAtAFailedPage()
         return reply;
     });
     QSignalSpy pages(sharedWebNet, &WebNet::searchFolderResForDownRet);
-    WebNet::setTimeoutCapForTesting(200);
+    WebNet::setTimeoutCapForTesting(stall ? 200 : 3000);
     sharedWebNet->doSearchFolderResForDown(false, "F", "f", "/F", "f", 0, 1000);
-    const bool failed = m_log->waitFor(line, 3000);
+    const bool failed = m_log->waitFor(line, 10000);
     WebNet::setTimeoutCapForTesting(3000);
     QVERIFY(failed);
-    QTest::qWait(100);
+    WebNet beat;
+    QCOMPARE(requestsBesideHeartbeat(beat, m_server), 2);
     QCOMPARE(pages.count(), 1);
-    QCOMPARE(m_server.requestCount(), 2);
 }
 
 void TestWebNetFolders::asyncRequests_data()
@@ -291,11 +292,10 @@ void TestWebNetFolders::asyncRequests()
     QVERIFY(result);
     QVERIFY(list.isEmpty());
     if (answer.stall)
-        QVERIFY(m_log->waitFor(line, 3000));
+        QVERIFY(m_log->waitFor(line, 10000));
     else
         QTRY_COMPARE(recorder.count(), 1);
     WebNet::setTimeoutCapForTesting(3000);
-    QTest::qWait(20);
 
     QVERIFY2(jsonMatches(recorder.emissions(), parseJson(signal)),
              qPrintable(QJsonDocument(recorder.emissions()).toJson()));

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "platformvalues.h"
+#include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -112,8 +113,7 @@ void TestWebNetImageSearch::keyFrameBody()
 
     if (row.value("body").isNull()) {
         // Nothing to search for: the chain ends at once as if no shot had been found.
-        QTest::qWait(50);
-        QCOMPARE(m_server.requestCount(), 0);
+        QCOMPARE(requestsBesideHeartbeat(web, m_server), 0);
         QCOMPARE(m_log->count(picture ? "imageSearchKeyFrame conditionGroupsList isEmpty"
                                       : "faceSearchKeyFrame conditionGroupsList isEmpty"),
                  1);
@@ -260,15 +260,15 @@ void TestWebNetImageSearch::chainEndings()
 
     WebNet web;
     SignalRecorder recorder(&web);
-    WebNet::setTimeoutCapForTesting(200);
+    WebNet::setTimeoutCapForTesting(failing.stall ? 200 : 3000);
     if (face)
         web.faceSearchResource(QStringLiteral("UElD"), isAssetLib);
     else
         web.imageSearchResource(QStringLiteral("UElD"), isAssetLib);
     QTRY_COMPARE(m_server.requestCount(), requests);
     if (!line.isEmpty())
-        QVERIFY(m_log->waitFor(line, 3000));
-    QTest::qWait(failing.stall ? 50 : 150);
+        QVERIFY(m_log->waitFor(line, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(expected), 10000);
     WebNet::setTimeoutCapForTesting(3000);
 
     QCOMPARE(m_server.requestCount(), requests);

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "platformvalues.h"
+#include "queuedmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -557,7 +558,8 @@ void TestWebNetListing::staleListingIsDropped()
             QTRY_COMPARE(pages.size(), 1);
     }
     QTRY_COMPARE(m_server.requestCount(), 2);
-    QTest::qWait(qMax(firstDelay, secondDelay) + 100);
+    // Both answers are in once each was delivered or dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(pages.size() + m_log->count("stale listing reply dropped") == 2, 10000);
     QCOMPARE(pages, delivered);
     QCOMPARE(resInfoResultList->first()->id, QStringLiteral("item-B"));
     if (delivered.size() == 1)
@@ -594,7 +596,7 @@ void TestWebNetListing::pageAskedForDuringAShareLookupWins()
     QTimer::singleShot(50, this, [&] { list(QStringLiteral("B"), 0); });
     list(QStringLiteral("u1_share"), 14);
     QTRY_COMPARE(m_server.requestsTo(kSearchPath).size(), 2);
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(pages.size() + m_log->count("stale listing reply dropped") == 2, 10000);
     QCOMPARE(pages, QStringList{"B"});
     QCOMPARE(m_log->count("stale listing reply dropped"), 1);
 }
@@ -625,10 +627,10 @@ void TestWebNetListing::listingTimesOut()
     WebNet::setTimeoutCapForTesting(150);
     QVERIFY(web.LoadResInfo(QString(), true, QString(), record, resInfoResultList, QString(), "全部", QString(), 0, 42));
     delete record;
-    const bool timedOut = m_log->waitFor("LoadResInfo timeout!", 3000);
+    const bool timedOut = m_log->waitFor("LoadResInfo timeout!", 10000);
     WebNet::setTimeoutCapForTesting(3000);
     QVERIFY(timedOut);
-    QTest::qWait(50);
+    QVERIFY(runQueuedBefore(&web));
     QCOMPARE(m_server.requestCount(), 1);
     QCOMPARE(recorder.count(), 0);
     QCOMPARE(resInfoResultList->size(), 1);

@@ -379,8 +379,14 @@ void TestWebNetMount::realFuseMount()
     QElapsedTimer clock;
     clock.start();
     const bool unmounted = web.rUnMount();
-    // The call gives up after 100 ms although the server goes on; a quick false is a fault.
-    QVERIFY(unmounted || clock.elapsed() >= 100);
+    // The call gives up after 100 ms although the server goes on; a quick false is a fault. The
+    // give-up timer is a coarse one, which may fire up to 5% early.
+    QVERIFY2(unmounted || clock.elapsed() >= 95, qPrintable([&log] {
+                 QStringList texts;
+                 for (const auto &line : log.lines())
+                     texts << line.text;
+                 return texts.join(QLatin1Char('\n'));
+             }()));
     QVERIFY(QTest::qWaitFor(
         [&] {
             return QJsonDocument::fromJson(web.listRcloneMounts().toUtf8())

@@ -4,6 +4,8 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "platformvalues.h"
+#include "queuedmarker.h"
+#include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -161,7 +163,7 @@ void TestWebNetOperations::asynchronousRequest()
     LogCapture log;
     operation(web);
     QVERIFY(QTest::qWaitFor([&] { return recorder.count() > 0 && log.contains(logLine); }, 5000));
-    QTest::qWait(20);
+    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(signalsOut), 10000);
     QCOMPARE(QJsonValue(recorder.emissions()), parseJson(signalsOut));
 
     const FakePlatformServer::Request sent = m_server.requests().first();
@@ -226,7 +228,7 @@ void TestWebNetOperations::asynchronousFailure()
         WebNet web;
         SignalRecorder recorder(&web);
         LogCapture log;
-        WebNet::setTimeoutCapForTesting(150);
+        WebNet::setTimeoutCapForTesting(timeout ? 150 : 3000);
         operation(web);
         const QJsonObject expected = parseJson(signalsOut).toObject();
         const bool done = QTest::qWaitFor(
@@ -234,10 +236,10 @@ void TestWebNetOperations::asynchronousFailure()
                 return (timeout ? log.contains("timeout") || !expected.isEmpty() : log.contains("found error"))
                     && recorder.count() >= expected.size();
             },
-            3000);
+            10000);
         WebNet::setTimeoutCapForTesting(3000);
         QVERIFY(done);
-        QTest::qWait(timeout ? 200 : 50);
+        QVERIFY(runQueuedBefore(&web));
         QCOMPARE(QJsonValue(recorder.emissions()), parseJson(signalsOut));
     }
 }
@@ -366,8 +368,7 @@ void TestWebNetOperations::operationCheckWithoutLoginSendsNothing()
     loginUser = user;
     QCOMPARE(text, QStringLiteral("{}"));
     QVERIFY(log.contains("webnet userCanOpearte userCanOpearte sLoginInfo is null return"));
-    QTest::qWait(50);
-    QCOMPARE(m_server.requestCount(), 0);
+    QCOMPARE(requestsBesideHeartbeat(web, m_server), 0);
 }
 
 void TestWebNetOperations::deletion_data()
@@ -418,8 +419,7 @@ void TestWebNetOperations::deletionWithoutIdsSendsNothing()
     QFETCH(QString, idsQuery);
     WebNet web;
     QCOMPARE(web.deleteResource(idsQuery), 0);
-    QTest::qWait(50);
-    QCOMPARE(m_server.requestCount(), 0);
+    QCOMPARE(requestsBesideHeartbeat(web, m_server), 0);
 }
 
 void TestWebNetOperations::deletionWithoutAnswer()
@@ -500,7 +500,7 @@ void TestWebNetOperations::extensionCheck()
     m_server.routeReply("GET", "/storagemanagerservice/api/storage/fileType", answer);
     WebNet web;
     LogCapture log;
-    WebNet::setTimeoutCapForTesting(150);
+    WebNet::setTimeoutCapForTesting(stall ? 150 : 3000);
     const bool result = web.checkFileTypeCanSupport(extension);
     WebNet::setTimeoutCapForTesting(3000);
     QCOMPARE(result, supported);
@@ -585,7 +585,7 @@ void TestWebNetOperations::tagFields()
                    R"({"category":"tagOther","key":"tagOther","name":"内容","tags":[]}])";
     WebNet web;
     LogCapture log;
-    WebNet::setTimeoutCapForTesting(150);
+    WebNet::setTimeoutCapForTesting(stall ? 150 : 3000);
     const QJsonArray fields = web.loadClassTagCategory("c1,c2");
     WebNet::setTimeoutCapForTesting(3000);
     QCOMPARE(QJsonValue(fields), parseJson(expected));

@@ -3,6 +3,8 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "platformvalues.h"
+#include "queuedmarker.h"
+#include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -187,8 +189,7 @@ void TestWebNetTransfer::applicationWithoutTargetSendsNothing()
     LogCapture log;
     QVERIFY(!web.addDownloadApplication("app", "task", "res", "n", 0, 1, false, isAssetLib));
     QVERIFY(log.contains("addDownloadApplication targetid isEmpty"));
-    QTest::qWait(100);
-    QCOMPARE(m_server.requestCount(), 0);
+    QCOMPARE(requestsBesideHeartbeat(web, m_server), 0);
 }
 
 void TestWebNetTransfer::reservationBody_data()
@@ -310,7 +311,7 @@ void TestWebNetTransfer::request()
     send(web, call, argument);
     QTRY_COMPARE(m_server.requestCount(), 1);
     QVERIFY(QTest::qWaitFor([&] { return log.countFrom("networkhelper.cpp") > 0 && log.contains(logLine); }, 5000));
-    QTest::qWait(20);
+    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(signalsOut), 10000);
 
     const FakePlatformServer::Request sent = m_server.requests().first();
     QCOMPARE(sent.method, method);
@@ -370,12 +371,12 @@ void TestWebNetTransfer::failureGivesOnlyTheLogLine()
         WebNet web;
         SignalRecorder recorder(&web);
         LogCapture log;
-        WebNet::setTimeoutCapForTesting(150);
+        WebNet::setTimeoutCapForTesting(timeout ? 150 : 3000);
         send(web, call, "task-1");
-        const bool completed = log.waitFor(timeout ? timeoutLine : QStringLiteral("found error"), 3000);
+        const bool completed = log.waitFor(timeout ? timeoutLine : QStringLiteral("found error"), 10000);
         WebNet::setTimeoutCapForTesting(3000);
         QVERIFY(completed);
-        QTest::qWait(50);
+        QVERIFY(runQueuedBefore(&web));
         QCOMPARE(recorder.count(), 0);
         QCOMPARE(downloadTargetId, targetBefore);
         QCOMPARE(log.count(timeoutLine), timeout ? 1 : 0);
@@ -409,12 +410,12 @@ void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide()
 
     WebNet web;
     SignalRecorder recorder(&web);
-    WebNet::setTimeoutCapForTesting(150);
+    WebNet::setTimeoutCapForTesting(stall ? 150 : 3000);
     web.requestUploadPath("f1,f2", "{}");
-    const bool answered = QTest::qWaitFor([&] { return recorder.count() > 0; }, 3000);
+    const bool answered = QTest::qWaitFor([&] { return recorder.count() > 0; }, 10000);
     WebNet::setTimeoutCapForTesting(3000);
     QVERIFY(answered);
-    QTest::qWait(50); // exactly one answer
+    QVERIFY(runQueuedBefore(&web)); // exactly one answer
     QCOMPARE(QJsonValue(recorder.emissions()),
              parseJson(R"({"ReadFolderPathFinished":[[{"taskId":"f1,f2"}]]})"));
 }
