@@ -633,6 +633,55 @@ TestCase {
         searchBox.resetSearchBox()
     }
 
+    function luminance(c) {
+        function channel(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+    }
+
+    function contrast(a, b) {
+        var la = luminance(a)
+        var lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // The colour an item is seen on: its own, or the first opaque one below it.
+    function backOf(item) {
+        for (var i = item; i; i = i.parent) {
+            if (i.color !== undefined && i.color.a > 0 && i.visible)
+                return i.color
+        }
+        return window.color
+    }
+
+    function test_searchModesReadableInBothThemes_data() {
+        return [{ tag: "light, keyword", theme: 0, keyword: true }, { tag: "light, intent", theme: 0, keyword: false },
+                { tag: "dark, keyword", theme: 1, keyword: true }, { tag: "dark, intent", theme: 1, keyword: false }]
+    }
+
+    // Both mode buttons are readable (4.5:1) and the chosen one stands out from the other (3:1).
+    function test_searchModesReadableInBothThemes(data) {
+        var config = window.config
+        config.animateChanges = false
+        config.currentTheme = data.theme
+        window.updateEnv({ "useVectorSearch": true, "searchMode": 0 })
+        var chosen = findChild(searchBox, data.keyword ? "keywordModeButton" : "intentModeButton")
+        var other = findChild(searchBox, data.keyword ? "intentModeButton" : "keywordModeButton")
+        mouseClick(chosen)
+        compare(toolBar.useKeywordsSearch, data.keyword)
+        var buttons = [chosen, other]
+        for (var i = 0; i < buttons.length; ++i) {
+            var label = buttons[i].children[0]
+            var ratio = contrast(label.color, backOf(buttons[i]))
+            verify(ratio >= 4.5, label.text + ": " + label.color + " on " + backOf(buttons[i]) + " is " + ratio.toFixed(2) + ":1")
+        }
+        var apart = contrast(backOf(chosen), backOf(other))
+        verify(apart >= 3, "chosen " + backOf(chosen) + " against " + backOf(other) + " is " + apart.toFixed(2) + ":1")
+        toolBar.useKeywordsSearch = true
+        searchBox.resetSearchBox()
+        config.currentTheme = 0
+        config.animateChanges = true
+    }
+
     function test_pictureAndFaceSearchPaths_data() {
         return [
             { tag: "picture with knn", face: false, knn: true, listSearches: 1, picture: 0, faces: 0 },
