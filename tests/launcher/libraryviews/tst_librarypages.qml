@@ -593,6 +593,61 @@ TestCase {
         verify(fileList.gridView.visible)
     }
 
+    // Downloading a resource that is already downloaded stores nothing, says so, and leaves
+    // the tasks badge alone.
+    function test_downloadAgainSaysDownloaded() {
+        listPage(3, 3, { "files": [{ "fileName": "hi.mxf", "uncPath": "/srv/hi", "fileType": 0, "isMain": 1 }] })
+        var target = TestShell.writableFolder()
+        var dialog = findChild(toolBar, "selectDownFolderDialog")
+        if (BaseSlotsClass.getDownloadPath() !== target) {
+            // The writable folder becomes the default download folder.
+            dialog.openWith(function () {}, null)
+            tryCompare(dialog, "opened", true)
+            verify(dialog.folderChosen("file://" + target))
+            if (!dialog.setDefaultBox.checked)
+                mouseClick(dialog.setDefaultBox)
+            mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
+            tryCompare(dialog, "opened", false)
+        }
+        compare(BaseSlotsClass.getDownloadPath(), target)
+        TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID='r2'")
+        var spy = createTemporaryObject(signalSpyComponent, testCase, { target: window, signalName: "downCountNotice" })
+        function downloadByMenu() {
+            window.setUserPrivilegeList({ "resourceAdmin": true })
+            var entries = openMenuOn(2)
+            verify(entries.indexOf("下载") >= 0, entries)
+            var entry = null
+            for (var i = 0; i < fileList.itemMenu.count; ++i) {
+                if (fileList.itemMenu.itemAt(i).text === "下载")
+                    entry = fileList.itemMenu.itemAt(i)
+            }
+            mouseClick(entry)
+            if (dialog.opened) {
+                verify(dialog.folderChosen("file://" + target))
+                mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
+                tryCompare(dialog, "opened", false)
+            }
+        }
+        downloadByMenu()
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'") === 1 })
+        compare(spy.count, 1)
+        var name = TestShell.sql("select NAME from TSK_DOWNLOAD where RESOURCEID='r2'")
+        verify(TestShell.sql("update TSK_DOWNLOAD set STATUS=5 where RESOURCEID='r2'"))
+        verify(TestShell.makeFile("../writable/" + name) !== "")
+        window.toastManager.toastArray = []
+        downloadByMenu()
+        tryVerify(function () { return toasts().indexOf("该资源已下载") >= 0 }, 5000)
+        verify(toasts().indexOf("资源下载中，请稍候") < 0)
+        compare(spy.count, 1)
+        compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'"), 1)
+        TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID='r2'")
+    }
+
+    Component {
+        id: signalSpyComponent
+        SignalSpy {}
+    }
+
     // ---- search box
 
     function typeInto(field, text) {
