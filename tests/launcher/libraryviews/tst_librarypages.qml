@@ -824,6 +824,24 @@ TestCase {
         return fileList.getCheckedResObjList().map(function (i) { return i.id })
     }
 
+    // Leaving for the tasks tab stops the relisting of a page being processed; coming back to
+    // the library starts it again.
+    function test_relistingResumesAfterTasksTab() {
+        listPage(3, 3, { "status": 0 })
+        tryVerify(function () { return QresModel.refreshLoopRunning() })
+        var header = findChild(window.contentItem, "launcherHeaderObjName")
+        mouseClick(findChild(header, "tabButtonTask"))
+        verify(!QresModel.refreshLoopRunning())
+        mouseClick(findChild(header, "tabButtonProductLib"))
+        tryVerify(function () { return QresModel.refreshLoopRunning() })
+        // A page with nothing being processed is not relisted after the tasks tab.
+        listPage(3, 3)
+        QresModel.stopLoopRefreshCurrentResLib()
+        mouseClick(findChild(header, "tabButtonTask"))
+        mouseClick(findChild(header, "tabButtonProductLib"))
+        verify(!QresModel.refreshLoopRunning())
+    }
+
     function test_relistingKeepsChecks_data() {
         return [
             { tag: "some checked", all: false, checked: ["r1"] },
