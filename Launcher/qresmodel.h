@@ -55,7 +55,7 @@ public:
 
     QString installRoot() const { return m_installRoot; }
     QString tempDirPath() const { return mTempDirPath; }
-    bool refreshLoopRunning() const { return mRefreshCurrentResLibTimer.isActive(); }
+    Q_INVOKABLE bool refreshLoopRunning() const { return mRefreshCurrentResLibTimer.isActive(); }
     // The resource list page of one listing reply; reads the records during the call only.
     QJsonObject resourceListPage(bool isQueryVectorTextSearch, bool isAssetLib, const SResInfoAry &records,
                                  int page, int pageCount, int totalCount);
@@ -121,6 +121,7 @@ public:
     Q_INVOKABLE void resetAutoLogin();
     Q_INVOKABLE void stopLoopRefreshCurrentResLib();
     Q_INVOKABLE void hasTabToTask();
+    Q_INVOKABLE void hasTabToLib();
     Q_INVOKABLE QString getUserId();
     Q_INVOKABLE QJsonObject getSystemTabShowInfo();
     Q_INVOKABLE void logout();
@@ -197,6 +198,7 @@ private:
     int mLastDomainType = -1;
     QString mLastGroupId;
     bool mNeedRefreshCurrentResLib = false;
+    bool mRefreshPausedByTaskTab = false;
     QTimer mRefreshCurrentResLibTimer;
     QMap<QString, QString> mFaceKeyFrameIconUrlMap;
     QMap<QString, QString> mImgKeyFrameIconUrlMap;

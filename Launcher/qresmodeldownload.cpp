@@ -135,6 +135,9 @@ int QresModel::toDownload(QJsonObject resObj, QString path, bool isAssetLib, QSt
         m_downloadManager->resourceState(resId, fileName, hiFile, path, folderId);
     if (state.downloaded) {
         qDebug() << "toDownload already downloaded:" << resId << fileName;
+        // Asked by the user: a click that does nothing must say why.
+        if (fromUi)
+            showToast(QStringLiteral("该资源已下载"));
         return 2;
     }
 

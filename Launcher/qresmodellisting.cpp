@@ -259,12 +259,25 @@ void QresModel::loopRefreshCurrentResLibTask()
 void QresModel::stopLoopRefreshCurrentResLib()
 {
     mNeedRefreshCurrentResLib = false;
+    mRefreshPausedByTaskTab = false;
     mRefreshCurrentResLibTimer.stop();
 }
 
 void QresModel::hasTabToTask()
 {
+    // The page still holds its processing items: relisting resumes when the library is back.
+    const bool paused = mRefreshPausedByTaskTab || mRefreshCurrentResLibTimer.isActive();
     stopLoopRefreshCurrentResLib();
+    mRefreshPausedByTaskTab = paused;
+}
+
+void QresModel::hasTabToLib()
+{
+    if (!mRefreshPausedByTaskTab)
+        return;
+    mRefreshPausedByTaskTab = false;
+    mNeedRefreshCurrentResLib = true;
+    mRefreshCurrentResLibTimer.start(kRefreshIntervalMs);
 }
 
 void QresModel::imageResourceKeyFrameSlot(QJsonArray resList, QJsonObject imageSearchDataJson)

@@ -21,6 +21,7 @@ public:
     Q_INVOKABLE void taskInUploadRunning(bool) {}
     Q_INVOKABLE void taskInDownloadRunning(bool) {}
     Q_INVOKABLE void hasTabToTask() {}
+    Q_INVOKABLE void hasTabToLib() {}
 
 signals:
     void percentSign(QString tskId, QString resId, QString percent, QString speed);

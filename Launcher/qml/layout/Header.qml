@@ -53,6 +53,7 @@ Rectangle {
             G.currentTab = asset ? 1 : 0
             baseSlotsClass.updateCurrentTab(G.currentTab)
             activeChange(name)
+            qresModel.hasTabToLib()
             if (asset)
                 G.root.tabToAssetLib()
             else

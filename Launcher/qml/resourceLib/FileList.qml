@@ -207,14 +207,21 @@ Item {
         downloadRevision++
     }
 
+    // The tasks badge counts only a download that really started.
+    function startOneDownload(item, path) {
+        var result = QresModel.toDownload(item, path, isAssetLib, "", true)
+        if (result === 1)
+            G.root.downCountNotice(1)
+        applyDownloadStart(item, result)
+    }
+
     function downloadOne(item) {
         if (!QresModel.canDownloadFile(G.currentDomainType)) {
             G.root.showToast("当前无下载权限！")
             return
         }
         toolBar.openSelectDownFolderDialog(function (path, target) {
-            G.root.downCountNotice(1)
-            applyDownloadStart(target, QresModel.toDownload(target, path, isAssetLib, "", true))
+            startOneDownload(target, path)
         }, item)
     }
 
@@ -223,8 +230,7 @@ Item {
         toolBar.openSelectDownFolderDialog(function (path, target) {
             var checked = getCheckedResObjList()
             if (checked.length === 0) {
-                G.root.downCountNotice(1)
-                applyDownloadStart(target, QresModel.toDownload(target, path, isAssetLib, "", true))
+                startOneDownload(target, path)
                 return
             }
             checkAll(false)

@@ -269,40 +269,54 @@ Rectangle {
         }
     }
 
-    Row {
+    // The modes sit on the field colour: the box itself is blue in the dark theme, so a blue
+    // chosen button would vanish on it.
+    Rectangle {
         id: switchRow
+        objectName: "searchModeSwitch"
         anchors.left: field.right
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         visible: searchBox.useVectorSearch
-        width: visible ? implicitWidth : 0
-        spacing: 0
+        width: visible ? modeRow.implicitWidth + 4 : 0
+        height: 32
+        radius: 6
+        color: searchBox.config ? searchBox.config.inputFlatColor : "#FFFFFF"
+        border.width: 1
+        border.color: searchBox.config ? searchBox.config.inputBorderColor : "#CDCDCD"
 
-        Repeater {
-            model: [{ "text": "关键词", "keyword": true }, { "text": "意图", "keyword": false }]
-            Rectangle {
-                objectName: modelData.keyword ? "keywordModeButton" : "intentModeButton"
-                readonly property bool current: searchBox.toolBar && searchBox.toolBar.useKeywordsSearch === modelData.keyword
-                readonly property bool usable: modelData.keyword || !searchBox.toolBar || searchBox.toolBar.picSearchBase64 === ""
-                width: 56
-                height: 28
-                radius: 4
-                color: current ? "#2D7FF0" : "transparent"
-                opacity: usable ? 1 : 0.4
-                Text {
-                    anchors.centerIn: parent
-                    text: modelData.text
-                    font.family: "微软雅黑"
-                    font.pixelSize: 13
-                    color: parent.current ? "#FFFFFF" : (searchBox.config ? searchBox.config.themeTextColor : "#333333")
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: parent.usable
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        searchBox.toolBar.useKeywordsSearch = modelData.keyword
-                        searchBox.toFullSearch()
+        Row {
+            id: modeRow
+            anchors.centerIn: parent
+            spacing: 0
+
+            Repeater {
+                model: [{ "text": "关键词", "keyword": true }, { "text": "意图", "keyword": false }]
+                Rectangle {
+                    objectName: modelData.keyword ? "keywordModeButton" : "intentModeButton"
+                    readonly property bool current: searchBox.toolBar && searchBox.toolBar.useKeywordsSearch === modelData.keyword
+                    readonly property bool usable: modelData.keyword || !searchBox.toolBar || searchBox.toolBar.picSearchBase64 === ""
+                    width: 56
+                    height: 28
+                    radius: 4
+                    // Dark enough for white text (AA) and apart from the field colour of both themes.
+                    color: current ? "#1E6AD8" : "transparent"
+                    opacity: usable ? 1 : 0.4
+                    Text {
+                        anchors.centerIn: parent
+                        text: modelData.text
+                        font.family: "微软雅黑"
+                        font.pixelSize: 13
+                        color: parent.current ? "#FFFFFF" : (searchBox.config ? searchBox.config.themeTextColor : "#333333")
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: parent.usable
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            searchBox.toolBar.useKeywordsSearch = modelData.keyword
+                            searchBox.toFullSearch()
+                        }
                     }
                 }
             }

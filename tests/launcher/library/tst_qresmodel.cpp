@@ -445,6 +445,13 @@ void TestQresModel::refreshLoop()
     m_lib->model->LoadResFinished(false, false, false, &list, 0, 1, list.size());
     m_lib->model->hasTabToTask();
     QVERIFY(!m_lib->model->refreshLoopRunning());
+    m_lib->model->hasTabToTask();
+    // Back in the library, a page being processed is relisted again.
+    m_lib->model->hasTabToLib();
+    QCOMPARE(m_lib->model->refreshLoopRunning(), armed);
+    m_lib->model->hasTabToLib();
+    QCOMPARE(m_lib->model->refreshLoopRunning(), armed);
+    m_lib->model->stopLoopRefreshCurrentResLib();
     clearResInfoList(list);
     clearResInfoList(done);
 }

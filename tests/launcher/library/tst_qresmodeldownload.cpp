@@ -279,8 +279,8 @@ void TestQresModelDownload::resourceBecomesTask()
     QCOMPARE(state(), 2);
 }
 
-// A resource whose copy is in the download folder is reported downloaded, with no task and no
-// toast, whatever target folder was chosen.
+// A resource whose copy is in the download folder is reported downloaded, with no task; the user
+// who asked is told so.
 // Downloaded means this resource was downloaded to this folder and its file is still there; a
 // file of the same name proves nothing.
 void TestQresModelDownload::localCopyIsReported()
@@ -293,7 +293,7 @@ void TestQresModelDownload::localCopyIsReported()
     touch(m_manager->localFilePath(QStringLiteral("News_hi.mxf")));
     QCOMPARE(m_model->toDownload(resource("r1", "News"), QString(), false, QString(), true), 2);
     QCOMPARE(m_db.count(), 1);
-    QVERIFY(toasts().isEmpty());
+    QCOMPARE(toasts(), QStringList{QStringLiteral("该资源已下载")});
     QCOMPARE(m_manager->runningCount(), 0);
 
     // Another resource of the same name is a download of its own, under a numbered name.

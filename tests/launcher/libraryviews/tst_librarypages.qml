@@ -603,6 +603,61 @@ TestCase {
         verify(fileList.gridView.visible)
     }
 
+    // Downloading a resource that is already downloaded stores nothing, says so, and leaves
+    // the tasks badge alone.
+    function test_downloadAgainSaysDownloaded() {
+        listPage(3, 3, { "files": [{ "fileName": "hi.mxf", "uncPath": "/srv/hi", "fileType": 0, "isMain": 1 }] })
+        var target = TestShell.writableFolder()
+        var dialog = findChild(toolBar, "selectDownFolderDialog")
+        if (BaseSlotsClass.getDownloadPath() !== target) {
+            // The writable folder becomes the default download folder.
+            dialog.openWith(function () {}, null)
+            tryCompare(dialog, "opened", true)
+            verify(dialog.folderChosen("file://" + target))
+            if (!dialog.setDefaultBox.checked)
+                mouseClick(dialog.setDefaultBox)
+            mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
+            tryCompare(dialog, "opened", false)
+        }
+        compare(BaseSlotsClass.getDownloadPath(), target)
+        TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID='r2'")
+        var spy = createTemporaryObject(signalSpyComponent, testCase, { target: window, signalName: "downCountNotice" })
+        function downloadByMenu() {
+            window.setUserPrivilegeList({ "resourceAdmin": true })
+            var entries = openMenuOn(2)
+            verify(entries.indexOf("下载") >= 0, entries)
+            var entry = null
+            for (var i = 0; i < fileList.itemMenu.count; ++i) {
+                if (fileList.itemMenu.itemAt(i).text === "下载")
+                    entry = fileList.itemMenu.itemAt(i)
+            }
+            mouseClick(entry)
+            if (dialog.opened) {
+                verify(dialog.folderChosen("file://" + target))
+                mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
+                tryCompare(dialog, "opened", false)
+            }
+        }
+        downloadByMenu()
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'") === 1 })
+        compare(spy.count, 1)
+        var name = TestShell.sql("select NAME from TSK_DOWNLOAD where RESOURCEID='r2'")
+        verify(TestShell.sql("update TSK_DOWNLOAD set STATUS=5 where RESOURCEID='r2'"))
+        verify(TestShell.makeFile("../writable/" + name) !== "")
+        window.toastManager.toastArray = []
+        downloadByMenu()
+        tryVerify(function () { return toasts().indexOf("该资源已下载") >= 0 }, 5000)
+        verify(toasts().indexOf("资源下载中，请稍候") < 0)
+        compare(spy.count, 1)
+        compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'"), 1)
+        TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID='r2'")
+    }
+
+    Component {
+        id: signalSpyComponent
+        SignalSpy {}
+    }
+
     // ---- search box
 
     function typeInto(field, text) {
@@ -641,6 +696,55 @@ TestCase {
         verify(toolBar.sortBox.enabled)
         compare(toolBar.sortBox.currentIndex, 0)
         searchBox.resetSearchBox()
+    }
+
+    function luminance(c) {
+        function channel(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+    }
+
+    function contrast(a, b) {
+        var la = luminance(a)
+        var lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // The colour an item is seen on: its own, or the first opaque one below it.
+    function backOf(item) {
+        for (var i = item; i; i = i.parent) {
+            if (i.color !== undefined && i.color.a > 0 && i.visible)
+                return i.color
+        }
+        return window.color
+    }
+
+    function test_searchModesReadableInBothThemes_data() {
+        return [{ tag: "light, keyword", theme: 0, keyword: true }, { tag: "light, intent", theme: 0, keyword: false },
+                { tag: "dark, keyword", theme: 1, keyword: true }, { tag: "dark, intent", theme: 1, keyword: false }]
+    }
+
+    // Both mode buttons are readable (4.5:1) and the chosen one stands out from the other (3:1).
+    function test_searchModesReadableInBothThemes(data) {
+        var config = window.config
+        config.animateChanges = false
+        config.currentTheme = data.theme
+        window.updateEnv({ "useVectorSearch": true, "searchMode": 0 })
+        var chosen = findChild(searchBox, data.keyword ? "keywordModeButton" : "intentModeButton")
+        var other = findChild(searchBox, data.keyword ? "intentModeButton" : "keywordModeButton")
+        mouseClick(chosen)
+        compare(toolBar.useKeywordsSearch, data.keyword)
+        var buttons = [chosen, other]
+        for (var i = 0; i < buttons.length; ++i) {
+            var label = buttons[i].children[0]
+            var ratio = contrast(label.color, backOf(buttons[i]))
+            verify(ratio >= 4.5, label.text + ": " + label.color + " on " + backOf(buttons[i]) + " is " + ratio.toFixed(2) + ":1")
+        }
+        var apart = contrast(backOf(chosen), backOf(other))
+        verify(apart >= 3, "chosen " + backOf(chosen) + " against " + backOf(other) + " is " + apart.toFixed(2) + ":1")
+        toolBar.useKeywordsSearch = true
+        searchBox.resetSearchBox()
+        config.currentTheme = 0
+        config.animateChanges = true
     }
 
     function test_pictureAndFaceSearchPaths_data() {
@@ -727,6 +831,24 @@ TestCase {
 
     function checkedIds() {
         return fileList.getCheckedResObjList().map(function (i) { return i.id })
+    }
+
+    // Leaving for the tasks tab stops the relisting of a page being processed; coming back to
+    // the library starts it again.
+    function test_relistingResumesAfterTasksTab() {
+        listPage(3, 3, { "status": 0 })
+        tryVerify(function () { return QresModel.refreshLoopRunning() })
+        var header = findChild(window.contentItem, "launcherHeaderObjName")
+        mouseClick(findChild(header, "tabButtonTask"))
+        verify(!QresModel.refreshLoopRunning())
+        mouseClick(findChild(header, "tabButtonProductLib"))
+        tryVerify(function () { return QresModel.refreshLoopRunning() })
+        // A page with nothing being processed is not relisted after the tasks tab.
+        listPage(3, 3)
+        QresModel.stopLoopRefreshCurrentResLib()
+        mouseClick(findChild(header, "tabButtonTask"))
+        mouseClick(findChild(header, "tabButtonProductLib"))
+        verify(!QresModel.refreshLoopRunning())
     }
 
     function test_relistingKeepsChecks_data() {

@@ -419,7 +419,8 @@ TestCase {
         header.qresModel = {
             userCanOpearte: function (operation, ids) { asked.push([operation, ids]); return data.answer },
             isSingleDir: function (urls) { return data.dir },
-            hasTabToTask: function () {}
+            hasTabToTask: function () {},
+            hasTabToLib: function () {}
         }
         G.selectedTreeModelJsonData = { folderId: "f1", canUpload: true }
         var dialog = G.importFileDialog
