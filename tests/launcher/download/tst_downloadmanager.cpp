@@ -631,10 +631,9 @@ void TestDownloadManager::folderOfALibraryDownloadIsRenamed()
                     const QJsonObject item = value.toObject();
                     QStringList names = item.value("fullPathName").toString().split(QLatin1Char('/'));
                     const QString folderPath = QLatin1Char('\\') + names.mid(2, names.size() - 3).join(QLatin1Char('\\'));
-                    if (manager.addDownloadTask(QString(), QStringLiteral("low"), total, folderPath, folderId,
-                                                item.value("id").toString(), QString(), item.value("name").toString(),
-                                                QString(), false, 0, 0, false, isAssetLib))
-                        manager.raiseRunningCount();
+                    manager.addDownloadTask(QString(), QStringLiteral("low"), total, folderPath, folderId,
+                                            item.value("id").toString(), QString(), item.value("name").toString(),
+                                            QString(), false, 0, 0, false, isAssetLib);
                 }
             });
     sharedWebNet->doSearchFolderResForDown(false, QStringLiteral("fold-1"), QStringLiteral("Trip"),
