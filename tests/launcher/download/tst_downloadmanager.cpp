@@ -162,10 +162,15 @@ void TestDownloadManager::libraryResourceEndToEnd()
     DownloadManager manager(nullptr);
     manager.init();
     QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    QSignalSpy counts(&manager, &DownloadManager::notifyTaskCount);
 
     QVERIFY(manager.addDownloadTask(QStringLiteral("\\\\share\\hi.mxf"), QString(), 1, QString(), QString(),
                                     QStringLiteral("res-9"), QStringLiteral("fav-1"), QStringLiteral("News.mxf"),
                                     QString(), false, 0, 0, true, false));
+    // The counters follow the table at once, with no window or panel to ask for them.
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(counts.last().at(0).toLongLong(), 1);
+    QCOMPARE(counts.last().at(1).toLongLong(), 0);
     const QList<QSqlRecord> created = m_db.rows(QStringLiteral("select * from TSK_DOWNLOAD"));
     QCOMPARE(created.size(), 1);
     const QString taskId = created[0].value(QStringLiteral("TASKID")).toString();
@@ -190,6 +195,8 @@ void TestDownloadManager::libraryResourceEndToEnd()
     QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/News.mxf")), m_files.value("master.mxf"));
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished[0], (QVariantList{taskId, "res-9", "fav-1", "News.mxf", true}));
+    QTRY_COMPARE(counts.last().at(0).toLongLong(), 0);
+    QCOMPARE(counts.last().at(1).toLongLong(), 1);
     QCOMPARE(manager.getDownloadedList().size(), 1);
     QCOMPARE(manager.finishedCount(), 1);
     // A top-level task reports nothing to the platform.
