@@ -514,12 +514,17 @@ void TestDownloadManager::batchInsertPagesCommitEachBatch()
     ids.append(QString()); // and a trailing empty element
     DownloadManager manager(nullptr);
     manager.init();
+    QSignalSpy counts(&manager, &DownloadManager::notifyTaskCount);
     manager.addDownloadTask(ids, QStringLiteral("F9"));
     QCOMPARE(m_db.count(), 99);
+    // Each page counts once it is stored, not before.
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(counts.last().at(0).toLongLong(), 99);
     // Nothing is left open between event-loop turns: another connection can write at once.
     QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=0 where 1=0")));
     manager.loopWaitSubmitTask();
     QCOMPARE(m_db.count(), 199);
+    QCOMPARE(counts.last().at(0).toLongLong(), 199);
     manager.loopWaitSubmitTask();
     QCOMPARE(m_db.count(), 249);
     manager.loopWaitSubmitTask();
