@@ -26,6 +26,8 @@ add_library(launcher_app STATIC
     download/downloadthread.cpp download/downloadthread.h
     upload/uploadmanager.cpp upload/uploadmanager.h upload/uploadinternal.h
     upload/uploadsubmission.cpp upload/uploadqueue.cpp upload/uploadrowwrites.cpp upload/uploadlists.cpp
+    download/downloadlistfeed.cpp upload/uploadlistfeed.cpp
+    tasklistrows.cpp tasklistrows.h
     upload/uploadthread.cpp upload/uploadthread.h
     upload/uploadtaskfields.cpp upload/uploadtaskfields.h)
 target_include_directories(launcher_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -3,7 +3,8 @@
 //  - for each of the four lists (running and finished downloads, running and finished uploads)
 //    with 10,000 rows per kind, the GUI-thread time from choosing the list to its next frame;
 //  - the GUI-thread CPU per second while 50 running downloads report progress ten times a second;
-//  - the share of the managers: the time their finished lists take to build, before any view.
+//  - the share of the managers: the time their finished lists take to build, before any view,
+//    as JSON and as the rows the views read.
 //
 // tasks_bench <runs>   (the first run of each figure is a discarded warm-up)
 // Prints one line per run and the medians, as "key: value".
@@ -136,6 +137,12 @@ int main(int argc, char *argv[])
         const int m = objects.uploadManager.loadUploadFinishedList(QString()).size();
         const double c = threadCpuSeconds();
         std::printf("manager_finished_lists_ms: downloads (%d rows) %.1f, uploads (%d rows) %.1f\n", n, (b - a) * 1000, m, (c - b) * 1000);
+        // The rows the views read.
+        delete objects.downloadManager.downloadedRows();
+        const double d = threadCpuSeconds();
+        delete objects.uploadManager.uploadFinishedRows(QString());
+        const double e = threadCpuSeconds();
+        std::printf("manager_finished_rows_ms: downloads %.1f, uploads %.1f\n", (d - c) * 1000, (e - d) * 1000);
     }
     QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("transfer")));
     waitForFrame(window);

@@ -114,6 +114,12 @@ public:
     // PROGRESS, CREATED, FINISHED and ERRORINFO.
     QList<DOWNLOAD_TASK> loadDownloadListByStatus(const QString &tenantId, const QString &userId,
                                                   const QString &statusList);
+    // ID and TASKID of the rows of loadDownloadListByStatus, in its order.
+    QList<DOWNLOAD_TASK> loadDownloadListIds(const QString &tenantId, const QString &userId, const QString &statusList);
+    // The user's row of a task id and ID with the columns of loadDownloadListByStatus; false when
+    // there is none.
+    bool loadDownloadListRow(const QString &tenantId, const QString &userId, const QString &taskId, const QString &id,
+                             DOWNLOAD_TASK &row);
     QList<DOWNLOAD_TASK> loadDownloadTaskForDragList(const QString &tenantId, const QString &userId,
                                                      const QString &statusList);
     QStringList loadDownloadTaskIdsByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
@@ -177,6 +183,11 @@ public:
     // FILENAME, FILEPATH, the sizes, ISVASEPARATE, CREATED, FINISHED, RESOURCENAME, PATH, RELATIVEFOLDER.
     QList<UPLOAD_TASK> loadUploadListByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
                                               const QString &source);
+    // The ids of the rows of loadUploadListByStatus, in its order.
+    QStringList loadUploadListIds(const QString &tenantId, const QString &userId, const QString &statusList,
+                                  const QString &source);
+    // The user's row of an id with the columns of loadUploadListByStatus; false when there is none.
+    bool loadUploadListRow(const QString &tenantId, const QString &userId, const QString &id, UPLOAD_TASK &row);
     int loadUploadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     QStringList loadAllErrorUploadTskIds(const QString &tenantId, const QString &userId);
     // At most maxUploadTaskCount ids.

@@ -276,6 +276,27 @@ QList<DOWNLOAD_TASK> database::loadDownloadTasksByStatus(const QStringList &colu
     return loadDownloadTasks(sql, values);
 }
 
+QList<DOWNLOAD_TASK> database::loadDownloadListIds(const QString &tenantId, const QString &userId,
+                                                   const QString &statusList)
+{
+    return loadDownloadTasksByStatus({QStringLiteral("ID"), QStringLiteral("TASKID")}, tenantId, userId, statusList);
+}
+
+bool database::loadDownloadListRow(const QString &tenantId, const QString &userId, const QString &taskId,
+                                   const QString &id, DOWNLOAD_TASK &row)
+{
+    // Found by the TASKID index; the user's index would scan every row of the user.
+    const QList<DOWNLOAD_TASK> rows =
+        loadDownloadTasks(QStringLiteral("select ") + shownColumns.join(QLatin1Char(','))
+                              + QStringLiteral(",(TASKFILEINFO<>'') as SIZEKNOWN from TSK_DOWNLOAD "
+                                               "where TASKID=? and ID=? and +TENANTID=? and +USERID=?"),
+                          {text(taskId), text(id), text(tenantId), text(userId)});
+    if (rows.isEmpty())
+        return false;
+    row = rows.first();
+    return true;
+}
+
 QList<DOWNLOAD_TASK> database::loadDownloadTaskForDragList(const QString &tenantId, const QString &userId,
                                                            const QString &statusList)
 {

@@ -232,6 +232,31 @@ QList<UPLOAD_TASK> database::loadUploadTasksByStatus(const QStringList &columns,
     return tasks;
 }
 
+QStringList database::loadUploadListIds(const QString &tenantId, const QString &userId, const QString &statusList,
+                                       const QString &source)
+{
+    QStringList ids;
+    const QList<UPLOAD_TASK> rows =
+        loadUploadTasksByStatus({QStringLiteral("ID")}, tenantId, userId, statusList, true, source);
+    ids.reserve(rows.size());
+    for (const UPLOAD_TASK &row : rows)
+        ids.append(row.ID);
+    return ids;
+}
+
+bool database::loadUploadListRow(const QString &tenantId, const QString &userId, const QString &id, UPLOAD_TASK &row)
+{
+    QSqlQuery rows(connection);
+    if (!readForward(rows,
+                     QStringLiteral("select ") + shownColumns.join(QLatin1Char(','))
+                         + QStringLiteral(" from TSK_UPLOAD where ID=? and TENANTID=? and CREATEUSERID=?"),
+                     {text(id), text(tenantId), text(userId)})
+        || !rows.next())
+        return false;
+    uploadReader(rows.record()).read(rows, row);
+    return true;
+}
+
 int database::loadUploadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList)
 {
     const QList<int> codes = statusCodes(statusList);

@@ -271,7 +271,11 @@ int DownloadManager::downloadedState(bool isFolder, bool isClip, bool keepFileNa
         return QFileInfo::exists(finishedFolderPath(resId, name)) ? 2 : 0;
     const QString local = libraryLocalFileName(isClip, keepFileName, name, useHigh ? hiFileName : lowFileName,
                                                extName, int(rate), int(scale), inFrame, outFrame);
-    return QFileInfo(m_downloadPath + QLatin1Char('/') + local).isFile() ? 2 : 0;
+    // The name alone is no proof: another resource may have left a file of that name. The
+    // database is asked only when such a file is there.
+    if (!QFileInfo(m_downloadPath + QLatin1Char('/') + local).isFile())
+        return 0;
+    return resourceState(resId, local, useHigh, QString(), QString()).downloaded ? 2 : 0;
 }
 
 QString DownloadManager::finishedFolderPath(const QString &folderResId, const QString &folderName,

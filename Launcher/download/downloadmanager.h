@@ -15,6 +15,7 @@
 
 class BaseSlotsClass;
 class DownloadThread;
+class TaskListRows;
 class QTimer;
 
 // Keeps the user's download tasks (table TSK_DOWNLOAD) and drives them: creates them from the
@@ -39,6 +40,9 @@ public:
     Q_INVOKABLE QJsonObject getDownloadingList();
     Q_INVOKABLE QJsonArray getDownloadedList();
     // The lists name rows by their "id".
+    // The same lists as rows for the tasks tab (owned by the caller).
+    Q_INVOKABLE QObject *downloadingRows();
+    Q_INVOKABLE QObject *downloadedRows();
     Q_INVOKABLE void priorityDownload(QStringList taskIdList);
     Q_INVOKABLE void startDownload(QStringList taskIdList, bool isAuto);
     Q_INVOKABLE void startDownload(QStringList taskIdList);
@@ -183,6 +187,7 @@ private:
     void startWaitingDownloadTasks();
     void recycleNoUseTask();
     QJsonArray buildDownloadList(const QString &statusList);
+    TaskListRows *downloadRows(const QString &statusList);
     void handOverToBatchUpdate(DOWNLOAD_TASK *task);
     // Reads the user's running and finished counts from the table and sends them to the views.
     void notifyCounts();

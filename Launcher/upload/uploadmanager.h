@@ -16,6 +16,7 @@
 
 class BaseSlotsClass;
 class QTimer;
+class TaskListRows;
 class UploadThread;
 
 // The upload tasks of the logged-in user: submissions from the import dialog and from ingest
@@ -59,6 +60,9 @@ public:
     Q_INVOKABLE QJsonArray getUploadListFromDbByStatus(QString source, QString status);
     Q_INVOKABLE QJsonObject loadUploadingList(QString source);
     Q_INVOKABLE QJsonArray loadUploadFinishedList(QString source);
+    // The same lists as rows for the tasks tab (owned by the caller).
+    Q_INVOKABLE QObject *uploadingRows(QString source);
+    Q_INVOKABLE QObject *uploadFinishedRows(QString source);
     Q_INVOKABLE bool canSubmitUploadTask(int submitTskCount);
     Q_INVOKABLE int maxUploadTaskCount();
     Q_INVOKABLE void taskInUploadRunning(bool inRunningUi);
@@ -113,6 +117,7 @@ private:
     // The record in the task list (a top-level task or one of its children), else null.
     UPLOAD_TASK *findTaskInList(const QString &id) const;
     UPLOAD_TASK *findTopLevelTask(const QString &id) const;
+    TaskListRows *uploadRows(QString source, const QString &status);
     void removeAndFreeTask(UPLOAD_TASK *task);
     void recycleNoUseTask();
     void refreshViewsAfterFinish(const UPLOAD_TASK *finished);

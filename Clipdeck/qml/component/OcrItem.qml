@@ -199,6 +199,10 @@ Rectangle {
                             editFieldId.text = lineId.shownContent
                         }
                         lineId.inEditContent = !lineId.inEditContent
+                        if (lineId.inEditContent) {
+                            editFieldId.forceActiveFocus()
+                            editFieldId.cursorPosition = editFieldId.length
+                        }
                     }
                 }
 

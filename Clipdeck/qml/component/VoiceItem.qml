@@ -184,7 +184,14 @@ Rectangle {
         visible: root.isInEdit
         iconType: !root.inEditContent ? "icon_edit_btn"
                   : config.currentTheme === 0 ? "edit_confirm" : "edit_confirm_back"
-        onClicked: root.inEditContent = !root.inEditContent
+        onClicked: {
+            root.inEditContent = !root.inEditContent
+            // Typing goes on in the opened editor, not in the field that had the keys before.
+            if (root.inEditContent) {
+                contentEditTextId.forceActiveFocus()
+                contentEditTextId.cursorPosition = contentEditTextId.length
+            }
+        }
     }
 
     IconButton {

@@ -9,7 +9,7 @@ TaskPanel {
     signal updateTaskCount(var count)
 
     function updateDownloadList() {
-        setItems(downloadManager.getDownloadedList() || [])
+        setItems(downloadManager.downloadedRows())
         showListOrNotice()
         updateTaskCount(items.length)
     }

@@ -17,8 +17,8 @@ TaskPanel {
     }
 
     function updateDownloadList() {
-        var ret = downloadManager.getDownloadingList()
-        setItems(ret.list || [])
+        var ret = downloadManager.downloadingRows()
+        setItems(ret)
         runningCount = Number(ret.runningCount) || 0
         finishedCount = Number(ret.finishedCount) || 0
         showListOrNotice()

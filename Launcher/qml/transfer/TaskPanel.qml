@@ -14,9 +14,11 @@ Rectangle {
     property bool running: false
     // The key of an item's id: the row's "id", which the managers take and report.
     property string idKey: "id"
+    // The rows the manager gave (TaskListRows) and the list of their items: an item is made
+    // when first read, so a finished list of many thousand tasks is shown at the cost of the
+    // rows on screen.
+    property var rows: null
     property var items: []
-    // Built when first asked for: a finished list may hold many thousand items.
-    property var idIndex: null
     property int checkedRevision: 0
     property var live: ({})
     property int liveRevision: 0
@@ -41,49 +43,70 @@ Rectangle {
 
     function isRunning() { return running }
 
-    // A new list: every check is dropped (a fresh item has no checked flag yet).
+    // A new list (rows from the manager, or nothing): every check is dropped.
     function setItems(list) {
-        idIndex = null
         rangeStartId = ""
         live = ({})
         pendingLive = ({})
-        items = list
+        rows = list && !Array.isArray(list) ? list : null
+        items = rows ? rowList(rows) : []
         ++checkedRevision
     }
 
-    function indexOfId(id) {
-        if (idIndex === null) {
-            var byId = {}
-            for (var i = 0; i < items.length; ++i)
-                byId[items[i][idKey]] = i
-            idIndex = byId
+    // An array over the rows whose items are made when first read: the array starts with holes,
+    // and its prototype makes the item of a hole and stores it in place. The checked flag of an
+    // item is its row's.
+    function rowList(source) {
+        var count = source.count
+        function rowIndex(key) {
+            if (typeof key !== "string")
+                return -1
+            var index = Number(key)
+            return String(index) === key && index >= 0 && index < count && index % 1 === 0 ? index : -1
         }
-        var index = idIndex[id]
-        return index === undefined ? -1 : index
+        function makeItem(index) {
+            var item = source.at(index)
+            Object.defineProperty(item, "checked", {
+                enumerable: true,
+                get: function () { return source.isChecked(index) },
+                set: function (value) { source.setChecked(index, value === true) }
+            })
+            return item
+        }
+        var list = new Array(count)
+        Object.setPrototypeOf(list, new Proxy(Array.prototype, {
+            get: function (prototype, key, receiver) {
+                var index = rowIndex(key)
+                if (index < 0 || receiver !== list)
+                    return prototype[key]
+                var item = makeItem(index)
+                list[index] = item
+                return item
+            },
+            has: function (prototype, key) { return rowIndex(key) >= 0 || key in prototype }
+        }))
+        return list
+    }
+
+    function indexOfId(id) {
+        return rows && id !== undefined && id !== null ? rows.indexOfId(String(id)) : -1
     }
 
     function itemAt(index) { return index >= 0 && index < items.length ? items[index] : null }
 
-    function getCheckedIdList() {
-        var ids = []
-        for (var i = 0; i < items.length; ++i) {
-            if (items[i].checked)
-                ids.push(String(items[i][idKey]))
-        }
-        return ids
-    }
+    function getCheckedIdList() { return rows ? rows.checkedIds() : [] }
 
     function getCheckedIds() { return getCheckedIdList().join(",") }
 
     function onItemNodeClicked(id, checked) {
         var index = indexOfId(id)
         if (index >= 0)
-            items[index].checked = checked
+            rows.setChecked(index, checked)
     }
 
     function setAllChecked(checked) {
-        for (var i = 0; i < items.length; ++i)
-            items[i].checked = checked
+        if (rows)
+            rows.setAllChecked(checked)
         ++checkedRevision
     }
 
@@ -94,18 +117,15 @@ Rectangle {
             return
         var id = item[idKey]
         if (modifiers & Qt.ControlModifier) {
-            onItemNodeClicked(id, !item.checked)
-            if (item.checked)
+            var checked = !rows.isChecked(index)
+            rows.setChecked(index, checked)
+            if (checked)
                 rangeStartId = id
         } else if ((modifiers & Qt.ShiftModifier) && indexOfId(rangeStartId) >= 0) {
             var start = indexOfId(rangeStartId)
-            var low = Math.min(start, index)
-            var high = Math.max(start, index)
-            for (var i = 0; i < items.length; ++i)
-                items[i].checked = i >= low && i <= high
+            rows.checkRange(Math.min(start, index), Math.max(start, index))
         } else {
-            for (var j = 0; j < items.length; ++j)
-                items[j].checked = j === index
+            rows.checkRange(index, index)
             rangeStartId = id
         }
         ++checkedRevision

@@ -10,7 +10,7 @@ TaskPanel {
     signal updateTaskCount(var count)
 
     function refresh() {
-        setItems(qUploadModel.loadUploadFinishedList(source) || [])
+        setItems(qUploadModel.uploadFinishedRows(source))
         showListOrNotice()
         updateTaskCount(items.length)
     }

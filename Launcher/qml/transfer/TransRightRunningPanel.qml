@@ -18,8 +18,8 @@ TaskPanel {
     }
 
     function refresh() {
-        var ret = qUploadModel.loadUploadingList(source)
-        setItems(ret.list || [])
+        var ret = qUploadModel.uploadingRows(source)
+        setItems(ret)
         runningCount = Number(ret.runningCount) || 0
         finishedCount = Number(ret.finishedCount) || 0
         updateTaskCount(runningCount, finishedCount)

@@ -12,6 +12,7 @@ Window {
     property real yShow: 0
     property real yOffset: 0
     property int nextCount: 0
+    property bool stackDown: false
     property alias text: label.text
     readonly property int theme: G.root && G.root.config && G.root.config.currentTheme === 1 ? 1 : 0
     property bool finished: false
@@ -24,7 +25,11 @@ Window {
         width = label.implicitWidth + 40
         height = label.implicitHeight + 20
         x = G.root.x + (G.root.width - width) / 2
-        yStay = G.root.y - 18
+        // Over the window's top edge, but never above the screen's top (a maximised window):
+        // there the newer toasts push the older ones down instead of off the screen.
+        var screenTop = screenTopOf(G.root)
+        stackDown = G.root.y - 18 < screenTop
+        yStay = Math.max(G.root.y - 18, screenTop)
         yFrom = yStay + 80
         yTo = yStay - 80
         face.opacity = 0.1
@@ -32,6 +37,19 @@ Window {
         G.root.movable = false
         visible = true
         life.start()
+    }
+
+    // The top of the screen that holds the window's centre.
+    function screenTopOf(window) {
+        var cx = window.x + window.width / 2
+        var cy = window.y + window.height / 2
+        var screens = Qt.application.screens
+        for (var i = 0; i < screens.length; ++i) {
+            var s = screens[i]
+            if (cx >= s.virtualX && cx < s.virtualX + s.width && cy >= s.virtualY && cy < s.virtualY + s.height)
+                return s.virtualY
+        }
+        return Screen.virtualY
     }
 
     function finish() {
@@ -57,7 +75,7 @@ Window {
 
     flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     color: "transparent"
-    y: yShow - yOffset
+    y: stackDown ? yShow + yOffset : yShow - yOffset
 
     Behavior on yOffset { NumberAnimation { duration: 600 } }
 

@@ -566,6 +566,42 @@ TestCase {
             compare(plainContent(voiceRow("s2")), "sunny")
     }
 
+    function test_openedEditorTakesTheKeys_data() {
+        return [{tag: "speech"}, {tag: "ocr"}]
+    }
+
+    // The edit button opens the editor ready for typing: the keys go to it, at the end of its
+    // text, not to the field that had them before.
+    function test_openedEditorTakesTheKeys(data) {
+        var speech = data.tag === "speech"
+        showTab(speech ? "tabBtnVoiceObjName" : "tabBtnOcrObjName")
+        tryCompare(item(speech ? "voiceListObjName" : "ocrTitlesListObjName"), "count", speech ? 5 : 2)
+        // The speech search field holds the keys, as after a search.
+        var searchInput = item("searchInputObjName", item("voiceInfoObjName"))
+        if (speech) {
+            mouseClick(searchInput, 10, 10)
+            verify(searchInput.activeFocus)
+        }
+        toggleEditMode()
+        if (speech) {
+            var row = voiceRow("s2")
+            mouseClick(item("modifyBtnObjName", row))
+            typeText("!")
+            compare(item("contentEditObjName", row).text, "sunny!")
+            compare(viewer.shouldEditVoiceList.length, 1)
+        } else {
+            var first = rows("ocrTitlesListObjName")[0]
+            mouseClick(ocrEditButton(first))
+            typeText("Z")
+            compare(item("ocrEditObjName", first).text, "晚间新闻Z")
+            mouseClick(ocrEditButton(first))
+            compare(viewer.shouldEditOcrList.length, 1)
+        }
+        compare(searchInput.text, "")
+        toggleEditMode()
+        expectAlert("保存成功")
+    }
+
     // A queued speech edit stands in its row once the editor closes, until it is saved or edit
     // mode ends without a save.
     function test_speechEditShownUntilSaved() {

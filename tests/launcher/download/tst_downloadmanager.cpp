@@ -3,11 +3,14 @@
 #include "download/downloadmanager.h"
 #include "download/downloadnaming.h"
 #include "download/downloadthread.h"
+#include "tasklistrows.h"
 #include "webnet.h"
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +19,21 @@ using namespace DownloadPaths;
 
 // The download manager with a real task database and the fake platform serving the download
 // service: creation, file information, workers, control, lists and download links.
+namespace {
+
+// The rows the views read carry the items of the JSON list, in its order.
+void compareRowsWithList(QObject *rowsObject, const QJsonArray &list)
+{
+    const QScopedPointer<TaskListRows> rows(qobject_cast<TaskListRows *>(rowsObject));
+    QVERIFY(rows);
+    QCOMPARE(rows->count(), list.size());
+    for (int i = 0; i < list.size(); ++i)
+        QCOMPARE(QJsonObject::fromVariantMap(rows->at(i)), list.at(i).toObject());
+    QCOMPARE(rows->at(list.size()), QVariantMap());
+}
+
+} // namespace
+
 class TestDownloadManager : public QObject
 {
     Q_OBJECT
@@ -586,6 +604,11 @@ void TestDownloadManager::listsCapThePercent()
     QVERIFY(!done[0].toObject().contains(QStringLiteral("percent")));
     const QJsonArray drag = manager.loadDownloadTaskForDragList();
     QCOMPARE(drag.size(), 2);
+    compareRowsWithList(manager.downloadedRows(), done);
+    QObject *runningRows = manager.downloadingRows();
+    QCOMPARE(runningRows->property("runningCount"), QVariant(QStringLiteral("2")));
+    QCOMPARE(runningRows->property("finishedCount"), QVariant(QStringLiteral("1")));
+    compareRowsWithList(runningRows, list);
 }
 
 void TestDownloadManager::downloadedStateNames_data()
@@ -616,6 +639,14 @@ void TestDownloadManager::downloadedStateNames()
     QFile file(m_db.downloadFolder() + QLatin1Char('/') + localFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    // A file of the name alone is no proof; the resource's finished task that put it there is.
+    QCOMPARE(manager.downloadedState(false, isClip, keepFileName, "r", name, "a.mp4", "low.mp4", true, ".mxf", 25, 1,
+                                     0, 25),
+             0);
+    QVERIFY(m_db.exec(QStringLiteral("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,RESOURCEID,HI_PATH,"
+                                     "DOWNLOADPATH,FOLDERRESID,CREATED,FILESIZE,PROGRESS,PRIORITY) values('t-r','T1','U1',"
+                                     "'t-r',5,?,'r','/srv/r/a.mp4','','','2026-01-01 10:00:00',0,0,0)"),
+                      {localFile}));
     QCOMPARE(manager.downloadedState(false, isClip, keepFileName, "r", name, "a.mp4", "low.mp4", true, ".mxf", 25, 1,
                                      0, 25),
              2);

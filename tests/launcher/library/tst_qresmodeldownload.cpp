@@ -45,6 +45,7 @@ private slots:
     void listedResourceNamedByItsFile();
     void runningDownloadKeepsItsMark_data();
     void runningDownloadKeepsItsMark();
+    void markedDownloadedByItsOwnTask();
 
 private:
     // The item of the first page the file list receives for a listing of the platform's items.
@@ -260,14 +261,20 @@ void TestQresModelDownload::resourceBecomesTask()
     QCOMPARE(m_manager->runningCount(), 1);
     QCOMPARE(toasts(), QStringList{QStringLiteral("资源下载中，请稍候")});
 
-    // The list marks the copy under the same name once it exists.
+    // The list marks the copy under the same name once this task has put it into the download
+    // folder; a file of that name alone is no proof.
     touch(m_manager->localFilePath(name));
     const bool useHigh = item.value("bVA").toBool() ? false : highSetting;
-    QCOMPARE(m_manager->downloadedState(false, part && !isAssetLib, isAssetLib && part, resId, item.value("name").toString(),
-                                        item.value("hiFileName").toString(), item.value("lowFileName").toString(),
-                                        useHigh, item.value("extName").toString(), 25, 1,
-                                        qint64(item.value("inpoint").toDouble()), qint64(item.value("outpoint").toDouble())),
-             2);
+    const auto state = [&] {
+        return m_manager->downloadedState(false, part && !isAssetLib, isAssetLib && part, resId,
+                                          item.value("name").toString(), item.value("hiFileName").toString(),
+                                          item.value("lowFileName").toString(), useHigh, item.value("extName").toString(),
+                                          25, 1, qint64(item.value("inpoint").toDouble()),
+                                          qint64(item.value("outpoint").toDouble()));
+    };
+    QCOMPARE(state(), 0);
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set STATUS=5, DOWNLOADPATH=''")));
+    QCOMPARE(state(), 2);
 }
 
 // A resource whose copy is in the download folder is reported downloaded, with no task and no
@@ -734,6 +741,29 @@ void TestQresModelDownload::runningDownloadKeepsItsMark()
     // Another user's running task of the resource is not this user's.
     login(QStringLiteral("T1"), QStringLiteral("U2"));
     QCOMPARE(listedItem(items).value("downStatus").toInt(), 0);
+}
+
+// A listed item shows as downloaded for its own finished task whose file is there, not for a
+// file of the same name that another resource left.
+void TestQresModelDownload::markedDownloadedByItsOwnTask()
+{
+    const auto items = [](const QString &id) {
+        return QJsonArray{QJsonObject{
+            {"id", id}, {"name", "News"}, {"type", 0},
+            {"files", QJsonArray{QJsonObject{{"fileName", "hi.mxf"}, {"uncPath", "/srv/" + id}, {"fileType", 0},
+                                             {"isMain", 1}}}}}};
+    };
+    QCOMPARE(m_model->toDownload(listedItem(items("r1")), QString(), false, QString(), true), 1);
+    QCOMPARE(rows().size(), 1);
+    const QString name = rows().first().value("NAME").toString();
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set STATUS=5")));
+    touch(m_manager->localFilePath(name));
+
+    QCOMPARE(listedItem(items("r1")).value("downStatus").toInt(), 2);
+    QCOMPARE(listedItem(items("r2")).value("downStatus").toInt(), 0);
+    // Its file gone, r1 is no longer downloaded either.
+    QVERIFY(QFile::remove(m_manager->localFilePath(name)));
+    QCOMPARE(listedItem(items("r1")).value("downStatus").toInt(), 0);
 }
 
 QTEST_MAIN(TestQresModelDownload)

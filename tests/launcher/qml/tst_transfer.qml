@@ -331,6 +331,51 @@ TestCase {
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where ID='f2'"), 1)
     }
 
+    function test_longFinishedListMakesOnlyTheDrawnItems_data() {
+        return [{ tag: "downloads", entry: "leftPanelDownloaded", idKey: "taskId", table: "TSK_DOWNLOAD", idColumn: "TASKID" },
+                { tag: "uploads", entry: "leftPanelUploaded", idKey: "id", table: "TSK_UPLOAD", idColumn: "ID" }]
+    }
+
+    // A finished list of many tasks makes the items of the rows it draws, yet reads, selects and
+    // deletes as the whole list.
+    function test_longFinishedListMakesOnlyTheDrawnItems(data) {
+        var total = 1200
+        TestShell.sql("begin")
+        for (var i = 0; i < total; ++i) {
+            if (data.table === "TSK_DOWNLOAD")
+                addDownload("f" + i, 5, 1000, 1000, "2026-01-02 10:00:00")
+            else
+                addUpload("f" + i, 6, "Launcher", 1000, 1000)
+        }
+        TestShell.sql("commit")
+        select(data.entry)
+        var p = transfer.currentPanel
+        compare(p.items.length, total)
+        compare(list(p).count, total)
+        compare(entry(data.entry).text, (data.table === "TSK_DOWNLOAD" ? "下载完成(" : "上传完成(") + total + ")")
+        verify(Object.keys(p.items).length < 100, "items made: " + Object.keys(p.items).length)
+        clickRow(p, 3)
+        clickRow(p, 1100, Qt.ShiftModifier)
+        verify(rowAt(p, 1100).checked)
+        verify(Object.keys(p.items).length < 200, "items made: " + Object.keys(p.items).length)
+        var ids = p.items.map(function (item) { return item[data.idKey] })
+        compare(ids.length, total)
+        verify(ids.every(function (id) { return /^f[0-9]+$/.test(id) }))
+        compare(p.getCheckedIdList(), ids.slice(3, 1101))
+        verify(p.items[3].checked && p.items[1100].checked && !p.items[2].checked && !p.items[1101].checked)
+        // A row far down the list acts on its own task.
+        clickRow(p, 1150)
+        compare(p.getCheckedIdList(), [ids[1150]])
+        mouseClick(button("deleteButton"))
+        var dialog = transfer.headerBar.messageDialog
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.contentItem, "messageDialogConfirm"))
+        tryVerify(function () { return p.items.length === total - 1 })
+        compare(TestShell.sql("select count(*) from " + data.table + " where " + data.idColumn + "=?", [ids[1150]]), 0)
+        compare(TestShell.sql("select count(*) from " + data.table), total - 1)
+        compare(p.items[1150][data.idKey], ids[1151])
+    }
+
     // A failed upload says why when its name is hovered; names are drawn as they are.
     function test_failedUploadShowsReason() {
         addUpload("u3", 1, "Launcher", 1000, 230)

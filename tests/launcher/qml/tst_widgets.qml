@@ -67,6 +67,23 @@ TestCase {
         tryCompare(window.toastManager.toastArray, "length", 0, 8000)
     }
 
+    // A window at the top of its screen (maximised) keeps its toasts on the screen, the newer
+    // ones pushing the older ones down.
+    function test_toastsStayOnTheScreen() {
+        var screen = Qt.application.screens[0]
+        var screenTop = screen.virtualY
+        var oldY = window.y
+        window.y = screenTop
+        var first = window.toastManager.showToast("请至少选择一条资源！")
+        tryCompare(first, "y", screenTop, 3000)
+        var second = window.toastManager.showToast("二")
+        tryCompare(second, "y", screenTop, 3000)
+        tryCompare(first, "y", screenTop + first.height + 10, 3000)
+        verify(first.y + first.height <= screenTop + screen.height)
+        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
+        window.y = oldY
+    }
+
     function test_progressFromTheManagers() {
         QUploadModel.percentSign("t1", "42", "1MB/s")
         compare(widget.progressText.text, "42%")

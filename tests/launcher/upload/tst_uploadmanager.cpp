@@ -5,13 +5,16 @@
 #include "logcapture.h"
 #include "upload/uploadmanager.h"
 #include "upload/uploadthread.h"
+#include "tasklistrows.h"
 #include "uploadtestbed.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
+#include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,6 +25,17 @@
 #include <atomic>
 
 namespace {
+
+// The rows the views read carry the items of the JSON list, in its order.
+void compareRowsWithList(QObject *rowsObject, const QJsonArray &list)
+{
+    const QScopedPointer<TaskListRows> rows(qobject_cast<TaskListRows *>(rowsObject));
+    QVERIFY(rows);
+    QCOMPARE(rows->count(), list.size());
+    for (int i = 0; i < list.size(); ++i)
+        QCOMPARE(QJsonObject::fromVariantMap(rows->at(i)), list.at(i).toObject());
+    QCOMPARE(rows->at(list.size()), QVariantMap());
+}
 
 bool waitUntilIdle(UploadManager &manager, int timeoutMs = 20000)
 {
@@ -348,6 +362,7 @@ void TestUploadManager::limitWaitsAndStartsNext()
     QCOMPARE(list.size(), 3);
     for (const QJsonValue &v : list)
         QCOMPARE(v.toObject().contains("speed"), v.toObject().value("id").toString() == QStringLiteral("A"));
+    compareRowsWithList(manager.uploadingRows(""), list);
 
     QVERIFY(QTest::qWaitFor([&] {
         return bed.value("A", "STATUS").toInt() == 6 && bed.value("B", "STATUS").toInt() == 6
@@ -650,6 +665,18 @@ void TestUploadManager::lists()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().toObject().value("finished").toString(), QStringLiteral("2026-12-14 12:00:00"));
     QCOMPARE(manager.finishedCount(), 1L);
+    compareRowsWithList(manager.uploadFinishedRows(""), finished);
+    compareRowsWithList(manager.uploadingRows("Import"), manager.loadUploadingList("Import").value("list").toArray());
+    QObject *runningRows = manager.uploadingRows("");
+    QCOMPARE(runningRows->property("runningCount"), QVariant(QStringLiteral("3")));
+    QCOMPARE(runningRows->property("finishedCount"), QVariant(QStringLiteral("1")));
+    compareRowsWithList(runningRows, list);
+    // A finished row is read when first shown: one deleted since the list was read keeps only its id.
+    const QScopedPointer<TaskListRows> rows(qobject_cast<TaskListRows *>(manager.uploadFinishedRows("")));
+    QSqlQuery(bed.raw).exec("delete from TSK_UPLOAD where ID='d'");
+    QCOMPARE(rows->count(), 1);
+    QCOMPARE(rows->at(0), QVariantMap({{"id", QStringLiteral("d")}}));
+    QCOMPARE(rows->indexOfId("d"), 0);
 
     maxUploadTaskCount = 0;
     QCOMPARE(manager.maxUploadTaskCount(), 1);

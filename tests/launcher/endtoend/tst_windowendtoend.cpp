@@ -1,0 +1,612 @@
+#include "baseslotsclass.h"
+#include "database/database.h"
+#include "global.h"
+#include "launcherobjects.h"
+#include "launchersettings.h"
+#include "loginuser.h"
+#include "testinstalltree.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// A user's day through the real main window, against the stand-in platform program: Launcher's
+// objects and window built as the program entry builds them from an install tree, driven only by
+// pointer and key events on what the window shows. After each step both the window and what the
+// stand-in saved in its data folder are checked.
+
+#ifndef STANDIN_PLATFORM_PATH
+#error "STANDIN_PLATFORM_PATH must name the stand-in platform program"
+#endif
+
+namespace {
+
+const int kTimeoutMs = qEnvironmentVariableIsSet("E2E_SHORT") ? 8000 : 60000;
+const QString kClipId = QStringLiteral("res-clip-city");
+const QString kClipName = QStringLiteral("城市晨景");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Bytes that are the same on every run.
+QByteArray generatedData(int size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    quint32 x = seed;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        data[i] = char(x);
+    }
+    return data;
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return socket.localPort();
+}
+
+void collectItems(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    out << item;
+    for (QQuickItem *child : item->childItems())
+        collectItems(child, out);
+}
+
+bool hasAncestor(QQuickItem *item, const QString &objectName)
+{
+    for (QQuickItem *at = item; at; at = at->parentItem()) {
+        if (at->objectName() == objectName)
+            return true;
+    }
+    return false;
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestWindowEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void automaticLoginListsTheLibrary();
+    void treeFolderListed();
+    void newFolderRenamed();
+    void newFolderDeleted();
+    void uploadTwoFiles();
+    void downloadClipFromTheItemMenu();
+    void folderDownloaded();
+    void logout();
+
+private:
+    QQuickWindow *window() const { return m_objects->baseSlots.mainWindow(); }
+    // The shown items of the window, popups included, that pass the test.
+    QList<QQuickItem *> shown(const std::function<bool(QQuickItem *)> &test) const;
+    QQuickItem *shownNamed(const QString &objectName) const;
+    // A shown item whose text is text, inside an item named within when it is given.
+    QQuickItem *shownText(const QString &text, const QString &within = QString()) const;
+    // The names the library's file list shows.
+    QStringList listedNames() const;
+    bool waitShownText(const QString &text, const QString &within = QString());
+    void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton);
+    void doubleClick(QQuickItem *item);
+    void typeText(const QString &text);
+    // Right-clicks the listed item and chooses entry in its menu.
+    bool chooseInItemMenu(const QString &itemName, const QString &entry);
+    // Opens a listed folder with a double click; true once its listing is shown.
+    bool openListedFolder(const QString &name, const QString &expectedChild);
+    // Clicks the folder's row in the library's tree; true once its listing is shown.
+    bool openTreeFolder(const QString &name, const QString &expectedChild);
+    bool clickRefresh();
+
+    QJsonObject library() const;
+    QJsonArray libraryFolders() const { return library().value(QStringLiteral("folders")).toArray(); }
+    QJsonArray libraryResources() const { return library().value(QStringLiteral("resources")).toArray(); }
+    QJsonObject savedNamed(const QJsonArray &list, const QString &name) const;
+    int requestCount(const QString &line) const { return m_requests.count(line); }
+    QString downloadDir() const { return m_tree->homeDir() + QStringLiteral("/Desktop/DownloadPath"); }
+
+    QTemporaryDir m_dataDir;
+    QProcess m_platform;
+    QStringList m_requests;
+    QString m_url;
+    QString m_tenant;
+    QString m_user;
+    std::unique_ptr<TestInstallTree> m_tree;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<LauncherObjects> m_objects;
+};
+
+void TestWindowEndToEnd::initTestCase()
+{
+    QVERIFY(m_dataDir.isValid());
+    m_platform.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
+    m_platform.setArguments({QStringLiteral("--data"), m_dataDir.path(), QStringLiteral("--until-eof")});
+    m_platform.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&m_platform, &QProcess::readyReadStandardOutput, this, [this] {
+        while (m_platform.canReadLine()) {
+            const QString line = QString::fromUtf8(m_platform.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("request ")))
+                m_requests << line.mid(8);
+            else if (line.startsWith(QLatin1String("url ")))
+                m_url = line.mid(4);
+            else if (line.startsWith(QLatin1String("tenant ")))
+                m_tenant = line.mid(7);
+            else if (line.startsWith(QLatin1String("user ")))
+                m_user = line.section(QLatin1Char(' '), 1, 1);
+        }
+    });
+    m_platform.start();
+    QVERIFY(m_platform.waitForStarted(kTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_user.isEmpty() || m_platform.state() == QProcess::NotRunning, kTimeoutMs);
+    if (m_user.isEmpty())
+        QSKIP("the stand-in platform did not start: it makes its sample media with gst-launch-1.0");
+
+    m_tree = std::make_unique<TestInstallTree>(
+        QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=%2\nportalUrl=%1\nlogRecordToFile=0\n")
+            .arg(m_url, m_tenant));
+    QVERIFY(m_tree->isValid());
+    QVERIFY(m_tree->copyShippedDatabase());
+    QVERIFY(m_tree->makePrivateHome());
+    QVERIFY(m_tree->copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")));
+    QVERIFY(m_tree->addPortalLogin(m_tenant, m_user, QStringLiteral("sample"), true, true));
+    const QProcessEnvironment env = m_tree->privateEnvironment();
+    for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
+        qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
+    qputenv("QT_QUICK_BACKEND", "software");
+
+    // As the program entry builds it, without the single instance, the viewer link on free ports.
+    Q_INIT_RESOURCE(launcher_qml);
+    registerLauncherQmlTypes();
+    BaseSlotsClass::setUdpPortsForTesting(0, freeUdpPort());
+    setProgramPaths(m_tree->programDir());
+    QVERIFY(localDatabase->open(m_tree->databasePath()));
+    QVERIFY(readLauncherSettings(iniFilePath));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_objects = std::make_unique<LauncherObjects>(qobject_cast<QApplication *>(QCoreApplication::instance()),
+                                                  m_engine.get(), nullptr, installRoot + QLatin1Char('/'));
+    m_objects->baseSlots.prepareStartup();
+    m_objects->baseSlots.initUI();
+    QVERIFY(window());
+}
+
+void TestWindowEndToEnd::cleanupTestCase()
+{
+    m_objects.reset();
+    m_engine.reset();
+    freeSharedObjects();
+    if (m_platform.state() != QProcess::NotRunning) {
+        m_platform.closeWriteChannel();
+        if (!m_platform.waitForFinished(10000))
+            m_platform.kill();
+    }
+}
+
+QList<QQuickItem *> TestWindowEndToEnd::shown(const std::function<bool(QQuickItem *)> &test) const
+{
+    QList<QQuickItem *> items;
+    collectItems(window()->contentItem(), items);
+    QList<QQuickItem *> found;
+    const QRectF inside(QPointF(0, 0), window()->size());
+    for (QQuickItem *item : qAsConst(items)) {
+        if (!item->isVisible() || item->opacity() <= 0 || !test(item))
+            continue;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        if (inside.contains(centre))
+            found << item;
+    }
+    return found;
+}
+
+QQuickItem *TestWindowEndToEnd::shownNamed(const QString &objectName) const
+{
+    const QList<QQuickItem *> found = shown([&](QQuickItem *item) { return item->objectName() == objectName; });
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QQuickItem *TestWindowEndToEnd::shownText(const QString &text, const QString &within) const
+{
+    const QList<QQuickItem *> found = shown([&](QQuickItem *item) {
+        const QVariant value = item->property("text");
+        return value.isValid() && value.toString() == text && (within.isEmpty() || hasAncestor(item, within));
+    });
+    return found.isEmpty() ? nullptr : found.last();
+}
+
+QStringList TestWindowEndToEnd::listedNames() const
+{
+    QStringList names;
+    const QList<QQuickItem *> found = shown([](QQuickItem *item) {
+        return item->inherits("QQuickText") && hasAncestor(item, QStringLiteral("thumbCard"))
+               && hasAncestor(item, QStringLiteral("resoureLibFileListObjectName"));
+    });
+    // A card shows the name first, then the creation time.
+    for (QQuickItem *item : found) {
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty() && !QRegularExpression(QStringLiteral("^\\d{4}-")).match(text).hasMatch())
+            names << text;
+    }
+    return names;
+}
+
+bool TestWindowEndToEnd::waitShownText(const QString &text, const QString &within)
+{
+    return QTest::qWaitFor([&] { return shownText(text, within) != nullptr; }, kTimeoutMs);
+}
+
+void TestWindowEndToEnd::click(QQuickItem *item, Qt::MouseButton button)
+{
+    QVERIFY(item);
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseMove(window(), at);
+    QTest::mouseClick(window(), button, Qt::NoModifier, at);
+}
+
+void TestWindowEndToEnd::doubleClick(QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseMove(window(), at);
+    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void TestWindowEndToEnd::typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Key clicks of any text (QTest::keyClicks takes Latin-1 only).
+static void typeInto(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+bool TestWindowEndToEnd::chooseInItemMenu(const QString &itemName, const QString &entry)
+{
+    QQuickItem *tile = shownText(itemName, QStringLiteral("thumbCard"));
+    if (!tile)
+        return false;
+    click(tile, Qt::RightButton);
+    if (!QTest::qWaitFor([&] { return shownText(entry, QString()) && shownText(entry)->inherits("QQuickMenuItem"); },
+                         kTimeoutMs)) {
+        // A menu item's own label is a Text inside it; look for either.
+        if (!waitShownText(entry))
+            return false;
+    }
+    QQuickItem *choice = nullptr;
+    for (QQuickItem *item : shown([&](QQuickItem *i) { return i->property("text").toString() == entry; })) {
+        if (item->inherits("QQuickMenuItem"))
+            choice = item;
+    }
+    click(choice ? choice : shownText(entry));
+    return true;
+}
+
+bool TestWindowEndToEnd::openListedFolder(const QString &name, const QString &expectedChild)
+{
+    QQuickItem *tile = nullptr;
+    if (!QTest::qWaitFor([&] { return (tile = shownText(name, QStringLiteral("thumbCard"))) != nullptr; }, kTimeoutMs))
+        return false;
+    doubleClick(tile);
+    return QTest::qWaitFor([&] { return listedNames().contains(expectedChild); }, kTimeoutMs);
+}
+
+bool TestWindowEndToEnd::openTreeFolder(const QString &name, const QString &expectedChild)
+{
+    QQuickItem *row = nullptr;
+    const auto inTree = [&] {
+        const QList<QQuickItem *> found = shown([&](QQuickItem *item) {
+            return item->property("text").toString() == name && !hasAncestor(item, QStringLiteral("thumbCard"))
+                   && !hasAncestor(item, QStringLiteral("pathNavObjName"));
+        });
+        row = found.isEmpty() ? nullptr : found.first();
+        return row != nullptr;
+    };
+    if (!QTest::qWaitFor(inTree, kTimeoutMs))
+        return false;
+    click(row);
+    return QTest::qWaitFor([&] { return listedNames().contains(expectedChild); }, kTimeoutMs);
+}
+
+bool TestWindowEndToEnd::clickRefresh()
+{
+    const int before = requestCount(QStringLiteral("POST /resourcemanagerservice/api/search"));
+    click(shownNamed(QStringLiteral("refreshButton")));
+    return QTest::qWaitFor(
+        [&] { return requestCount(QStringLiteral("POST /resourcemanagerservice/api/search")) > before; }, kTimeoutMs);
+}
+
+QJsonObject TestWindowEndToEnd::library() const
+{
+    return QJsonDocument::fromJson(readAll(m_dataDir.filePath(QStringLiteral("library.json")))).object();
+}
+
+QJsonObject TestWindowEndToEnd::savedNamed(const QJsonArray &list, const QString &name) const
+{
+    for (const QJsonValue &value : list) {
+        if (value.toObject().value(QStringLiteral("name")).toString() == name)
+            return value.toObject();
+    }
+    return QJsonObject();
+}
+
+// The remembered automatic login lands on the library with the spaces listed at once.
+void TestWindowEndToEnd::automaticLoginListsTheLibrary()
+{
+    m_objects->baseSlots.splash(false);
+    QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isVisible(), kTimeoutMs);
+    click(shownNamed(QStringLiteral("tabButtonProductLib")));
+    // The first visit lists what 全部空间 holds, without a click.
+    QTRY_VERIFY_WITH_TIMEOUT(listedNames().contains(QStringLiteral("公共空间")), kTimeoutMs);
+    QVERIFY2(listedNames().contains(QStringLiteral("个人空间")), qPrintable(listedNames().join(QLatin1Char(','))));
+}
+
+// A click on a folder of the tree lists it.
+void TestWindowEndToEnd::treeFolderListed()
+{
+    click(shownNamed(QStringLiteral("tabButtonProductLib")));
+    QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), kClipName));
+    const QStringList names = listedNames();
+    QVERIFY2(names.contains(QStringLiteral("体育")), qPrintable(names.join(QLatin1Char(','))));
+    // Only what lies directly in the folder.
+    QVERIFY(!names.contains(QStringLiteral("彩条测试")));
+}
+
+void TestWindowEndToEnd::newFolderRenamed()
+{
+    QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), kClipName));
+    const QString name = QStringLiteral("新建的目录");
+    const QString renamed = QStringLiteral("改名的目录");
+
+    click(shownNamed(QStringLiteral("newFolderButton")));
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((field = shownNamed(QStringLiteral("folderNameField"))) != nullptr, kTimeoutMs);
+    click(field);
+    typeText(name);
+    QTRY_COMPARE(field->property("text").toString(), name);
+    click(shownNamed(QStringLiteral("folderNameConfirm")));
+    // The dialog closes once the platform took the folder; the listing shows it.
+    QTRY_VERIFY_WITH_TIMEOUT(!shownNamed(QStringLiteral("folderNameField")), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(listedNames().contains(name), kTimeoutMs);
+    const QJsonObject created = savedNamed(libraryFolders(), name);
+    QCOMPARE(created.value(QStringLiteral("parentId")).toString(), QStringLiteral("pub-news"));
+
+    QVERIFY(chooseInItemMenu(name, QStringLiteral("重命名")));
+    QTRY_VERIFY_WITH_TIMEOUT((field = shownNamed(QStringLiteral("folderNameField"))) != nullptr, kTimeoutMs);
+    QCOMPARE(field->property("text").toString(), name);
+    click(field);
+    QTest::keyClick(window(), Qt::Key_End);
+    for (int i = 0; i < name.size(); ++i)
+        QTest::keyClick(window(), Qt::Key_Backspace);
+    typeText(renamed);
+    QTRY_COMPARE(field->property("text").toString(), renamed);
+    click(shownNamed(QStringLiteral("folderNameConfirm")));
+    QTRY_VERIFY_WITH_TIMEOUT(!shownNamed(QStringLiteral("folderNameField")), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(listedNames().contains(renamed), kTimeoutMs);
+    QVERIFY(!listedNames().contains(name));
+    const QJsonObject saved = savedNamed(libraryFolders(), renamed);
+    QCOMPARE(saved.value(QStringLiteral("id")).toString(), created.value(QStringLiteral("id")).toString());
+    QVERIFY(savedNamed(libraryFolders(), name).isEmpty());
+}
+
+// Folders are deleted from the item menu in the personal space only.
+void TestWindowEndToEnd::newFolderDeleted()
+{
+    // 个人空间 only groups: a double click opens it in the tree.
+    QQuickItem *person = shownText(QStringLiteral("个人空间"));
+    QVERIFY(person && !hasAncestor(person, QStringLiteral("thumbCard")));
+    doubleClick(person);
+    QVERIFY(openTreeFolder(QStringLiteral("目录树"), QStringLiteral("我的素材")));
+    QVERIFY(openListedFolder(QStringLiteral("我的素材"), QStringLiteral("外景照片")));
+    const QString name = QStringLiteral("待删的目录");
+    click(shownNamed(QStringLiteral("newFolderButton")));
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((field = shownNamed(QStringLiteral("folderNameField"))) != nullptr, kTimeoutMs);
+    click(field);
+    typeText(name);
+    click(shownNamed(QStringLiteral("folderNameConfirm")));
+    QTRY_VERIFY_WITH_TIMEOUT(listedNames().contains(name), kTimeoutMs);
+    QCOMPARE(savedNamed(libraryFolders(), name).value(QStringLiteral("parentId")).toString(), QStringLiteral("per-mine"));
+
+    QVERIFY(chooseInItemMenu(name, QStringLiteral("删除 ")));
+    QQuickItem *confirm = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((confirm = shownNamed(QStringLiteral("messageDialogConfirm"))) != nullptr, kTimeoutMs);
+    QVERIFY(shownText(QStringLiteral("此操作将删除该资源, 是否继续？")));
+    click(confirm);
+    QTRY_VERIFY_WITH_TIMEOUT(!listedNames().contains(name), kTimeoutMs);
+    QVERIFY(listedNames().contains(QStringLiteral("外景照片")));
+    QVERIFY(savedNamed(libraryFolders(), name).isEmpty());
+}
+
+// Two files chosen through 上传 go through the import dialog into the public folder 宣传片.
+void TestWindowEndToEnd::uploadTwoFiles()
+{
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    const QList<QPair<QString, QByteArray>> files{
+        {QStringLiteral("航拍素材.mp4"), generatedData(6 * 1024 * 1024 + 123, 2463534242u)},
+        {QStringLiteral("海报.png"), generatedData(300 * 1024 + 7, 88675123u)},
+    };
+    for (const auto &file : files) {
+        QFile out(source.filePath(file.first));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.second) == file.second.size());
+    }
+    QVERIFY(openTreeFolder(QStringLiteral("宣传片"), QStringLiteral("演播室")));
+
+    click(shownNamed(QStringLiteral("uploadButton")));
+    QFileDialog *chooser = nullptr;
+    const auto findChooser = [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+                chooser = dialog;
+        }
+        return chooser != nullptr;
+    };
+    if (!QTest::qWaitFor(findChooser, 10000))
+        QSKIP("no file chooser opened: Qt Quick Dialogs has no widget chooser here");
+    // The user types the folder, then both names, as the chooser takes them.
+    QLineEdit *nameEdit = chooser->findChild<QLineEdit *>();
+    QVERIFY(nameEdit);
+    nameEdit->setFocus();
+    typeInto(nameEdit, source.path());
+    QTest::keyClick(nameEdit, Qt::Key_Return);
+    QTRY_COMPARE(QDir(chooser->directory()).canonicalPath(), QDir(source.path()).canonicalPath());
+    typeInto(nameEdit, QStringLiteral("\"%1\" \"%2\"").arg(files[0].first, files[1].first));
+    QTest::keyClick(nameEdit, Qt::Key_Return);
+
+    QQuickItem *confirm = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((confirm = shownNamed(QStringLiteral("importConfirmButton"))) != nullptr, kTimeoutMs);
+    for (const auto &file : files)
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(file.first, QStringLiteral("importFileList")), kTimeoutMs);
+    click(confirm);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("TSK_UPLOAD"));
+            return rows.size() == 2 && rows[0].value(QStringLiteral("STATUS")).toInt() == 6
+                   && rows[1].value(QStringLiteral("STATUS")).toInt() == 6;
+        }(),
+        kTimeoutMs);
+
+    QVERIFY(clickRefresh());
+    for (const auto &file : files) {
+        const QString name = QFileInfo(file.first).completeBaseName();
+        QTRY_VERIFY2_WITH_TIMEOUT(listedNames().contains(name), qPrintable(listedNames().join(QLatin1Char(','))),
+                                  kTimeoutMs);
+        const QJsonObject saved = savedNamed(libraryResources(), name);
+        QVERIFY2(!saved.isEmpty(), qPrintable(name));
+        const QString id = saved.value(QStringLiteral("id")).toString();
+        const QStringList stored = filesUnder(m_dataDir.filePath(QStringLiteral("media/") + id));
+        QVERIFY2(std::any_of(stored.cbegin(), stored.cend(),
+                             [&](const QString &path) { return readAll(path) == file.second; }),
+                 qPrintable(stored.join(QLatin1Char(','))));
+    }
+}
+
+// The item menu's 下载 puts the clip into the download folder under its name and extension.
+void TestWindowEndToEnd::downloadClipFromTheItemMenu()
+{
+    QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), kClipName));
+    const QStringList before = filesUnder(downloadDir());
+    QVERIFY(chooseInItemMenu(kClipName, QStringLiteral("下载")));
+    const QString target = downloadDir() + QLatin1Char('/') + kClipName + QStringLiteral(".mov");
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(target), qPrintable(filesUnder(downloadDir()).join(QLatin1Char(','))),
+                              kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QVariantMap &row : m_tree->rows(QStringLiteral("TSK_DOWNLOAD"))) {
+                if (row.value(QStringLiteral("RESOURCEID")).toString() == kClipId)
+                    return row.value(QStringLiteral("STATUS")).toInt() == 5;
+            }
+            return false;
+        }(),
+        kTimeoutMs);
+    // Only the clip's file came; no part file is left beside it.
+    QCOMPARE(filesUnder(downloadDir()).size(), before.size() + 1);
+    const QStringList served = filesUnder(m_dataDir.filePath(QStringLiteral("media/") + kClipId));
+    QByteArray original;
+    for (const QString &path : served) {
+        if (path.endsWith(QStringLiteral(".mov")))
+            original = readAll(path);
+    }
+    QVERIFY(!original.isEmpty());
+    QVERIFY(readAll(target) == original);
+    // The tile shows the clip as downloaded.
+    QQuickItem *name = shownText(kClipName, QStringLiteral("thumbCard"));
+    QVERIFY(name);
+    QTRY_COMPARE_WITH_TIMEOUT(name->parentItem()->parentItem()->property("downStatus").toInt(), 2, kTimeoutMs);
+}
+
+// A folder's download ends in a folder named by its id and name.
+void TestWindowEndToEnd::folderDownloaded()
+{
+    QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), QStringLiteral("体育")));
+    QVERIFY(chooseInItemMenu(QStringLiteral("体育"), QStringLiteral("下载")));
+    const QString target = downloadDir() + QStringLiteral("/pub-sports_体育");
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(target).isDir(), qPrintable(filesUnder(downloadDir()).join(QLatin1Char(','))),
+                              kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("TSK_DOWNLOAD"));
+            return std::all_of(rows.cbegin(), rows.cend(),
+                               [](const QVariantMap &row) { return row.value(QStringLiteral("STATUS")).toInt() == 5; });
+        }(),
+        kTimeoutMs);
+    QVERIFY(!QFileInfo::exists(downloadDir() + QStringLiteral("/pub-sports")));
+    // The folder's clip inside, as the stand-in keeps it.
+    const QStringList inside = filesUnder(target);
+    QCOMPARE(inside.size(), 1);
+    QByteArray original;
+    for (const QString &path : filesUnder(m_dataDir.filePath(QStringLiteral("media/res-clip-bars")))) {
+        if (path.endsWith(QStringLiteral(".mov")))
+            original = readAll(path);
+    }
+    QVERIFY(!original.isEmpty());
+    QVERIFY(readAll(inside.first()) == original);
+}
+
+// 注销 in the user menu: nobody is logged in, the automatic login is forgotten, the tasks stay.
+void TestWindowEndToEnd::logout()
+{
+    // The user menu opens while the pointer is over the user's name in the header.
+    QQuickItem *nameText = nullptr;
+    for (QQuickItem *item : shown([&](QQuickItem *i) {
+             return i->inherits("QQuickText") && hasAncestor(i, QStringLiteral("launcherHeaderObjName"))
+                    && i->property("text").toString() == QStringLiteral("sample");
+         }))
+        nameText = item;
+    QVERIFY(nameText);
+    const QPointF centre = nameText->mapToScene(QPointF(nameText->width() / 2, nameText->height() / 2));
+    QTest::mouseMove(window(), (centre - QPointF(20, 0)).toPoint());
+    QTest::mouseMove(window(), centre.toPoint());
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((entry = shownText(QStringLiteral("注销"))) != nullptr, kTimeoutMs);
+    // Down into the menu, then the click.
+    const QPointF at = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
+    QTest::mouseMove(window(), QPointF(centre.x(), (centre.y() + at.y()) / 2).toPoint());
+    QTest::mouseMove(window(), at.toPoint());
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(loginUser->userId.isEmpty(), kTimeoutMs);
+    QVERIFY(m_tree->rows(QStringLiteral("CAM_LOGIN")).isEmpty());
+    QCOMPARE(m_tree->rows(QStringLiteral("TSK_UPLOAD")).size(), 2);
+}
+
+QTEST_MAIN(TestWindowEndToEnd)
+#include "tst_windowendtoend.moc"
