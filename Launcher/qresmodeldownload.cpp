@@ -158,7 +158,6 @@ int QresModel::toDownload(QJsonObject resObj, QString path, bool isAssetLib, QSt
                                                   resId, favId, fileName, path, isClip || isAssetPart,
                                                   doubleOf(resObj, "inpoint"), doubleOf(resObj, "outpoint"), hiFile,
                                                   isAssetLib)) {
-        m_downloadManager->raiseRunningCount();
         result = 1;
     }
     if (fromUi)

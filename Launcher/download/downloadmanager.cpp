@@ -124,6 +124,7 @@ bool DownloadManager::addDownloadTask(QString hiPath, QString lowPath, int total
         delete task;
         return false;
     }
+    notifyCounts();
     if (part) {
         const QString taskId = task->TASKID;
         delete task;
@@ -190,6 +191,7 @@ void DownloadManager::addTaskToDb(QStringList taskIdList, QString folderResId)
             flush();
     }
     flush();
+    notifyCounts();
 }
 
 DOWNLOAD_TASK *DownloadManager::listedTask(const QString &id)
@@ -579,8 +581,8 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
     } else {
         m_needRefresh = true;
     }
-    if (active)
-        emit notifyTaskCount(m_runningCount, m_finishedCount);
+    // The counts must not wait for the window: a count left behind shows tasks that are gone.
+    notifyCounts();
 }
 
 void DownloadManager::downThreadFinished(DownloadThread *t)
@@ -657,11 +659,9 @@ void DownloadManager::init()
     for (DOWNLOAD_TASK *task : qAsConst(queued))
         dropRecord(task);
     startWaitingDownloadTasks();
-    if (localDatabase) {
-        m_runningCount = localDatabase->loadDownloadTaskTotalCountByStatus(m_tenantId, m_userId, QStringLiteral("0,2,4"));
-        m_finishedCount = localDatabase->loadDownloadTaskTotalCountByStatus(m_tenantId, m_userId, QStringLiteral("5"));
-    }
     m_loginKnown = true;
+    // The tab's counters and badge show at login, before any task panel is opened.
+    notifyCounts();
     // Links that came before the login now run for the logged-in user.
     const QList<KoltProtocolParam> held = m_heldCommands;
     m_heldCommands.clear();
@@ -951,12 +951,10 @@ void DownloadManager::loadDownTaskByAppIdSlot(QJsonObject jsonResult)
         QStringList restart;
         for (auto it = folders.constBegin(); it != folders.constEnd(); ++it) {
             const QStringList list = withoutUnfinished(it.value().toString().split(QLatin1Char(',')), &restart);
-            m_runningCount += list.size();
             addDownloadTask(list, it.key());
         }
         if (!ids.isEmpty()) {
             const QStringList list = withoutUnfinished(ids.split(QLatin1Char(',')), &restart);
-            m_runningCount += list.size();
             addDownloadTask(list, QString());
         }
         if (!restart.isEmpty())
@@ -1032,10 +1030,8 @@ void DownloadManager::handleProtocolDownloadTask()
     const QStringList fresh = withoutUnfinished(ids.split(QLatin1Char(',')), &restart);
     if (!restart.isEmpty())
         startDownload(restart, true);
-    if (!fresh.isEmpty()) {
-        m_runningCount += fresh.size();
+    if (!fresh.isEmpty())
         addDownloadTask(fresh, QString());
-    }
     const QStringList waiting = localDatabase ? localDatabase->loadWaitMaxDownloadTskIds(m_tenantId, m_userId)
                                               : QStringList();
     startDownload(waiting, true);

@@ -61,8 +61,6 @@ public:
     void addTaskToDb(QStringList taskIdList, QString folderResId);
     // Starts a listed or loaded task (status 1); isAuto never restarts a task already preparing.
     void tryToDownload(DOWNLOAD_TASK *task, bool isAuto);
-    // The library counts each task it stored among the unfinished ones.
-    void raiseRunningCount(int by = 1) { m_runningCount += by; }
 
     // Lookups by the row's ID (what the lists show as "id"; the platform's task id is TASKID,
     // which several rows may share). A record of the task list whose TASKID is empty is dropped
@@ -191,6 +189,8 @@ private:
     QJsonArray buildDownloadList(const QString &statusList);
     TaskListRows *downloadRows(const QString &statusList);
     void handOverToBatchUpdate(DOWNLOAD_TASK *task);
+    // Reads the user's running and finished counts from the table and sends them to the views.
+    void notifyCounts();
     void loadDownloadFilesByTskId(DOWNLOAD_TASK *task);
     void loadDownloadFilesByResourceId(DOWNLOAD_TASK *task);
     void updateStatusToServer(DOWNLOAD_TASK *task);

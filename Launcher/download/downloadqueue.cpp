@@ -38,6 +38,18 @@ int DownloadManager::getRunningTaskCount()
     return runningTaskCount;
 }
 
+void DownloadManager::notifyCounts()
+{
+    // Counted from the table, the user's rows only: a count kept by hand drifts from the lists.
+    if (localDatabase && m_loginKnown) {
+        m_runningCount = localDatabase->loadDownloadTaskTotalCountByStatus(m_tenantId, m_userId,
+                                                                           QStringLiteral("0,1,2,3,4"));
+        m_finishedCount = localDatabase->loadDownloadTaskTotalCountByStatus(m_tenantId, m_userId,
+                                                                            QStringLiteral("5"));
+    }
+    emit notifyTaskCount(m_runningCount, m_finishedCount);
+}
+
 void DownloadManager::taskInDownloadRunning(bool inRunningUi)
 {
     m_inRunningUi = inRunningUi;
@@ -249,10 +261,8 @@ void DownloadManager::tryDeleteDownloadTask(QStringList taskIdList, bool fromRun
         if (toRequestDeleteTask(id) > 0)
             ++deleted;
     }
-    if (fromRunning)
-        m_runningCount -= deleted;
-    else
-        m_finishedCount -= deleted;
+    qDebug() << "tryDeleteDownloadTask deleted:" << deleted << " fromRunning:" << fromRunning;
+    notifyCounts();
     emit refresh();
 }
 
@@ -284,10 +294,7 @@ void DownloadManager::clearDownloadTaskByStatus(QString status, bool fromRunning
                 deleteTask(task);
         }
     }
-    if (fromRunning)
-        m_runningCount = 0;
-    else
-        m_finishedCount = 0;
+    notifyCounts();
     emit refresh();
 }
 

@@ -136,6 +136,7 @@ void DownloadManager::loopWaitUpdateDownTask()
                        && localDatabase->updateDownloadTaskBatch(ids, statuses, downloadStatuses, errorInfos,
                                                                  progresses, finishedTimes);
         qDebug() << "loopWaitUpdateDownTask updateDownloadTaskBatch ret " << r;
+        notifyCounts();
     }
     if (m_runningCount < maxDownloadTaskCount) {
         m_updateTimer->stop();

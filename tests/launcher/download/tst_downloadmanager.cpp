@@ -182,10 +182,15 @@ void TestDownloadManager::libraryResourceEndToEnd()
     DownloadManager manager(nullptr);
     manager.init();
     QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    QSignalSpy counts(&manager, &DownloadManager::notifyTaskCount);
 
     QVERIFY(manager.addDownloadTask(QStringLiteral("\\\\share\\hi.mxf"), QString(), 1, QString(), QString(),
                                     QStringLiteral("res-9"), QStringLiteral("fav-1"), QStringLiteral("News.mxf"),
                                     QString(), false, 0, 0, true, false));
+    // The counters follow the table at once, with no window or panel to ask for them.
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(counts.last().at(0).toLongLong(), 1);
+    QCOMPARE(counts.last().at(1).toLongLong(), 0);
     const QList<QSqlRecord> created = m_db.rows(QStringLiteral("select * from TSK_DOWNLOAD"));
     QCOMPARE(created.size(), 1);
     const QString taskId = created[0].value(QStringLiteral("TASKID")).toString();
@@ -210,6 +215,8 @@ void TestDownloadManager::libraryResourceEndToEnd()
     QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/News.mxf")), m_files.value("master.mxf"));
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished[0], (QVariantList{taskId, "res-9", "fav-1", "News.mxf", true}));
+    QTRY_COMPARE(counts.last().at(0).toLongLong(), 0);
+    QCOMPARE(counts.last().at(1).toLongLong(), 1);
     QCOMPARE(manager.getDownloadedList().size(), 1);
     QCOMPARE(manager.finishedCount(), 1);
     // A top-level task reports nothing to the platform.
@@ -531,12 +538,17 @@ void TestDownloadManager::batchInsertPagesCommitEachBatch()
     ids.append(QString()); // and a trailing empty element
     DownloadManager manager(nullptr);
     manager.init();
+    QSignalSpy counts(&manager, &DownloadManager::notifyTaskCount);
     manager.addDownloadTask(ids, QStringLiteral("F9"));
     QCOMPARE(m_db.count(), 99);
+    // Each page counts once it is stored, not before.
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(counts.last().at(0).toLongLong(), 99);
     // Nothing is left open between event-loop turns: another connection can write at once.
     QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set PRIORITY=0 where 1=0")));
     manager.loopWaitSubmitTask();
     QCOMPARE(m_db.count(), 199);
+    QCOMPARE(counts.last().at(0).toLongLong(), 199);
     manager.loopWaitSubmitTask();
     QCOMPARE(m_db.count(), 249);
     manager.loopWaitSubmitTask();
@@ -668,10 +680,9 @@ void TestDownloadManager::folderOfALibraryDownloadIsRenamed()
                     const QJsonObject item = value.toObject();
                     QStringList names = item.value("fullPathName").toString().split(QLatin1Char('/'));
                     const QString folderPath = QLatin1Char('\\') + names.mid(2, names.size() - 3).join(QLatin1Char('\\'));
-                    if (manager.addDownloadTask(QString(), QStringLiteral("low"), total, folderPath, folderId,
-                                                item.value("id").toString(), QString(), item.value("name").toString(),
-                                                QString(), false, 0, 0, false, isAssetLib))
-                        manager.raiseRunningCount();
+                    manager.addDownloadTask(QString(), QStringLiteral("low"), total, folderPath, folderId,
+                                            item.value("id").toString(), QString(), item.value("name").toString(),
+                                            QString(), false, 0, 0, false, isAssetLib);
                 }
             });
     sharedWebNet->doSearchFolderResForDown(false, QStringLiteral("fold-1"), QStringLiteral("Trip"),

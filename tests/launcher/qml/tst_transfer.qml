@@ -417,6 +417,37 @@ TestCase {
         verify(!header.uploadBadge.visible)
     }
 
+    // The download counts and badge likewise show at login without a download panel opened,
+    // count only this user's rows, follow deletes and clears, and go back to nothing.
+    function test_downloadCountsWithoutOpeningAPanel() {
+        addDownload("dc1", 2, 10, 0)
+        addDownload("dc2", 4, 10, 3)
+        addDownload("dc3", 5, 10, 10, "2026-01-01 11:00:00")
+        addDownload("dc4", 5, 10, 10, "2026-01-01 12:00:00")
+        verify(TestShell.sql("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,TASKFILEINFO,CREATED,"
+                             + "FINISHED,FILESIZE,PROGRESS,FOLDERRESID,RESOURCEID,PRIORITY) "
+                             + "select ID||'-other','T1','U2',TASKID,STATUS,NAME,TASKFILEINFO,CREATED,FINISHED,"
+                             + "FILESIZE,PROGRESS,FOLDERRESID,RESOURCEID,PRIORITY from TSK_DOWNLOAD"))
+        select("leftPanelUploading")
+        DownloadManager.init()
+        tryCompare(entry("leftPanelDownloading"), "text", "正在下载(2)")
+        compare(entry("leftPanelDownloaded").text, "下载完成(2)")
+        verify(header.downloadBadge.visible)
+        compare(header.downloadBadge.text, "2")
+
+        DownloadManager.tryDeleteDownloadTask(["dc3"], false)
+        tryCompare(entry("leftPanelDownloaded"), "text", "下载完成(1)")
+        DownloadManager.tryDeleteDownloadTask(["dc1"], true)
+        tryCompare(entry("leftPanelDownloading"), "text", "正在下载(1)")
+        compare(header.downloadBadge.text, "1")
+        DownloadManager.clearDownloadTaskByStatus("5", false)
+        tryCompare(entry("leftPanelDownloaded"), "text", "下载完成")
+        DownloadManager.clearDownloadTaskByStatus("0,1,2,3,4", true)
+        tryCompare(entry("leftPanelDownloading"), "text", "正在下载")
+        verify(!header.downloadBadge.visible)
+        compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where USERID='U2'"), 4)
+    }
+
     // At 942 px the creation time ends before the completion time.
     function test_finishedColumnsOnANarrowWindow() {
         addUpload("f9", 6, "Launcher", 1000, 1000)
