@@ -95,8 +95,10 @@ Rectangle {
     function visitIfShown() {
         if (!G.root || !visible)
             return
-        // The pages' row may not be laid out yet: the header's tab decides which page is shown.
-        if (tabName !== "" && G.headerId && G.headerId.activeTab !== tabName)
+        // The pages' row may not be laid out yet: the header's tab decides which library page
+        // is shown; behind the tasks tab it is the production library.
+        var libraryTab = G.headerId && G.headerId.activeTab === "资产库" ? "资产库" : "生产库"
+        if (tabName !== "" && G.headerId && libraryTab !== tabName)
             return
         var at = mapToItem(null, 0, 0)
         if (at.x >= 0 && at.x < G.root.width)

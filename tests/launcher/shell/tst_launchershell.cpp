@@ -167,7 +167,8 @@ void TestLauncherShell::windowAfterLoginInBothThemes()
     QVERIFY2(launcher.waitFor(QStringLiteral("Window is now in the foreground.")), qPrintable(launcher.output()));
     QVERIFY2(launcher.waitFor(QStringLiteral("---getTheme--- \"%1\"").arg(theme)), qPrintable(launcher.output()));
     // The production tab on screen lists its home folder.
-    QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo(QStringLiteral("/resourcemanagerservice/api/search")).isEmpty(), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!server.requestsTo(QStringLiteral("/resourcemanagerservice/api/search")).isEmpty(),
+                              qPrintable(launcher.output()), 30000);
     QTest::qWait(500);
     QVERIFY(launcher.running());
     const QString output = launcher.output();
