@@ -37,7 +37,7 @@
 
 namespace {
 
-const int kTimeoutMs = qEnvironmentVariableIsSet("E2E_SHORT") ? 8000 : 60000;
+constexpr int kTimeoutMs = 60000;
 const QString kClipId = QStringLiteral("res-clip-city");
 const QString kClipName = QStringLiteral("城市晨景");
 
@@ -374,9 +374,15 @@ void TestWindowEndToEnd::automaticLoginListsTheLibrary()
     QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(window()->isVisible(), kTimeoutMs);
     click(shownNamed(QStringLiteral("tabButtonProductLib")));
-    // The first visit lists what 全部空间 holds, without a click.
-    QTRY_VERIFY_WITH_TIMEOUT(listedNames().contains(QStringLiteral("公共空间")), kTimeoutMs);
-    QVERIFY2(listedNames().contains(QStringLiteral("个人空间")), qPrintable(listedNames().join(QLatin1Char(','))));
+    // The first visit lists what 全部空间 holds, the folders at the top of the public and the
+    // project spaces, without a click.
+    QTRY_VERIFY2_WITH_TIMEOUT(listedNames().contains(QStringLiteral("新闻素材")),
+                              qPrintable(listedNames().join(QLatin1Char(','))), kTimeoutMs);
+    const QStringList names = listedNames();
+    QVERIFY2(names.contains(QStringLiteral("宣传片")) && names.contains(QStringLiteral("纪录片项目")),
+             qPrintable(names.join(QLatin1Char(','))));
+    // Not what lies deeper.
+    QVERIFY(!names.contains(QStringLiteral("体育")));
 }
 
 // A click on a folder of the tree lists it.
@@ -520,13 +526,21 @@ void TestWindowEndToEnd::uploadTwoFiles()
     }
 }
 
-// The item menu's 下载 puts the clip into the download folder under its name and extension.
+// The item menu's 下载 puts the clip into the download folder as its name, "_" and the name of
+// its file.
 void TestWindowEndToEnd::downloadClipFromTheItemMenu()
 {
     QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), kClipName));
     const QStringList before = filesUnder(downloadDir());
+    const QStringList served = filesUnder(m_dataDir.filePath(QStringLiteral("media/") + kClipId));
+    QString servedFile;
+    for (const QString &path : served) {
+        if (path.endsWith(QStringLiteral(".mov")))
+            servedFile = path;
+    }
+    QVERIFY(!servedFile.isEmpty());
     QVERIFY(chooseInItemMenu(kClipName, QStringLiteral("下载")));
-    const QString target = downloadDir() + QLatin1Char('/') + kClipName + QStringLiteral(".mov");
+    const QString target = downloadDir() + QLatin1Char('/') + kClipName + QLatin1Char('_') + QFileInfo(servedFile).fileName();
     QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(target), qPrintable(filesUnder(downloadDir()).join(QLatin1Char(','))),
                               kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -540,12 +554,7 @@ void TestWindowEndToEnd::downloadClipFromTheItemMenu()
         kTimeoutMs);
     // Only the clip's file came; no part file is left beside it.
     QCOMPARE(filesUnder(downloadDir()).size(), before.size() + 1);
-    const QStringList served = filesUnder(m_dataDir.filePath(QStringLiteral("media/") + kClipId));
-    QByteArray original;
-    for (const QString &path : served) {
-        if (path.endsWith(QStringLiteral(".mov")))
-            original = readAll(path);
-    }
+    const QByteArray original = readAll(servedFile);
     QVERIFY(!original.isEmpty());
     QVERIFY(readAll(target) == original);
     // The tile shows the clip as downloaded.
