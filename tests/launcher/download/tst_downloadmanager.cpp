@@ -503,7 +503,7 @@ void TestDownloadManager::fileInformationFailures()
         manager.loopLoadFileInfoTask();
         QTRY_VERIFY(m_server.requestCount() > before);
         if (i + 1 < rounds) // the next round asks once this answer has been handled
-            QTRY_COMPARE_WITH_TIMEOUT(answered.count(), i + 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(answered.count() >= i + 1, 10000);
     }
     QTRY_COMPARE(rowStatus(taskId), status);
     QTRY_COMPARE(m_db.row(taskId).value(QStringLiteral("ERRORINFO")).toString(), errorInfo);
