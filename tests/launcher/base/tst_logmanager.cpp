@@ -299,10 +299,15 @@ void TestLogManager::concurrentThreads()
     constexpr int kThreads = 4;
     constexpr int kPerThread = 250;
     QList<QThread *> threads;
+    // Every thread lives until all have written: an ended thread's id may be given to the next.
+    QAtomicInt written;
     for (int t = 0; t < kThreads; ++t) {
-        threads << QThread::create([&log, t] {
+        threads << QThread::create([&log, &written, t] {
             for (int i = 0; i < kPerThread; ++i)
                 log.write(QStringLiteral("thread %1 message %2 ").arg(t).arg(i) + QString(40, QLatin1Char('x')));
+            written.fetchAndAddOrdered(1);
+            while (written.loadAcquire() < kThreads)
+                QThread::yieldCurrentThread();
         });
         threads.last()->start();
     }
