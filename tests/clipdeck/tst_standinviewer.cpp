@@ -23,24 +23,8 @@ Q_DECLARE_METATYPE(Step)
 namespace {
 
 const QString kClip = QStringLiteral("res-clip-city");
-
-QJsonObject byId(const QJsonArray &items, const QString &id)
-{
-    for (const QJsonValue &item : items) {
-        if (item.toObject().value(QStringLiteral("id")).toString() == id)
-            return item.toObject();
-    }
-    return QJsonObject();
-}
-
-QString attribute(const QJsonObject &resource, const QString &attributeId)
-{
-    for (const QJsonValue &m : resource.value(QStringLiteral("metadata")).toArray()) {
-        if (m.toObject().value(QStringLiteral("attributeId")).toString() == attributeId)
-            return m.toObject().value(QStringLiteral("value")).toString();
-    }
-    return QString();
-}
+const auto byId = StandInProcess::byId;
+const auto attribute = StandInProcess::attribute;
 
 QStringList texts(const QJsonObject &span)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -68,11 +69,27 @@ public:
     // One record of the saved library's "folders" or "resources" by id; empty when there is none.
     QJsonObject record(const char *list, const QString &id) const
     {
-        for (const QJsonValue &value : library().value(QLatin1String(list)).toArray()) {
-            if (value.toObject().value(QStringLiteral("id")).toString() == id)
-                return value.toObject();
+        return byId(library().value(QLatin1String(list)).toArray(), id);
+    }
+
+    // The item of a list whose "id" is id; empty when there is none.
+    static QJsonObject byId(const QJsonArray &items, const QString &id)
+    {
+        for (const QJsonValue &item : items) {
+            if (item.toObject().value(QStringLiteral("id")).toString() == id)
+                return item.toObject();
         }
         return QJsonObject();
+    }
+
+    // The value of a resource's catalogue attribute; empty when it has none.
+    static QString attribute(const QJsonObject &resource, const QString &attributeId)
+    {
+        for (const QJsonValue &m : resource.value(QStringLiteral("metadata")).toArray()) {
+            if (m.toObject().value(QStringLiteral("attributeId")).toString() == attributeId)
+                return m.toObject().value(QStringLiteral("value")).toString();
+        }
+        return QString();
     }
 
 private:

@@ -41,23 +41,8 @@ QStringList idsOf(const QJsonArray &items)
     return ids;
 }
 
-QJsonObject itemById(const QJsonArray &items, const QString &id)
-{
-    for (const QJsonValue &item : items) {
-        if (item.toObject().value(QStringLiteral("id")).toString() == id)
-            return item.toObject();
-    }
-    return QJsonObject();
-}
-
-QString attribute(const QJsonObject &resource, const QString &attributeId)
-{
-    for (const QJsonValue &m : resource.value(QStringLiteral("metadata")).toArray()) {
-        if (m.toObject().value(QStringLiteral("attributeId")).toString() == attributeId)
-            return m.toObject().value(QStringLiteral("value")).toString();
-    }
-    return QString();
-}
+const auto itemById = StandInProcess::byId;
+const auto attribute = StandInProcess::attribute;
 
 QByteArray fileBytes(const QString &path)
 {
