@@ -104,6 +104,9 @@ bool QresModel::downloadRunning(const QJsonObject &item, bool isAssetLib) const
     QString resId = item.value(QLatin1String("linkResId")).toString();
     if (resId.isEmpty())
         resId = item.value(QLatin1String("id")).toString();
+    // Most pages hold no resource being downloaded: no table read for those.
+    if (!m_downloadManager->listsResource(resId))
+        return false;
     const QString taskId = localDatabase->loadUnfinishedDownloadTaskIdByResIdAndName(
         loginUser->tenantId, loginUser->userId, resId, name, hiFile);
     if (taskId.isEmpty())

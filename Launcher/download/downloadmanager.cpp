@@ -213,6 +213,15 @@ DOWNLOAD_TASK *DownloadManager::listedTask(const QString &id)
     return nullptr;
 }
 
+bool DownloadManager::listsResource(const QString &resId) const
+{
+    for (const DOWNLOAD_TASK *task : m_taskList) {
+        if (task && task->RESOURCEID == resId)
+            return true;
+    }
+    return false;
+}
+
 DOWNLOAD_TASK *DownloadManager::listedOrStoredTask(const QString &id)
 {
     if (DOWNLOAD_TASK *task = listedTask(id))

@@ -66,6 +66,8 @@ public:
     // which several rows may share). A record of the task list whose TASKID is empty is dropped
     // when met.
     DOWNLOAD_TASK *listedTask(const QString &id);
+    // Whether a listed task downloads that resource: the library asks before it reads the table.
+    bool listsResource(const QString &resId) const;
     // The listed record, else a new record from the user's row (owned by the caller), else null.
     DOWNLOAD_TASK *listedOrStoredTask(const QString &id);
     void deleteTask(DOWNLOAD_TASK *task);
