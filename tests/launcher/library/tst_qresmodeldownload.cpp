@@ -397,7 +397,7 @@ void TestQresModelDownload::folderAfterAFailedAttempt()
 
     QCOMPARE(m_model->toDownload(folder("fold-1", "Trip"), chosen), 1);
     QTRY_COMPARE(m_server.requestsTo(kSearch).size(), 2);
-    // The folder's files are handed over on the submit timer, late on a busy machine.
+    // On a busy machine the restarted task may come later than the default bound.
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->listedTask(failedId), 30000);
     QCOMPARE(taskStatus(m_manager->listedTask(failedId)), int(DownloadPreparing));
     QCOMPARE(m_db.count(), 3);
