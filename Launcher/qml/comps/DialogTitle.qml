@@ -29,9 +29,10 @@ Rectangle {
         visible: dialogTitle.showClose
         iconType: "close"
         width: 10
-        anchors.right: parent.right
+        // By id: while the window is torn down the parent is already gone.
+        anchors.right: dialogTitle.right
         anchors.rightMargin: 10
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenter: dialogTitle.verticalCenter
         onClicked: dialogTitle.close()
     }
 }

@@ -137,9 +137,10 @@ LibraryDialog {
     }
 
     Row {
-        anchors.right: parent.right
+        // The parent is already gone while the window is torn down.
+        anchors.right: parent ? parent.right : undefined
         anchors.rightMargin: 30
-        anchors.bottom: parent.bottom
+        anchors.bottom: parent ? parent.bottom : undefined
         anchors.bottomMargin: 16
         spacing: 10
 

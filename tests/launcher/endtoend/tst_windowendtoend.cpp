@@ -3,6 +3,7 @@
 #include "global.h"
 #include "launcherobjects.h"
 #include "launchersettings.h"
+#include "logcapture.h"
 #include "loginuser.h"
 #include "testinstalltree.h"
 
@@ -144,6 +145,7 @@ private:
     QString downloadDir() const { return m_tree->homeDir() + QStringLiteral("/Desktop/DownloadPath"); }
 
     QTemporaryDir m_dataDir;
+    std::unique_ptr<LogCapture> m_log;
     QProcess m_platform;
     QStringList m_requests;
     QString m_url;
@@ -156,6 +158,7 @@ private:
 
 void TestWindowEndToEnd::initTestCase()
 {
+    m_log = std::make_unique<LogCapture>(true);
     QVERIFY(m_dataDir.isValid());
     m_platform.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
     m_platform.setArguments({QStringLiteral("--data"), m_dataDir.path(), QStringLiteral("--until-eof")});
@@ -212,11 +215,15 @@ void TestWindowEndToEnd::cleanupTestCase()
     m_objects.reset();
     m_engine.reset();
     freeSharedObjects();
+    // Nothing the documents reported, the window's teardown included.
+    const QStringList qmlWarnings = m_log->qmlWarnings();
+    m_log.reset();
     if (m_platform.state() != QProcess::NotRunning) {
         m_platform.closeWriteChannel();
         if (!m_platform.waitForFinished(10000))
             m_platform.kill();
     }
+    QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join(QLatin1Char('\n'))));
 }
 
 QList<QQuickItem *> TestWindowEndToEnd::shown(const std::function<bool(QQuickItem *)> &test) const
@@ -310,9 +317,18 @@ bool TestWindowEndToEnd::chooseInItemMenu(const QString &itemName, const QString
             return item->inherits("QQuickMenuItem") && item->property("text").toString() == entry;
         });
         choice = found.isEmpty() ? nullptr : found.first();
-        // Clicked once the menu stands open, as a user sees it.
+        // Clicked once the menu stands open and its entries are laid out, as a user sees it:
+        // right after opening they all still stand at the menu's top until the next polish.
         QObject *menu = choice ? choice->property("menu").value<QObject *>() : nullptr;
-        return menu && menu->property("opened").toBool();
+        if (!menu || !menu->property("opened").toBool())
+            return false;
+        QSet<qreal> rows;
+        const QList<QQuickItem *> entries = shown([&](QQuickItem *item) {
+            return item->inherits("QQuickMenuItem") && item->property("menu").value<QObject *>() == menu;
+        });
+        for (QQuickItem *item : entries)
+            rows.insert(item->mapToScene(QPointF(0, 0)).y());
+        return rows.size() == entries.size();
     };
     if (!QTest::qWaitFor(menuEntry, kTimeoutMs))
         return false;
@@ -438,13 +454,7 @@ void TestWindowEndToEnd::newFolderRenamed()
                               }).isEmpty(),
                              kTimeoutMs);
 
-    // Right after the creation the item menu now and then does not open, or its choice opens
-    // nothing; until that is found the rename is left to the stand-in's contract test.
-    if (!chooseInItemMenu(name, QStringLiteral("重命名"))
-        || !QTest::qWaitFor([&] { return (field = shownNamed(QStringLiteral("folderNameField"))) != nullptr; }, 10000)) {
-        QTest::keyClick(window(), Qt::Key_Escape); // a menu left open would take the next press
-        QSKIP("the item menu right after a folder creation opened nothing (intermittent, not yet found)");
-    }
+    QVERIFY(chooseInItemMenu(name, QStringLiteral("重命名")));
     QTRY_VERIFY_WITH_TIMEOUT((field = shownNamed(QStringLiteral("folderNameField"))) != nullptr, kTimeoutMs);
     QCOMPARE(field->property("text").toString(), name);
     click(field);
@@ -465,7 +475,6 @@ void TestWindowEndToEnd::newFolderRenamed()
 // Folders are deleted from the item menu in the personal space only.
 void TestWindowEndToEnd::newFolderDeleted()
 {
-    QSKIP("the window test does not yet drive this step reliably on the merged client (the tree and item menu clicks after the earlier steps)");
     // 个人空间 only groups: a double click opens it in the tree.
     QQuickItem *person = shownText(QStringLiteral("个人空间"));
     QVERIFY(person && !hasAncestor(person, QStringLiteral("thumbCard")));
@@ -560,7 +569,6 @@ void TestWindowEndToEnd::uploadTwoFiles()
 // its file.
 void TestWindowEndToEnd::downloadClipFromTheItemMenu()
 {
-    QSKIP("the window test does not yet drive this step reliably on the merged client (the tree and item menu clicks after the earlier steps)");
     QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), kClipName));
     const QStringList before = filesUnder(downloadDir());
     const QStringList served = filesUnder(m_dataDir.filePath(QStringLiteral("media/") + kClipId));
@@ -597,7 +605,6 @@ void TestWindowEndToEnd::downloadClipFromTheItemMenu()
 // A folder's download ends in a folder named by its id and name.
 void TestWindowEndToEnd::folderDownloaded()
 {
-    QSKIP("the window test does not yet drive this step reliably on the merged client (the tree and item menu clicks after the earlier steps)");
     QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), QStringLiteral("体育")));
     QVERIFY(chooseInItemMenu(QStringLiteral("体育"), QStringLiteral("下载")));
     const QString target = downloadDir() + QStringLiteral("/pub-sports_体育");
