@@ -5,7 +5,9 @@
 #include "launchersettings.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "loginwindow.h"
 #include "testinstalltree.h"
+#include "webNet/webnet.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +24,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <functional>
@@ -113,8 +117,11 @@ private slots:
     void downloadClipFromTheItemMenu();
     void folderDownloaded();
     void logout();
+    void portalLogin();
 
 private:
+    // Builds Launcher's objects and window as the program entry does at its start.
+    void startLauncher();
     QQuickWindow *window() const { return m_objects->baseSlots.mainWindow(); }
     // The shown items of the window, popups included, that pass the test.
     QList<QQuickItem *> shown(const std::function<bool(QQuickItem *)> &test) const;
@@ -151,6 +158,7 @@ private:
     QString m_url;
     QString m_tenant;
     QString m_user;
+    QString m_password;
     std::unique_ptr<TestInstallTree> m_tree;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<LauncherObjects> m_objects;
@@ -161,7 +169,8 @@ void TestWindowEndToEnd::initTestCase()
     m_log = std::make_unique<LogCapture>(true);
     QVERIFY(m_dataDir.isValid());
     m_platform.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
-    m_platform.setArguments({QStringLiteral("--data"), m_dataDir.path(), QStringLiteral("--until-eof")});
+    m_platform.setArguments(
+        {QStringLiteral("--data"), m_dataDir.path(), QStringLiteral("--until-eof"), QStringLiteral("--show-login")});
     m_platform.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(&m_platform, &QProcess::readyReadStandardOutput, this, [this] {
         while (m_platform.canReadLine()) {
@@ -174,6 +183,8 @@ void TestWindowEndToEnd::initTestCase()
                 m_tenant = line.mid(7);
             else if (line.startsWith(QLatin1String("user ")))
                 m_user = line.section(QLatin1Char(' '), 1, 1);
+            else if (line.startsWith(QLatin1String("password ")))
+                m_password = line.mid(9);
         }
     });
     m_platform.start();
@@ -195,9 +206,23 @@ void TestWindowEndToEnd::initTestCase()
         qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
     qputenv("QT_QUICK_BACKEND", "software");
 
-    // As the program entry builds it, without the single instance, the viewer link on free ports.
     Q_INIT_RESOURCE(launcher_qml);
     registerLauncherQmlTypes();
+    startLauncher();
+}
+
+void TestWindowEndToEnd::startLauncher()
+{
+    // As the program entry builds it, without the single instance, the viewer link on free ports;
+    // the shared objects are made again after a restart as a new process makes them.
+    if (!localDatabase)
+        localDatabase = new database;
+    if (!loginUser)
+        loginUser = new LoginUserInfo;
+    if (!sharedWebNet)
+        sharedWebNet = new WebNet(nullptr);
+    if (!resInfoResultList)
+        resInfoResultList = new SResInfoAry;
     BaseSlotsClass::setUdpPortsForTesting(0, freeUdpPort());
     setProgramPaths(m_tree->programDir());
     QVERIFY(localDatabase->open(m_tree->databasePath()));
@@ -656,5 +681,87 @@ void TestWindowEndToEnd::logout()
     QCOMPARE(m_tree->rows(QStringLiteral("TSK_UPLOAD")).size(), 2);
 }
 
-QTEST_MAIN(TestWindowEndToEnd)
+// After 注销 the program starts again at the portal's login page; the printed name and password
+// typed into it log the user in and the library is listed again.
+void TestWindowEndToEnd::portalLogin()
+{
+    QVERIFY(!m_password.isEmpty());
+    // The restart: the old objects go, the program entry builds them anew. 注销 asked the event
+    // loop to end; a new process starts with a fresh one, so that nested loops run again.
+    m_objects.reset();
+    m_engine.reset();
+    freeSharedObjects();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    startLauncher();
+    m_objects->baseSlots.splash(false);
+
+    LoginWindow *login = nullptr;
+    const auto loginShown = [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<LoginWindow *>(widget); found && found->isVisible())
+                login = found;
+        }
+        return login != nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loginShown(), kTimeoutMs);
+    QPointer<LoginWindow> guard(login);
+    QWebEngineView *view = login->findChild<QWebEngineView *>();
+    QVERIFY(view);
+    const auto script = [&](const QString &code) {
+        QVariant result;
+        bool done = false;
+        view->page()->runJavaScript(code, [&](const QVariant &value) {
+            result = value;
+            done = true;
+        });
+        return QTest::qWaitFor([&] { return done; }, kTimeoutMs) ? result : QVariant();
+    };
+    // Where the page shows a field, once it has laid the form out.
+    const auto centreOf = [&](const QString &id) {
+        const QVariantList at =
+            script(QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return null;"
+                                  "var r=e.getBoundingClientRect();"
+                                  "return r.width>0?[r.left+r.width/2,r.top+r.height/2]:null;})()")
+                       .arg(id))
+                .toList();
+        return at.size() == 2 ? QPoint(at[0].toInt(), at[1].toInt()) : QPoint(-1, -1);
+    };
+    const auto valueOf = [&](const QString &id) {
+        return script(QStringLiteral("document.getElementById('%1').value").arg(id)).toString();
+    };
+    QPoint nameAt(-1, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy() && (nameAt = centreOf(QStringLiteral("loginName"))).x() >= 0,
+                             kTimeoutMs);
+    QWidget *input = view->focusProxy();
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, nameAt);
+    QTest::keyClicks(input, m_user);
+    QTRY_COMPARE_WITH_TIMEOUT(valueOf(QStringLiteral("loginName")), m_user, kTimeoutMs);
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, centreOf(QStringLiteral("loginPwd")));
+    QTest::keyClicks(input, m_password);
+    QTRY_COMPARE_WITH_TIMEOUT(valueOf(QStringLiteral("loginPwd")), m_password, kTimeoutMs);
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, centreOf(QStringLiteral("submitLoginBtn")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isVisible(), kTimeoutMs);
+    // The login is remembered, not for an automatic login: the box was left unticked.
+    const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("CAM_LOGIN"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(QStringLiteral("USERID")).toString(), m_user);
+    QCOMPARE(rows.first().value(QStringLiteral("AUTOLOGIN")).toString(), QStringLiteral("0"));
+    QVERIFY(clickWhenShown(QStringLiteral("tabButtonProductLib")));
+    QTRY_VERIFY2_WITH_TIMEOUT(listedNames().contains(QStringLiteral("新闻素材")),
+                              qPrintable(listedNames().join(QLatin1Char(','))), kTimeoutMs);
+}
+
+int main(int argc, char *argv[])
+{
+    // The portal page's web engine shares the window's graphics contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWindowEndToEnd test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_windowendtoend.moc"
