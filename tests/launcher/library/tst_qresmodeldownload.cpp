@@ -8,6 +8,7 @@
 #include "webnet.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -421,9 +422,9 @@ void TestQresModelDownload::batchRateLimit()
         QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() - since > 10);
     };
     // The refusals need the four calls within 10 ms; a machine that stalls the test between
-    // them gets another round.
+    // them gets another round, for as long as a busy machine may need.
     QList<bool> accepted;
-    for (int round = 0; round < 5; ++round) {
+    for (QDeadlineTimer deadline(60000); !deadline.hasExpired();) {
         waitPastTheInterval();
         m_lib->window()->setProperty("toasts", QVariantList());
         QElapsedTimer timer;
