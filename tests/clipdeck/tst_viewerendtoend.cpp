@@ -2,15 +2,13 @@
 // the program entry builds them, on the stand-in's sample clip; the documents in
 // viewerendtoend/ drive it and read what the stand-in kept in its data folder.
 
+#include "../launcher/standin/standinprocess.h"
 #include "launchparams.h"
 #include "resmodel.h"
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMediaPlayer>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -21,10 +19,6 @@
 
 #include <memory>
 
-#ifndef STANDIN_PLATFORM_PATH
-#error "STANDIN_PLATFORM_PATH must name the stand-in platform program"
-#endif
-
 // What the test documents reach as "Standin".
 class StandinViewer : public QObject
 {
@@ -33,11 +27,7 @@ public:
     ~StandinViewer() override
     {
         closeViewer();
-        if (m_platform.state() != QProcess::NotRunning) {
-            m_platform.closeWriteChannel();
-            if (!m_platform.waitForFinished(10000))
-                m_platform.kill();
-        }
+        m_platform.stop();
     }
 
     void setEngine(QQmlEngine *engine) { m_engine = engine; }
@@ -50,31 +40,10 @@ public:
             return false;
         }
         ResModel::setUdpPortsForTesting(m_launcher.localPort(), 0);
-        m_platform.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
-        m_platform.setArguments({QStringLiteral("--data"), m_data.path(), QStringLiteral("--until-eof")});
-        m_platform.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_platform.start();
-        QString output;
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                output += QString::fromUtf8(m_platform.readAllStandardOutput());
-                return output.contains(QLatin1String("\nready\n")) || m_platform.state() == QProcess::NotRunning;
-            },
-            120000);
-        for (const QString &line : output.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("url ")))
-                m_url = line.mid(4);
-            else if (line.startsWith(QLatin1String("tenant ")))
-                m_tenant = line.mid(7);
-            else if (line.startsWith(QLatin1String("user ")))
-                m_user = line.section(QLatin1Char(' '), 1, 1);
-        }
-        if (!ready || m_url.isEmpty()) {
+        if (!StandInProcess::canRun() || !m_platform.start(m_data.path())) {
             m_problem = QStringLiteral("the stand-in platform did not start: it makes its sample media with gst-launch-1.0");
             return false;
         }
-        // Only its answers matter from now on; its request lines are dropped.
-        connect(&m_platform, &QProcess::readyReadStandardOutput, this, [this] { m_platform.readAllStandardOutput(); });
         return true;
     }
 
@@ -93,7 +62,7 @@ public:
         launchParams = LaunchParams();
         parseArgStrParam(QStringLiteral("pos=40|50&width=800&height=730&tenantId=%1&userId=%2&userName=sample"
                                         "&resourceId=%3&isProductLib=1&theme=0&url=%4")
-                             .arg(m_tenant, m_user, resourceId, m_url));
+                             .arg(m_platform.tenant(), m_platform.userId(), resourceId, m_platform.url()));
         QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")));
         m_window.reset(qobject_cast<QQuickWindow *>(component.create()));
         if (!m_window) {
@@ -131,25 +100,14 @@ public:
     // What the stand-in keeps of a resource's catalogue (speech, faces, texts).
     Q_INVOKABLE QJsonObject savedCatalogue(const QString &resourceId) const
     {
-        QFile file(m_data.filePath(QStringLiteral("library.json")));
-        if (!file.open(QIODevice::ReadOnly))
-            return QJsonObject();
-        return QJsonDocument::fromJson(file.readAll())
-            .object()
-            .value(QStringLiteral("catalogue"))
-            .toObject()
-            .value(resourceId)
-            .toObject();
+        return m_platform.library().value(QStringLiteral("catalogue")).toObject().value(resourceId).toObject();
     }
 
 private:
     QQmlEngine *m_engine = nullptr;
     QTemporaryDir m_data;
-    QProcess m_platform;
+    StandInProcess m_platform;
     QUdpSocket m_launcher; // stands for Launcher's end of the viewer link
-    QString m_url;
-    QString m_tenant;
-    QString m_user;
     QString m_problem;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<ResModel> m_model;

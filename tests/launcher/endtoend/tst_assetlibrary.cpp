@@ -4,6 +4,7 @@
 #include "launcherobjects.h"
 #include "launchersettings.h"
 #include "loginuser.h"
+#include "../standin/standinprocess.h"
 #include "testinstalltree.h"
 
 #include <QApplication>
@@ -25,9 +26,6 @@
 // 资产库 tab lists the library's root, a double click lists a folder, and the item menu's
 // 移动到... moves a resource into another asset folder, which the platform keeps.
 
-#ifndef STANDIN_PLATFORM_PATH
-#error "STANDIN_PLATFORM_PATH must name the stand-in platform program"
-#endif
 
 namespace {
 
@@ -70,9 +68,7 @@ private:
     QString keptFolderOf(const QString &id) const;
 
     QTemporaryDir m_dataDir;
-    QProcess m_platform;
-    QString m_url;
-    QString m_tenant;
+    StandInProcess m_standin;
     QString m_user;
     std::unique_ptr<TestInstallTree> m_tree;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
@@ -83,33 +79,18 @@ private:
 void TestAssetLibrary::initTestCase()
 {
     QVERIFY(m_dataDir.isValid());
-    m_platform.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
-    m_platform.setArguments({QStringLiteral("--data"), m_dataDir.path(), QStringLiteral("--until-eof"),
-                             QStringLiteral("--asset-library")});
-    m_platform.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&m_platform, &QProcess::readyReadStandardOutput, this, [this] {
-        while (m_platform.canReadLine()) {
-            const QString line = QString::fromUtf8(m_platform.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("url ")))
-                m_url = line.mid(4);
-            else if (line.startsWith(QLatin1String("tenant ")))
-                m_tenant = line.mid(7);
-            else if (line.startsWith(QLatin1String("user ")))
-                m_user = line.section(QLatin1Char(' '), 1, 1);
-        }
-    });
-    m_platform.start();
-    QVERIFY(m_platform.waitForStarted(kTimeoutMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_user.isEmpty() || m_platform.state() == QProcess::NotRunning, kTimeoutMs);
-    QVERIFY2(!m_user.isEmpty(), "the stand-in platform did not start (is gst-launch-1.0 installed?)");
+    if (!StandInProcess::canRun())
+        QSKIP("the stand-in platform makes its sample media with gst-launch-1.0, which is not installed");
+    QVERIFY(m_standin.start(m_dataDir.path(), {QStringLiteral("--asset-library")}));
+    m_user = m_standin.userId();
 
     m_tree = std::make_unique<TestInstallTree>(
         QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=%2\nportalUrl=%1\nlogRecordToFile=0\n")
-            .arg(m_url, m_tenant));
+            .arg(m_standin.url(), m_standin.tenant()));
     QVERIFY(m_tree->isValid());
     QVERIFY(m_tree->copyShippedDatabase());
     QVERIFY(m_tree->makePrivateHome());
-    QVERIFY(m_tree->addPortalLogin(m_tenant, m_user, QStringLiteral("sample"), true, true));
+    QVERIFY(m_tree->addPortalLogin(m_standin.tenant(), m_user, QStringLiteral("sample"), true, true));
     const QProcessEnvironment env = m_tree->privateEnvironment();
     for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
         qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
@@ -134,9 +115,7 @@ void TestAssetLibrary::cleanupTestCase()
     m_objects.reset();
     m_engine.reset();
     freeSharedObjects();
-    m_platform.closeWriteChannel();
-    if (!m_platform.waitForFinished(10000))
-        m_platform.kill();
+    m_standin.stop();
 }
 
 void TestAssetLibrary::click(QQuickItem *item, Qt::MouseButton button)

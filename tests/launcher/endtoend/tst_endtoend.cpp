@@ -4,6 +4,7 @@
 #include "launcherobjects.h"
 #include "launchersettings.h"
 #include "loginuser.h"
+#include "../standin/standinprocess.h"
 #include "testinstalltree.h"
 #include "webnet.h"
 
@@ -28,9 +29,6 @@
 // then shows in its folder, open a clip in the real Clipdeck and log out. What the library views
 // would do is done through the same invokables, links and root signals they use.
 
-#ifndef STANDIN_PLATFORM_PATH
-#error "STANDIN_PLATFORM_PATH must name the stand-in platform program"
-#endif
 
 namespace {
 
@@ -102,10 +100,7 @@ private:
     QJsonObject itemOf(const QJsonArray &page, const QString &id) const;
 
     QTemporaryDir m_dataDir;
-    QProcess m_platform;
-    QStringList m_requests;
-    QString m_url;
-    QString m_tenant;
+    StandInProcess m_standin;
     QString m_user;
     quint16 m_viewerPort = 0;
     std::unique_ptr<TestInstallTree> m_tree;
@@ -115,44 +110,28 @@ private:
 
 bool TestEndToEnd::sawRequest(const QString &line)
 {
-    return m_requests.contains(line);
+    return m_standin.requests().contains(line);
 }
 
 void TestEndToEnd::initTestCase()
 {
     // The stand-in platform, with a library of its own.
     QVERIFY(m_dataDir.isValid());
-    m_platform.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
-    m_platform.setArguments({QStringLiteral("--data"), m_dataDir.path(), QStringLiteral("--until-eof")});
-    m_platform.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&m_platform, &QProcess::readyReadStandardOutput, this, [this] {
-        while (m_platform.canReadLine()) {
-            const QString line = QString::fromUtf8(m_platform.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("request ")))
-                m_requests << line.mid(8);
-            else if (line.startsWith(QLatin1String("url ")))
-                m_url = line.mid(4);
-            else if (line.startsWith(QLatin1String("tenant ")))
-                m_tenant = line.mid(7);
-            else if (line.startsWith(QLatin1String("user ")))
-                m_user = line.section(QLatin1Char(' '), 1, 1);
-        }
-    });
-    m_platform.start();
-    QVERIFY(m_platform.waitForStarted(kTimeoutMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_user.isEmpty() || m_platform.state() == QProcess::NotRunning, kTimeoutMs);
-    QVERIFY2(!m_user.isEmpty(), "the stand-in platform did not start (is gst-launch-1.0 installed?)");
+    if (!StandInProcess::canRun())
+        QSKIP("the stand-in platform makes its sample media with gst-launch-1.0, which is not installed");
+    QVERIFY(m_standin.start(m_dataDir.path()));
+    m_user = m_standin.userId();
 
     // The install tree: settings for the platform, the shipped database with a remembered
     // automatic login of the sample user, and the staged viewer.
     m_tree = std::make_unique<TestInstallTree>(
         QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=%2\nportalUrl=%1\nlogRecordToFile=0\n")
-            .arg(m_url, m_tenant));
+            .arg(m_standin.url(), m_standin.tenant()));
     QVERIFY(m_tree->isValid());
     QVERIFY(m_tree->copyShippedDatabase());
     QVERIFY(m_tree->makePrivateHome());
     QVERIFY(m_tree->copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")));
-    QVERIFY(m_tree->addPortalLogin(m_tenant, m_user, QStringLiteral("sample"), true, true));
+    QVERIFY(m_tree->addPortalLogin(m_standin.tenant(), m_user, QStringLiteral("sample"), true, true));
     const QProcessEnvironment env = m_tree->privateEnvironment();
     for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
         qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
@@ -187,16 +166,14 @@ void TestEndToEnd::cleanupTestCase()
     m_objects.reset();
     m_engine.reset();
     freeSharedObjects();
-    m_platform.closeWriteChannel();
-    if (!m_platform.waitForFinished(10000))
-        m_platform.kill();
+    m_standin.stop();
 }
 
 void TestEndToEnd::automaticLogin()
 {
     m_objects->baseSlots.splash(false);
     QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
-    QCOMPARE(loginUser->tenantId, m_tenant);
+    QCOMPARE(loginUser->tenantId, m_standin.tenant());
     QTRY_VERIFY(m_objects->baseSlots.mainWindow()->isVisible());
     // The start-up and the login asked the platform for what they need.
     QTRY_VERIFY_WITH_TIMEOUT(sawRequest(QStringLiteral("GET /vun/api/app/loadLocalDownloadTargetList")), kTimeoutMs);
@@ -207,12 +184,12 @@ void TestEndToEnd::automaticLogin()
 
 QJsonArray TestEndToEnd::listFolder(const QString &folderId, int domainType)
 {
-    const int before = m_requests.count(QStringLiteral("POST /resourcemanagerservice/api/search"));
+    const int before = m_standin.requestCount(QStringLiteral("POST /resourcemanagerservice/api/search"));
     clearResInfoList(*resInfoResultList);
     m_objects->resModel.onResSearch(domainType, QString(), true, QString(), folderId, QString());
     if (!QTest::qWaitFor([&] { return !resInfoResultList->isEmpty(); }, kTimeoutMs))
         return QJsonArray();
-    if (m_requests.count(QStringLiteral("POST /resourcemanagerservice/api/search")) <= before)
+    if (m_standin.requestCount(QStringLiteral("POST /resourcemanagerservice/api/search")) <= before)
         return QJsonArray();
     return m_objects->resModel.resourceListPage(false, false, *resInfoResultList, 0, 1, resInfoResultList->size())
         .value(QStringLiteral("resourceList"))
@@ -234,7 +211,7 @@ void TestEndToEnd::folderListed()
     QVERIFY(!itemOf(page, QStringLiteral("pub-sports")).isEmpty()); // the sub-folder
     const QJsonObject clip = itemOf(page, kClipId);
     QCOMPARE(clip.value(QStringLiteral("name")).toString(), QStringLiteral("城市晨景"));
-    QVERIFY(clip.value(QStringLiteral("streamMediaPath")).toString().startsWith(m_url));
+    QVERIFY(clip.value(QStringLiteral("streamMediaPath")).toString().startsWith(m_standin.url()));
     // Only what lies directly in the folder.
     QVERIFY(itemOf(page, QStringLiteral("res-clip-bars")).isEmpty());
 }
@@ -307,14 +284,14 @@ void TestEndToEnd::uploadListedInItsFolder()
     m_objects->baseSlots.handOverMessage(
         QStringLiteral("ekolt://transfertask/ingest?xmlPath=%1&taskID=e2e-ingest&taskName=e2e&userID=%2&tenantID=%3"
                        "&userName=sample")
-            .arg(xml, m_user, m_tenant));
+            .arg(xml, m_user, m_standin.tenant()));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("TSK_UPLOAD"));
             return rows.size() == 1 && rows.first().value(QStringLiteral("STATUS")).toInt() == 6;
         }(),
         kTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_requests.count(QStringLiteral("POST /plupload/plupload/upload2")) >= 2, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_standin.requestCount(QStringLiteral("POST /plupload/plupload/upload2")) >= 2, kTimeoutMs);
 
     const QJsonObject uploaded = itemOf(listFolder(QStringLiteral("pub-promo"), 0), QStringLiteral("res-e2e-upload"));
     QCOMPARE(uploaded.value(QStringLiteral("name")).toString(), QStringLiteral("生成的片段"));

@@ -6,6 +6,7 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "loginwindow.h"
+#include "../standin/standinprocess.h"
 #include "testinstalltree.h"
 #include "webNet/webnet.h"
 
@@ -18,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,10 +35,6 @@
 // objects and window built as the program entry builds them from an install tree, driven only by
 // pointer and key events on what the window shows. After each step both the window and what the
 // stand-in saved in its data folder are checked.
-
-#ifndef STANDIN_PLATFORM_PATH
-#error "STANDIN_PLATFORM_PATH must name the stand-in platform program"
-#endif
 
 namespace {
 
@@ -148,17 +144,13 @@ private:
     QJsonArray libraryFolders() const { return library().value(QStringLiteral("folders")).toArray(); }
     QJsonArray libraryResources() const { return library().value(QStringLiteral("resources")).toArray(); }
     QJsonObject savedNamed(const QJsonArray &list, const QString &name) const;
-    int requestCount(const QString &line) const { return m_requests.count(line); }
+    int requestCount(const QString &line) const { return m_standin.requestCount(line); }
     QString downloadDir() const { return m_tree->homeDir() + QStringLiteral("/Desktop/DownloadPath"); }
 
     QTemporaryDir m_dataDir;
     std::unique_ptr<LogCapture> m_log;
-    QProcess m_platform;
-    QStringList m_requests;
-    QString m_url;
-    QString m_tenant;
+    StandInProcess m_standin;
     QString m_user;
-    QString m_password;
     std::unique_ptr<TestInstallTree> m_tree;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<LauncherObjects> m_objects;
@@ -168,39 +160,19 @@ void TestWindowEndToEnd::initTestCase()
 {
     m_log = std::make_unique<LogCapture>(true);
     QVERIFY(m_dataDir.isValid());
-    m_platform.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
-    m_platform.setArguments(
-        {QStringLiteral("--data"), m_dataDir.path(), QStringLiteral("--until-eof"), QStringLiteral("--show-login")});
-    m_platform.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&m_platform, &QProcess::readyReadStandardOutput, this, [this] {
-        while (m_platform.canReadLine()) {
-            const QString line = QString::fromUtf8(m_platform.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("request ")))
-                m_requests << line.mid(8);
-            else if (line.startsWith(QLatin1String("url ")))
-                m_url = line.mid(4);
-            else if (line.startsWith(QLatin1String("tenant ")))
-                m_tenant = line.mid(7);
-            else if (line.startsWith(QLatin1String("user ")))
-                m_user = line.section(QLatin1Char(' '), 1, 1);
-            else if (line.startsWith(QLatin1String("password ")))
-                m_password = line.mid(9);
-        }
-    });
-    m_platform.start();
-    QVERIFY(m_platform.waitForStarted(kTimeoutMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_user.isEmpty() || m_platform.state() == QProcess::NotRunning, kTimeoutMs);
-    if (m_user.isEmpty())
-        QSKIP("the stand-in platform did not start: it makes its sample media with gst-launch-1.0");
+    if (!StandInProcess::canRun())
+        QSKIP("the stand-in platform makes its sample media with gst-launch-1.0, which is not installed");
+    QVERIFY(m_standin.start(m_dataDir.path(), {QStringLiteral("--show-login")}));
+    m_user = m_standin.userId();
 
     m_tree = std::make_unique<TestInstallTree>(
         QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=%2\nportalUrl=%1\nlogRecordToFile=0\n")
-            .arg(m_url, m_tenant));
+            .arg(m_standin.url(), m_standin.tenant()));
     QVERIFY(m_tree->isValid());
     QVERIFY(m_tree->copyShippedDatabase());
     QVERIFY(m_tree->makePrivateHome());
     QVERIFY(m_tree->copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")));
-    QVERIFY(m_tree->addPortalLogin(m_tenant, m_user, QStringLiteral("sample"), true, true));
+    QVERIFY(m_tree->addPortalLogin(m_standin.tenant(), m_user, QStringLiteral("sample"), true, true));
     const QProcessEnvironment env = m_tree->privateEnvironment();
     for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
         qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
@@ -243,11 +215,7 @@ void TestWindowEndToEnd::cleanupTestCase()
     // Nothing the documents reported, the window's teardown included.
     const QStringList qmlWarnings = m_log->qmlWarnings();
     m_log.reset();
-    if (m_platform.state() != QProcess::NotRunning) {
-        m_platform.closeWriteChannel();
-        if (!m_platform.waitForFinished(10000))
-            m_platform.kill();
-    }
+    m_standin.stop();
     QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join(QLatin1Char('\n'))));
 }
 
@@ -413,7 +381,7 @@ bool TestWindowEndToEnd::clickRefresh()
 
 QJsonObject TestWindowEndToEnd::library() const
 {
-    return QJsonDocument::fromJson(readAll(m_dataDir.filePath(QStringLiteral("library.json")))).object();
+    return m_standin.library();
 }
 
 QJsonObject TestWindowEndToEnd::savedNamed(const QJsonArray &list, const QString &name) const
@@ -685,7 +653,7 @@ void TestWindowEndToEnd::logout()
 // typed into it log the user in and the library is listed again.
 void TestWindowEndToEnd::portalLogin()
 {
-    QVERIFY(!m_password.isEmpty());
+    QVERIFY(!m_standin.password().isEmpty());
     // The restart: the old objects go, the program entry builds them anew. 注销 asked the event
     // loop to end; a new process starts with a fresh one, so that nested loops run again.
     m_objects.reset();
@@ -738,8 +706,8 @@ void TestWindowEndToEnd::portalLogin()
     QTest::keyClicks(input, m_user);
     QTRY_COMPARE_WITH_TIMEOUT(valueOf(QStringLiteral("loginName")), m_user, kTimeoutMs);
     QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, centreOf(QStringLiteral("loginPwd")));
-    QTest::keyClicks(input, m_password);
-    QTRY_COMPARE_WITH_TIMEOUT(valueOf(QStringLiteral("loginPwd")), m_password, kTimeoutMs);
+    QTest::keyClicks(input, m_standin.password());
+    QTRY_COMPARE_WITH_TIMEOUT(valueOf(QStringLiteral("loginPwd")), m_standin.password(), kTimeoutMs);
     QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, centreOf(QStringLiteral("submitLoginBtn")));
 
     QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);

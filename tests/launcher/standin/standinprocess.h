@@ -10,7 +10,8 @@
 #include <QtTest>
 
 // The stand-in platform program on a data folder, on 127.0.0.1 with a port of its own choice;
-// it ends when its input closes.
+// it ends when its input closes. Its output names where it listens and whom it serves, then one
+// line per request it answered, which are kept here.
 class StandInProcess
 {
 public:
@@ -23,25 +24,16 @@ public:
         m_dataDir = dataDir;
         m_process.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
         m_process.setArguments(QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--until-eof")} + options);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readLines(); });
         m_process.start();
         if (!m_process.waitForStarted(10000))
             return false;
         // Making the sample media takes a while on a busy machine.
-        QByteArray out;
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                out += m_process.readAllStandardOutput();
-                return out.contains("\nready\n") || m_process.state() == QProcess::NotRunning;
-            },
-            180000);
-        for (const QByteArray &line : out.split('\n')) {
-            if (line.startsWith("url "))
-                m_url = QString::fromUtf8(line.mid(4)).trimmed();
-        }
-        if (!ready || m_url.isEmpty())
-            qWarning().noquote() << "stand-in did not start:" << m_process.readAllStandardError();
-        return ready && !m_url.isEmpty();
+        const bool ended = QTest::qWaitFor([&] { return m_ready || m_process.state() == QProcess::NotRunning; }, 180000);
+        if (!ended || !m_ready || m_url.isEmpty())
+            qWarning() << "the stand-in platform did not start: it makes its sample media with gst-launch-1.0";
+        return m_ready && !m_url.isEmpty();
     }
 
     void stop()
@@ -55,6 +47,14 @@ public:
         }
     }
 
+    QString tenant() const { return m_tenant; }
+    QString userId() const { return m_userId; }
+    QString userName() const { return m_userName; }
+    // Printed only when started with --show-login.
+    QString password() const { return m_password; }
+    // "METHOD /path" of every request answered so far, in order.
+    QStringList requests() const { return m_requests; }
+    int requestCount(const QString &line) const { return m_requests.count(line); }
     QString url() const { return m_url; }
 
     // The library as the stand-in saved it.
@@ -93,7 +93,33 @@ public:
     }
 
 private:
+    void readLines()
+    {
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("request ")))
+                m_requests << line.mid(8);
+            else if (line.startsWith(QLatin1String("url ")))
+                m_url = line.mid(4);
+            else if (line.startsWith(QLatin1String("tenant ")))
+                m_tenant = line.mid(7);
+            else if (line.startsWith(QLatin1String("user "))) {
+                m_userId = line.section(QLatin1Char(' '), 1, 1);
+                m_userName = line.section(QLatin1Char(' '), 2);
+            } else if (line.startsWith(QLatin1String("password ")))
+                m_password = line.mid(9);
+            else if (line == QLatin1String("ready"))
+                m_ready = true;
+        }
+    }
+
     QProcess m_process;
     QString m_dataDir;
     QString m_url;
+    QString m_tenant;
+    QString m_userId;
+    QString m_userName;
+    QString m_password;
+    QStringList m_requests;
+    bool m_ready = false;
 };
