@@ -1,11 +1,5 @@
-#include "baseslotsclass.h"
-#include "database/database.h"
-#include "global.h"
-#include "launcherobjects.h"
-#include "launchersettings.h"
-#include "loginuser.h"
 #include "../standin/standinprocess.h"
-#include "testinstalltree.h"
+#include "inprocesslauncher.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -58,7 +51,7 @@ private slots:
     void listedAndMoved();
 
 private:
-    QQuickWindow *window() const { return m_objects->baseSlots.mainWindow(); }
+    QQuickWindow *window() const { return m_launcher.window(); }
     void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton);
     // The ids of the items the asset page's file list shows.
     QStringList shownIds() const;
@@ -70,9 +63,7 @@ private:
     QTemporaryDir m_dataDir;
     StandInProcess m_standin;
     QString m_user;
-    std::unique_ptr<TestInstallTree> m_tree;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    std::unique_ptr<LauncherObjects> m_objects;
+    InProcessLauncher m_launcher;
     QQuickItem *m_fileList = nullptr;
 };
 
@@ -84,37 +75,13 @@ void TestAssetLibrary::initTestCase()
     QVERIFY(m_standin.start(m_dataDir.path(), {QStringLiteral("--asset-library")}));
     m_user = m_standin.userId();
 
-    m_tree = std::make_unique<TestInstallTree>(
-        QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=%2\nportalUrl=%1\nlogRecordToFile=0\n")
-            .arg(m_standin.url(), m_standin.tenant()));
-    QVERIFY(m_tree->isValid());
-    QVERIFY(m_tree->copyShippedDatabase());
-    QVERIFY(m_tree->makePrivateHome());
-    QVERIFY(m_tree->addPortalLogin(m_standin.tenant(), m_user, QStringLiteral("sample"), true, true));
-    const QProcessEnvironment env = m_tree->privateEnvironment();
-    for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
-        qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
-    qputenv("QT_QUICK_BACKEND", "software");
-
-    Q_INIT_RESOURCE(launcher_qml);
-    registerLauncherQmlTypes();
-    BaseSlotsClass::setUdpPortsForTesting(0, 0);
-    setProgramPaths(m_tree->programDir());
-    QVERIFY(localDatabase->open(m_tree->databasePath()));
-    QVERIFY(readLauncherSettings(iniFilePath));
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_objects = std::make_unique<LauncherObjects>(qobject_cast<QApplication *>(QCoreApplication::instance()),
-                                                  m_engine.get(), nullptr, installRoot + QLatin1Char('/'));
-    m_objects->baseSlots.prepareStartup();
-    m_objects->baseSlots.initUI();
-    QVERIFY(window());
+    QVERIFY(m_launcher.makeTree(m_standin.url(), m_standin.tenant(), m_user));
+    QVERIFY(m_launcher.start());
 }
 
 void TestAssetLibrary::cleanupTestCase()
 {
-    m_objects.reset();
-    m_engine.reset();
-    freeSharedObjects();
+    m_launcher.stop();
     m_standin.stop();
 }
 
@@ -159,7 +126,7 @@ QString TestAssetLibrary::keptFolderOf(const QString &id) const
 
 void TestAssetLibrary::listedAndMoved()
 {
-    m_objects->baseSlots.splash(false);
+    m_launcher.objects().baseSlots.splash(false);
     QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
     QTRY_VERIFY(window()->isVisible());
     // The stand-in may still be writing its library when it announces itself.

@@ -1,11 +1,5 @@
-#include "baseslotsclass.h"
-#include "database/database.h"
-#include "global.h"
-#include "launcherobjects.h"
-#include "launchersettings.h"
-#include "loginuser.h"
 #include "../standin/standinprocess.h"
-#include "testinstalltree.h"
+#include "inprocesslauncher.h"
 #include "webnet.h"
 
 #include <QApplication>
@@ -15,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -103,9 +96,7 @@ private:
     StandInProcess m_standin;
     QString m_user;
     quint16 m_viewerPort = 0;
-    std::unique_ptr<TestInstallTree> m_tree;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    std::unique_ptr<LauncherObjects> m_objects;
+    InProcessLauncher m_launcher;
 };
 
 bool TestEndToEnd::sawRequest(const QString &line)
@@ -124,57 +115,32 @@ void TestEndToEnd::initTestCase()
 
     // The install tree: settings for the platform, the shipped database with a remembered
     // automatic login of the sample user, and the staged viewer.
-    m_tree = std::make_unique<TestInstallTree>(
-        QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=%2\nportalUrl=%1\nlogRecordToFile=0\n")
-            .arg(m_standin.url(), m_standin.tenant()));
-    QVERIFY(m_tree->isValid());
-    QVERIFY(m_tree->copyShippedDatabase());
-    QVERIFY(m_tree->makePrivateHome());
-    QVERIFY(m_tree->copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")));
-    QVERIFY(m_tree->addPortalLogin(m_standin.tenant(), m_user, QStringLiteral("sample"), true, true));
-    const QProcessEnvironment env = m_tree->privateEnvironment();
-    for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
-        qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
-    qputenv("QT_QUICK_BACKEND", "software");
-
-    // As the entry builds the program, without the single instance, and with the viewer link on
-    // free ports (the viewer started later takes them from its environment).
-    Q_INIT_RESOURCE(launcher_qml);
-    registerLauncherQmlTypes();
+    QVERIFY(m_launcher.makeTree(m_standin.url(), m_standin.tenant(), m_user));
+    QVERIFY(m_launcher.tree().copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")));
+    // The viewer link on free ports (the viewer started later takes them from its environment).
     m_viewerPort = freeUdpPort();
-    BaseSlotsClass::setUdpPortsForTesting(0, m_viewerPort);
-    setProgramPaths(m_tree->programDir());
-    QVERIFY(localDatabase->open(m_tree->databasePath()));
-    QVERIFY(readLauncherSettings(iniFilePath));
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_objects = std::make_unique<LauncherObjects>(qobject_cast<QApplication *>(QCoreApplication::instance()),
-                                                  m_engine.get(), nullptr, installRoot + QLatin1Char('/'));
-    m_objects->baseSlots.prepareStartup();
-    m_objects->baseSlots.initUI();
-    QVERIFY(m_objects->baseSlots.mainWindow());
-    QVERIFY(m_objects->baseSlots.udpReceivePort() != 0);
+    QVERIFY(m_launcher.start(0, m_viewerPort));
+    QVERIFY(m_launcher.objects().baseSlots.udpReceivePort() != 0);
     qputenv("CLIPDECK_TEST_UDP_PORTS",
-            QByteArray::number(m_objects->baseSlots.udpReceivePort()) + ',' + QByteArray::number(m_viewerPort));
+            QByteArray::number(m_launcher.objects().baseSlots.udpReceivePort()) + ',' + QByteArray::number(m_viewerPort));
 }
 
 void TestEndToEnd::cleanupTestCase()
 {
-    if (m_tree) {
-        for (qint64 pid : viewerPids(m_tree->programDir() + QStringLiteral("/Clipdeck/Clipdeck")))
+    if (m_launcher.hasTree()) {
+        for (qint64 pid : viewerPids(m_launcher.tree().programDir() + QStringLiteral("/Clipdeck/Clipdeck")))
             QProcess::execute(QStringLiteral("kill"), {QString::number(pid)});
     }
-    m_objects.reset();
-    m_engine.reset();
-    freeSharedObjects();
+    m_launcher.stop();
     m_standin.stop();
 }
 
 void TestEndToEnd::automaticLogin()
 {
-    m_objects->baseSlots.splash(false);
+    m_launcher.objects().baseSlots.splash(false);
     QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
     QCOMPARE(loginUser->tenantId, m_standin.tenant());
-    QTRY_VERIFY(m_objects->baseSlots.mainWindow()->isVisible());
+    QTRY_VERIFY(m_launcher.objects().baseSlots.mainWindow()->isVisible());
     // The start-up and the login asked the platform for what they need.
     QTRY_VERIFY_WITH_TIMEOUT(sawRequest(QStringLiteral("GET /vun/api/app/loadLocalDownloadTargetList")), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(sawRequest(QStringLiteral("POST /vun/api/app/load")), kTimeoutMs);
@@ -186,12 +152,12 @@ QJsonArray TestEndToEnd::listFolder(const QString &folderId, int domainType)
 {
     const int before = m_standin.requestCount(QStringLiteral("POST /resourcemanagerservice/api/search"));
     clearResInfoList(*resInfoResultList);
-    m_objects->resModel.onResSearch(domainType, QString(), true, QString(), folderId, QString());
+    m_launcher.objects().resModel.onResSearch(domainType, QString(), true, QString(), folderId, QString());
     if (!QTest::qWaitFor([&] { return !resInfoResultList->isEmpty(); }, kTimeoutMs))
         return QJsonArray();
     if (m_standin.requestCount(QStringLiteral("POST /resourcemanagerservice/api/search")) <= before)
         return QJsonArray();
-    return m_objects->resModel.resourceListPage(false, false, *resInfoResultList, 0, 1, resInfoResultList->size())
+    return m_launcher.objects().resModel.resourceListPage(false, false, *resInfoResultList, 0, 1, resInfoResultList->size())
         .value(QStringLiteral("resourceList"))
         .toArray();
 }
@@ -220,10 +186,10 @@ void TestEndToEnd::clipDownloaded()
 {
     const QJsonObject clip = itemOf(listFolder(QStringLiteral("pub-news"), 0), kClipId);
     QVERIFY(!clip.isEmpty());
-    QCOMPARE(m_objects->resModel.toDownload(clip, QString(), false, QString(), true), 1);
+    QCOMPARE(m_launcher.objects().resModel.toDownload(clip, QString(), false, QString(), true), 1);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("TSK_DOWNLOAD"));
+            const QList<QVariantMap> rows = m_launcher.tree().rows(QStringLiteral("TSK_DOWNLOAD"));
             return rows.size() == 1 && rows.first().value(QStringLiteral("STATUS")).toInt() == 5;
         }(),
         kTimeoutMs);
@@ -233,7 +199,7 @@ void TestEndToEnd::clipDownloaded()
     // The finished file is the only one in the download folder of the private home: no part
     // file is left beside it.
     QStringList files;
-    QDirIterator it(m_tree->homeDir() + QStringLiteral("/Desktop"), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(m_launcher.tree().homeDir() + QStringLiteral("/Desktop"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     QCOMPARE(files.size(), 1);
@@ -249,7 +215,7 @@ void TestEndToEnd::clipDownloaded()
 void TestEndToEnd::clipNamedAsTheLibraryNamesIt()
 {
     QStringList names;
-    QDirIterator it(m_tree->homeDir() + QStringLiteral("/Desktop"), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(m_launcher.tree().homeDir() + QStringLiteral("/Desktop"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         names << it.fileName();
@@ -281,13 +247,13 @@ void TestEndToEnd::uploadListedInItsFolder()
                       .arg(file)
                       .toUtf8());
     }
-    m_objects->baseSlots.handOverMessage(
+    m_launcher.objects().baseSlots.handOverMessage(
         QStringLiteral("ekolt://transfertask/ingest?xmlPath=%1&taskID=e2e-ingest&taskName=e2e&userID=%2&tenantID=%3"
                        "&userName=sample")
             .arg(xml, m_user, m_standin.tenant()));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("TSK_UPLOAD"));
+            const QList<QVariantMap> rows = m_launcher.tree().rows(QStringLiteral("TSK_UPLOAD"));
             return rows.size() == 1 && rows.first().value(QStringLiteral("STATUS")).toInt() == 6;
         }(),
         kTimeoutMs);
@@ -302,7 +268,7 @@ void TestEndToEnd::clipOpenedInTheViewer()
 {
     const QJsonObject clip = itemOf(listFolder(QStringLiteral("pub-news"), 0), kClipId);
     QVERIFY(!clip.isEmpty());
-    m_objects->resModel.onPlayResObj(clip, false);
+    m_launcher.objects().resModel.onPlayResObj(clip, false);
     QVERIFY(viewerRunning);
     const QString detail = QStringLiteral("POST /resourcemanagerservice/api/resource/get");
     const QString catalogue =
@@ -310,7 +276,7 @@ void TestEndToEnd::clipOpenedInTheViewer()
     QTRY_VERIFY_WITH_TIMEOUT(sawRequest(detail) && sawRequest(catalogue), kTimeoutMs);
 
     // Launcher's exit order reaches the viewer over its link; it closes.
-    const QString program = m_tree->programDir() + QStringLiteral("/Clipdeck/Clipdeck");
+    const QString program = m_launcher.tree().programDir() + QStringLiteral("/Clipdeck/Clipdeck");
     QVERIFY(!viewerPids(program).isEmpty());
     QUdpSocket socket;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -324,11 +290,11 @@ void TestEndToEnd::clipOpenedInTheViewer()
 void TestEndToEnd::logout()
 {
     // The user menu's logout with no task running: the root's logout signal.
-    QVERIFY(QMetaObject::invokeMethod(m_objects->baseSlots.mainWindow(), "logout"));
+    QVERIFY(QMetaObject::invokeMethod(m_launcher.objects().baseSlots.mainWindow(), "logout"));
     QTRY_VERIFY(loginUser->userId.isEmpty());
     // The remembered automatic login is gone, the finished tasks stay.
-    QVERIFY(m_tree->rows(QStringLiteral("CAM_LOGIN")).isEmpty());
-    QCOMPARE(m_tree->rows(QStringLiteral("TSK_DOWNLOAD")).size(), 1);
+    QVERIFY(m_launcher.tree().rows(QStringLiteral("CAM_LOGIN")).isEmpty());
+    QCOMPARE(m_launcher.tree().rows(QStringLiteral("TSK_DOWNLOAD")).size(), 1);
 }
 
 QTEST_MAIN(TestEndToEnd)

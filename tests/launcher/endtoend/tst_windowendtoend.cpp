@@ -1,14 +1,7 @@
-#include "baseslotsclass.h"
-#include "database/database.h"
-#include "global.h"
-#include "launcherobjects.h"
-#include "launchersettings.h"
-#include "logcapture.h"
-#include "loginuser.h"
-#include "loginwindow.h"
 #include "../standin/standinprocess.h"
-#include "testinstalltree.h"
-#include "webNet/webnet.h"
+#include "inprocesslauncher.h"
+#include "logcapture.h"
+#include "loginwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -116,9 +108,7 @@ private slots:
     void portalLogin();
 
 private:
-    // Builds Launcher's objects and window as the program entry does at its start.
-    void startLauncher();
-    QQuickWindow *window() const { return m_objects->baseSlots.mainWindow(); }
+    QQuickWindow *window() const { return m_launcher.window(); }
     // The shown items of the window, popups included, that pass the test.
     QList<QQuickItem *> shown(const std::function<bool(QQuickItem *)> &test) const;
     QQuickItem *shownNamed(const QString &objectName) const;
@@ -145,15 +135,13 @@ private:
     QJsonArray libraryResources() const { return library().value(QStringLiteral("resources")).toArray(); }
     QJsonObject savedNamed(const QJsonArray &list, const QString &name) const;
     int requestCount(const QString &line) const { return m_standin.requestCount(line); }
-    QString downloadDir() const { return m_tree->homeDir() + QStringLiteral("/Desktop/DownloadPath"); }
+    QString downloadDir() const { return m_launcher.tree().homeDir() + QStringLiteral("/Desktop/DownloadPath"); }
 
     QTemporaryDir m_dataDir;
     std::unique_ptr<LogCapture> m_log;
     StandInProcess m_standin;
     QString m_user;
-    std::unique_ptr<TestInstallTree> m_tree;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    std::unique_ptr<LauncherObjects> m_objects;
+    InProcessLauncher m_launcher;
 };
 
 void TestWindowEndToEnd::initTestCase()
@@ -165,53 +153,15 @@ void TestWindowEndToEnd::initTestCase()
     QVERIFY(m_standin.start(m_dataDir.path(), {QStringLiteral("--show-login")}));
     m_user = m_standin.userId();
 
-    m_tree = std::make_unique<TestInstallTree>(
-        QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=%2\nportalUrl=%1\nlogRecordToFile=0\n")
-            .arg(m_standin.url(), m_standin.tenant()));
-    QVERIFY(m_tree->isValid());
-    QVERIFY(m_tree->copyShippedDatabase());
-    QVERIFY(m_tree->makePrivateHome());
-    QVERIFY(m_tree->copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")));
-    QVERIFY(m_tree->addPortalLogin(m_standin.tenant(), m_user, QStringLiteral("sample"), true, true));
-    const QProcessEnvironment env = m_tree->privateEnvironment();
-    for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
-        qputenv(key.toUtf8().constData(), env.value(key).toUtf8());
-    qputenv("QT_QUICK_BACKEND", "software");
-
-    Q_INIT_RESOURCE(launcher_qml);
-    registerLauncherQmlTypes();
-    startLauncher();
-}
-
-void TestWindowEndToEnd::startLauncher()
-{
-    // As the program entry builds it, without the single instance, the viewer link on free ports;
-    // the shared objects are made again after a restart as a new process makes them.
-    if (!localDatabase)
-        localDatabase = new database;
-    if (!loginUser)
-        loginUser = new LoginUserInfo;
-    if (!sharedWebNet)
-        sharedWebNet = new WebNet(nullptr);
-    if (!resInfoResultList)
-        resInfoResultList = new SResInfoAry;
-    BaseSlotsClass::setUdpPortsForTesting(0, freeUdpPort());
-    setProgramPaths(m_tree->programDir());
-    QVERIFY(localDatabase->open(m_tree->databasePath()));
-    QVERIFY(readLauncherSettings(iniFilePath));
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_objects = std::make_unique<LauncherObjects>(qobject_cast<QApplication *>(QCoreApplication::instance()),
-                                                  m_engine.get(), nullptr, installRoot + QLatin1Char('/'));
-    m_objects->baseSlots.prepareStartup();
-    m_objects->baseSlots.initUI();
-    QVERIFY(window());
+    QVERIFY(m_launcher.makeTree(m_standin.url(), m_standin.tenant(), m_user));
+    QVERIFY(m_launcher.tree().copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")));
+    // The viewer link on free ports.
+    QVERIFY(m_launcher.start(0, freeUdpPort()));
 }
 
 void TestWindowEndToEnd::cleanupTestCase()
 {
-    m_objects.reset();
-    m_engine.reset();
-    freeSharedObjects();
+    m_launcher.stop();
     // Nothing the documents reported, the window's teardown included.
     const QStringList qmlWarnings = m_log->qmlWarnings();
     m_log.reset();
@@ -396,7 +346,7 @@ QJsonObject TestWindowEndToEnd::savedNamed(const QJsonArray &list, const QString
 // The remembered automatic login lands on the library with the spaces listed at once.
 void TestWindowEndToEnd::automaticLoginListsTheLibrary()
 {
-    m_objects->baseSlots.splash(false);
+    m_launcher.objects().baseSlots.splash(false);
     QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(window()->isVisible(), kTimeoutMs);
     QVERIFY(clickWhenShown(QStringLiteral("tabButtonProductLib")));
@@ -537,7 +487,7 @@ void TestWindowEndToEnd::uploadTwoFiles()
     click(confirm);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("TSK_UPLOAD"));
+            const QList<QVariantMap> rows = m_launcher.tree().rows(QStringLiteral("TSK_UPLOAD"));
             return rows.size() == 2 && rows[0].value(QStringLiteral("STATUS")).toInt() == 6
                    && rows[1].value(QStringLiteral("STATUS")).toInt() == 6;
         }(),
@@ -577,7 +527,7 @@ void TestWindowEndToEnd::downloadClipFromTheItemMenu()
                               kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            for (const QVariantMap &row : m_tree->rows(QStringLiteral("TSK_DOWNLOAD"))) {
+            for (const QVariantMap &row : m_launcher.tree().rows(QStringLiteral("TSK_DOWNLOAD"))) {
                 if (row.value(QStringLiteral("RESOURCEID")).toString() == kClipId)
                     return row.value(QStringLiteral("STATUS")).toInt() == 5;
             }
@@ -605,7 +555,7 @@ void TestWindowEndToEnd::folderDownloaded()
                               kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("TSK_DOWNLOAD"));
+            const QList<QVariantMap> rows = m_launcher.tree().rows(QStringLiteral("TSK_DOWNLOAD"));
             return std::all_of(rows.cbegin(), rows.cend(),
                                [](const QVariantMap &row) { return row.value(QStringLiteral("STATUS")).toInt() == 5; });
         }(),
@@ -645,8 +595,8 @@ void TestWindowEndToEnd::logout()
     QTest::mouseMove(window(), at.toPoint());
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
     QTRY_VERIFY_WITH_TIMEOUT(loginUser->userId.isEmpty(), kTimeoutMs);
-    QVERIFY(m_tree->rows(QStringLiteral("CAM_LOGIN")).isEmpty());
-    QCOMPARE(m_tree->rows(QStringLiteral("TSK_UPLOAD")).size(), 2);
+    QVERIFY(m_launcher.tree().rows(QStringLiteral("CAM_LOGIN")).isEmpty());
+    QCOMPARE(m_launcher.tree().rows(QStringLiteral("TSK_UPLOAD")).size(), 2);
 }
 
 // After 注销 the program starts again at the portal's login page; the printed name and password
@@ -656,13 +606,11 @@ void TestWindowEndToEnd::portalLogin()
     QVERIFY(!m_standin.password().isEmpty());
     // The restart: the old objects go, the program entry builds them anew. 注销 asked the event
     // loop to end; a new process starts with a fresh one, so that nested loops run again.
-    m_objects.reset();
-    m_engine.reset();
-    freeSharedObjects();
+    m_launcher.stop();
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCOMPARE(QCoreApplication::exec(), 0);
-    startLauncher();
-    m_objects->baseSlots.splash(false);
+    QVERIFY(m_launcher.start(0, freeUdpPort()));
+    m_launcher.objects().baseSlots.splash(false);
 
     LoginWindow *login = nullptr;
     const auto loginShown = [&] {
@@ -714,7 +662,7 @@ void TestWindowEndToEnd::portalLogin()
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(window()->isVisible(), kTimeoutMs);
     // The login is remembered, not for an automatic login: the box was left unticked.
-    const QList<QVariantMap> rows = m_tree->rows(QStringLiteral("CAM_LOGIN"));
+    const QList<QVariantMap> rows = m_launcher.tree().rows(QStringLiteral("CAM_LOGIN"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().value(QStringLiteral("USERID")).toString(), m_user);
     QCOMPARE(rows.first().value(QStringLiteral("AUTOLOGIN")).toString(), QStringLiteral("0"));
