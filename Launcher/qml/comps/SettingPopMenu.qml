@@ -11,6 +11,7 @@ Menu {
     // Set when 设置 closed the menu: the settings dialog then governs movable.
     property bool closedForSettings: false
     readonly property alias themeMenu: themeMenu
+    readonly property alias restoreMovableTimer: restoreMovable
     // The popup item that holds the background and the entries stays hovered while the
     // pointer is anywhere on the menu, also over an entry.
     readonly property bool popupHovered: background && background.parent ? background.parent.hovered === true : false

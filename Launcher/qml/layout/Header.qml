@@ -28,6 +28,7 @@ Rectangle {
     readonly property alias downloadBadge: downloadBadge
     readonly property alias userNameText: userNameText
     readonly property alias settingPopMenu: settingPopMenu
+    readonly property alias menuCloseTimer: menuCloseTimer
     readonly property alias settingLayout: settingLayout
     readonly property alias checkUpdateDialog: checkUpdateDialog
     readonly property alias tabRow: tabRow

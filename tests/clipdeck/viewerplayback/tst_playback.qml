@@ -13,6 +13,23 @@ TestCase {
     property var player
     property string clipFolder
 
+    SignalSpy {
+        id: stateSpy
+        signalName: "playbackStateChanged"
+    }
+
+    // The position reports taken while the player was playing.
+    property var playingReports: []
+    Connections {
+        id: reports
+        target: null
+        ignoreUnknownSignals: true
+        function onPositionChanged() {
+            if (player.playbackState === MediaPlayer.PlayingState)
+                playingReports.push(player.position)
+        }
+    }
+
     function initTestCase() {
         failOnWarning(Warnings.unexpected)
         // The launch in and out points: frames 25 and 75 at 25 per second, 1 s and 3 s.
@@ -101,9 +118,19 @@ TestCase {
         show("50", "50")
         tryCompare(player, "playbackState", MediaPlayer.PausedState, 10000)
         fuzzyCompare(player.position, 2000, 40)
+        stateSpy.target = player
+        stateSpy.clear()
+        playingReports = []
+        reports.target = player
         keyClick(Qt.Key_Space)
-        wait(300)
-        compare(player.playbackState, MediaPlayer.PausedState)
+        // Space starts it from the in point, and the range rule holds it there again: it was
+        // playing, and it is paused once more.
+        tryVerify(function() {
+            return stateSpy.count >= 2 && player.playbackState === MediaPlayer.PausedState
+        }, 10000, "not held at the out point")
+        reports.target = null
+        // Held by the first position report it took while playing, not later.
+        verify(playingReports.length <= 1, "played on: " + JSON.stringify(playingReports))
         fuzzyCompare(player.position, 2000, 40)
     }
 

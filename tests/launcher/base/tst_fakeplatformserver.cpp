@@ -69,7 +69,8 @@ Result finish(QNetworkReply *reply)
     }
     Result r;
     r.elapsedMs = timer.elapsed();
-    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // No HTTP status is -1: a reply that never finished fails every check of its status.
+    r.status = reply->isFinished() ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : -1;
     r.error = reply->error();
     r.body = reply->readAll();
     for (const auto &pair : reply->rawHeaderPairs())
@@ -207,7 +208,7 @@ void TestFakePlatformServer::recordsRequests()
     QCOMPARE(put.status, 200);
     QCOMPARE(put.headers.value("x-extra"), QByteArray("yes"));
 
-    finish(m_nam->deleteResource(QNetworkRequest(url(QStringLiteral("/api/item/7")))));
+    QCOMPARE(finish(m_nam->deleteResource(QNetworkRequest(url(QStringLiteral("/api/item/7"))))).status, 200);
 
     const QList<FakePlatformServer::Request> requests = m_server->requests();
     QCOMPARE(requests.size(), 2);

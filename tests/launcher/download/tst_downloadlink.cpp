@@ -123,8 +123,13 @@ void TestDownloadLink::secondStartHandsTheLinkToTheManager()
         db.close();
     } else {
         QVERIFY2(first.waitFor(QStringLiteral("link refused")), qPrintable(first.output()));
-        QTest::qWait(300);
-        QVERIFY(!first.output().contains(QStringLiteral("DownloadManager messageReceived")));
+        // A later hand-over that is no link goes straight through, after anything the refused
+        // one could still have queued.
+        Launcher marker(tree, {QStringLiteral("hello")});
+        QVERIFY(marker.waitForExit());
+        QCOMPARE(marker.exitCode(), 0);
+        QVERIFY2(first.waitFor(QStringLiteral("DownloadManager messageReceived:  \"hello\"")), qPrintable(first.output()));
+        QCOMPARE(first.output().count(QStringLiteral("DownloadManager messageReceived")), 1);
         QVERIFY(!first.output().contains(QStringLiteral("addDownloadTask")));
     }
 }

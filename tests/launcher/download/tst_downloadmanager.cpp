@@ -840,7 +840,10 @@ void TestDownloadManager::rowsOfOneTaskIdKeepTheirOwnState()
     manager.pauseDownload({QStringLiteral("u2-row")});
     manager.startDownload({QStringLiteral("u2-row")});
     manager.tryDeleteDownloadTask({QStringLiteral("u2-row")}, true);
-    QTest::qWait(100);
+    // A start would have sent its requests and queued its reports by now.
+    WebNet beat;
+    QVERIFY(requestsBesideHeartbeat(beat, m_server) >= 0);
+    QVERIFY(runQueuedBefore(&manager));
     QCOMPARE(m_db.count(QStringLiteral("ID='u2-row' and STATUS=0 and PRIORITY=0")), 1);
     QCOMPARE(manager.runningCount(), 0);
     // Deleting one finished entry deletes that row alone.
@@ -861,7 +864,10 @@ void TestDownloadManager::sameApplicationTwiceAddsNothing()
     QTRY_COMPARE(m_db.count(), 2);
     manager.messageReceived(link);
     QTRY_COMPARE(m_server.requestsTo(TaskIds).size(), 2);
-    QTest::qWait(100);
+    // Another application opened after it: once its row is in, the second answer was handled.
+    m_server.routeJson("GET", TaskIds, R"({"taskId": "a3"})");
+    manager.messageReceived(QStringLiteral("ekolt://downloadTask/cre?appId=A6&containFolderRes=0&userId=U1&tenantId=T1"));
+    QTRY_COMPARE(m_db.count(QStringLiteral("TASKID='a3'")), 1);
     QCOMPARE(m_db.count(QStringLiteral("TASKID='a1'")), 1);
     QCOMPARE(m_db.count(QStringLiteral("TASKID='a2'")), 1);
 }

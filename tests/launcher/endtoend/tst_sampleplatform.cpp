@@ -81,7 +81,8 @@ Answer TestSamplePlatform::send(const QByteArray &method, const QString &path, c
     if (!reply->isFinished())
         finished.wait(20000);
     Answer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // -1 when no answer came: no check of a status takes it.
+    answer.status = reply->isFinished() ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : -1;
     answer.body = reply->readAll();
     answer.cookie = reply->rawHeader("Set-Cookie").split(';').first();
     answer.location = reply->rawHeader("Location");

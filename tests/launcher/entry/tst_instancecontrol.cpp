@@ -1,10 +1,12 @@
 #include "instancecontrol.h"
 #include "logcapture.h"
+#include "programsmarker.h"
 #include "singleinstance.h"
 
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #ifndef ARG_RECORDER
@@ -55,14 +57,16 @@ void TestInstanceControl::exitCodeAfterEventLoop()
     const QString record = dir.filePath(QStringLiteral("args.txt"));
     qputenv("ENTRY_ARG_RECORD", record.toLocal8Bit());
 
+    StartedProgramsMarker started;
+    QVERIFY(started.isValid());
     QCOMPARE(::exitCodeAfterEventLoop(loopResult, QStringLiteral(ARG_RECORDER)), exitCode);
+    // A recorder that was started, rightly or not, has written its record by the time it ended.
+    QVERIFY(started.waitUntilEnded());
     if (startedWith.isNull()) {
-        // A started recorder writes within milliseconds; give it time to show up if it was wrongly started.
-        QTest::qWait(300);
         QVERIFY(!QFile::exists(record));
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record) && QFileInfo(record).size() > 0, 10000);
+    QVERIFY(QFile::exists(record));
     QFile file(record);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), startedWith);
@@ -76,6 +80,24 @@ void TestInstanceControl::restartThatCannotStartIsAFailure()
 }
 
 namespace {
+
+// Runs the event loop through rounds single-shot timers of intervalMs, each started when the one
+// before fired. A timer of the same interval started earlier and restarted the same way (as the
+// take-over attempts are) is due before each of ours, so it has fired at least as often by then,
+// however slowly the loop turns.
+bool afterTimerRounds(int intervalMs, int rounds)
+{
+    int left = rounds;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(intervalMs);
+    QObject::connect(&timer, &QTimer::timeout, [&left, &timer] {
+        if (--left > 0)
+            timer.start();
+    });
+    timer.start();
+    return QTest::qWaitFor([&left] { return left <= 0; }, 30000);
+}
 
 // True when some instance listens under the name; takes nothing over.
 bool someoneListens(const SingleInstance &instance)
@@ -96,7 +118,8 @@ void TestInstanceControl::restartedInstanceTakesOverListener()
 
     SingleInstance restarted(key);
     takeOverListenerAfterRestart(&restarted, 20, 500);
-    QTest::qWait(100);
+    // Several attempts while the old one lives: none takes over.
+    QVERIFY(afterTimerRounds(20, 5));
     QVERIFY(!log.contains(QStringLiteral("Launcher listens for hand-overs again after restart")));
 
     delete old; // the old process ends
@@ -122,7 +145,8 @@ void TestInstanceControl::takeOverGivesUpWhileOldInstanceStays()
 
     // It has stopped trying: once the old one is gone nobody listens.
     delete old;
-    QTest::qWait(100);
+    // An attempt still due would have come by now and taken the free name over.
+    QVERIFY(afterTimerRounds(10, 3));
     QVERIFY(!someoneListens(restarted));
 }
 

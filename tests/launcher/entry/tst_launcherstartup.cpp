@@ -315,8 +315,12 @@ void TestLauncherStartup::startsAndPreparesTree()
         QVERIFY(!QFileInfo::exists(desktop));
     }
 #endif
-    QTest::qWait(200);
-    QVERIFY(run.running()); // the event loop runs
+    // The event loop runs: a hand-over from a second start reaches it.
+    LauncherRun second(tree, {QStringLiteral("hello")});
+    QVERIFY(second.waitForExit());
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(run.waitFor(QStringLiteral("DownloadManager messageReceived:  \"hello\"")), qPrintable(run.output()));
+    QVERIFY(run.running());
 }
 
 void TestLauncherStartup::startLinkNamesTheUser_data()

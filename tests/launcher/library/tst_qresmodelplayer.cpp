@@ -3,6 +3,7 @@
 #include "libraryshell.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "programsmarker.h"
 
 #include <QDesktopServices>
 #include <QScreen>
@@ -191,8 +192,10 @@ void TestQresModelPlayer::itemsTheViewerDoesNotPlay()
     QFETCH(QString, openedUrl);
     if (!playerExists)
         playerExePath = m_lib->tree.path("bin/Clipdeck/Clipdeck");
+    StartedProgramsMarker started;
+    QVERIFY(started.isValid());
     m_lib->model->onPlayResObj(item, false);
-    QTest::qWait(200);
+    QVERIFY(started.waitUntilEnded());
     QVERIFY(!QFile::exists(m_recordFile));
     QVERIFY(!viewerRunning);
     QCOMPARE(m_opened.size(), openedUrl.isEmpty() ? 0 : 1);
@@ -233,11 +236,14 @@ void TestQresModelPlayer::localPreview()
     if (openedUrl.startsWith('@'))
         openedUrl = QUrl::fromLocalFile(m_lib->tree.path(openedUrl.mid(1))).toString();
 
+    StartedProgramsMarker started;
+    QVERIFY(started.isValid());
     m_lib->model->onPlayRes(type, path);
+    QVERIFY(started.waitUntilEnded());
     if (viewerArgument.isEmpty()) {
-        QTest::qWait(200);
         QVERIFY(!QFile::exists(m_recordFile));
     } else {
+        QVERIFY(QFile::exists(m_recordFile)); // written before the viewer ended
         QCOMPARE(recordedArgument(), viewerArgument);
     }
     QCOMPARE(m_opened.size(), openedUrl.isEmpty() ? 0 : 1);

@@ -268,8 +268,7 @@ TestCase {
         verify(!window.messageDialog.opened)
         verify(window.loadingOverlay.opened)
         compare(qmlSignalSpy.count, 0) // from a 10 ms timer
-        qmlSignalSpy.wait(1000)
-        tryCompare(qmlSignalSpy, "count", 2)
+        tryCompare(qmlSignalSpy, "count", 2, 10000)
         compare(qmlSignalSpy.signalArguments[0][0], "minimized")
         compare(qmlSignalSpy.signalArguments[1][0], "exit")
         compare(calls, ["qresModel.logout", "download.logout", "upload.logout", "treeModel.logout"])
@@ -303,7 +302,7 @@ TestCase {
         dialog.confirm()
         verify(!dialog.opened)
         verify(window.loadingOverlay.opened)
-        rebootSpy.wait(1000)
+        tryCompare(rebootSpy, "count", 1, 10000)
         compare(logoutSpy.count, 1)
         compare(rebootSpy.signalArguments[0][0], false)
         verify(!window.loadingOverlay.opened)

@@ -17,6 +17,12 @@ TestCase {
     // Last pointer position, in window coordinates.
     property point pointer: Qt.point(0, 0)
 
+    Timer {
+        id: afterRestore
+        property bool fired: false
+        onTriggered: fired = true
+    }
+
     function recorder(name) {
         return {
             getRunningTaskCount: function () { return 0 },
@@ -108,7 +114,8 @@ TestCase {
             verify(menu.opened, "closed over " + menu.itemAt(i).text)
         }
         travelTo(menu.itemAt(0), 10)
-        wait(400) // longer than the grace before a close
+        // The grace before a close that leaving the name started has run out: the menu stayed.
+        tryVerify(function() { return !header.menuCloseTimer.running }, 5000)
         verify(menu.opened)
         verify(menu.pointerInside)
     }
@@ -119,9 +126,13 @@ TestCase {
         travelTo(header.userNameText, -30, header.userNameText.height / 2)
         tryCompare(menu, "opened", false)
         compare(window.movable, false)
+        // A timer of the restore's interval started after the close fires after the restore would.
+        afterRestore.interval = menu.restoreMovableTimer.interval
+        afterRestore.fired = false
+        afterRestore.restart()
         // Opened again at once: movable stays false while it is open.
         openMenu()
-        wait(2100)
+        tryVerify(function() { return afterRestore.fired }, afterRestore.interval + 10000)
         verify(menu.opened)
         compare(window.movable, false)
         travelTo(header.userNameText, -30, header.userNameText.height / 2)

@@ -24,6 +24,7 @@ class Run
 {
 public:
     Run(const TestInstallTree &tree, const QStringList &args = {})
+        : m_tree(tree)
     {
         QProcessEnvironment env = tree.privateEnvironment();
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
@@ -56,14 +57,26 @@ public:
         }
         return true;
     }
-    // Lets the program run a little longer, then looks.
-    QString settle(int ms = 500)
+    // Hands "hello" over from a second start and waits until the program has taken it: it
+    // comes through the event loop after whatever the program had queued there, so what has
+    // not been logged by then did not happen. Gives the output; empty when the hand-over failed.
+    QString settle()
     {
-        QTest::qWait(ms);
+        const int before = output().count(kMarker);
+        QProcess second;
+        QProcessEnvironment env = m_tree.privateEnvironment();
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(m_tree.root());
+        second.start(m_tree.programDir() + QStringLiteral("/Launcher"), {QStringLiteral("hello")});
+        if (!second.waitForFinished(kTimeoutMs) || second.exitCode() != 0 || !waitFor(kMarker, before + 1))
+            return QString();
         return output();
     }
 
 private:
+    static inline const QString kMarker = QStringLiteral("DownloadManager messageReceived:  \"hello\"");
+    const TestInstallTree &m_tree;
     QProcess m_process;
     QString m_output;
 };
@@ -152,6 +165,7 @@ void TestLauncherSession::rememberedRows()
     const QString done = loggedIn ? QStringLiteral("login finished") : QStringLiteral("open the portal login window");
     QVERIFY2(run.waitFor(done), qPrintable(run.output()));
     const QString output = run.settle();
+    QVERIFY2(!output.isEmpty(), qPrintable(run.output()));
     QCOMPARE(output.contains("open the portal login window"), !loggedIn);
     QCOMPARE(output.contains("to AUTO LOGIN"), loggedIn);
     if (loggedIn) {
@@ -176,6 +190,7 @@ void TestLauncherSession::portalLogin()
     Run run(*tree);
     QVERIFY2(run.waitFor("login finished"), qPrintable(run.output()));
     const QString output = run.settle();
+    QVERIFY2(!output.isEmpty(), qPrintable(run.output()));
     QVERIFY(output.contains(QStringLiteral("login finished, tenant: \"org1\" user: \"u1\"")));
     const QList<QVariantMap> rows = tree->rows("CAM_LOGIN");
     QCOMPARE(rows.size(), 1);
@@ -243,7 +258,8 @@ void TestLauncherSession::startLinks()
         QVERIFY2(run.waitFor("link refused"), qPrintable(run.output()));
     else if (loggedInUser.isEmpty())
         QVERIFY2(run.waitFor("open the portal login window"), qPrintable(run.output()));
-    const QString output = refused ? run.output() : run.settle(1500);
+    const QString output = run.settle();
+    QVERIFY2(!output.isEmpty(), qPrintable(run.output()));
     if (loggedInUser.isEmpty()) {
         QVERIFY(!output.contains("login finished"));
         QVERIFY(output.contains("open the portal login window"));

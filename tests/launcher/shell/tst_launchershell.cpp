@@ -18,7 +18,7 @@ const QString kTenantsPath = QStringLiteral("/twpx/usermanager/api/v1/tenants");
 class LauncherRun
 {
 public:
-    explicit LauncherRun(const TestInstallTree &tree)
+    explicit LauncherRun(const TestInstallTree &tree, const QStringList &args = QStringList())
     {
         QProcessEnvironment env = tree.privateEnvironment();
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
@@ -27,7 +27,7 @@ public:
         m_process.setWorkingDirectory(tree.root());
         QObject::connect(&m_process, &QProcess::readyRead,
                          [this] { m_output += QString::fromUtf8(m_process.readAll()); });
-        m_process.start(tree.programDir() + QStringLiteral("/Launcher"), QStringList());
+        m_process.start(tree.programDir() + QStringLiteral("/Launcher"), args);
     }
     ~LauncherRun()
     {
@@ -49,6 +49,11 @@ public:
         return QTest::qWaitFor([&] { return output().contains(text) || !running(); }, timeoutMs)
                && output().contains(text);
     }
+    bool waitForExit(int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor([&] { return !running(); }, timeoutMs);
+    }
+    int exitCode() const { return m_process.exitCode(); }
 
 private:
     QProcess m_process;
@@ -169,7 +174,13 @@ void TestLauncherShell::windowAfterLoginInBothThemes()
     // The production tab on screen lists its home folder.
     QTRY_VERIFY2_WITH_TIMEOUT(!server.requestsTo(QStringLiteral("/resourcemanagerservice/api/search")).isEmpty(),
                               qPrintable(launcher.output()), 30000);
-    QTest::qWait(500);
+    QVERIFY2(launcher.waitFor(QStringLiteral("LoadResFinished refreshResourceFileList:")), qPrintable(launcher.output()));
+    // A hand-over from a second start reaches the window through its event loop, after what the
+    // listing left queued there.
+    LauncherRun second(tree, {QStringLiteral("hello")});
+    QVERIFY(second.waitForExit());
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(launcher.waitFor(QStringLiteral("DownloadManager messageReceived:  \"hello\"")), qPrintable(launcher.output()));
     QVERIFY(launcher.running());
     const QString output = launcher.output();
     QVERIFY2(!output.contains(QStringLiteral("qrc:/qml/")), qPrintable(output));

@@ -556,16 +556,25 @@ void TestSession::folders()
 
 void TestSession::heartBeatWaitsForALogin()
 {
-    source = QStringLiteral("采集端");
+    // The source name tells a beat sent before the login from the one after it.
+    source = QStringLiteral("before-login");
     m_server.routeJson("GET", "/api/survivalNotice", "{}");
     Shell s(*m_tree);
     s.shell->sendHeart();
-    QTest::qWait(50);
-    QCOMPARE(m_server.requestsTo("/api/survivalNotice").size(), 0);
 
     loginAs(s, "org1", "u1");
+    source = QStringLiteral("采集端");
     s.shell->sendHeart();
-    QTRY_COMPARE(m_server.requestsTo("/api/survivalNotice").size(), 1);
+    // Once this beat is in, one sent before it has had as long to arrive.
+    const auto afterLogin = [this] {
+        for (const FakePlatformServer::Request &request : m_server.requestsTo("/api/survivalNotice")) {
+            if (request.header("source") == QStringLiteral("采集端").toUtf8())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(afterLogin());
+    QCOMPARE(m_server.requestsTo("/api/survivalNotice").size(), 1);
     // The source name goes out as its UTF-8 bytes, once.
     QCOMPARE(m_server.requestsTo("/api/survivalNotice").first().header("source"), QStringLiteral("采集端").toUtf8());
 }

@@ -458,17 +458,23 @@ void TestWebNetAccount::overlappingHeartBeatsAreEachHandled()
 
 void TestWebNetAccount::unansweredHeartBeatEndsWithItsInstance()
 {
-    FakePlatformServer::Reply reply;
-    reply.stall = true;
-    m_server.routeReply("GET", "/api/survivalNotice", reply);
+    // The first beat is never answered; a later one is, at once.
+    int beat = 0;
+    m_server.route("GET", "/api/survivalNotice", [&beat](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.stall = ++beat == 1;
+        reply.body = "later";
+        return reply;
+    });
     auto web = std::make_unique<WebNet>();
     web->sendHeart();
     QTRY_COMPARE(m_server.requestCount(), 1);
-    QTest::qWait(600);
-    QCOMPARE(m_log->count("sendHeartHttpFinished"), 0);
+    web->sendHeart();
+    QVERIFY(m_log->waitFor("sendHeartHttpFinished replystr: \"later\""));
+    QCOMPARE(m_log->count("sendHeartHttpFinished"), 2); // the later beat's status and body alone
     web.reset();
     QVERIFY(runQueuedBefore(QCoreApplication::instance()));
-    QCOMPARE(m_log->count("sendHeartHttpFinished replystr:"), 0);
+    QCOMPARE(m_log->count("sendHeartHttpFinished replystr:"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWebNetAccount)

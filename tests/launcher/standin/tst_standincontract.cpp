@@ -71,7 +71,7 @@ public:
     // One listing page as the client parsed it: the record fields the library views read.
     QJsonArray list(int domainType, const QString &folderId, const QString &keyword = QString(), bool assetLib = false,
                     const QString &orderBy = QStringLiteral("created desc"), int kind = -1);
-    QByteArray get(const QString &url);
+    QByteArray get(const QString &url, int *status = nullptr);
 
     QTemporaryDir m_data;
     QTemporaryDir m_root;
@@ -106,13 +106,17 @@ QJsonArray TestStandinContract::list(int domainType, const QString &folderId, co
     return out;
 }
 
-QByteArray TestStandinContract::get(const QString &url)
+// The body of a 200 answer, else nothing; status: the HTTP status, -1 when no answer came.
+QByteArray TestStandinContract::get(const QString &url, int *status)
 {
     std::unique_ptr<QNetworkReply> reply(m_nam.get(QNetworkRequest(QUrl(url))));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     if (!reply->isFinished())
         finished.wait(20000);
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200 ? reply->readAll() : QByteArray();
+    const int code = reply->isFinished() ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : -1;
+    if (status)
+        *status = code;
+    return code == 200 ? reply->readAll() : QByteArray();
 }
 
 void TestStandinContract::initTestCase()
@@ -413,7 +417,9 @@ void TestStandinContract::requestFamily_data()
         QVERIFY(link.startsWith(t.m_standIn.url() + QStringLiteral("/share/")));
         QCOMPARE(t.get(link), fileBytes(t.m_data.filePath(QStringLiteral("media/res-pic-studio/res-pic-studio.png"))));
         QCOMPARE(t.m_standIn.library().value("shares").toObject().size(), 1);
-        QVERIFY(t.get(t.m_standIn.url() + QStringLiteral("/share/made-up")).isEmpty());
+        int status = 0;
+        QVERIFY(t.get(t.m_standIn.url() + QStringLiteral("/share/made-up"), &status).isEmpty());
+        QCOMPARE(status, 404);
         // The library has no favourites folders: linking into one fails, it does not pretend.
         QVERIFY(!t.m_model->resourceLink(QStringLiteral("fav-folder"), QStringLiteral("res-clip-city")));
     });

@@ -2,6 +2,8 @@
 // files to the fake platform in chunks (or copy them to a shared folder) and register them.
 
 #include "logcapture.h"
+#include "queuedmarker.h"
+#include "requestmarker.h"
 #include "upload/uploadmanager.h"
 #include "upload/uploadthread.h"
 #include "uploadtestbed.h"
@@ -436,10 +438,16 @@ void TestUploadTransfer::faults()
     manager.startUpload(QStringLiteral("t1"));
     if (fault == StaleChunkList)
         manager.startUpload(QStringLiteral("t2"));
-    if (fault == NoToken)
-        QTest::qWait(200); // nothing is started: the task stays waiting in the list
-    else
+    if (fault == NoToken) {
+        // Nothing is started: the task stays waiting in the list. A started one would have sent
+        // its first request and queued its reports by the time a later request is in.
+        WebNet beat;
+        QCOMPARE(requestsBesideHeartbeat(beat, bed.server), 0);
+        QVERIFY(runQueuedBefore(&manager));
+        QCOMPARE(manager.taskCount(), 1);
+    } else {
         QVERIFY(waitUntilIdle(manager));
+    }
 
     if (status < 0)
         QVERIFY(!bed.value("t1", "ID").isValid());
@@ -461,7 +469,7 @@ void TestUploadTransfer::faults()
         QCOMPARE(bed.platform.registrations().size(), 0);
         break;
     case NoToken:
-        QCOMPARE(bed.server.requestCount(), 0);
+        QCOMPARE(bed.server.requestCount(), bed.server.requestsTo("/api/survivalNotice").size());
         break;
     case PauseDuringSetUp:
     case DeleteDuringSetUp:

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 struct Completion
@@ -58,6 +60,7 @@ private slots:
 private:
     void send(const QByteArray &verb, const QString &path, const QString &body, int timeoutMs, void *ctx = nullptr,
               QObject *owner = nullptr);
+    bool markerCompleted(int replyDelayMs);
 
     FakePlatformServer m_server;
     QObject m_owner;
@@ -93,6 +96,24 @@ void TestNetworkHelper::send(const QByteArray &verb, const QString &path, const 
         NetworkHelper::requestPostJson(RES_SEARCH, url, body, &recordCompletion, ctx, owner, timeoutMs);
     else
         NetworkHelper::requestPutJson(UPDATE_RESOURCE, url, body, &recordCompletion, ctx, owner, timeoutMs);
+}
+
+// Sends one more request, answered after replyDelayMs, and waits for its completion. The
+// server's delays and the helpers' timers run on this thread's timer list: a reply or time-out
+// of an earlier request due no later than the marker's answer has had its turn first. True when
+// the marker's completion came, and came last.
+bool TestNetworkHelper::markerCompleted(int replyDelayMs)
+{
+    static int marker = 0;
+    FakePlatformServer::Reply reply;
+    reply.body = "{\"marker\":true}";
+    reply.delayMs = replyDelayMs;
+    m_server.routeReply("GET", "/marker", reply);
+    send("GET", "/marker", QString(), 30000, &marker);
+    const auto isMarker = [](const Completion &c) { return c.context == static_cast<void *>(&marker); };
+    if (!QTest::qWaitFor([&] { return std::any_of(g_completions.cbegin(), g_completions.cend(), isMarker); }, 30000))
+        return false;
+    return isMarker(g_completions.last()) && g_completions.last().status == int(HttpReplyFinished);
 }
 
 void TestNetworkHelper::headers_data()
@@ -202,9 +223,9 @@ void TestNetworkHelper::completion()
         QCOMPARE(c.httpStatus, httpStatus);
         QCOMPARE(c.body, body); // an error body can still be read in the callback
     }
-    // One completion only, also once the loop has run a while.
-    QTest::qWait(100);
-    QCOMPARE(g_completions.size(), 1);
+    // One completion only, also past its time-out.
+    QVERIFY(markerCompleted(600));
+    QCOMPARE(g_completions.size(), 2);
 }
 
 void TestNetworkHelper::lateReplyAfterTimeoutGivesNoSecondCompletion()
@@ -217,8 +238,9 @@ void TestNetworkHelper::lateReplyAfterTimeoutGivesNoSecondCompletion()
     QTRY_COMPARE(g_completions.size(), 1);
     QCOMPARE(g_completions.first().status, int(HttpTimedOut));
     QVERIFY(!g_completions.first().hasReply);
-    QTest::qWait(400); // past the moment the server answers
-    QCOMPARE(g_completions.size(), 1);
+    // Past the moment the server answers.
+    QVERIFY(markerCompleted(500));
+    QCOMPARE(g_completions.size(), 2);
 }
 
 void TestNetworkHelper::timeoutClosesTheConnection()
@@ -255,8 +277,8 @@ void TestNetworkHelper::ownerGoneDropsTheReply()
     QCOMPARE(g_completions.first().owner, nullptr);
     QCOMPARE(g_completions.first().context, static_cast<void *>(&context));
     QVERIFY(!g_completions.first().hasReply);
-    QTest::qWait(400);
-    QCOMPARE(g_completions.size(), 1);
+    QVERIFY(markerCompleted(400));
+    QCOMPARE(g_completions.size(), 2);
 }
 
 void TestNetworkHelper::nullCallbackStillSends()

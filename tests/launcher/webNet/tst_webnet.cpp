@@ -248,7 +248,14 @@ void TestWebNet::blockingRequestSurvivesTheEndOfItsInstance()
     auto *web = new WebNet;
     QTimer::singleShot(50, [web] { delete web; }); // restart while the request waits
     web->runBlockingRequest(GET_UPLOAD_TOKEN, WebNet::Verb::Get, url("/token"), QString(), 5000);
-    QTest::qWait(400);
+    // A later request, answered later still: the late token reply has been written before it.
+    FakePlatformServer::Reply later;
+    later.body = "7";
+    later.delayMs = 600;
+    m_server.routeReply("GET", "/marker", later);
+    WebNet marker;
+    marker.runBlockingRequest(LOAD_SYSTEM_TYPE, WebNet::Verb::Get, url("/marker"), QString(), 10000);
+    QCOMPARE(systemType, 7);
     QCOMPARE(strUploadToken, QStringLiteral("kept"));
 }
 
@@ -414,8 +421,18 @@ void TestWebNet::replyAfterTheInstanceIsGoneIsDropped()
     QTRY_COMPARE(m_server.requestCount(), 1);
     delete web;
     QVERIFY(log.contains("request dropped, its WebNet is gone"));
-    QTest::qWait(300);
+    // The same search from another instance, answered later: the dropped reply came first.
+    slow.delayMs = 400;
+    m_server.routeReply("*", "/marker", slow);
+    SResInfoAry markerList;
+    WebNet marker;
+    SResData markerData;
+    markerData.list = &markerList;
+    marker.startRequest(RES_SEARCH, WebNet::Verb::PostJson, url("/marker"), "{}",
+                        new QVariant(QVariant::fromValue(markerData)), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(markerList.size(), 1, 10000);
     QVERIFY(list.isEmpty());
+    clearResInfoList(markerList);
 }
 
 void TestWebNet::eachInstanceHearsItsOwnReplies()

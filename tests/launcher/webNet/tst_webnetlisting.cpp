@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 // The library listings and searches: the search bodies against golden tables, the choice of
@@ -356,7 +357,11 @@ void TestWebNetListing::loadResInfo()
 
     const QJsonValue wantPage = parseJson(page);
     if (wantPage.isNull()) {
-        QTest::qWait(100);
+        // A heart-beat sent now is answered and handled after the replies to what went before it.
+        m_server.routeJson("GET", "/api/survivalNotice", "{}");
+        web.sendHeart();
+        QVERIFY(m_log->waitFor("sendHeartHttpFinished replystr:", 10000));
+        QVERIFY(runQueuedBefore(&web));
         QCOMPARE(recorder.count(), 0);
     } else {
         QTRY_COMPARE(recorder.count(), 1);
@@ -370,7 +375,10 @@ void TestWebNetListing::loadResInfo()
     }
 
     const QJsonArray want = listingfixtures::expand(parseJson(requests)).toArray();
-    const QList<FakePlatformServer::Request> got = m_server.requests();
+    QList<FakePlatformServer::Request> got = m_server.requests();
+    got.erase(std::remove_if(got.begin(), got.end(),
+                             [](const FakePlatformServer::Request &r) { return r.path == "/api/survivalNotice"; }),
+              got.end());
     QCOMPARE(got.size(), want.size());
     for (int i = 0; i < got.size(); ++i) {
         const QJsonObject w = want.at(i).toObject();
