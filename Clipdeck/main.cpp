@@ -89,28 +89,12 @@ int main(int argc, char *argv[])
     }
     parseArgStrParam(query);
 
-    QQmlEngine engine;
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")));
-    if (component.status() != QQmlComponent::Ready) {
-        qDebug().noquote() << "component create error info:" << component.errorString();
-        return -1;
-    }
-    std::unique_ptr<QObject> root(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    if (!window) {
-        qDebug().noquote() << "component create error info:" << component.errorString();
-        return -1;
-    }
-    window->setFlag(Qt::WindowStaysOnTopHint, true);
-    window->setX(launchParams.posX);
-    window->setY(launchParams.posY);
-    window->setHeight(launchParams.height);
-
     // The staged program under test keeps off the link's fixed ports: "launcher,viewer".
     const QStringList testPorts = qEnvironmentVariable("CLIPDECK_TEST_UDP_PORTS").split(QLatin1Char(','));
     if (testPorts.size() == 2)
         ResModel::setUdpPortsForTesting(testPorts.at(0).toUShort(), testPorts.at(1).toUShort());
-    auto model = std::make_unique<ResModel>(window);
+    // The model gets its window once it is built; until then it keeps what it hands the window.
+    auto model = std::make_unique<ResModel>(nullptr);
     // A second start that arrives while the first loads wait is served once they are done.
     model->holdHandOvers(true);
     app.installEventFilter(model.get());
@@ -119,14 +103,47 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::messageReceived, model.get(), &ResModel::messageReceived,
                      Qt::QueuedConnection);
 
+    // The window's documents are compiled on the engine's loader thread while the first loads
+    // wait for the platform, and the window is built as soon as they are: when the loads are
+    // quick, the player already has its media when the window draws its first frame, and the
+    // two start together; when they are slow, the window shows as early as before.
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("ResModel"), model.get());
+    QQmlComponent component(&engine);
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+    auto buildWindow = [&] {
+        if (component.status() != QQmlComponent::Ready || root)
+            return;
+        root.reset(component.create());
+        window = qobject_cast<QQuickWindow *>(root.get());
+        if (!window)
+            return;
+        window->setFlag(Qt::WindowStaysOnTopHint, true);
+        window->setX(launchParams.posX);
+        window->setY(launchParams.posY);
+        window->setHeight(launchParams.height);
+        const QRect geometry = window->geometry();
+        model->setInitPosition(geometry.x(), geometry.y());
+        model->setWindow(window);
+    };
+    QObject::connect(&component, &QQmlComponent::statusChanged, &component, buildWindow);
+    component.loadUrl(QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")), QQmlComponent::Asynchronous);
+
     model->getUserPrivilege();
     if (launchParams.isProductLib != 0)
         model->userCanOpearte();
-    const QRect geometry = window->geometry();
-    model->setInitPosition(geometry.x(), geometry.y());
-    engine.rootContext()->setContextProperty(QStringLiteral("ResModel"), model.get());
     model->loadVersionInoList();
     model->loadResourceDetail();
+    if (component.isLoading()) {
+        QEventLoop loop;
+        QObject::connect(&component, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!window) {
+        qDebug().noquote() << "component create error info:" << component.errorString();
+        return -1;
+    }
     waitForFirstFrame(window, kFirstFrameBoundMs);
     model->loadIntelCatalogdata(false);
 

@@ -14,6 +14,8 @@
 #include <QUdpSocket>
 #include <QWindow>
 
+#include <utility>
+
 ViewerPrivileges viewerPrivileges;
 
 ResModel::ResModel(QWindow *window)
@@ -66,10 +68,25 @@ bool ResModel::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void ResModel::setWindow(QWindow *window)
+{
+    m_window = window;
+    if (!m_window)
+        return;
+    const auto calls = std::exchange(m_heldWindowCalls, {});
+    for (const auto &call : calls)
+        invokeWindow(call.first.constData(), call.second);
+    const QStringList datagrams = std::exchange(m_heldDatagrams, {});
+    for (const QString &datagram : datagrams)
+        handleDatagram(datagram);
+}
+
 bool ResModel::invokeWindow(const char *name, const QVariantList &args)
 {
-    if (!m_window)
+    if (!m_window) {
+        m_heldWindowCalls.append({QByteArray(name), args});
         return false;
+    }
     const QMetaObject *mo = m_window->metaObject();
     for (int i = mo->methodCount() - 1; i >= 0; --i) {
         const QMetaMethod method = mo->method(i);

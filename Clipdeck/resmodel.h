@@ -4,7 +4,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 class QNetworkAccessManager;
@@ -37,8 +40,14 @@ public:
     // Time-out of one platform request unless set otherwise.
     static constexpr int kDefaultRequestTimeoutMs = 30000;
 
+    // Without a window, the calls of the window's functions and the link's orders are kept
+    // until setWindow gives it one.
     explicit ResModel(QWindow *window);
     ~ResModel() override;
+
+    // Gives the model its window, then makes the kept calls and serves the kept orders, in the
+    // order they came: the start-up loads while the window is still being built.
+    void setWindow(QWindow *window);
 
     // The link's ports for models made from now on; tests that run beside other users of the
     // fixed ports pass 0 (any free port) and talk to the bound one.
@@ -123,7 +132,7 @@ private:
     QByteArray blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
                                const QByteArray &body = QByteArray());
     // Calls the window's function of that name and number of arguments; nothing when the
-    // window has none.
+    // window has none. Kept for later while there is no window.
     bool invokeWindow(const char *name, const QVariantList &args = QVariantList());
     void handleDatagram(const QString &text);
     // A reply that arrives after a newer hand-over belongs to a launch no longer shown.
@@ -134,6 +143,8 @@ private:
     QUdpSocket *m_sendSocket = nullptr;
     QUdpSocket *m_receiveSocket = nullptr;
     QWindow *m_window = nullptr;
+    QList<QPair<QByteArray, QVariantList>> m_heldWindowCalls;
+    QStringList m_heldDatagrams;
     int m_initX = 0;
     int m_initY = 0;
     int m_rememberedTheme = 0;

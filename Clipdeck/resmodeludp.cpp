@@ -63,9 +63,17 @@ void ResModel::receiveBroadcast()
 
 void ResModel::handleDatagram(const QString &text)
 {
-    if (!m_window)
-        return;
     auto valueOf = [&text](const QString &prefix) { return QString(text).remove(prefix); };
+    // The theme is the model's own; the window reads it when it is built.
+    if (text.startsWith(QLatin1String("currentThemeChange:"))) {
+        launchParams.theme = readInt(valueOf(QStringLiteral("currentThemeChange:")));
+        emit currentTheme();
+        return;
+    }
+    if (!m_window) {
+        m_heldDatagrams.append(text);
+        return;
+    }
 
     if (text.startsWith(QLatin1String("closeWindow"))) {
         m_window->close();
@@ -90,9 +98,6 @@ void ResModel::handleDatagram(const QString &text)
         if (height != m_lastHeight)
             m_window->setHeight(height);
         m_lastHeight = height;
-    } else if (text.startsWith(QLatin1String("currentThemeChange:"))) {
-        launchParams.theme = readInt(valueOf(QStringLiteral("currentThemeChange:")));
-        emit currentTheme();
     } else {
         qDebug().noquote() << "player ignored datagram:" << text;
     }

@@ -561,10 +561,21 @@ ApplicationWindow {
         color: "black"
         radius: 4
 
-        // Rounded corners for what plays inside; the software renderer has no shader effects.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+        // Rounded corners for what plays inside, from its first frame on: the layer's extra
+        // pass and shaders stay out of the window's first frame, which the video waits for.
+        // The software renderer has no shader effects.
+        property bool contentShown: false
+        layer.enabled: contentShown && GraphicsInfo.api !== GraphicsInfo.Software
+                       && GraphicsInfo.api !== GraphicsInfo.Unknown
         layer.effect: OpacityMask {
             maskSource: videoMaskId
+        }
+        Connections {
+            target: videoOutput.videoSink
+            enabled: !recVideoId.contentShown
+            function onVideoFrameChanged() {
+                recVideoId.contentShown = true
+            }
         }
 
         // A tap plays or pauses once it is clear that no second tap follows; a double tap
@@ -596,6 +607,8 @@ ApplicationWindow {
             onStatusChanged: {
                 if (status === Image.Error)
                     console.log("---imageViewId onStatusChanged---status Error ")
+                else if (status === Image.Ready)
+                    recVideoId.contentShown = true
             }
         }
 

@@ -85,8 +85,10 @@ int countLines(const QString &path, const QByteArray &prefix)
     return count;
 }
 
+// A run that saw no frame (-1) has no time to count.
 double median(QList<double> values)
 {
+    values.removeIf([](double value) { return value < 0; });
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n == 0 ? 0 : n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;

@@ -886,6 +886,29 @@ private slots:
         QCOMPARE(m_server.requestCount(), 3);
     }
 
+    // The start-up loads may finish before the window is built: what they hand the window
+    // reaches it once it is given, in order and once; later calls go straight to it.
+    void loadsBeforeTheWindow()
+    {
+        routeStartup();
+        ResModel model(nullptr);
+        model.getUserPrivilege();
+        model.userCanOpearte();
+        model.loadVersionInoList();
+        model.loadResourceDetail();
+        QCOMPARE(m_server.requestCount(), 4);
+        QCOMPARE(m_recorder->calls().size(), 0);
+        model.setWindow(m_recorder->window());
+        QCOMPARE(m_recorder->callNames(), (QStringList{"setUserCanEdit", "setResoureInfo"}));
+        QCOMPARE(m_recorder->lastArgs("setUserCanEdit"), QJsonArray{true});
+        QCOMPARE(m_recorder->lastArgs("setResoureInfo").at(0).toObject().value("id").toString(), QStringLiteral("r1"));
+        model.setWindow(m_recorder->window());
+        QCOMPARE(m_recorder->calls().size(), 2);
+        model.loadIntelCatalogdata(false);
+        QCOMPARE(m_recorder->callNames(), (QStringList{"setUserCanEdit", "setResoureInfo", "setVoiceInfo", "setFaceInfo",
+                                                       "setVoiceInfo", "setFaceInfo", "setOcrInfo"}));
+    }
+
     // A window whose function declares its parameter type gets the argument converted.
     void typedWindowFunction()
     {

@@ -65,6 +65,34 @@ private slots:
         QVERIFY(m_window->isVisible());
     }
 
+    // Orders that arrive before the window is built wait for it and are then served in their
+    // order; the theme is taken at once.
+    void ordersBeforeTheWindow()
+    {
+        m_model.reset();
+        ResModel model(nullptr);
+        QSignalSpy themes(&model, &ResModel::currentTheme);
+        auto sendToModel = [&](const QByteArray &datagram) {
+            QCOMPARE(m_peer.writeDatagram(datagram, QHostAddress::LocalHost, model.udpReceivePort()), datagram.size());
+        };
+        sendToModel("movedPostion:1200,80");
+        sendToModel("heightChanged:640");
+        sendToModel("movedPostion:900,70");
+        sendToModel("currentThemeChange:1");
+        QTRY_COMPARE(themes.count(), 1);
+        QCOMPARE(launchParams.theme, 1);
+        QCOMPARE(m_window->geometry(), QRect(100, 100, 458, 500));
+        model.setWindow(m_window.get());
+        QCOMPARE(m_window->geometry(), QRect(900, 70, 458, 640));
+        // Served once: a later order goes straight to the window.
+        m_window->setPosition(10, 20);
+        sendToModel("heightChanged:500");
+        sendToModel("currentThemeChange:0");
+        QTRY_COMPARE(themes.count(), 2);
+        QCOMPARE(m_window->geometry(), QRect(10, 20, 458, 500));
+        QVERIFY(m_window->isVisible());
+    }
+
     // Only a change of the height against the last one received is applied.
     void heightFollowsTheLastReceived()
     {
