@@ -1,5 +1,6 @@
 #include "../standin/standinprocess.h"
 #include "inprocesslauncher.h"
+#include "testdata.h"
 #include "webnet.h"
 
 #include <QApplication>
@@ -22,38 +23,10 @@
 // then shows in its folder, open a clip in the real Clipdeck and log out. What the library views
 // would do is done through the same invokables, links and root signals they use.
 
-
 namespace {
 
 constexpr int kTimeoutMs = 60000;
 const QString kClipId = QStringLiteral("res-clip-city");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Bytes that are the same on every run.
-QByteArray generatedData(int size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        data[i] = char(x);
-    }
-    return data;
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket socket;
-    socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return socket.localPort();
-}
 
 // The Clipdeck processes started from this tree's program folder.
 QList<qint64> viewerPids(const QString &program)
@@ -205,9 +178,9 @@ void TestEndToEnd::clipDownloaded()
     QCOMPARE(files.size(), 1);
     QVERIFY2(files.first().endsWith(QStringLiteral(".mov")), qPrintable(files.first()));
     const QString downloaded = files.first();
-    const QByteArray served = readAll(m_dataDir.filePath(QStringLiteral("media/%1/%1.mov").arg(kClipId)));
+    const QByteArray served = fileContent(m_dataDir.filePath(QStringLiteral("media/%1/%1.mov").arg(kClipId)));
     QVERIFY(!served.isEmpty());
-    QVERIFY(readAll(downloaded) == served);
+    QVERIFY(fileContent(downloaded) == served);
 }
 
 // The downloaded clip carries its title and its file's own name, whatever separator the
@@ -228,7 +201,7 @@ void TestEndToEnd::uploadListedInItsFolder()
     // A generated file handed over by an ingest link, as a companion program does, into the
     // public folder 宣传片.
     QTemporaryDir source;
-    const QByteArray data = generatedData(12 * 1024 * 1024 + 321);
+    const QByteArray data = generatedData(12 * 1024 * 1024 + 321, 2463534242u);
     const QString file = source.filePath(QStringLiteral("generated.mp4"));
     {
         QFile out(file);
@@ -261,7 +234,7 @@ void TestEndToEnd::uploadListedInItsFolder()
 
     const QJsonObject uploaded = itemOf(listFolder(QStringLiteral("pub-promo"), 0), QStringLiteral("res-e2e-upload"));
     QCOMPARE(uploaded.value(QStringLiteral("name")).toString(), QStringLiteral("生成的片段"));
-    QVERIFY(readAll(m_dataDir.filePath(QStringLiteral("media/res-e2e-upload/generated.mp4"))) == data);
+    QVERIFY(fileContent(m_dataDir.filePath(QStringLiteral("media/res-e2e-upload/generated.mp4"))) == data);
 }
 
 void TestEndToEnd::clipOpenedInTheViewer()

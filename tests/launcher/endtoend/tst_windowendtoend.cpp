@@ -1,5 +1,6 @@
 #include "../standin/standinprocess.h"
 #include "inprocesslauncher.h"
+#include "testdata.h"
 #include "logcapture.h"
 #include "loginwindow.h"
 
@@ -33,33 +34,6 @@ namespace {
 constexpr int kTimeoutMs = 60000;
 const QString kClipId = QStringLiteral("res-clip-city");
 const QString kClipName = QStringLiteral("城市晨景");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Bytes that are the same on every run.
-QByteArray generatedData(int size, quint32 seed)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    quint32 x = seed;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        data[i] = char(x);
-    }
-    return data;
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket socket;
-    socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return socket.localPort();
-}
 
 void collectItems(QQuickItem *item, QList<QQuickItem *> &out)
 {
@@ -503,7 +477,7 @@ void TestWindowEndToEnd::uploadTwoFiles()
         const QString id = saved.value(QStringLiteral("id")).toString();
         const QStringList stored = filesUnder(m_dataDir.filePath(QStringLiteral("media/") + id));
         QVERIFY2(std::any_of(stored.cbegin(), stored.cend(),
-                             [&](const QString &path) { return readAll(path) == file.second; }),
+                             [&](const QString &path) { return fileContent(path) == file.second; }),
                  qPrintable(stored.join(QLatin1Char(','))));
     }
 }
@@ -536,9 +510,9 @@ void TestWindowEndToEnd::downloadClipFromTheItemMenu()
         kTimeoutMs);
     // Only the clip's file came; no part file is left beside it.
     QCOMPARE(filesUnder(downloadDir()).size(), before.size() + 1);
-    const QByteArray original = readAll(servedFile);
+    const QByteArray original = fileContent(servedFile);
     QVERIFY(!original.isEmpty());
-    QVERIFY(readAll(target) == original);
+    QVERIFY(fileContent(target) == original);
     // The tile shows the clip as downloaded.
     QQuickItem *name = shownText(kClipName, QStringLiteral("thumbCard"));
     QVERIFY(name);
@@ -567,10 +541,10 @@ void TestWindowEndToEnd::folderDownloaded()
     QByteArray original;
     for (const QString &path : filesUnder(m_dataDir.filePath(QStringLiteral("media/res-clip-bars")))) {
         if (path.endsWith(QStringLiteral(".mov")))
-            original = readAll(path);
+            original = fileContent(path);
     }
     QVERIFY(!original.isEmpty());
-    QVERIFY(readAll(inside.first()) == original);
+    QVERIFY(fileContent(inside.first()) == original);
 }
 
 // 注销 in the user menu: nobody is logged in, the automatic login is forgotten, the tasks stay.
