@@ -117,15 +117,8 @@ int main(int argc, char *argv[])
             return;
         root.reset(component.create());
         window = qobject_cast<QQuickWindow *>(root.get());
-        if (!window)
-            return;
-        window->setFlag(Qt::WindowStaysOnTopHint, true);
-        window->setX(launchParams.posX);
-        window->setY(launchParams.posY);
-        window->setHeight(launchParams.height);
-        const QRect geometry = window->geometry();
-        model->setInitPosition(geometry.x(), geometry.y());
-        model->setWindow(window);
+        if (window)
+            attachViewerWindow(window, *model);
     };
     QObject::connect(&component, &QQmlComponent::statusChanged, &component, buildWindow);
     component.loadUrl(QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")), QQmlComponent::Asynchronous);

@@ -81,6 +81,17 @@ void ResModel::setWindow(QWindow *window)
         handleDatagram(datagram);
 }
 
+void attachViewerWindow(QWindow *window, ResModel &model)
+{
+    window->setFlag(Qt::WindowStaysOnTopHint, true);
+    window->setX(launchParams.posX);
+    window->setY(launchParams.posY);
+    window->setHeight(launchParams.height);
+    const QRect geometry = window->geometry();
+    model.setInitPosition(geometry.x(), geometry.y());
+    model.setWindow(window);
+}
+
 bool ResModel::invokeWindow(const char *name, const QVariantList &args)
 {
     if (!m_window) {

@@ -163,3 +163,7 @@ private:
     static inline quint16 s_launcherPort = kLauncherPort;
     static inline quint16 s_viewerPort = kViewerPort;
 };
+
+// Places the viewer's window where Launcher asked, above other windows, and hands it to the
+// model with its start position.
+void attachViewerWindow(QWindow *window, ResModel &model);

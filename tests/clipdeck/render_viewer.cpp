@@ -108,16 +108,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "render_viewer: %s\n", qPrintable(component.errorString()));
         return 1;
     }
-    window->setFlag(Qt::WindowStaysOnTopHint, true);
-    window->setX(launchParams.posX);
-    window->setY(launchParams.posY);
-    window->setHeight(launchParams.height);
     // The link on free ports: Launcher orders of other programs on this machine stay out.
     ResModel::setUdpPortsForTesting(0, 0);
-    ResModel model(window.get());
+    ResModel model(nullptr);
+    attachViewerWindow(window.get(), model);
     model.getUserPrivilege();
     model.userCanOpearte();
-    model.setInitPosition(window->x(), window->y());
     engine.rootContext()->setContextProperty(QStringLiteral("ResModel"), &model);
     model.loadVersionInoList();
     model.loadResourceDetail();

@@ -69,15 +69,11 @@ public:
             qWarning().noquote() << component.errorString();
             return nullptr;
         }
-        m_window->setX(launchParams.posX);
-        m_window->setY(launchParams.posY);
-        m_window->setHeight(launchParams.height);
-        m_model = std::make_unique<ResModel>(m_window.get());
+        m_model = std::make_unique<ResModel>(nullptr);
         qApp->installEventFilter(m_model.get());
+        attachViewerWindow(m_window.get(), *m_model);
         m_model->getUserPrivilege();
         m_model->userCanOpearte();
-        const QRect geometry = m_window->geometry();
-        m_model->setInitPosition(geometry.x(), geometry.y());
         m_engine->rootContext()->setContextProperty(QStringLiteral("ResModel"), m_model.get());
         m_model->loadVersionInoList();
         m_model->loadResourceDetail();

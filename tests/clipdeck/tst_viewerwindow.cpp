@@ -76,15 +76,10 @@ public:
             qWarning().noquote() << component.errorString();
             return nullptr;
         }
-        m_window->setFlag(Qt::WindowStaysOnTopHint, true);
-        m_window->setX(launchParams.posX);
-        m_window->setY(launchParams.posY);
-        m_window->setHeight(launchParams.height);
-        m_model = std::make_unique<ResModel>(m_window.get());
+        m_model = std::make_unique<ResModel>(nullptr);
         m_model->setRequestTimeout(5000);
         qApp->installEventFilter(m_model.get());
-        const QRect geometry = m_window->geometry();
-        m_model->setInitPosition(geometry.x(), geometry.y());
+        attachViewerWindow(m_window.get(), *m_model);
         m_engine->rootContext()->setContextProperty(QStringLiteral("ResModel"), m_model.get());
         return m_window.get();
     }

@@ -1,5 +1,6 @@
 #include "../standin/standinprocess.h"
 #include "inprocesslauncher.h"
+#include "itemsearch.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,25 +20,10 @@
 // 资产库 tab lists the library's root, a double click lists a folder, and the item menu's
 // 移动到... moves a resource into another asset folder, which the platform keeps.
 
-
 namespace {
 
 constexpr int kTimeoutMs = 60000;
 const QString kNotes = QStringLiteral("res-asset-notes");
-
-// Searches the visual tree: items made by views and repeaters are not QObject children.
-QQuickItem *itemNamed(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = itemNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 } // namespace
 

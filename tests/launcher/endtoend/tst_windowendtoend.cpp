@@ -10,13 +10,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>

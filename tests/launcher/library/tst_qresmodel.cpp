@@ -1,6 +1,7 @@
-#include "fakeplatformserver.h"
 #include "database/database.h"
+#include "fakeplatformserver.h"
 #include "global.h"
+#include "itemsearch.h"
 #include "libraryshell.h"
 #include "logcapture.h"
 #include "loginuser.h"
@@ -89,18 +90,6 @@ QJsonObject privilegeObject(const QStringList &granted)
     for (const QString &id : granted)
         flags.grant(id);
     return flags.toJson();
-}
-
-// Searches the visual tree: items made by a Repeater are not QObject children.
-QQuickItem *itemNamed(QQuickItem *root, const QString &name)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = itemNamed(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 RESOURCE_INFO *record(const QString &id, int domainType, int status)
