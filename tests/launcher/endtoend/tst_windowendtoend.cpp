@@ -59,6 +59,17 @@ QStringList filesUnder(const QString &folder)
     return files;
 }
 
+// The shown top-level widget of type T, if there is one.
+template <typename T>
+T *shownTopLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<T *>(widget); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestWindowEndToEnd : public QObject
@@ -433,14 +444,7 @@ void TestWindowEndToEnd::uploadTwoFiles()
 
     QVERIFY(clickWhenShown(QStringLiteral("uploadButton")));
     QFileDialog *chooser = nullptr;
-    const auto findChooser = [&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
-                chooser = dialog;
-        }
-        return chooser != nullptr;
-    };
-    if (!QTest::qWaitFor(findChooser, 10000))
+    if (!QTest::qWaitFor([&] { return (chooser = shownTopLevel<QFileDialog>()) != nullptr; }, 10000))
         QSKIP("no file chooser opened: Qt Quick Dialogs has no widget chooser here");
     // The user types the folder, then both names, as the chooser takes them.
     QLineEdit *nameEdit = chooser->findChild<QLineEdit *>();
@@ -585,14 +589,7 @@ void TestWindowEndToEnd::portalLogin()
     m_launcher.objects().baseSlots.splash(false);
 
     LoginWindow *login = nullptr;
-    const auto loginShown = [&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *found = qobject_cast<LoginWindow *>(widget); found && found->isVisible())
-                login = found;
-        }
-        return login != nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(loginShown(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT((login = shownTopLevel<LoginWindow>()) != nullptr, kTimeoutMs);
     QPointer<LoginWindow> guard(login);
     QWebEngineView *view = login->findChild<QWebEngineView *>();
     QVERIFY(view);
