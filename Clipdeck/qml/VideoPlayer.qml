@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtMultimedia
-import Qt5Compat.GraphicalEffects
 import "component"
 import "VideoButton"
 import "js/util.js" as Util
@@ -561,23 +560,6 @@ ApplicationWindow {
         color: "black"
         radius: 4
 
-        // Rounded corners for what plays inside, from its first frame on: the layer's extra
-        // pass and shaders stay out of the window's first frame, which the video waits for.
-        // The software renderer has no shader effects.
-        property bool contentShown: false
-        layer.enabled: contentShown && GraphicsInfo.api !== GraphicsInfo.Software
-                       && GraphicsInfo.api !== GraphicsInfo.Unknown
-        layer.effect: OpacityMask {
-            maskSource: videoMaskId
-        }
-        Connections {
-            target: videoOutput.videoSink
-            enabled: !recVideoId.contentShown
-            function onVideoFrameChanged() {
-                recVideoId.contentShown = true
-            }
-        }
-
         // A tap plays or pauses once it is clear that no second tap follows; a double tap
         // switches full screen without touching playback.
         MouseArea {
@@ -607,8 +589,6 @@ ApplicationWindow {
             onStatusChanged: {
                 if (status === Image.Error)
                     console.log("---imageViewId onStatusChanged---status Error ")
-                else if (status === Image.Ready)
-                    recVideoId.contentShown = true
             }
         }
 
@@ -659,14 +639,12 @@ ApplicationWindow {
                 }
             }
         }
-    }
 
-    Rectangle {
-        id: videoMaskId
-        width: recVideoId.width
-        height: recVideoId.height
-        radius: 4
-        visible: false
+        RoundedCorners {
+            objectName: "videoCornersObjName"
+            radius: recVideoId.radius
+            outerColor: configId.themeColor
+        }
     }
 
     PlayerBar {

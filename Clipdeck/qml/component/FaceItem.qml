@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import "../VideoButton"
 import "../js/util.js" as Util
 
@@ -119,10 +118,6 @@ Rectangle {
         height: 53
         radius: 30
         color: "transparent"
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: 53; height: 53; radius: 30 }
-        }
 
         Image {
             id: imgIconId
@@ -136,6 +131,11 @@ Rectangle {
                     source = "qrc:/images/face-icon.png"
                 }
             }
+        }
+        // The portrait shows in a circle.
+        RoundedCorners {
+            radius: iconRootId.width / 2
+            outerColor: root.color
         }
     }
 

@@ -932,6 +932,31 @@ TestCase {
         toggleEditMode()
     }
 
+    // The portrait shows in a circle on the row's colour; the video area's corners are rounded
+    // on the window's.
+    function test_roundedPortraitAndVideoArea() {
+        showTab("tabBtnFaceObjName")
+        var row = rows("faceListObjName")[0]
+        tryCompare(item("faceImageObjName", row), "status", Image.Ready)
+        // Pixels of an item, from a shot of the whole window.
+        var shot = grabImage(viewer.contentItem)
+        var pixelOf = function(target, x, y) {
+            var at = target.mapToItem(viewer.contentItem, x, y)
+            return shot.pixel(Math.floor(at.x), Math.floor(at.y))
+        }
+        var icon = item("faceIconObjName", row)
+        var face = Qt.rgba(200 / 255, 160 / 255, 120 / 255, 1)
+        for (var corner of [[1, 1], [51, 1], [1, 51], [51, 51]])
+            verify(Qt.colorEqual(pixelOf(icon, corner[0], corner[1]), row.color), "corner " + corner)
+        for (var inside of [[26, 26], [26, 1], [1, 26], [51, 26], [26, 51]])
+            verify(Qt.colorEqual(pixelOf(icon, inside[0], inside[1]), face), "inside " + inside)
+
+        var area = item("recVideoObjName")
+        verify(Qt.colorEqual(pixelOf(area, 0, 0), viewer.config.themeColor))
+        verify(Qt.colorEqual(pixelOf(area, area.width - 1, area.height - 1), viewer.config.themeColor))
+        verify(Qt.colorEqual(pixelOf(area, 4, 0), "black"))
+    }
+
     function test_faceWithoutEditRight_data() {
         return [
             {tag: "may edit", canEdit: true, productLib: true, margins: [19, 10, 28]},
