@@ -460,6 +460,28 @@ ApplicationWindow {
 
     // ---- Layout ----
 
+    // The opacity masks (MaskEffects.qml), null until loaded: once what plays has its first
+    // frame on screen, or once a face portrait asks for them.
+    property QtObject masks: null
+    property Component maskComponent: null
+
+    function loadMasks() {
+        if (maskComponent)
+            return
+        maskComponent = Qt.createComponent("component/MaskEffects.qml", Component.Asynchronous)
+        if (maskComponent.status === Component.Loading)
+            maskComponent.statusChanged.connect(makeMasks)
+        else
+            makeMasks()
+    }
+
+    function makeMasks() {
+        if (maskComponent.status === Component.Ready)
+            masks = maskComponent.createObject(appWindow, {"videoRadius": recVideoId.radius})
+        else if (maskComponent.status === Component.Error)
+            console.log("masks:" + maskComponent.errorString())
+    }
+
     function viewSize(full, areaWidth, areaHeight, info) {
         var w = info ? Number(info.width) : NaN
         var h = info ? Number(info.height) : NaN
@@ -560,6 +582,35 @@ ApplicationWindow {
         color: "black"
         radius: 4
 
+        // Nothing shows outside the rounded corners. The opacity mask takes over once the first
+        // frame of what plays is on screen: its layer pass and shaders would hold that frame
+        // back. Until then, and on a renderer without shader effects, the corners are covered
+        // in the window's colour.
+        property bool contentShown: false
+        // Frames prepared since what plays brought its first frame (0: none yet).
+        property int contentFrames: 0
+        layer.enabled: contentShown && appWindow.masks !== null && GraphicsInfo.api !== GraphicsInfo.Software
+                       && GraphicsInfo.api !== GraphicsInfo.Unknown
+        layer.effect: appWindow.masks ? appWindow.masks.video : null
+        Connections {
+            target: videoOutput.videoSink
+            enabled: recVideoId.contentFrames === 0
+            function onVideoFrameChanged() {
+                recVideoId.contentFrames = 1
+            }
+        }
+        // Two frames on, the frame that took the content in has been drawn.
+        Connections {
+            target: appWindow
+            enabled: recVideoId.contentFrames > 0 && !recVideoId.contentShown
+            function onAfterAnimating() {
+                if (++recVideoId.contentFrames > 2) {
+                    recVideoId.contentShown = true
+                    appWindow.loadMasks()
+                }
+            }
+        }
+
         // A tap plays or pauses once it is clear that no second tap follows; a double tap
         // switches full screen without touching playback.
         MouseArea {
@@ -589,6 +640,8 @@ ApplicationWindow {
             onStatusChanged: {
                 if (status === Image.Error)
                     console.log("---imageViewId onStatusChanged---status Error ")
+                else if (status === Image.Ready && recVideoId.contentFrames === 0)
+                    recVideoId.contentFrames = 1
             }
         }
 
@@ -642,6 +695,7 @@ ApplicationWindow {
 
         RoundedCorners {
             objectName: "videoCornersObjName"
+            visible: !recVideoId.layer.enabled
             radius: recVideoId.radius
             outerColor: configId.themeColor
         }

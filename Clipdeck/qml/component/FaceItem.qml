@@ -118,6 +118,15 @@ Rectangle {
         height: 53
         radius: 30
         color: "transparent"
+        // An opacity mask of the same rounded shape, once the window has loaded its masks.
+        readonly property QtObject masks: root.mainWindow ? root.mainWindow.masks : null
+        layer.enabled: masks !== null && GraphicsInfo.api !== GraphicsInfo.Software
+                       && GraphicsInfo.api !== GraphicsInfo.Unknown
+        layer.effect: masks ? masks.portrait : null
+        Component.onCompleted: {
+            if (root.mainWindow)
+                root.mainWindow.loadMasks()
+        }
 
         Image {
             id: imgIconId
@@ -132,8 +141,9 @@ Rectangle {
                 }
             }
         }
-        // The portrait shows in a circle.
+        // The same circle until then, and on a renderer without shader effects.
         RoundedCorners {
+            visible: !iconRootId.layer.enabled
             radius: iconRootId.width / 2
             outerColor: root.color
         }

@@ -1,8 +1,8 @@
 import QtQuick
 
-// Rounds the corners of what its parent shows by covering them in the colour around it. Unlike
-// a mask it needs no layer or shader pass: nothing extra in the first frames, and the same look
-// on every renderer.
+// Rounds the corners of what its parent shows by covering them in the colour around it, with no
+// layer or shader pass: the outline holds before the window's opacity masks are loaded and on a
+// renderer without shader effects.
 Item {
     id: root
 

@@ -77,11 +77,16 @@ TestCase {
     }
 
     function test_1_startsAtInPointAndHoldsAtOutPoint() {
+        // The video area's opacity mask waits for its first frame.
+        var videoArea = findChild(viewer, "recVideoObjName")
+        compare(videoArea.contentShown, false)
         TestSupport.setPlatformResource(clipResource())
         TestSupport.loadResourceDetail()
         compare(viewer.startMsTime, 1000)
         compare(viewer.endMsTime, 3000)
         waitPlayable()
+        tryCompare(videoArea, "contentShown", true)
+        tryVerify(function() { return viewer.masks !== null }, 5000, "the masks did not load")
         // New media starts at 0 until the range rule has moved it, which takes a moment under load.
         tryVerify(function() { return player.position >= 1000 }, 10000, "not moved to the in point")
         tryCompare(player, "playbackState", MediaPlayer.PausedState, 6000)
