@@ -586,9 +586,10 @@ ApplicationWindow {
         // frame of what plays is on screen: its layer pass and shaders would hold that frame
         // back. Until then, and on a renderer without shader effects, the corners are covered
         // in the window's colour.
-        property bool contentShown: false
-        // Frames prepared since what plays brought its first frame (0: none yet).
+        // Frames prepared since what plays brought its first frame (0: none yet); two frames on,
+        // the frame that took the content in has been drawn.
         property int contentFrames: 0
+        readonly property bool contentShown: contentFrames > 2
         layer.enabled: contentShown && appWindow.masks !== null && GraphicsInfo.api !== GraphicsInfo.Software
                        && GraphicsInfo.api !== GraphicsInfo.Unknown
         layer.effect: appWindow.masks ? appWindow.masks.video : null
@@ -599,17 +600,14 @@ ApplicationWindow {
                 recVideoId.contentFrames = 1
             }
         }
-        // Two frames on, the frame that took the content in has been drawn.
         Connections {
             target: appWindow
             enabled: recVideoId.contentFrames > 0 && !recVideoId.contentShown
             function onAfterAnimating() {
-                if (++recVideoId.contentFrames > 2) {
-                    recVideoId.contentShown = true
-                    appWindow.loadMasks()
-                }
+                ++recVideoId.contentFrames
             }
         }
+        onContentShownChanged: appWindow.loadMasks()
 
         // A tap plays or pauses once it is clear that no second tap follows; a double tap
         // switches full screen without touching playback.
