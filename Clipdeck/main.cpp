@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QMediaPlayer>
+#include <QOpenGLContext>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -128,6 +129,12 @@ int main(int argc, char *argv[])
         model->userCanOpearte();
     model->loadVersionInoList();
     model->loadResourceDetail();
+    // Building the window asks the platform whether OpenGL may run on the render thread, which
+    // loads the OpenGL driver and makes a trial context. Asked here, that work overlaps the
+    // documents' compilation on the loader thread instead of holding up the build; the answer
+    // is kept.
+    if (QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL)
+        QOpenGLContext::supportsThreadedOpenGL();
     if (component.isLoading()) {
         QEventLoop loop;
         QObject::connect(&component, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
