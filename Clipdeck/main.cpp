@@ -122,6 +122,15 @@ int main(int argc, char *argv[])
             attachViewerWindow(window, *model);
     };
     QObject::connect(&component, &QQmlComponent::statusChanged, &component, buildWindow);
+    // The window's QML modules are loaded first, on this thread: the loader thread then compiles
+    // the documents while this thread loads the OpenGL driver below, and neither waits for the
+    // other to finish loading its libraries.
+    {
+        QQmlComponent modules(&engine);
+        modules.setData("import QtQuick\nimport QtQuick.Window\nimport QtQuick.Templates\nimport QtQuick.Controls.Basic\n"
+                        "import QtQuick.Controls.impl\nimport QtMultimedia\nQtObject {}\n",
+                        QUrl());
+    }
     component.loadUrl(QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")), QQmlComponent::Asynchronous);
 
     model->getUserPrivilege();
