@@ -101,21 +101,25 @@ ApplicationWindow {
         console.log("setVoiceInfo be called:" + JSON.stringify(voiceInfo))
         voiceInfoModelList = voiceInfo
         language = langu
+        pageIn(voiceInfoHolder)
     }
 
     function setFaceInfo(faceInfo) {
         console.log("setFaceInfo be called:" + JSON.stringify(faceInfo))
         faceInfoModelList = faceInfo
+        pageIn(faceInfoHolder)
     }
 
     function setOcrInfo(ocrInfo) {
         console.log("setOcrInfo be called:" + JSON.stringify(ocrInfo))
         ocrInfoModelList = ocrInfo
+        pageIn(ocrInfoHolder)
     }
 
     function setOcrLogoInfo(ocrInfo) {
         console.log("setOcrLogoInfo be called:" + JSON.stringify(ocrInfo))
         ocrLogoInfoModelList = ocrInfo
+        pageIn(ocrInfoHolder)
     }
 
     function setUserCanEdit(can) {
@@ -225,7 +229,7 @@ ApplicationWindow {
                 if (id === "删除时码段")
                     removeFaceCodeSuccess(data.faceDetail.startFrame)
                 else
-                    faceInfoId.removeFaceItem(face.id)
+                    pageIn(faceInfoHolder).removeFaceItem(face.id)
             }
             alert(removed ? "删除成功" : "删除失败")
             break
@@ -505,13 +509,13 @@ ApplicationWindow {
             placeTab(tabBtnOcrId, 3)
             break
         case 1:
-            basicPage = basicAudioInfoId
+            basicPage = pageIn(basicAudioInfoHolder)
             setTab(tabBtnVoiceId, true, "qrc:/images/voice_tab_icon.png", "语音内容")
             setTab(tabBtnFaceId, false, "", "")
             setTab(tabBtnOcrId, false, "", "")
             break
         case 3:
-            basicPage = basicInfoImageId
+            basicPage = pageIn(basicInfoImageHolder)
             tabBtnInfoId.enabled = true
             tabBtnInfoId.text = "基本信息"
             setTab(tabBtnVoiceId, false, "", "")
@@ -523,8 +527,8 @@ ApplicationWindow {
             return
         }
         var onBasicTab = tabBarId.currentItem === tabBtnInfoId
-        for (var i = 0; i < basicPages.length; ++i)
-            basicPages[i].visible = onBasicTab && basicPages[i] === basicPage
+        for (var i = 0; i < basicHolders.length; ++i)
+            basicHolders[i].visible = onBasicTab && pageOf(basicHolders[i]) === basicPage
     }
 
     function setTab(tab, enabled, iconSource, title) {
@@ -544,15 +548,30 @@ ApplicationWindow {
         }
     }
 
-    readonly property var basicPages: [basicInfoId, basicAudioInfoId, basicInfoImageId]
-    readonly property var otherPages: [voiceInfoId, faceInfoId, ocrInfoId]
+    // Each page stands in a holder under the tab bar: the video's basic page is its own holder,
+    // the others are built on first use (pageIn).
+    readonly property var basicHolders: [basicInfoId, basicAudioInfoHolder, basicInfoImageHolder]
+    readonly property var catalogueHolders: [voiceInfoHolder, faceInfoHolder, ocrInfoHolder]
+
+    // The page of a holder, null while it is not built.
+    function pageOf(holder) {
+        return holder === basicInfoId ? holder : holder.item
+    }
+
+    function pageIn(holder) {
+        if (holder !== basicInfoId)
+            holder.active = true
+        return pageOf(holder)
+    }
 
     function showTab(tab) {
-        var page = tab === tabBtnVoiceId ? voiceInfoId : tab === tabBtnFaceId ? faceInfoId
-                 : tab === tabBtnOcrId ? ocrInfoId : basicPage
-        var pages = basicPages.concat(otherPages)
-        for (var i = 0; i < pages.length; ++i)
-            pages[i].visible = pages[i] === page
+        var shown = tab === tabBtnVoiceId ? voiceInfoHolder : tab === tabBtnFaceId ? faceInfoHolder
+                  : tab === tabBtnOcrId ? ocrInfoHolder : null
+        if (shown)
+            pageIn(shown)
+        var holders = basicHolders.concat(catalogueHolders)
+        for (var i = 0; i < holders.length; ++i)
+            holders[i].visible = shown ? holders[i] === shown : pageOf(holders[i]) === basicPage
         updateEditButton()
     }
 
@@ -763,54 +782,75 @@ ApplicationWindow {
         anchors.top: tabBarId.bottom
         anchors.horizontalCenter: parent.horizontalCenter
     }
-    BasicAudioInfo {
-        id: basicAudioInfoId
-        objectName: "basicAudioInfoObjName"
-        mainAppid: appWindow
-        width: appWindow.width - 2
-        height: appWindow.pageHeight
-        anchors.top: tabBarId.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-    }
-    BasicInfoImage {
-        id: basicInfoImageId
-        objectName: "basicInfoImageObjName"
-        mainAppid: appWindow
+    // The pages that a resource may never show are built when first needed: the basic pages of
+    // audio and pictures for their types, the catalogue pages when their data comes or their tab
+    // opens. Built with the window, they held back its first frame.
+    Loader {
+        id: basicAudioInfoHolder
+        active: false
         visible: false
         width: appWindow.width - 2
         height: appWindow.pageHeight
         anchors.top: tabBarId.bottom
         anchors.horizontalCenter: parent.horizontalCenter
+        sourceComponent: BasicAudioInfo {
+            objectName: "basicAudioInfoObjName"
+            mainAppid: appWindow
+        }
     }
-    VoiceInfo {
-        id: voiceInfoId
-        objectName: "voiceInfoObjName"
-        mMainWindow: appWindow
+    Loader {
+        id: basicInfoImageHolder
+        active: false
         visible: false
         width: appWindow.width - 2
         height: appWindow.pageHeight
         anchors.top: tabBarId.bottom
         anchors.horizontalCenter: parent.horizontalCenter
+        sourceComponent: BasicInfoImage {
+            objectName: "basicInfoImageObjName"
+            mainAppid: appWindow
+        }
     }
-    FaceInfo {
-        id: faceInfoId
-        objectName: "faceInfoObjName"
-        mMainWindow: appWindow
+    Loader {
+        id: voiceInfoHolder
+        active: false
         visible: false
         width: appWindow.width - 2
         height: appWindow.pageHeight
         anchors.top: tabBarId.bottom
         anchors.horizontalCenter: parent.horizontalCenter
+        sourceComponent: VoiceInfo {
+            objectName: "voiceInfoObjName"
+            mMainWindow: appWindow
+            mInEditMode: appWindow.inEditMode
+        }
     }
-    OcrInfo {
-        id: ocrInfoId
-        objectName: "ocrInfoObjName"
-        mMainWindow: appWindow
+    Loader {
+        id: faceInfoHolder
+        active: false
         visible: false
         width: appWindow.width - 2
         height: appWindow.pageHeight
         anchors.top: tabBarId.bottom
         anchors.horizontalCenter: parent.horizontalCenter
+        sourceComponent: FaceInfo {
+            objectName: "faceInfoObjName"
+            mMainWindow: appWindow
+        }
+    }
+    Loader {
+        id: ocrInfoHolder
+        active: false
+        visible: false
+        width: appWindow.width - 2
+        height: appWindow.pageHeight
+        anchors.top: tabBarId.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        sourceComponent: OcrInfo {
+            objectName: "ocrInfoObjName"
+            mMainWindow: appWindow
+            mInEditMode: appWindow.inEditMode
+        }
     }
 
     // The pages share the space under the tab bar; the player bar counts also while hidden.

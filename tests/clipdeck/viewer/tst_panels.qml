@@ -36,7 +36,9 @@ TestCase {
         viewer.setUserCanEdit(true)
         viewer.init()
         // A search left by an earlier case ends.
-        item("voiceInfoObjName").markSearchKeyword("")
+        var voicePage = findChild(viewer.contentItem, "voiceInfoObjName")
+        if (voicePage)
+            voicePage.markSearchKeyword("")
         load(describedVideo("晚间新闻"))
         // A case that left edit mode refused ends it now that the resource has a name.
         if (viewer.inEditMode) {
@@ -296,6 +298,47 @@ TestCase {
         toggleEditMode()
         compare(viewer.inEditMode, false)
         compare(TestSupport.requests("/resourcemanagerservice/api/metadata/value").length, 0)
+    }
+
+    // The pages a resource may not show are built when first needed, in the state the window is
+    // in then: a catalogue that comes in edit mode brings rows that edit, and the audio page
+    // shows the stored description of the resource it was built for.
+    function test_pagesBuiltWhenNeeded() {
+        viewer = TestSupport.openViewer(launch)
+        verify(viewer)
+        viewer.setUserCanEdit(true)
+        TestSupport.setPlatformResource(describedVideo("晚间新闻"))
+        TestSupport.loadResourceDetail()
+        var pages = ["basicAudioInfoObjName", "basicInfoImageObjName", "voiceInfoObjName", "faceInfoObjName",
+                     "ocrInfoObjName"]
+        for (var i = 0; i < pages.length; ++i)
+            compare(findChild(viewer.contentItem, pages[i]), null, pages[i])
+
+        toggleEditMode()
+        verify(viewer.inEditMode)
+        PanelSupport.setCatalogue(TestSupport.fixture("catalogue"))
+        viewer.resModel.loadIntelCatalogdata(false)
+        showTab("tabBtnVoiceObjName")
+        var speech = voiceRow("s1")
+        verify(speech)
+        verify(item("modifyBtnObjName", speech).visible)
+        showTab("tabBtnOcrObjName")
+        var ocrRows = rows("ocrTitlesListObjName")
+        verify(ocrRows.length > 0)
+        verify(ocrEditButton(ocrRows[0]).visible)
+        toggleEditMode()
+        verify(!viewer.inEditMode)
+        showTab("tabBtnVoiceObjName")
+        verify(voiceRow("s1").visible)
+        verify(!item("modifyBtnObjName", voiceRow("s1")).visible)
+
+        showTab("tabBtnInfoObjName")
+        var audio = resource("audio")
+        audio.metadata = [{"attributeId": "描述", "value": "旁白"}]
+        viewer.setResoureInfo(audio)
+        var audioPage = item("basicAudioInfoObjName")
+        verify(audioPage.visible)
+        compare(item("descriptionObjName", audioPage).text, "旁白")
     }
 
     function test_picturePageDoesNotReload() {

@@ -69,7 +69,11 @@ TestCase {
     function visiblePages() {
         var names = ["basicInfoObjName", "basicAudioInfoObjName", "basicInfoImageObjName",
                      "voiceInfoObjName", "faceInfoObjName", "ocrInfoObjName"]
-        return names.filter(function(name) { return item(name).visible })
+        // A page not built yet is not shown either.
+        return names.filter(function(name) {
+            var page = findChild(viewer.contentItem, name)
+            return page !== null && page.visible
+        })
     }
 
     // A resource loaded by the model from the platform: the launch in and out points become the
@@ -149,7 +153,7 @@ TestCase {
         // The pages fill the rest of the window, counting the player bar also while hidden.
         compare(item(data.page).height, viewer.height - 40 - 253 - tabBar.height - 26 - 13)
         compare(item(data.page).width, viewer.width - 2)
-        compare(item(data.page).y, tabBar.y + tabBar.height)
+        compare(item(data.page).mapToItem(null, 0, 0).y, tabBar.mapToItem(null, 0, tabBar.height).y)
     }
 
     function test_picture() {
