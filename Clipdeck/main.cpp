@@ -4,6 +4,7 @@
 #include "viewerlog.h"
 #include "viewersettings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDate>
 #include <QDebug>
@@ -104,10 +105,10 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::messageReceived, model.get(), &ResModel::messageReceived,
                      Qt::QueuedConnection);
 
-    // The window's documents are compiled on the engine's loader thread while the first loads
-    // wait for the platform, and the window is built as soon as they are: when the loads are
-    // quick, the player already has its media when the window draws its first frame, and the
-    // two start together; when they are slow, the window shows as early as before.
+    // The window's documents are loaded on the engine's loader thread while this thread waits
+    // for the first loads and the OpenGL driver, and the window is built once they are compiled:
+    // the player then has its media when the window draws its first frame, and the two start
+    // together.
     QQmlEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("ResModel"), model.get());
     QQmlComponent component(&engine);
@@ -122,33 +123,34 @@ int main(int argc, char *argv[])
             attachViewerWindow(window, *model);
     };
     QObject::connect(&component, &QQmlComponent::statusChanged, &component, buildWindow);
-    // The window's QML modules are loaded first, on this thread: the loader thread then compiles
-    // the documents while this thread loads the OpenGL driver below, and neither waits for the
-    // other to finish loading its libraries.
-    {
-        QQmlComponent modules(&engine);
-        modules.setData("import QtQuick\nimport QtQuick.Window\nimport QtQuick.Templates\nimport QtQuick.Controls.Basic\n"
-                        "import QtQuick.Controls.impl\nimport QtMultimedia\nQtObject {}\n",
-                        QUrl());
-    }
-    component.loadUrl(QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")), QQmlComponent::Asynchronous);
+    auto waitForLoad = [](QQmlComponent &loading) {
+        if (!loading.isLoading())
+            return;
+        QEventLoop loop;
+        QObject::connect(&loading, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    // The loader thread imports the window's modules first, while this thread connects the
+    // accessibility bridge to the session bus (which every window's first item would otherwise
+    // wait for) and asks for the first loads. It then compiles the documents while this thread
+    // loads the OpenGL driver below: neither thread waits for the other to load libraries.
+    QQmlComponent modules(&engine, QUrl(QStringLiteral("qrc:/qml/Imports.qml")), QQmlComponent::Asynchronous);
+    QAccessible::isActive();
 
     model->getUserPrivilege();
     if (launchParams.isProductLib != 0)
         model->userCanOpearte();
     model->loadVersionInoList();
     model->loadResourceDetail();
+    waitForLoad(modules);
+    component.loadUrl(QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")), QQmlComponent::Asynchronous);
     // Building the window asks the platform whether OpenGL may run on the render thread, which
     // loads the OpenGL driver and makes a trial context. Asked here, that work overlaps the
     // documents' compilation on the loader thread instead of holding up the build; the answer
     // is kept.
     if (QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL)
         QOpenGLContext::supportsThreadedOpenGL();
-    if (component.isLoading()) {
-        QEventLoop loop;
-        QObject::connect(&component, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    waitForLoad(component);
     if (!window) {
         qDebug().noquote() << "component create error info:" << component.errorString();
         return -1;
