@@ -773,83 +773,74 @@ ApplicationWindow {
         }
     }
 
-    BasicInfo {
-        id: basicInfoId
-        objectName: "basicInfoObjName"
-        mainAppid: appWindow
+    // The pages, one at a time in the space under the tab bar.
+    Item {
+        id: pageAreaId
         width: appWindow.width - 2
         height: appWindow.pageHeight
         anchors.top: tabBarId.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-    }
-    // The pages that a resource may never show are built when first needed: the basic pages of
-    // audio and pictures for their types, the catalogue pages when their data comes or their tab
-    // opens. Built with the window, they held back its first frame.
-    Loader {
-        id: basicAudioInfoHolder
-        active: false
-        visible: false
-        width: appWindow.width - 2
-        height: appWindow.pageHeight
-        anchors.top: tabBarId.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        sourceComponent: BasicAudioInfo {
-            objectName: "basicAudioInfoObjName"
+
+        BasicInfo {
+            id: basicInfoId
+            objectName: "basicInfoObjName"
             mainAppid: appWindow
+            anchors.fill: parent
         }
-    }
-    Loader {
-        id: basicInfoImageHolder
-        active: false
-        visible: false
-        width: appWindow.width - 2
-        height: appWindow.pageHeight
-        anchors.top: tabBarId.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        sourceComponent: BasicInfoImage {
-            objectName: "basicInfoImageObjName"
-            mainAppid: appWindow
+        // The pages that a resource may never show are built when first needed: the basic pages
+        // of audio and pictures for their types, the catalogue pages when their data comes or
+        // their tab opens. Built with the window, they held back its first frame.
+        Loader {
+            id: basicAudioInfoHolder
+            anchors.fill: parent
+            active: false
+            visible: false
+            sourceComponent: BasicAudioInfo {
+                objectName: "basicAudioInfoObjName"
+                mainAppid: appWindow
+            }
         }
-    }
-    Loader {
-        id: voiceInfoHolder
-        active: false
-        visible: false
-        width: appWindow.width - 2
-        height: appWindow.pageHeight
-        anchors.top: tabBarId.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        sourceComponent: VoiceInfo {
-            objectName: "voiceInfoObjName"
-            mMainWindow: appWindow
-            mInEditMode: appWindow.inEditMode
+        Loader {
+            id: basicInfoImageHolder
+            anchors.fill: parent
+            active: false
+            visible: false
+            sourceComponent: BasicInfoImage {
+                objectName: "basicInfoImageObjName"
+                mainAppid: appWindow
+            }
         }
-    }
-    Loader {
-        id: faceInfoHolder
-        active: false
-        visible: false
-        width: appWindow.width - 2
-        height: appWindow.pageHeight
-        anchors.top: tabBarId.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        sourceComponent: FaceInfo {
-            objectName: "faceInfoObjName"
-            mMainWindow: appWindow
+        Loader {
+            id: voiceInfoHolder
+            anchors.fill: parent
+            active: false
+            visible: false
+            sourceComponent: VoiceInfo {
+                objectName: "voiceInfoObjName"
+                mMainWindow: appWindow
+                mInEditMode: appWindow.inEditMode
+            }
         }
-    }
-    Loader {
-        id: ocrInfoHolder
-        active: false
-        visible: false
-        width: appWindow.width - 2
-        height: appWindow.pageHeight
-        anchors.top: tabBarId.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        sourceComponent: OcrInfo {
-            objectName: "ocrInfoObjName"
-            mMainWindow: appWindow
-            mInEditMode: appWindow.inEditMode
+        Loader {
+            id: faceInfoHolder
+            anchors.fill: parent
+            active: false
+            visible: false
+            sourceComponent: FaceInfo {
+                objectName: "faceInfoObjName"
+                mMainWindow: appWindow
+            }
+        }
+        Loader {
+            id: ocrInfoHolder
+            anchors.fill: parent
+            active: false
+            visible: false
+            sourceComponent: OcrInfo {
+                objectName: "ocrInfoObjName"
+                mMainWindow: appWindow
+                mInEditMode: appWindow.inEditMode
+            }
         }
     }
 
