@@ -26,5 +26,7 @@ public:
 signals:
     void percentSign(QString tskId, QString resId, QString percent, QString speed);
     void statusChanged(QString tskId, int status);
+    void refresh();
+    void notifyTaskCount(long runningCount, long finishedCount);
     void startDownDragResSign(QString resId, QString favId, QString resName, bool part);
 };
