@@ -2,6 +2,7 @@
 
 #include "global.h"
 
+#include <QAtomicInt>
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,6 +24,15 @@ QNetworkRequest platformNetworkRequest(const QString &url, const QByteArray &con
     return request;
 }
 
+namespace {
+QAtomicInt liveHelpers;
+}
+
+int NetworkHelper::liveCount()
+{
+    return liveHelpers.loadAcquire();
+}
+
 NetworkHelper::NetworkHelper(HttpAction action, const QString &url, const QString &body, HttpCallback callback,
                              void *context, QObject *owner, int timeoutMs)
     : m_manager(new QNetworkAccessManager)
@@ -36,6 +46,7 @@ NetworkHelper::NetworkHelper(HttpAction action, const QString &url, const QStrin
     , m_owner(owner)
     , m_hadOwner(owner != nullptr)
 {
+    liveHelpers.ref();
     m_timer->setSingleShot(true);
     connect(m_manager, &QNetworkAccessManager::finished, this, &NetworkHelper::OnReplyFinished);
     connect(m_timer, &QTimer::timeout, this, &NetworkHelper::OnTimer);
@@ -48,6 +59,7 @@ NetworkHelper::~NetworkHelper()
     // Deleting the access manager aborts and deletes a reply still in flight.
     delete m_manager;
     delete m_timer;
+    liveHelpers.deref();
 }
 
 void NetworkHelper::requestGet(HttpAction action, const QString &url, HttpCallback callback, void *context,

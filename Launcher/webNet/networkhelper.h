@@ -36,6 +36,10 @@ public:
 
     ~NetworkHelper() override;
 
+    // Requests issued and not yet deleted, across the process: lets a caller wait until every
+    // reply it caused has been handled.
+    static int liveCount();
+
 private slots:
     void OnReplyFinished(QNetworkReply *reply);
     void OnTimer();

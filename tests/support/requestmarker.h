@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakeplatformserver.h"
+#include "requestssettled.h"
 #include "webnet.h"
 
 #include <QTest>
@@ -18,3 +19,4 @@ inline int requestsBesideHeartbeat(WebNet &web, FakePlatformServer &server, int 
         return -1;
     return server.requestCount() - server.requestsTo(heartbeat).size();
 }
+

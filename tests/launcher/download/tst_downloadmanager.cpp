@@ -124,6 +124,7 @@ void TestDownloadManager::init()
 
 void TestDownloadManager::cleanup()
 {
+    QVERIFY2(requestsSettled(), "a platform request outlived its case");
     resetDownloadQueue();
     *loginUser = LoginUserInfo();
 }

@@ -1,5 +1,6 @@
 #include "../standin/standinprocess.h"
 #include "inprocesslauncher.h"
+#include "requestssettled.h"
 #include "itemsearch.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ class TestAssetLibrary : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void listedAndMoved();
 
 private:
@@ -63,6 +65,13 @@ void TestAssetLibrary::initTestCase()
 
     QVERIFY(m_launcher.makeTree(m_standin.url(), m_standin.tenant(), m_user));
     QVERIFY(m_launcher.start());
+}
+
+// Each step ends once the requests it caused are answered: a late reply must not be taken for
+// the next step's.
+void TestAssetLibrary::cleanup()
+{
+    QVERIFY2(requestsSettled(), "a platform request outlived its step");
 }
 
 void TestAssetLibrary::cleanupTestCase()

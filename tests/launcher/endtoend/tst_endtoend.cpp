@@ -1,5 +1,6 @@
 #include "../standin/standinprocess.h"
 #include "inprocesslauncher.h"
+#include "requestssettled.h"
 #include "testdata.h"
 #include "webnet.h"
 
@@ -50,6 +51,7 @@ class TestEndToEnd : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
 
     void automaticLogin();
     void folderListed();
@@ -96,6 +98,13 @@ void TestEndToEnd::initTestCase()
     QVERIFY(m_launcher.objects().baseSlots.udpReceivePort() != 0);
     qputenv("CLIPDECK_TEST_UDP_PORTS",
             QByteArray::number(m_launcher.objects().baseSlots.udpReceivePort()) + ',' + QByteArray::number(m_viewerPort));
+}
+
+// Each step ends once the requests it caused are answered: a late reply must not be taken for
+// the next step's.
+void TestEndToEnd::cleanup()
+{
+    QVERIFY2(requestsSettled(), "a platform request outlived its step");
 }
 
 void TestEndToEnd::cleanupTestCase()

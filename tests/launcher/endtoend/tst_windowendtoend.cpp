@@ -1,5 +1,6 @@
 #include "../standin/standinprocess.h"
 #include "inprocesslauncher.h"
+#include "requestssettled.h"
 #include "testdata.h"
 #include "logcapture.h"
 #include "loginwindow.h"
@@ -79,6 +80,7 @@ class TestWindowEndToEnd : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
 
     void automaticLoginListsTheLibrary();
     void treeFolderListed();
@@ -140,6 +142,13 @@ void TestWindowEndToEnd::initTestCase()
     QVERIFY(m_launcher.tree().copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")));
     // The viewer link on free ports.
     QVERIFY(m_launcher.start(0, freeUdpPort()));
+}
+
+// Each step ends once the requests it caused are answered: a late reply must not be taken for
+// the next step's.
+void TestWindowEndToEnd::cleanup()
+{
+    QVERIFY2(requestsSettled(), "a platform request outlived its step");
 }
 
 void TestWindowEndToEnd::cleanupTestCase()

@@ -147,6 +147,7 @@ void TestQresModelDownload::cleanup()
     m_model.reset();
     m_manager.reset();
     resetDownloadQueue();
+    QVERIFY2(requestsSettled(), "a platform request outlived its case");
 }
 
 void TestQresModelDownload::cleanupTestCase()

@@ -67,6 +67,7 @@ TestCase {
         window.loadOperationGroup([{ "id": "Editor", "name": "编辑", "operationNameList": "上传,下载" },
                                    { "id": "Viewer", "name": "查看", "operationNameList": "浏览" }])
         setUp()
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
     }
 
     function setUp() {}
@@ -130,6 +131,7 @@ TestCase {
 
     function cleanup() {
         tearDown()
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
         compare(TestShell.takeQmlWarnings(), [])
     }
 }

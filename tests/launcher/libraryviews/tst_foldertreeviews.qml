@@ -44,6 +44,7 @@ TestCase {
         tryVerify(function () { return rowOf(assetView, "as1") >= 0 }, 5000)
         clickedSpy.target = view.treeView
         itemClickSpy.target = view
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
     }
 
     function cleanupTestCase() {
@@ -60,6 +61,10 @@ TestCase {
         clickedSpy.clear()
         itemClickSpy.clear()
         G.needResetToResLibHome = false
+    }
+
+    function cleanup() {
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
     }
 
     function createView(url) {

@@ -121,6 +121,7 @@ TestCase {
         compare(findChild(assetPage, "assetLibFileListObjectName").isAssetLib, true)
         tryVerify(function () { return page.tree.treeView.__listView.count >= 3 }, 5000)
         waitForRendering(window.contentItem)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
     }
 
     function cleanupTestCase() {
@@ -137,6 +138,7 @@ TestCase {
     }
 
     function cleanup() {
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
         compare(TestShell.takeQmlWarnings(), [])
     }
 

@@ -7,6 +7,7 @@
 #include "global.h"
 #include "launcherobjects.h"
 #include "logcapture.h"
+#include "networkhelper.h"
 #include "loginuser.h"
 #include "testinstalltree.h"
 #include "webnet.h"
@@ -197,6 +198,9 @@ public:
         clearRequests();
     }
     Q_INVOKABLE void clearRequests() { m_server.clearRequests(); }
+    // Requests of the client still out: a case waits for none before it ends, so that no reply
+    // of one case lands in the next.
+    Q_INVOKABLE int requestsInFlight() const { return NetworkHelper::liveCount(); }
 
     // Requests received to path, oldest first: {method, target, query (object), body (parsed
     // JSON, else the text)}.

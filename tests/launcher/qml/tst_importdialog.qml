@@ -47,6 +47,7 @@ TestCase {
         waitForRendering(window.contentItem)
         dialog = G.importFileDialog
         verify(dialog)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
     }
 
     function cleanupTestCase() {
@@ -63,6 +64,7 @@ TestCase {
     function cleanup() {
         if (dialog.opened)
             dialog.closeDialog()
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
         compare(TestShell.takeQmlWarnings(), [])
     }
 

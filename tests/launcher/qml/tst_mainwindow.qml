@@ -46,6 +46,7 @@ TestCase {
         verify(layout)
         header = findChild(window.contentItem, "launcherHeaderObjName")
         verify(header)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
     }
 
     function cleanupTestCase() {
@@ -65,6 +66,7 @@ TestCase {
         if (window.messageDialog.opened)
             window.messageDialog.close()
         window.hideLoading()
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
     }
 
     SignalSpy { id: qmlSignalSpy; target: testCase.window; signalName: "qmlSignal" }

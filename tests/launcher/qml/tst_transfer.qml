@@ -74,6 +74,7 @@ TestCase {
         transfer = layout.tabsMap["任务"]
         header = findChild(window.contentItem, "launcherHeaderObjName")
         verify(transfer.visible)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
     }
 
     function cleanupTestCase() {
@@ -88,6 +89,7 @@ TestCase {
     }
 
     function cleanup() {
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
         compare(TestShell.takeQmlWarnings(), [])
     }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "networkhelper.h"
+
+#include <QTest>
+
+// Waits until every platform request issued so far in the process has been answered and
+// handled, or dropped with its owner, so that no reply of one case lands in the next.
+inline bool requestsSettled(int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([] { return NetworkHelper::liveCount() == 0; }, timeoutMs);
+}
