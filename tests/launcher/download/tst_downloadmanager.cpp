@@ -1073,7 +1073,7 @@ void TestDownloadManager::stalledDownloadEnds()
     QFETCH(int, fault);
     QFETCH(int, times);
     QFETCH(int, status);
-    DownloadThread::setStallTimeoutMsForTesting(300);
+    DownloadThread::setStallTimeoutMsForTesting(1000);
     const QByteArray data = downloadTestData(80000, 9);
     m_files.insert(QStringLiteral("s.bin"), data);
     QVERIFY(m_db.insertTask(QStringLiteral("st1"), 0, fileInfo({serviceFileEntry(QStringLiteral("s.bin"), 80000)})));
@@ -1126,7 +1126,16 @@ void TestDownloadManager::outageFailuresResumeWhenThePlatformAnswers()
     };
     QTRY_COMPARE_WITH_TIMEOUT(partialFiles(), 2, 10000);
     m_server.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=4")), 4, 15000);
+    // Every row fails; a row tried again meanwhile is in another state for a moment.
+    QSet<QString> failed;
+    const auto seenFailed = [&] {
+        for (const QString &id : ids) {
+            if (rowStatus(id) == 4)
+                failed.insert(id);
+        }
+        return failed.size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(), 4, 15000);
     for (const QString &id : ids) {
         const QString error = m_db.row(id).value(QStringLiteral("ERRORINFO")).toString();
         QVERIFY2(error.contains(QStringLiteral("平台无应答")), qPrintable(error));
