@@ -102,9 +102,65 @@ FakePlatformServer::~FakePlatformServer()
     qDeleteAll(m_connections);
 }
 
-bool FakePlatformServer::start()
+bool FakePlatformServer::start(quint16 port)
 {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+void FakePlatformServer::stop()
+{
+    m_server->close();
+    const QList<QTcpSocket *> sockets = m_connections.keys();
+    for (QTcpSocket *socket : sockets) {
+        socket->abort();
+        if (Connection *conn = m_connections.take(socket)) {
+            delete conn;
+            socket->deleteLater();
+        }
+    }
+}
+
+void FakePlatformServer::setFault(const QString &path, Fault fault, int times)
+{
+    m_faults.insert(path, {fault, times});
+}
+
+void FakePlatformServer::applyFault(const Request &request, Reply *reply)
+{
+    const auto it = m_faults.find(request.path);
+    if (it == m_faults.end() || it->times == 0 || it->fault == Fault::None)
+        return;
+    if (it->times > 0)
+        --it->times;
+    switch (it->fault) {
+    case Fault::None:
+        break;
+    case Fault::ErrorPageAs200:
+        *reply = Reply();
+        reply->contentType = "text/html";
+        reply->body = "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>";
+        break;
+    case Fault::StallBeforeAnswer:
+        reply->stall = true;
+        break;
+    case Fault::StallMidBody:
+        if (!reply->bodyFile.isEmpty()) {
+            QFile file(reply->bodyFile);
+            if (file.open(QIODevice::ReadOnly) && file.seek(reply->bodyFileOffset))
+                reply->body = file.read(reply->bodyFileLength);
+            reply->bodyFile.clear();
+        }
+        reply->stallAfter = reply->body.size() / 2;
+        break;
+    case Fault::ZeroSize:
+        *reply = Reply();
+        if (request.method != "HEAD")
+            reply->body = "{\"fileSize\":0}";
+        break;
+    case Fault::Drop:
+        reply->drop = true;
+        break;
+    }
 }
 
 quint16 FakePlatformServer::port() const
@@ -391,6 +447,7 @@ void FakePlatformServer::answer(QTcpSocket *socket, const Request &request)
         reply.status = 404;
         reply.body = "{\"error\":\"no route\"}";
     }
+    applyFault(request, &reply);
     if (request.method == "HEAD")
         reply.omitBody = true;
     const bool keepAlive = request.header("connection").toLower() != "close";

@@ -59,8 +59,11 @@ public:
     explicit FakePlatformServer(QObject *parent = nullptr);
     ~FakePlatformServer() override;
 
-    // Listens on 127.0.0.1 with a free port.
-    bool start();
+    // Listens on 127.0.0.1 with a free port, or with port when one is given (a platform that
+    // comes back where it was).
+    bool start(quint16 port = 0);
+    // Stops listening and cuts every connection: a platform that went down.
+    void stop();
     quint16 port() const;
     QString baseUrl() const; // "http://127.0.0.1:<port>"
 
@@ -74,6 +77,18 @@ public:
     // and its headers alone to HEAD.
     void routeFile(const QString &path, const QByteArray &data);
     void clearRoutes();
+
+    // Misbehaviour of whatever route answers a path, for its next `times` requests (-1: all).
+    enum class Fault {
+        None,
+        ErrorPageAs200, // a proxy's "502 Bad Gateway" page sent with status 200
+        StallBeforeAnswer, // the request is taken and never answered
+        StallMidBody,   // the headers and half the body, then nothing more
+        ZeroSize,       // a size of 0: {"fileSize":0} to GET, Content-Length 0 to HEAD
+        Drop,           // the connection is closed without an answer
+    };
+    void setFault(const QString &path, Fault fault, int times = -1);
+    void clearFaults() { m_faults.clear(); }
     // Whether a route of method and path, as above, takes request.
     static bool routeTakes(const QByteArray &method, const QString &path, const Request &request);
 
@@ -127,6 +142,7 @@ private:
     void streamFile(QTcpSocket *socket);
     void resume(QTcpSocket *socket);
     const Route *findRoute(const Request &request) const;
+    void applyFault(const Request &request, Reply *reply);
 
     QTcpServer *m_server = nullptr;
     QList<Route> m_routes;
@@ -137,4 +153,10 @@ private:
     qint64 m_bytesRead = 0;
     QElapsedTimer m_clock;
     QHash<QTcpSocket *, Connection *> m_connections;
+    struct FaultState
+    {
+        Fault fault = Fault::None;
+        int times = 0;
+    };
+    QHash<QString, FaultState> m_faults;
 };

@@ -49,6 +49,8 @@ struct DOWNLOAD_TASK
     int sizeKnown = 0;
     // Set by the worker: every file of the task is complete on disk.
     bool filesComplete = false;
+    // Set by the worker when the task failed because the platform gave no answer.
+    bool platformUnreachable = false;
 };
 using DownLoadTask = DOWNLOAD_TASK;
 

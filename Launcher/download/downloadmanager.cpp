@@ -48,6 +48,7 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
     , m_updateTimer(new QTimer(this))
     , m_fileInfoTimer(new QTimer(this))
     , m_submitTimer(new QTimer(this))
+    , m_outageTimer(new QTimer(this))
 {
     qRegisterMetaType<DownLoadTask *>("DownLoadTask*");
     qRegisterMetaType<DownloadThread *>("DownloadThread*");
@@ -63,6 +64,7 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
     connect(m_fileInfoTimer, &QTimer::timeout, this, &DownloadManager::loopLoadFileInfoTask);
     connect(m_updateTimer, &QTimer::timeout, this, &DownloadManager::loopWaitUpdateDownTask);
     connect(m_submitTimer, &QTimer::timeout, this, &DownloadManager::loopWaitSubmitTask);
+    connect(m_outageTimer, &QTimer::timeout, this, &DownloadManager::probeOutage);
     if (sharedWebNet) {
         connect(sharedWebNet, &WebNet::loadDownTaskByAppIdSig, this, &DownloadManager::loadDownTaskByAppIdSlot);
         connect(sharedWebNet, &WebNet::addDownloadApplicationSig, this, &DownloadManager::addDownloadApplicationSlot);
@@ -557,7 +559,8 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
         updateStatusToServer(task);
     }
 
-    if (row.STATUS == DownloadFailed || row.errorKind == 5) {
+    const bool knownOutage = trackOutage(row);
+    if ((row.STATUS == DownloadFailed || row.errorKind == 5) && !knownOutage) {
         if (row.errorKind == 1)
             showToast(QStringLiteral("下载文件失败,请检查网络文件是否存在或是否正确挂盘"));
         else if (row.errorKind == 5)
@@ -655,6 +658,9 @@ void DownloadManager::init()
     if (sharedWebNet)
         sharedWebNet->loadDownLoadTargetId();
     m_threadAry.clear();
+    m_outageTimer->stop();
+    m_outageIds.clear();
+    m_outageProbeId.clear();
     const int n = localDatabase ? localDatabase->batchUpdateDownStaskToWaitByStatus(m_tenantId, m_userId,
                                                                                     QStringLiteral("1,3"))
                                 : 0;
@@ -694,6 +700,9 @@ void DownloadManager::logout()
     for (DownloadThread *thread : qAsConst(m_threadAry))
         thread->stop();
     m_runningCount = 0;
+    m_outageTimer->stop();
+    m_outageIds.clear();
+    m_outageProbeId.clear();
     loopWaitUpdateDownTask();
     recycleNoUseTask();
     m_loginKnown = false;

@@ -50,6 +50,9 @@ public:
     Q_INVOKABLE void tryDeleteDownloadTask(QStringList taskIdList, bool fromRunning);
     Q_INVOKABLE void clearDownloadTaskByStatus(QString status, bool fromRunning);
     Q_INVOKABLE void retry();
+    // Tests shorten the period (30000 ms) at which a task that failed for want of an answer is
+    // tried again.
+    static void setOutageProbeMsForTesting(int ms);
 
     // One top-level task from the library; true when its row was stored.
     bool addDownloadTask(QString hiPath, QString lowPath, int totalCount, QString folderPath, QString folderResId,
@@ -218,6 +221,14 @@ private:
     bool protocolUserMatches() const;
     void showToast(const QString &text);
     void startSubmitLoop();
+    // Tasks that failed because the platform gave no answer: one of them is tried again each
+    // period, and once the platform answers all of them go back to waiting. Takes an ended
+    // task's row; true when its failure belongs to an outage the user was already told of.
+    bool trackOutage(const DOWNLOAD_TASK &row);
+    void probeOutage();
+    void resumeAfterOutage();
+    // The user's failed rows among ids that no record in memory stands for.
+    QStringList storedFailedRows(const QStringList &ids);
 
     BaseSlotsClass *m_baseSlots = nullptr;
     QString m_downloadPath;
@@ -247,4 +258,7 @@ private:
     QList<DownloadThread *> m_threadAry;
     WebNet m_statusNet; // finished-task reports only
     int m_loadTaskIdRetryCount = 0;
+    QStringList m_outageIds;
+    QString m_outageProbeId;
+    QTimer *m_outageTimer = nullptr;
 };

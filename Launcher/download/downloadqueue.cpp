@@ -16,6 +16,9 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 constexpr int kFileInfoLoopMs = 30000;
@@ -325,3 +328,95 @@ void DownloadManager::retry()
         emit refresh();
 }
 
+
+namespace {
+std::atomic_int s_outageProbeMs{30000};
+} // namespace
+
+void DownloadManager::setOutageProbeMsForTesting(int ms)
+{
+    s_outageProbeMs = ms > 0 ? ms : 30000;
+}
+
+bool DownloadManager::trackOutage(const DOWNLOAD_TASK &row)
+{
+    const bool probe = !m_outageProbeId.isEmpty() && row.ID == m_outageProbeId;
+    if (probe)
+        m_outageProbeId.clear();
+    if (row.STATUS == DownloadFailed && row.platformUnreachable) {
+        const bool known = m_outageIds.contains(row.ID);
+        if (!known)
+            m_outageIds.append(row.ID);
+        if (!m_outageTimer->isActive())
+            m_outageTimer->start(s_outageProbeMs);
+        return known;
+    }
+    // The platform answered the task tried on the others' behalf: they go on too, once this
+    // end has been written.
+    if (probe)
+        QTimer::singleShot(0, this, &DownloadManager::resumeAfterOutage);
+    return false;
+}
+
+QStringList DownloadManager::storedFailedRows(const QStringList &ids)
+{
+    // Rows still waiting for the batch update are written first, so the table tells.
+    if (!m_waitUpdateTaskAry.isEmpty())
+        loopWaitUpdateDownTask();
+    QStringList failed;
+    for (const QString &id : ids) {
+        if (listedTask(id))
+            continue; // started again meanwhile
+        const std::unique_ptr<DOWNLOAD_TASK> row(localDatabase ? localDatabase->createDownLoadTaskById(m_tenantId,
+                                                                                                        m_userId, id)
+                                                               : nullptr);
+        if (row && row->STATUS == DownloadFailed)
+            failed << id;
+    }
+    return failed;
+}
+
+void DownloadManager::probeOutage()
+{
+    // The task tried last is still under way.
+    if (!m_outageProbeId.isEmpty()) {
+        const DOWNLOAD_TASK *task = listedTask(m_outageProbeId);
+        const int status = task ? taskStatus(task) : -1;
+        if (status == DownloadPreparing || status == Downloading)
+            return;
+        m_outageProbeId.clear();
+    }
+    // Deleted, retried by the user or finished meanwhile: no longer waiting for the platform.
+    m_outageIds = storedFailedRows(m_outageIds);
+    if (m_outageIds.isEmpty()) {
+        m_outageTimer->stop();
+        return;
+    }
+    // A slot for the try; without one the next period tries.
+    if (getRunningTaskCount() >= maxDownloadTaskCount)
+        return;
+    m_outageProbeId = m_outageIds.first();
+    qDebug() << "DownloadManager tries again after the platform did not answer:" << m_outageProbeId;
+    startDownload({m_outageProbeId}, false);
+    if (!listedTask(m_outageProbeId))
+        m_outageProbeId.clear();
+}
+
+void DownloadManager::resumeAfterOutage()
+{
+    m_outageTimer->stop();
+    const QStringList failed = storedFailedRows(m_outageIds);
+    m_outageIds.clear();
+    qDebug() << "DownloadManager the platform answers again, restarting:" << failed;
+    // Back to waiting: the automatic start takes them as slots free, in the usual order.
+    for (const QString &id : failed)
+        writeRow(id,
+                 {{QStringLiteral("STATUS"), int(DownloadWaiting)}, {QStringLiteral("ERRORINFO"), QStringLiteral("")}},
+                 "resumeAfterOutage ret ");
+    if (failed.isEmpty())
+        return;
+    startWaitingDownloadTasks();
+    notifyCounts();
+    if (m_inRunningUi)
+        emit refresh();
+}

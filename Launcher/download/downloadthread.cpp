@@ -28,6 +28,7 @@
 namespace {
 
 std::atomic_int s_idlePollMs{10000};
+std::atomic_int s_stallTimeoutMs{DownloadThread::kStallTimeoutMs};
 
 // How often a wait on a request looks at the stop flag and the task's status.
 constexpr int kWatchIntervalMs = 200;
@@ -66,6 +67,60 @@ void failWith(DOWNLOAD_TASK *task, int errorKind, const QString &errorInfo)
     if (errorKind >= 0)
         task->errorKind = errorKind;
     task->ERRORINFO = errorInfo;
+    task->platformUnreachable = false;
+}
+
+// A failure for want of an answer: the manager starts the task again once the platform answers.
+void failUnanswered(DOWNLOAD_TASK *task, const QString &errorInfo, int errorKind = 0)
+{
+    QMutexLocker locker(&downTaskFieldMutex());
+    task->STATUS = DownloadFailed;
+    if (errorKind >= 0)
+        task->errorKind = errorKind;
+    task->ERRORINFO = errorInfo;
+    task->platformUnreachable = true;
+}
+
+QString noAnswerText()
+{
+    return QStringLiteral("平台无应答,请检查网络,平台恢复后将自动继续下载");
+}
+
+QString unavailableText(int status)
+{
+    return QStringLiteral("平台暂不可用(HTTP %1),平台恢复后将自动继续下载").arg(status);
+}
+
+QString stallText()
+{
+    return QStringLiteral("平台%1秒未发送数据,平台恢复后将自动继续下载").arg((s_stallTimeoutMs + 999) / 1000);
+}
+
+// The platform's gateway saying that the platform is not there.
+bool isGatewayStatus(int status)
+{
+    return status == 502 || status == 503 || status == 504;
+}
+
+// A reply that ended before any HTTP answer for want of a connection (refused, reset, timed
+// out, no route, proxy down); neither a cancel of ours nor a TLS failure.
+bool noHttpAnswer(const QNetworkReply *reply)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    return !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && error != QNetworkReply::NoError
+           && error < QNetworkReply::ContentAccessDenied && error != QNetworkReply::OperationCanceledError
+           && error != QNetworkReply::SslHandshakeFailedError;
+}
+
+// The "fileSize" of a file list entry; -1 when it names none.
+qint64 listedSizeOf(const QJsonObject &entry)
+{
+    const QJsonValue value = entry.value(QStringLiteral("fileSize"));
+    if (value.isDouble())
+        return qint64(value.toDouble());
+    bool ok = false;
+    const qint64 size = value.toString().trimmed().toLongLong(&ok);
+    return ok ? size : -1;
 }
 
 constexpr int kKindUnchanged = -1;
@@ -101,6 +156,11 @@ void DownloadThread::setIdlePollMsForTesting(int ms)
 int DownloadThread::idlePollMs()
 {
     return s_idlePollMs;
+}
+
+void DownloadThread::setStallTimeoutMsForTesting(int ms)
+{
+    s_stallTimeoutMs = ms > 0 ? ms : kStallTimeoutMs;
 }
 
 void DownloadThread::stop()
@@ -268,6 +328,7 @@ bool DownloadThread::init()
         task->fileList = entries;
         task->totalSize = 0;
         task->PROGRESS = 0;
+        task->platformUnreachable = false;
     }
     qDeleteAll(mFileList);
     mFileList.clear();
@@ -324,7 +385,7 @@ bool DownloadThread::init()
                 failWith(task, 4, QStringLiteral("file url %1 invalid").arg(text));
                 return false;
             }
-            if (!getFileSize(url, qint64(entry.value(QStringLiteral("fileSize")).toDouble()))) {
+            if (!getFileSize(url, listedSizeOf(entry))) {
                 delete file;
                 return false;
             }
@@ -341,7 +402,7 @@ bool DownloadThread::init()
             file->source = fileName;
             file->relativePath = relativePath;
             file->pathId = pathId;
-            if (!getFileSizeByFullPath(pathId, relativePath, fileName)) {
+            if (!getFileSizeByFullPath(pathId, relativePath, fileName, listedSizeOf(entry))) {
                 delete file;
                 return false;
             }
@@ -399,6 +460,21 @@ QNetworkReply *DownloadThread::waitForSizeReply(QNetworkReply *reply)
     return reply;
 }
 
+void DownloadThread::failSizeRequest(QNetworkReply *reply, const QString &why)
+{
+    // A worker that was stopped or a task paused meanwhile has not failed.
+    if (!keepGoing())
+        return;
+    const QString text = QStringLiteral("获取文件大小失败");
+    const int status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    if (!reply || noHttpAnswer(reply))
+        failUnanswered(mDownLoadTask, text + QLatin1Char(':') + noAnswerText(), kKindUnchanged);
+    else if (isGatewayStatus(status))
+        failUnanswered(mDownLoadTask, text + QLatin1Char(':') + unavailableText(status), kKindUnchanged);
+    else
+        failWith(mDownLoadTask, kKindUnchanged, why.isEmpty() ? text : text + QLatin1Char(':') + why);
+}
+
 bool DownloadThread::getFileSize(const QUrl &url, qint64 listedSize)
 {
     QNetworkReply *reply = netManager()->head(QNetworkRequest(url));
@@ -407,29 +483,25 @@ bool DownloadThread::getFileSize(const QUrl &url, qint64 listedSize)
     reply = waitForSizeReply(reply);
     qint64 size = 0;
     bool known = false;
-    if (reply) {
-        if (reply->error() == QNetworkReply::NoError) {
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            size = length.toLongLong();
-            // The listed size stands in only for a reply that names none.
-            if (size < 1)
-                size = listedSize;
-            // An empty file is a file: a named length of 0 that the list agrees with.
-            known = size > 0 || (length.isValid() && listedSize == 0);
-        }
-        reply->deleteLater();
+    if (reply && reply->error() == QNetworkReply::NoError) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        size = length.toLongLong();
+        // The listed size stands in only for a reply that names none.
+        if (size < 1)
+            size = listedSize;
+        // An empty file is a file: a named length of 0 that the list agrees with.
+        known = size > 0 || (length.isValid() && listedSize == 0);
     }
     mFileSize = qMax<qint64>(0, size);
-    if (!known) {
-        // A worker that was stopped or a task paused meanwhile has not failed.
-        if (keepGoing())
-            failWith(mDownLoadTask, kKindUnchanged, QStringLiteral("获取文件大小失败"));
-        return false;
-    }
-    return true;
+    if (!known)
+        failSizeRequest(reply, QString());
+    if (reply)
+        reply->deleteLater();
+    return known;
 }
 
-bool DownloadThread::getFileSizeByFullPath(const QString &pathId, const QString &relativePath, const QString &fileName)
+bool DownloadThread::getFileSizeByFullPath(const QString &pathId, const QString &relativePath, const QString &fileName,
+                                           qint64 listedSize)
 {
     const QUrl url(serviceUrl("/downloadservice/api/downloadApplication/getFileSizeByFullPathName", pathId,
                               relativePath, fileName),
@@ -442,24 +514,25 @@ bool DownloadThread::getFileSizeByFullPath(const QString &pathId, const QString 
     reply = waitForSizeReply(reply);
     qint64 size = 0;
     bool known = false;
+    QString why;
     if (reply) {
         const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
         const QJsonValue named = body.value(QStringLiteral("fileSize"));
         if (reply->error() == QNetworkReply::NoError && named.isDouble()) {
             size = qint64(named.toDouble());
-            // A size of 0 is an empty file, downloaded as one.
-            known = size >= 0;
+            // A size of 0 is an empty file only when the file list says so too; otherwise the
+            // platform has lost the file or cannot read it now.
+            known = size > 0 || (size == 0 && listedSize == 0);
+            if (size == 0 && !known)
+                why = QStringLiteral("平台返回的文件为空,与文件列表不符");
         }
-        reply->deleteLater();
     }
     mFileSize = qMax<qint64>(0, size);
-    if (!known) {
-        // A worker that was stopped or a task paused meanwhile has not failed.
-        if (keepGoing())
-            failWith(mDownLoadTask, kKindUnchanged, QStringLiteral("获取文件大小失败"));
-        return false;
-    }
-    return true;
+    if (!known)
+        failSizeRequest(reply, why);
+    if (reply)
+        reply->deleteLater();
+    return known;
 }
 
 QFile *DownloadThread::openFileForWrite(const QString &path)
@@ -543,6 +616,7 @@ bool DownloadThread::downloadFile(DownloadFileInfo *file)
         const qint64 before = mFile->size();
         if (!onDownload(curChunk, start, end))
             break;
+        const bool stalled = mStalled;
         if (taskErrorKind(mDownLoadTask) == 6 && taskStatus(mDownLoadTask) == Downloading) {
             // The server closed the connection: continue on a freshly opened file.
             delete mFile;
@@ -558,7 +632,10 @@ bool DownloadThread::downloadFile(DownloadFileInfo *file)
             unproductive = 0;
         } else if (++unproductive >= kMaxUnproductiveRequests && keepGoing()) {
             qWarning() << "DownloadThread no data for" << mTaskId << "after" << unproductive << "requests";
-            failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("服务器多次未返回数据")));
+            if (stalled)
+                failUnanswered(mDownLoadTask, stallText());
+            else
+                failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("服务器多次未返回数据")));
             break;
         }
         start = after;
@@ -599,6 +676,7 @@ bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
     mReplyLimit = 0;
     mReplyCheck = ReplyCheck::Pending;
     mReplyFailure.clear();
+    mStalled = false;
 
     QNetworkReply *reply = netManager()->get(request);
     if (!reply) {
@@ -616,13 +694,23 @@ bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadThread::networkReplyProgress,
             Qt::DirectConnection);
     connect(reply, &QNetworkReply::finished, this, &DownloadThread::httpFinished, Qt::DirectConnection);
-    // A stalled server sends no progress, so the stop flag and the status are also watched here.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { mLastData.start(); }, Qt::DirectConnection);
+    // A stalled server sends no progress, so the stop flag and the status are also watched here,
+    // and a reply that brings nothing for too long is given up: the next request resumes from
+    // the bytes on disk.
+    const int stallMs = s_stallTimeoutMs;
     QTimer watch;
-    connect(&watch, &QTimer::timeout, &loop, [this] {
-        if (!keepGoing())
+    connect(&watch, &QTimer::timeout, &loop, [this, stallMs] {
+        if (!keepGoing()) {
             abortReply();
+        } else if (mReply && mLastData.hasExpired(stallMs)) {
+            qWarning() << "DownloadThread no data for" << stallMs << "ms, giving up the request of" << mTaskId;
+            mStalled = true;
+            abortReply();
+        }
     });
-    watch.start(kWatchIntervalMs);
+    watch.start(qBound(10, stallMs / 4, kWatchIntervalMs));
+    mLastData.start();
     mDownloadTime.start();
     mWaitLoop = &loop;
     if (mReply)
@@ -653,10 +741,11 @@ void DownloadThread::checkRangeReply()
             return;
         }
     } else if (status == 200) {
-        // The whole file: written from its first byte, whatever was on disk.
+        // The whole file, written from its first byte whatever was on disk; anything else sent
+        // as 200 (a proxy's error page) is never a part of the file.
         const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > expected) {
-            mReplyFailure = QStringLiteral("file size %1 not %2").arg(length.toLongLong()).arg(expected);
+        if (!length.isValid() || length.toLongLong() != expected) {
+            mReplyFailure = QStringLiteral("平台返回的不是所请求的数据(HTTP 200)");
         } else {
             if (onDisk > 0) {
                 qDebug() << "DownloadThread whole file sent for a resumed request, restarting" << mTaskId;
@@ -695,6 +784,7 @@ void DownloadThread::httpReadyRead()
         const qint64 n = mReply->read(mBuffer.data(), mBuffer.size());
         if (n <= 0)
             break;
+        mLastData.start();
         if (mReplyWritten + n > mReplyLimit) {
             mReplyFailure = QStringLiteral("file size over %1").arg(mCurrentFile->fileSize);
             mReplyCheck = ReplyCheck::Rejected;
@@ -730,6 +820,8 @@ void DownloadThread::networkReplyProgress(qint64 bytesRead, qint64 totalBytes)
     if (!mDownLoadTask)
         return;
     if (keepGoing()) {
+        if (bytesRead > 0)
+            mLastData.start();
         if (mCurrentFile && mReplyCheck == ReplyCheck::Accepted)
             mCurrentFile->downloadedSize = mReplyBase + mReplyWritten;
         updateTaskProgress();
@@ -754,28 +846,35 @@ void DownloadThread::httpFinished()
     if (!reply)
         return;
     // Whatever is still buffered belongs to the file unless the reply was refused; bytes that
-    // came before a failure stay for the next attempt.
-    if (mReplyCheck != ReplyCheck::Rejected)
+    // came before a failure stay for the next attempt. A reply without an HTTP answer has none.
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (mReplyCheck != ReplyCheck::Rejected && code != 0)
         httpReadyRead();
     mReply = nullptr;
     const int status = taskStatus(mDownLoadTask);
     if (mCanceled || status == DownloadPaused || status == DownloadDeleted || status == DownloadFailed) {
         // Paused, deleted, stopped, or already failed while writing.
+    } else if (mStalled) {
+        // A failed attempt like a cut connection: the caller asks again from the bytes on disk.
     } else {
         const QString errorInfo = QUrl::fromPercentEncoding(reply->rawHeader("errorInfo"));
         if (!errorInfo.isEmpty()) {
             failWith(mDownLoadTask, 0, networkMessage(errorInfo));
         } else if (!mReplyFailure.isEmpty()) {
-            failWith(mDownLoadTask, 0, networkMessage(mReplyFailure));
+            if (isGatewayStatus(code))
+                failUnanswered(mDownLoadTask, unavailableText(code));
+            else
+                failWith(mDownLoadTask, 0, networkMessage(mReplyFailure));
         } else if (reply->error() == QNetworkReply::RemoteHostClosedError) {
             QMutexLocker locker(&downTaskFieldMutex());
             mDownLoadTask->errorKind = 6;
+        } else if (noHttpAnswer(reply)) {
+            failUnanswered(mDownLoadTask, noAnswerText());
         } else if (reply->error() != QNetworkReply::NoError) {
             failWith(mDownLoadTask, 0, networkMessage(reply->errorString()));
         } else if (mReplyCheck == ReplyCheck::Pending) {
             // Finished without a body: only a status that could have carried the range is let
             // through; the caller counts it as a request without data.
-            const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (code != 200 && code != 206)
                 failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("HTTP %1").arg(code)));
         }

@@ -52,6 +52,10 @@ public:
     // Tests shorten the idle poll (10000 ms) and the retry budget of unproductive requests.
     static void setIdlePollMsForTesting(int ms);
     static int idlePollMs();
+    // A range request that brings no byte for this long is given up and asked again (tests
+    // shorten it; 0 or less restores the default).
+    static constexpr int kStallTimeoutMs = 60000;
+    static void setStallTimeoutMsForTesting(int ms);
     // Range requests in a row that bring no data before a file fails.
     static constexpr int kMaxUnproductiveRequests = 3;
     // Empty polls in a row after which an idle worker ends.
@@ -88,8 +92,12 @@ private:
     bool downloadFile(DownloadFileInfo *file);
     bool copyFile(DownloadFileInfo *file);
     bool onDownload(int curChunk, qint64 start, qint64 end);
+    // listedSize: the size the task's file list gives, -1 when it gives none.
     bool getFileSize(const QUrl &url, qint64 listedSize);
-    bool getFileSizeByFullPath(const QString &pathId, const QString &relativePath, const QString &fileName);
+    bool getFileSizeByFullPath(const QString &pathId, const QString &relativePath, const QString &fileName,
+                               qint64 listedSize);
+    // Fails the task for a size request that brought no size.
+    void failSizeRequest(QNetworkReply *reply, const QString &why);
     QFile *openFileForWrite(const QString &path);
     // Renames the complete partial file to the target; false (and the task failed) when it cannot.
     bool finishFile(DownloadFileInfo *file);
@@ -134,6 +142,8 @@ private:
     qint64 mReplyLimit = 0;     // body bytes this reply may bring
     ReplyCheck mReplyCheck = ReplyCheck::Pending;
     QString mReplyFailure;      // why the reply was refused, for the failure text
+    QElapsedTimer mLastData;    // since the reply last brought bytes
+    bool mStalled = false;      // the reply was given up for bringing nothing
     QByteArray mBuffer;         // one read of the reply, reused
     QEventLoop *mWaitLoop = nullptr; // the wait of the request in flight
 };

@@ -73,6 +73,13 @@ private slots:
     void newTaskAsksForItsFilesAtOnce();
     void emptyResourceIsAnEmptyFile();
     void fullDiskIsReportedAsFull();
+    void errorPageIsNeverPartOfTheFile_data();
+    void errorPageIsNeverPartOfTheFile();
+    void emptySizeOfAListedFileFails_data();
+    void emptySizeOfAListedFileFails();
+    void stalledDownloadEnds_data();
+    void stalledDownloadEnds();
+    void outageFailuresResumeWhenThePlatformAnswers();
 
 private:
     void servePlatform();
@@ -105,6 +112,9 @@ void TestDownloadManager::init()
 {
     QVERIFY(m_db.exec(QStringLiteral("delete from TSK_DOWNLOAD")));
     m_server.clearRequests();
+    m_server.clearFaults();
+    DownloadThread::setStallTimeoutMsForTesting(0);
+    DownloadManager::setOutageProbeMsForTesting(0);
     m_files.clear();
     m_byTaskId = {};
     m_byResId = {};
@@ -521,7 +531,10 @@ void TestDownloadManager::workerFailureIsWritten()
     QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
     manager.init();
     QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("e1")), 4, 10000);
-    QVERIFY(m_db.row(QStringLiteral("e1")).value(QStringLiteral("ERRORINFO")).toString().contains(QStringLiteral("HTTP 503")));
+    const QString error = m_db.row(QStringLiteral("e1")).value(QStringLiteral("ERRORINFO")).toString();
+    QVERIFY2(error.contains(QStringLiteral("HTTP 503")), qPrintable(error));
+    // The gateway says the platform is away: the task goes on by itself when it is back.
+    QVERIFY2(error.contains(QStringLiteral("平台恢复后将自动继续下载")), qPrintable(error));
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished[0].last().toBool(), false);
     // Nothing of the error body reached the download folder.
@@ -971,6 +984,178 @@ void TestDownloadManager::fullDiskIsReportedAsFull()
     const QFileInfo partial(partialFilePath(mountPoint.path() + QStringLiteral("/full1"), QStringLiteral("full1")));
     QVERIFY(partial.isFile());
     QVERIFY(partial.size() > 0);
+}
+
+// A proxy's error page sent as 200 is never written: the attempt fails with the status and
+// leaves the partial file as it was; a retry ends with the resource's bytes.
+void TestDownloadManager::errorPageIsNeverPartOfTheFile_data()
+{
+    QTest::addColumn<int>("onDisk");
+    QTest::newRow("first request") << 0;
+    QTest::newRow("resumed request") << 30000;
+}
+
+void TestDownloadManager::errorPageIsNeverPartOfTheFile()
+{
+    QFETCH(int, onDisk);
+    const QByteArray data = downloadTestData(70000, 5);
+    m_files.insert(QStringLiteral("page.bin"), data);
+    QVERIFY(m_db.insertTask(QStringLiteral("ep1"), 0, fileInfo({serviceFileEntry(QStringLiteral("page.bin"), 70000)})));
+    const QString target = m_db.downloadFolder() + QStringLiteral("/ep1");
+    const QString partial = partialFilePath(target, QStringLiteral("ep1"));
+    if (onDisk > 0) {
+        QVERIFY(QDir().mkpath(m_db.downloadFolder()));
+        QFile file(partial);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(data.left(onDisk)), qint64(onDisk));
+    }
+    m_server.setFault(Data, FakePlatformServer::Fault::ErrorPageAs200, 1);
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("ep1")), 4, 10000);
+    const QString error = m_db.row(QStringLiteral("ep1")).value(QStringLiteral("ERRORINFO")).toString();
+    QVERIFY2(error.contains(QStringLiteral("HTTP 200")), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(readWholeFile(partial), data.left(onDisk));
+
+    manager.retry();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("ep1")), 5, 10000);
+    QCOMPARE(readWholeFile(target), data);
+    const auto ranges = m_server.requestsTo(Data);
+    QCOMPARE(ranges.size(), 2);
+    QCOMPARE(ranges[1].header("Range"), QByteArray("bytes=") + QByteArray::number(onDisk) + "-69999");
+}
+
+// A size of 0 from the platform for a file its list names with bytes is a file it cannot
+// serve, not an empty file: the task fails with a reason and nothing is finished.
+void TestDownloadManager::emptySizeOfAListedFileFails_data()
+{
+    QTest::addColumn<bool>("subTask");
+    QTest::newRow("resource") << false;
+    QTest::newRow("task of a folder download") << true;
+}
+
+void TestDownloadManager::emptySizeOfAListedFileFails()
+{
+    QFETCH(bool, subTask);
+    m_files.insert(QStringLiteral("gone.bin"), downloadTestData(3145728));
+    QVERIFY(m_db.insertTask(QStringLiteral("g1"), 0, fileInfo({serviceFileEntry(QStringLiteral("gone.bin"), 3145728)}),
+                            subTask ? QStringLiteral("row-g1") : QString()));
+    const QString id = subTask ? QStringLiteral("row-g1") : QStringLiteral("g1");
+    m_server.setFault(Size, FakePlatformServer::Fault::ZeroSize);
+    DownloadManager manager(nullptr);
+    QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("g1")), 4, 10000);
+    const QString error = m_db.row(QStringLiteral("g1")).value(QStringLiteral("ERRORINFO")).toString();
+    QVERIFY2(error.startsWith(QStringLiteral("获取文件大小失败")), qPrintable(error));
+    QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 0);
+    QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QLatin1Char('/') + (subTask ? QStringLiteral("gone.bin") : id)));
+    QCOMPARE(m_server.requestsTo(Data).size(), 0);
+    if (!subTask) {
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished[0].last().toBool(), false);
+    }
+}
+
+// A server that goes silent gives the request up after the stall time-out (60 s, shortened
+// here); the bytes on disk stay and the next request resumes from them.
+void TestDownloadManager::stalledDownloadEnds_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<int>("status");
+    QTest::newRow("half the body, then silence") << int(FakePlatformServer::Fault::StallMidBody) << 1 << 5;
+    QTest::newRow("no answer at all") << int(FakePlatformServer::Fault::StallBeforeAnswer) << -1 << 4;
+}
+
+void TestDownloadManager::stalledDownloadEnds()
+{
+    QFETCH(int, fault);
+    QFETCH(int, times);
+    QFETCH(int, status);
+    DownloadThread::setStallTimeoutMsForTesting(1000);
+    const QByteArray data = downloadTestData(80000, 9);
+    m_files.insert(QStringLiteral("s.bin"), data);
+    QVERIFY(m_db.insertTask(QStringLiteral("st1"), 0, fileInfo({serviceFileEntry(QStringLiteral("s.bin"), 80000)})));
+    m_server.setFault(Data, FakePlatformServer::Fault(fault), times);
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("st1")), status, 10000);
+    const QString target = m_db.downloadFolder() + QStringLiteral("/st1");
+    const auto ranges = m_server.requestsTo(Data);
+    if (status == 5) {
+        QCOMPARE(readWholeFile(target), data);
+        QCOMPARE(ranges.size(), 2);
+        QCOMPARE(ranges[1].header("Range"), QByteArray("bytes=40000-79999"));
+    } else {
+        const QString error = m_db.row(QStringLiteral("st1")).value(QStringLiteral("ERRORINFO")).toString();
+        QVERIFY2(error.contains(QStringLiteral("未发送数据")), qPrintable(error));
+        QCOMPARE(ranges.size(), DownloadThread::kMaxUnproductiveRequests);
+        QVERIFY(!QFileInfo::exists(target));
+        // The slot is free again.
+        QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+        QCOMPARE(manager.getRunningTaskCount(), 0);
+    }
+}
+
+// The platform goes down in the middle of four downloads and comes back on its port: the
+// tasks that failed for want of an answer go on by themselves and end with the right bytes.
+void TestDownloadManager::outageFailuresResumeWhenThePlatformAnswers()
+{
+    maxDownloadTaskCount = 2;
+    DownloadManager::setOutageProbeMsForTesting(200);
+    QStringList ids;
+    for (int i = 1; i <= 4; ++i) {
+        const QString name = QStringLiteral("o%1.bin").arg(i);
+        m_files.insert(name, downloadTestData(200000, i));
+        ids << QStringLiteral("o%1").arg(i);
+        QVERIFY(m_db.insertTask(ids.last(), 0, fileInfo({serviceFileEntry(name, 200000)}), QString(), "T1", "U1",
+                                QStringLiteral("2026-01-01 08:0%1:00").arg(i)));
+    }
+    // The first two get half their bytes, then the platform is silent until it goes down.
+    m_server.setFault(Data, FakePlatformServer::Fault::StallMidBody, 2);
+    const quint16 port = m_server.port();
+    DownloadManager manager(nullptr);
+    manager.init();
+    const QString folder = m_db.downloadFolder();
+    const auto partialFiles = [&] {
+        int n = 0;
+        for (const QString &id : ids)
+            n += QFileInfo(partialFilePath(folder + QLatin1Char('/') + id, id)).size() > 0;
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(partialFiles(), 2, 10000);
+    m_server.stop();
+    // Every row fails; a row tried again meanwhile is in another state for a moment.
+    QSet<QString> failed;
+    const auto seenFailed = [&] {
+        for (const QString &id : ids) {
+            if (rowStatus(id) == 4)
+                failed.insert(id);
+        }
+        return failed.size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(), 4, 15000);
+    for (const QString &id : ids) {
+        const QString error = m_db.row(id).value(QStringLiteral("ERRORINFO")).toString();
+        QVERIFY2(error.contains(QStringLiteral("平台无应答")), qPrintable(error));
+    }
+    // Still failed while the platform is away.
+    QSignalSpy status(&manager, &DownloadManager::statusChanged);
+    QTRY_VERIFY(status.size() >= 2);
+    QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 0);
+
+    m_server.clearRequests();
+    QVERIFY(m_server.start(port));
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 4, 20000);
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(readWholeFile(folder + QStringLiteral("/o%1").arg(i)), downloadTestData(200000, i));
+    // The interrupted two resumed from their bytes on disk.
+    int resumed = 0;
+    for (const auto &request : m_server.requestsTo(Data))
+        resumed += request.header("Range") == "bytes=100000-199999";
+    QCOMPARE(resumed, 2);
 }
 
 QTEST_MAIN(TestDownloadManager)

@@ -125,6 +125,7 @@ void TestDownloadThread::init()
 {
     m_server.clearRoutes();
     m_server.clearRequests();
+    m_server.clearFaults();
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
     m_downloads = m_dir->path() + QStringLiteral("/downloads");
@@ -390,6 +391,11 @@ void TestDownloadThread::replyFaults_data()
     QTest::addColumn<QString>("errorPart");
 
     QTest::newRow("error body") << "error" << 0 << int(DownloadFailed) << 0 << 1 << "HTTP 500";
+    QTest::newRow("error page as 200") << "errorpage" << 0 << int(DownloadFailed) << 0 << 1 << "HTTP 200";
+    QTest::newRow("error page as 200 to a resumed request") << "errorpage" << 300 << int(DownloadFailed) << 300 << 1
+                                                            << "HTTP 200";
+    QTest::newRow("200 shorter than the file") << "short200" << 300 << int(DownloadFailed) << 300 << 1
+                                               << "HTTP 200";
     QTest::newRow("200 to a resumed request") << "whole" << 300 << int(Downloading) << -1 << 1 << "";
     QTest::newRow("wrong Content-Range") << "wrongrange" << 300 << int(DownloadFailed) << 300 << 1
                                          << "Content-Range bytes 0-99/1000";
@@ -433,9 +439,14 @@ void TestDownloadThread::replyFaults()
             reply.cutAfter = 0;
         } else if (fault == QLatin1String("cutonce") && calls == 1) {
             reply.cutAfter = 400;
+        } else if (fault == QLatin1String("short200")) {
+            reply = FakePlatformServer::Reply();
+            reply.body = data.left(700);
         }
         return reply;
     });
+    if (fault == QLatin1String("errorpage"))
+        m_server.setFault(kDataPath, FakePlatformServer::Fault::ErrorPageAs200);
     DOWNLOAD_TASK *task = makeTask({serviceEntry(QStringLiteral("f.bin"), 1000)});
     const QString target = m_downloads + QStringLiteral("/clip.mp4");
     if (onDisk > 0)
@@ -487,7 +498,9 @@ void TestDownloadThread::sizeRequestTimesOut()
     const int before = task->errorKind;
     runTask(task);
     QCOMPARE(task->STATUS, int(DownloadFailed));
-    QCOMPARE(task->ERRORINFO, QStringLiteral("获取文件大小失败"));
+    // No answer: said so, and the manager tries again once the platform answers.
+    QVERIFY2(task->ERRORINFO.startsWith(QStringLiteral("获取文件大小失败:平台无应答")), qPrintable(task->ERRORINFO));
+    QVERIFY(task->platformUnreachable);
     QCOMPARE(task->errorKind, before);
     QCOMPARE(m_server.requestsTo(kDataPath).size(), 0);
 }
