@@ -95,6 +95,8 @@ Popup {
             width: parent.width
             title: "选择下载路径"
             showClose: true
+            color: dialog.config ? dialog.config.dialogThemeColor : "#D0CFCF"
+            lableColor: dialog.config ? dialog.config.dialogTextColor : "#636363"
             onClose: dialog.close()
         }
 

@@ -747,6 +747,111 @@ TestCase {
         config.animateChanges = true
     }
 
+    function readable(what, front, back, least) {
+        // Icons tint with a colour name.
+        var ratio = contrast(typeof front === "string" ? Qt.lighter(front, 1) : front, back)
+        verify(ratio >= (least || 4.5), what + ": " + front + " on " + back + " is " + ratio.toFixed(2) + ":1")
+    }
+
+    function useTheme(theme) {
+        window.config.animateChanges = false
+        window.config.currentTheme = theme
+    }
+
+    function themeRows(kinds) {
+        var rows = []
+        for (var theme = 0; theme < 2; ++theme) {
+            kinds.forEach(function (kind) {
+                rows.push({ tag: (theme === 0 ? "light, " : "dark, ") + kind, theme: theme, kind: kind })
+            })
+        }
+        return rows
+    }
+
+    function test_titleStripsReadable_data() {
+        return themeRows(["camera", "download folder"])
+    }
+
+    // The title and the close button of the camera popup and the download-folder dialog read
+    // well on their title strip (text 4.5:1, icon 3:1); the button closes its popup.
+    function test_titleStripsReadable(data) {
+        useTheme(data.theme)
+        var popup = null
+        if (data.kind === "camera") {
+            window.updateEnv({ "useVectorSearch": false, "searchMode": 3 })
+            mouseClick(findChild(searchBox, "faceSearchButton"))
+            tryCompare(searchBox.searchPopup, "opened", true)
+            var photo = findChild(searchBox.searchPopup.contentItem, "takePhotoText")
+            waitForRendering(photo)
+            mouseClick(photo)
+            popup = searchBox.cameraPopup
+        } else {
+            popup = findChild(toolBar, "selectDownFolderDialog")
+            popup.openWith(function () {}, null)
+        }
+        verify(popup, "no " + data.kind + " popup")
+        tryCompare(popup, "opened", true)
+        waitForRendering(popup.contentItem)
+        var close = findChild(popup.contentItem, "dialogCloseButton")
+        verify(close && close.visible)
+        var strip = close.parent
+        readable("title", strip.children[0].color, strip.color)
+        readable("close button", close.contentItem.children[0].color, strip.color, 3)
+        mouseClick(close)
+        tryCompare(popup, "opened", false)
+        if (data.kind === "camera") {
+            searchBox.searchPopup.close()
+            popup.destroy()
+            searchBox.cameraPopup = null
+        }
+        useTheme(0)
+    }
+
+    function test_keywordSelectionReadable_data() {
+        return themeRows(["keyword"])
+    }
+
+    // Text chosen in the keyword field reads well on the selection.
+    function test_keywordSelectionReadable(data) {
+        useTheme(data.theme)
+        var field = findChild(searchBox, "keyWordsInput")
+        mouseClick(field)
+        typeInto(field, "news")
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        compare(field.selectedText, "news")
+        readable("selected text", field.selectedTextColor, field.selectionColor)
+        searchBox.resetSearchBox()
+        useTheme(0)
+    }
+
+    function test_typeTilesFollowTheme_data() {
+        return themeRows(["tiles"])
+    }
+
+    // Without a key frame a document shows its type tile as the other types do, in the tiles
+    // of the theme, its sign readable on it (3:1).
+    function test_typeTilesFollowTheme(data) {
+        useTheme(data.theme)
+        var reply = JSON.parse(listing(3, 3))
+        reply.itemList[2].type = 4
+        FakePlatform.reply("POST", searchPath, JSON.stringify(reply))
+        var before = fileList.resourceFileList
+        toolBar.searchAtPage(1)
+        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === 3 }, 10000)
+        var tiles = [1, 2].map(function (index) {
+            var icon = findChild(cardOf(index), "fileIcon")
+            verify(icon, "the picture of card " + index)
+            // The sign stands in the middle of the tile, the tile's own colour above it.
+            var tile = { sign: TestShell.pictureColor(icon.shownSource, 0.5, 0.55),
+                         tile: TestShell.pictureColor(icon.shownSource, 0.5, 0.1) }
+            verify(tile.sign !== undefined && tile.tile !== undefined, icon.shownSource)
+            return tile
+        })
+        compare(String(tiles[1].tile), String(tiles[0].tile), "document tile against video tile")
+        readable("document sign", tiles[1].sign, tiles[1].tile, 3)
+        useTheme(0)
+    }
+
     function test_pictureAndFaceSearchPaths_data() {
         return [
             { tag: "picture with knn", face: false, knn: true, listSearches: 1, picture: 0, faces: 0 },
