@@ -747,10 +747,16 @@ TestCase {
         config.animateChanges = true
     }
 
-    function readable(what, front, back, least) {
+    // Whether front reads on back (text 4.5:1, else least), with the reason when it does not.
+    function unreadable(what, front, back, least) {
         // Icons tint with a colour name.
         var ratio = contrast(typeof front === "string" ? Qt.lighter(front, 1) : front, back)
-        verify(ratio >= (least || 4.5), what + ": " + front + " on " + back + " is " + ratio.toFixed(2) + ":1")
+        return ratio >= (least || 4.5) ? "" : what + ": " + front + " on " + back + " is " + ratio.toFixed(2) + ":1"
+    }
+
+    function readable(what, front, back, least) {
+        var reason = unreadable(what, front, back, least)
+        verify(reason === "", reason)
     }
 
     function useTheme(theme) {
@@ -795,8 +801,8 @@ TestCase {
         var close = findChild(popup.contentItem, "dialogCloseButton")
         verify(close && close.visible)
         var strip = close.parent
-        readable("title", strip.children[0].color, strip.color)
-        readable("close button", close.contentItem.children[0].color, strip.color, 3)
+        var reasons = [unreadable("close button", close.contentItem.children[0].color, strip.color, 3),
+                       unreadable("title", strip.children[0].color, strip.color)]
         mouseClick(close)
         tryCompare(popup, "opened", false)
         if (data.kind === "camera") {
@@ -805,6 +811,7 @@ TestCase {
             searchBox.cameraPopup = null
         }
         useTheme(0)
+        compare(reasons.filter(function (reason) { return reason !== "" }), [])
     }
 
     function test_keywordSelectionReadable_data() {
@@ -818,10 +825,12 @@ TestCase {
         mouseClick(field)
         typeInto(field, "news")
         keyClick(Qt.Key_A, Qt.ControlModifier)
-        compare(field.selectedText, "news")
-        readable("selected text", field.selectedTextColor, field.selectionColor)
+        var selected = field.selectedText
+        var reason = unreadable("selected text", field.selectedTextColor, field.selectionColor)
         searchBox.resetSearchBox()
         useTheme(0)
+        compare(selected, "news")
+        verify(reason === "", reason)
     }
 
     function test_typeTilesFollowTheme_data() {
