@@ -120,6 +120,8 @@ Popup {
                 height: 30
                 readOnly: true
                 selectByMouse: true
+                // The style's near-black is hard to read on its blue selection.
+                selectedTextColor: "#FFFFFF"
                 font.family: "微软雅黑"
                 font.pixelSize: 13
             }

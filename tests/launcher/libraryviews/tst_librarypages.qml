@@ -779,7 +779,8 @@ TestCase {
     }
 
     // The title and the close button of the camera popup and the download-folder dialog read
-    // well on their title strip (text 4.5:1, icon 3:1); the button closes its popup.
+    // well on their title strip (text 4.5:1, icon 3:1), and so does the chosen download path;
+    // the button closes its popup.
     function test_titleStripsReadable(data) {
         useTheme(data.theme)
         var popup = null
@@ -803,6 +804,14 @@ TestCase {
         var strip = close.parent
         var reasons = [unreadable("close button", close.contentItem.children[0].color, strip.color, 3),
                        unreadable("title", strip.children[0].color, strip.color)]
+        if (data.kind !== "camera") {
+            // The folder's path, chosen by the keyboard, reads on the selection.
+            var path = findChild(popup.contentItem, "downloadPathField")
+            mouseClick(path)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            reasons.push(path.selectedText === path.text ? "" : "path not chosen: " + path.selectedText)
+            reasons.push(unreadable("chosen path", path.selectedTextColor, path.selectionColor))
+        }
         mouseClick(close)
         tryCompare(popup, "opened", false)
         if (data.kind === "camera") {
