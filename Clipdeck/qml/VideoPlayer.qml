@@ -513,6 +513,8 @@ ApplicationWindow {
             setTab(tabBtnVoiceId, true, "qrc:/images/voice_tab_icon.png", "语音内容")
             setTab(tabBtnFaceId, false, "", "")
             setTab(tabBtnOcrId, false, "", "")
+            // Back from a picture's place, so that no empty slot stands before the speech tab.
+            placeTab(tabBtnOcrId, 3)
             break
         case 3:
             basicPage = pageIn(basicInfoImageHolder)
@@ -537,7 +539,8 @@ ApplicationWindow {
         tab.mTilteText = title
     }
 
-    // The OCR tab stands right of the face tab for videos and right of the basic tab for pictures.
+    // The OCR tab stands right of the face tab for videos and audio, right of the basic tab for
+    // pictures.
     function placeTab(tab, index) {
         for (var i = 0; i < tabBarId.count; ++i) {
             if (tabBarId.itemAt(i) === tab) {

@@ -143,6 +143,13 @@ public:
     // The model's own load of the resource detail, as at start.
     Q_INVOKABLE void loadResourceDetail() { m_model->loadResourceDetail(); }
 
+    // A second start of the viewer handing over its parameters, as the running viewer receives
+    // them; returns once the hand-over's loads have answered.
+    Q_INVOKABLE void handOver(const QString &query)
+    {
+        m_model->messageReceived(query + QStringLiteral("&url=") + m_server.baseUrl());
+    }
+
     Q_INVOKABLE void emitKey(const QString &name)
     {
         const QByteArray signal = name.toLatin1() + "Pressed";

@@ -26,6 +26,7 @@ Rectangle {
     }
 
     IconButton {
+        objectName: "dialogCloseButton"
         visible: dialogTitle.showClose
         iconType: "close"
         width: 10

@@ -15,7 +15,7 @@ Rectangle {
         0: ["video-type.svg", "video-type-black.svg"],
         1: ["audio-type.svg", "audio-type-black.svg"],
         3: ["picture-type.svg", "picture-type-black.svg"],
-        4: ["other-type.svg", "other-type.svg"],
+        4: ["other-type.svg", "other-type-black.svg"],
         7: ["folder-type.svg", "folder-type-black.svg"],
         100: ["other-type.svg", "other-type-black.svg"]
     })
@@ -37,6 +37,7 @@ Rectangle {
         return source !== "" ? source : typeIconUrl()
     }
 
+    objectName: "fileIcon"
     color: "transparent"
     border.width: 1
     border.color: G.root && G.root.config ? G.root.config.backgroundColor : "#F7F7F7"

@@ -50,6 +50,8 @@ Popup {
             width: parent.width
             title: "拍照上传"
             showClose: true
+            color: camera.config ? camera.config.dialogThemeColor : "#D0CFCF"
+            lableColor: camera.config ? camera.config.dialogTextColor : "#636363"
             onClose: camera.close()
         }
 

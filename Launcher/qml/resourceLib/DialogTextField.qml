@@ -17,6 +17,8 @@ TextField {
     verticalAlignment: TextInput.AlignVCenter
     color: config ? config.themeTextColor : "#333333"
     placeholderTextColor: config ? config.grayNoticeColor : "#777777"
+    // The style's near-black is hard to read on its blue selection.
+    selectedTextColor: "#FFFFFF"
 
     background: Rectangle {
         radius: 4

@@ -213,6 +213,8 @@ Rectangle {
             font.family: "微软雅黑"
             font.pixelSize: 14
             color: searchBox.config ? searchBox.config.searchBoxTextColor : "#333333"
+            // The style's near-black is hard to read on its blue selection.
+            selectedTextColor: "#FFFFFF"
             background: Item {}
             onTextChanged: {
                 if (text.trim() === "" && !searchBox.resetting)

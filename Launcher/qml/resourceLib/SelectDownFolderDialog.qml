@@ -95,6 +95,8 @@ Popup {
             width: parent.width
             title: "选择下载路径"
             showClose: true
+            color: dialog.config ? dialog.config.dialogThemeColor : "#D0CFCF"
+            lableColor: dialog.config ? dialog.config.dialogTextColor : "#636363"
             onClose: dialog.close()
         }
 
@@ -118,6 +120,8 @@ Popup {
                 height: 30
                 readOnly: true
                 selectByMouse: true
+                // The style's near-black is hard to read on its blue selection.
+                selectedTextColor: "#FFFFFF"
                 font.family: "微软雅黑"
                 font.pixelSize: 13
             }

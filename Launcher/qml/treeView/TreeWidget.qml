@@ -267,11 +267,14 @@ Rectangle {
                 }
 
                 Text {
+                    objectName: "treeWidgetLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     text: model.label
                     textFormat: Text.PlainText
                     font: tree.font
-                    color: tree.config ? tree.config.themeTextColor : "#333333"
+                    // The current row's text is brighter, to stand on its lighter background.
+                    color: !tree.config ? "#333333" : model.current ? tree.config.dialogTextColor
+                                                                    : tree.config.themeTextColor
                 }
             }
         }

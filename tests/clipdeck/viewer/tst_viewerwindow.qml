@@ -156,6 +156,64 @@ TestCase {
         compare(item(data.page).mapToItem(null, 0, 0).y, tabBar.mapToItem(null, 0, tabBar.height).y)
     }
 
+    // What each type shows in the tab bar's slots, left to right, and the page behind each.
+    readonly property var slotsByType: ({
+        "video": {texts: ["基本信息", "语音内容", "人物识别", "OCR"],
+                  pages: ["basicInfoObjName", "voiceInfoObjName", "faceInfoObjName", "ocrInfoObjName"]},
+        "audio": {texts: ["基本信息", "语音内容", "", ""], pages: ["basicAudioInfoObjName", "voiceInfoObjName"]},
+        "picture": {texts: ["基本信息", "OCR", "", ""], pages: ["basicInfoImageObjName", "ocrInfoObjName"]}
+    })
+
+    // The text of the tab in each slot of the bar, as laid out on screen.
+    function slotTexts() {
+        var bar = item("tabBarObjName")
+        var texts = []
+        tabs().forEach(function(tab) {
+            texts[Math.round(tab.mapToItem(bar, 0, 0).x / tab.width)] = tab.text
+        })
+        return texts
+    }
+
+    function test_tabSlotsAfterAnotherType_data() {
+        var types = ["video", "audio", "picture"]
+        var rows = []
+        types.forEach(function(before) {
+            types.forEach(function(after) {
+                if (before !== after)
+                    rows.push({tag: before + " then " + after, before: before, after: after})
+            })
+        })
+        return rows
+    }
+    // Each type shows its tabs in its own slots whatever was shown before: second starts hand
+    // over one resource after the other, and a click on each slot opens that slot's page.
+    function test_tabSlotsAfterAnotherType(data) {
+        var bar = item("tabBarObjName")
+        ;[data.before, data.after].forEach(function(type) {
+            var info = resource(type)
+            // The audio's only file is its stream: its main file stands in, which plays nothing.
+            if (info.files.length === 0)
+                info.files = [{"isMain": 1, "fileType": 0, "fileName": "a1.wav"}]
+            TestSupport.setPlatformResource(info)
+            TestSupport.handOver(launch.replace("resourceId=v1", "resourceId=" + info.id))
+            compare(viewer.mResInfo.id, info.id)
+        })
+        var expected = slotsByType[data.after]
+        tryVerify(function() { return JSON.stringify(slotTexts()) === JSON.stringify(expected.texts) }, 5000,
+                  JSON.stringify(slotTexts()))
+        for (var slot = expected.pages.length - 1; slot >= 0; --slot) {
+            mouseClick(bar, (slot + 0.5) * bar.width / 4, bar.height / 2)
+            compare(bar.currentItem.text, expected.texts[slot])
+            compare(visiblePages(), [expected.pages[slot]])
+        }
+        // The empty slots are inert.
+        for (slot = expected.pages.length; slot < 4; ++slot) {
+            mouseClick(bar, (slot + 0.5) * bar.width / 4, bar.height / 2)
+            compare(bar.currentIndex, 0)
+            compare(visiblePages(), [expected.pages[0]])
+        }
+    }
+
     function test_picture() {
         viewer.setResoureInfo(TestSupport.fixture("picture"))
         var image = item("imageViewObjName")

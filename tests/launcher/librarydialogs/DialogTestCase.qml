@@ -104,6 +104,73 @@ TestCase {
         return named(tree, name)
     }
 
+    // ---- readability: text 4.5:1, icons 3:1 against what they are seen on
+
+    function luminance(c) {
+        function channel(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+    }
+
+    function contrast(a, b) {
+        var la = luminance(a)
+        var lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    function readable(what, front, back, least) {
+        var ratio = contrast(front, back)
+        verify(ratio >= (least || 4.5), what + ": " + front + " on " + back + " is " + ratio.toFixed(2) + ":1")
+    }
+
+    // The colour an item is seen on: its own, or the first opaque one below it, a popup's
+    // background included.
+    function backOf(item) {
+        for (var i = item; i; i = i.parent) {
+            if (i.color !== undefined && i.visible && i.color.a > 0)
+                return i.color
+            if (i.background && i.background.visible && i.background.color !== undefined
+                    && i.background.color.a > 0)
+                return i.background.color
+        }
+        return window.color
+    }
+
+    // The theme of the whole window, switched at once.
+    function useTheme(theme) {
+        window.config.animateChanges = false
+        window.config.currentTheme = theme
+    }
+
+    // Every shown row of a TreeWidget, the current one on its own background included, reads
+    // well.
+    function treeReadable(tree) {
+        var list = named(tree, "treeWidgetList")
+        list.forceLayout()
+        waitForRendering(tree)
+        var rows = 0
+        var current = 0
+        for (var i = 0; i < list.contentItem.children.length; ++i) {
+            var row = list.contentItem.children[i]
+            if (String(row.objectName).indexOf("treeWidgetRow_") !== 0 || !row.visible)
+                continue
+            ++rows
+            if (row.color.a > 0)
+                ++current
+            var label = named(row, "treeWidgetLabel")
+            readable("row " + label.text, label.color, backOf(label.parent))
+        }
+        compare(rows, tree.rowCount)
+        compare(current, 1)
+    }
+
+    // Text chosen by the keyboard reads well on the selection.
+    function selectionReadable(field) {
+        mouseClick(field)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        verify(field.selectedText !== "" && field.selectedText === field.text, field.selectedText)
+        readable("selected text", field.selectedTextColor, field.selectionColor)
+    }
+
     function typeText(text) {
         for (var i = 0; i < text.length; ++i)
             keyClick(text.charAt(i))
@@ -132,6 +199,10 @@ TestCase {
     function cleanup() {
         tearDown()
         tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        if (window.config.currentTheme !== 0) {
+            window.config.currentTheme = 0
+            window.config.animateChanges = true
+        }
         compare(TestShell.takeQmlWarnings(), [])
     }
 }

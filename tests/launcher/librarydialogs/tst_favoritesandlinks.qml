@@ -75,6 +75,20 @@ DialogTestCase {
         compare(lastToast(), "收藏失败")
     }
 
+    function test_favoriteTreeReadable_data() {
+        return [{ tag: "light", theme: 0 }, { tag: "dark", theme: 1 }]
+    }
+
+    // Every row, the chosen one included, reads well.
+    function test_favoriteTreeReadable(data) {
+        useTheme(data.theme)
+        openFavorites()
+        treeReadable(favorites.tree)
+        mouseClick(favoriteRow("U1_MY_FAVORITE/f3"))
+        compare(favorites.tree.getCurrentItem().itemID, "f3")
+        treeReadable(favorites.tree)
+    }
+
     function test_favoriteCancelled() {
         openFavorites()
         mouseClick(named(favorites.contentItem, "favoriteCancel"))

@@ -60,6 +60,20 @@ DialogTestCase {
         compare(window.movable, true)
     }
 
+    function test_selectionReadable_data() {
+        return [{ tag: "light", theme: 0 }, { tag: "dark", theme: 1 }]
+    }
+
+    // Text chosen in the name field reads well on the selection.
+    function test_selectionReadable(data) {
+        useTheme(data.theme)
+        dialog.openNewFolderDialog("p1")
+        shown(dialog)
+        mouseClick(field)
+        typeText("new")
+        selectionReadable(field)
+    }
+
     function test_refused_data() {
         return [
             { tag: "same name", description: "创建失败:对象重名", notice: "同名的文件夹已存在" },

@@ -191,6 +191,23 @@ DialogTestCase {
         compare([body.folderId, body.resourceList], ["s1", ["a", "b"]])
     }
 
+    function test_readable_data() {
+        return [{ tag: "light", theme: 0 }, { tag: "dark", theme: 1 }]
+    }
+
+    // The rows, the chosen one included, and text chosen in the search field read well.
+    function test_readable(data) {
+        useTheme(data.theme)
+        openMoveCopy(false, true)
+        var person = dialog.tabs[0]
+        mouseClick(row(person, "_PERSON_DOMAIN_/p1"))
+        compare(person.tree.getCurrentItem().itemID, "p1")
+        treeReadable(person.tree)
+        mouseClick(person.searchField)
+        typeText("sc")
+        selectionReadable(person.searchField)
+    }
+
     function test_closesOnClickOutside() {
         openMoveCopy(false, true)
         mouseClick(window.contentItem, 3, 3)

@@ -749,6 +749,129 @@ TestCase {
         config.animateChanges = true
     }
 
+    // Whether front reads on back (text 4.5:1, else least), with the reason when it does not.
+    function unreadable(what, front, back, least) {
+        // Icons tint with a colour name.
+        var ratio = contrast(typeof front === "string" ? Qt.lighter(front, 1) : front, back)
+        return ratio >= (least || 4.5) ? "" : what + ": " + front + " on " + back + " is " + ratio.toFixed(2) + ":1"
+    }
+
+    function readable(what, front, back, least) {
+        var reason = unreadable(what, front, back, least)
+        verify(reason === "", reason)
+    }
+
+    function useTheme(theme) {
+        window.config.animateChanges = false
+        window.config.currentTheme = theme
+    }
+
+    function themeRows(kinds) {
+        var rows = []
+        for (var theme = 0; theme < 2; ++theme) {
+            kinds.forEach(function (kind) {
+                rows.push({ tag: (theme === 0 ? "light, " : "dark, ") + kind, theme: theme, kind: kind })
+            })
+        }
+        return rows
+    }
+
+    function test_titleStripsReadable_data() {
+        return themeRows(["camera", "download folder"])
+    }
+
+    // The title and the close button of the camera popup and the download-folder dialog read
+    // well on their title strip (text 4.5:1, icon 3:1), and so does the chosen download path;
+    // the button closes its popup.
+    function test_titleStripsReadable(data) {
+        useTheme(data.theme)
+        var popup = null
+        if (data.kind === "camera") {
+            window.updateEnv({ "useVectorSearch": false, "searchMode": 3 })
+            mouseClick(findChild(searchBox, "faceSearchButton"))
+            tryCompare(searchBox.searchPopup, "opened", true)
+            var photo = findChild(searchBox.searchPopup.contentItem, "takePhotoText")
+            waitForRendering(photo)
+            mouseClick(photo)
+            popup = searchBox.cameraPopup
+        } else {
+            popup = findChild(toolBar, "selectDownFolderDialog")
+            popup.openWith(function () {}, null)
+        }
+        verify(popup, "no " + data.kind + " popup")
+        tryCompare(popup, "opened", true)
+        waitForRendering(popup.contentItem)
+        var close = findChild(popup.contentItem, "dialogCloseButton")
+        verify(close && close.visible)
+        var strip = close.parent
+        var reasons = [unreadable("close button", close.contentItem.children[0].color, strip.color, 3),
+                       unreadable("title", strip.children[0].color, strip.color)]
+        if (data.kind !== "camera") {
+            // The folder's path, chosen by the keyboard, reads on the selection.
+            var path = findChild(popup.contentItem, "downloadPathField")
+            mouseClick(path)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            reasons.push(path.selectedText === path.text ? "" : "path not chosen: " + path.selectedText)
+            reasons.push(unreadable("chosen path", path.selectedTextColor, path.selectionColor))
+        }
+        mouseClick(close)
+        tryCompare(popup, "opened", false)
+        if (data.kind === "camera") {
+            searchBox.searchPopup.close()
+            popup.destroy()
+            searchBox.cameraPopup = null
+        }
+        useTheme(0)
+        compare(reasons.filter(function (reason) { return reason !== "" }), [])
+    }
+
+    function test_keywordSelectionReadable_data() {
+        return themeRows(["keyword"])
+    }
+
+    // Text chosen in the keyword field reads well on the selection.
+    function test_keywordSelectionReadable(data) {
+        useTheme(data.theme)
+        var field = findChild(searchBox, "keyWordsInput")
+        mouseClick(field)
+        typeInto(field, "news")
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        var selected = field.selectedText
+        var reason = unreadable("selected text", field.selectedTextColor, field.selectionColor)
+        searchBox.resetSearchBox()
+        useTheme(0)
+        compare(selected, "news")
+        verify(reason === "", reason)
+    }
+
+    function test_typeTilesFollowTheme_data() {
+        return themeRows(["tiles"])
+    }
+
+    // Without a key frame a document shows its type tile as the other types do, in the tiles
+    // of the theme, its sign readable on it (3:1).
+    function test_typeTilesFollowTheme(data) {
+        useTheme(data.theme)
+        var reply = JSON.parse(listing(3, 3))
+        reply.itemList[2].type = 4
+        FakePlatform.reply("POST", searchPath, JSON.stringify(reply))
+        var before = fileList.resourceFileList
+        toolBar.searchAtPage(1)
+        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === 3 }, 10000)
+        var tiles = [1, 2].map(function (index) {
+            var icon = findChild(cardOf(index), "fileIcon")
+            verify(icon, "the picture of card " + index)
+            // The sign stands in the middle of the tile, the tile's own colour above it.
+            var tile = { sign: TestShell.pictureColor(icon.shownSource, 0.5, 0.55),
+                         tile: TestShell.pictureColor(icon.shownSource, 0.5, 0.1) }
+            verify(tile.sign !== undefined && tile.tile !== undefined, icon.shownSource)
+            return tile
+        })
+        compare(String(tiles[1].tile), String(tiles[0].tile), "document tile against video tile")
+        readable("document sign", tiles[1].sign, tiles[1].tile, 3)
+        useTheme(0)
+    }
+
     function test_pictureAndFaceSearchPaths_data() {
         return [
             { tag: "picture with knn", face: false, knn: true, listSearches: 1, picture: 0, faces: 0 },

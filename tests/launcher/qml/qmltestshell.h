@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJSEngine>
 #include <QJSValue>
 #include <QJsonArray>
@@ -105,6 +106,17 @@ public:
     }
 
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+
+    // The colour of a picture of the program's resources at a point given as fractions of its
+    // size; undefined when the picture does not load.
+    Q_INVOKABLE QVariant pictureColor(const QUrl &url, qreal fx, qreal fy) const
+    {
+        const QImage picture(url.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + url.path() : url.toLocalFile());
+        if (picture.isNull())
+            return {};
+        return picture.pixelColor(qMin(int(fx * picture.width()), picture.width() - 1),
+                                  qMin(int(fy * picture.height()), picture.height() - 1));
+    }
 
     // What the shell does once the login went through, and a change of tab made elsewhere.
     Q_INVOKABLE void login() { emit baseSlots->loginFinish(); }

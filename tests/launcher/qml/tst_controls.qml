@@ -265,12 +265,12 @@ TestCase {
         window.config.currentTheme = 1
         verify(icon.shownSource.indexOf("icons/file/video-type-black.svg") > 0)
         icon.type = 4
-        verify(icon.shownSource.indexOf("icons/file/other-type.svg") > 0)
+        verify(icon.shownSource.indexOf("icons/file/other-type-black.svg") > 0)
         // A picture that fails to load falls back to the type icon.
         ignoreWarning(/Cannot open: qrc:\/missing.png/)
         ignoreWarning(/Cannot open: qrc:\/missing.png/)
         icon.source = "qrc:/missing.png"
-        tryVerify(function () { return icon.shownSource.indexOf("icons/file/other-type.svg") > 0 })
+        tryVerify(function () { return icon.shownSource.indexOf("icons/file/other-type-black.svg") > 0 })
     }
 
     function test_circleProgress() {
