@@ -16,6 +16,7 @@ TextField {
     font.family: "微软雅黑"
     font.pixelSize: 12
     color: G.root.config.themeTextColor
+    selectedTextColor: "#FFFFFF"
     selectByMouse: true
     validator: RegExpValidator { regExp: /^([1-9]|1[0-2])$/ }
     onTextEdited: valueEdited(parseInt(text, 10))

@@ -104,6 +104,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 12
             color: footer.textColor
+            selectedTextColor: "#FFFFFF"
             text: "1"
             maximumLength: Math.max(1, String(footer.totalPage).length)
             validator: IntValidator { bottom: 1; top: Math.max(1, footer.totalPage) }

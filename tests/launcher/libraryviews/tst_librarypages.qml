@@ -826,21 +826,27 @@ TestCase {
     }
 
     function test_keywordSelectionReadable_data() {
-        return themeRows(["keyword"])
+        return themeRows(["keyword", "page"])
     }
 
-    // Text chosen in the keyword field reads well on the selection.
+    // Text chosen in the keyword field and the footer's page field reads well on the selection.
     function test_keywordSelectionReadable(data) {
         useTheme(data.theme)
-        var field = findChild(searchBox, "keyWordsInput")
+        var keyword = data.kind === "keyword"
+        var field = keyword ? findChild(searchBox, "keyWordsInput") : findChild(fileList, "pageField")
         mouseClick(field)
-        typeInto(field, "news")
+        if (keyword)
+            typeInto(field, "news")
         keyClick(Qt.Key_A, Qt.ControlModifier)
         var selected = field.selectedText
         var reason = unreadable("selected text", field.selectedTextColor, field.selectionColor)
-        searchBox.resetSearchBox()
+        if (keyword)
+            searchBox.resetSearchBox()
+        else
+            field.deselect()
         useTheme(0)
-        compare(selected, "news")
+        compare(selected, keyword ? "news" : field.text)
+        verify(selected !== "")
         verify(reason === "", reason)
     }
 

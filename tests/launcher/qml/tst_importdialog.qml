@@ -392,6 +392,8 @@ TestCase {
             if (title.text !== undefined && title.color !== undefined && title.text !== "")
                 readable("header " + title.text, title.color, header.color)
         }
+        var name = findChild(dialog.contentItem, "importResourceName")
+        readable("selected resource name", name.selectedTextColor, name.selectionColor)
         var node = row(0)
         mouseMove(node, node.width - 20, node.height / 2)
         tryVerify(function () { return String(node.color) !== String(Qt.rgba(0, 0, 0, 0)) })

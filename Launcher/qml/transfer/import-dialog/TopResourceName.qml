@@ -45,6 +45,7 @@ Row {
         font.family: "微软雅黑"
         font.pixelSize: 12
         color: enabled ? G.root.config.themeTextColor : G.root.config.disableTextColor
+        selectedTextColor: "#FFFFFF"
         background: Rectangle {
             radius: 4
             color: field.enabled ? G.root.config.inputFlatColor : G.root.config.disableBackColor
