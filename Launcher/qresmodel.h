@@ -86,6 +86,8 @@ public:
 signals:
     void createFolderRetSig(QJsonObject jsonRet);
     void folderSpaceSig(double used, double total);
+    // A listing of the library page got no page: the page's list shows why instead of items.
+    void listingFailed(bool isPicSearch, bool isAssetLib, QString reason);
 
 public slots:
     void init();
@@ -106,6 +108,7 @@ public slots:
     void GetResourceClassifySlot(QJsonObject jsonObj);
     void LoadResFinished(bool isQueryVectorTextSearch, bool isPicSearch, bool isAssetLib, SResInfoAry *aryResInfo,
                          int nPage, int nPageCount, int nTotalCount);
+    void LoadResFailed(bool isPicSearch, bool isAssetLib, QString reason);
     void loopRefreshCurrentResLibTask();
     void loopWaitDownloadTask();
 

@@ -906,6 +906,78 @@ TestCase {
         searchBox.resetSearchBox()
     }
 
+    // ---- a listing that fails
+
+    // Clicks the name of a folder in the page's tree.
+    function clickTreeFolder(folderId) {
+        var list = page.tree.treeView.__listView
+        var row = -1
+        for (var r = 0; r < list.count; ++r) {
+            var index = page.tree.treeView.__model.mapRowToModelIndex(r)
+            if (Util.getTreeValueId(QTreeModel.data(index, 257)) === folderId)
+                row = r
+        }
+        verify(row >= 0, folderId + " not in the tree")
+        mouseClick(list, 120, row * 35 + 17 - list.contentY)
+    }
+
+    function lastPathEntry() {
+        return pathNav.folderPath[pathNav.folderPath.length - 1]
+    }
+
+    function test_failedListingSaysWhy_data() {
+        var page = listing(3, 3)
+        return [
+            { tag: "truncated JSON", options: { body: page.substring(0, page.length / 2) }, reason: "平台返回的内容无法识别" },
+            { tag: "HTML page", options: { body: "<html><body><h1>网关维护中</h1></body></html>",
+                                           contentType: "text/html;charset=UTF-8" }, reason: "平台返回的内容无法识别" },
+            { tag: "empty answer", options: { body: "" }, reason: "平台返回了空内容" },
+            { tag: "500", options: { body: "{}", status: 500 }, reason: "平台返回错误 500" },
+            { tag: "502", options: { body: "<html>Bad Gateway</html>", status: 502 }, reason: "平台返回错误 502" },
+            { tag: "503", options: { body: "", status: 503 }, reason: "平台返回错误 503" },
+            { tag: "cut short", options: { body: page, cutAfter: 40 }, reason: "与平台的连接中断" },
+            { tag: "no answer", options: { stall: true }, reason: "平台无应答" },
+        ]
+    }
+
+    // A folder whose listing fails never shows the folder left: its list is empty at once, then
+    // says why; "刷新" lists it again.
+    function test_failedListingSaysWhy(data) {
+        FakePlatform.reply("POST", searchPath, listing(2, 2))
+        var before = fileList.resourceFileList
+        clickTreeFolder("_PUBLIC_DOMAIN_")
+        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === 2 }, 10000)
+        compare(footer.totalCount, 2)
+
+        var options = Object.assign({ "when": "pub1" }, data.options)
+        FakePlatform.replyWith("POST", searchPath, options)
+        clickTreeFolder("pub1")
+        tryVerify(function () { return lastPathEntry().id === "pub1" }, 5000)
+        tryCompare(fileList, "resourceCount", 0)
+        compare(footer.totalCount, 0)
+        var failedText = findChild(fileList, "listingFailedText")
+        var noData = findChild(fileList, "noDataText")
+        verify(failedText)
+        if (data.options.stall)
+            verify(!failedText.visible && !noData.visible, "no failure before the time-out")
+        tryVerify(function () { return failedText.visible }, 15000)
+        verify(failedText.text.indexOf(data.reason) >= 0, failedText.text)
+        verify(!noData.visible)
+        compare(fileList.resourceCount, 0)
+        compare(footer.totalCount, 0)
+        compare(G.currentPathNavFolderId, "pub1")
+        // 新建 and 上传 act on the folder the path names.
+        compare(toolBar.currentFolderId(), "pub1")
+
+        FakePlatform.reply("POST", searchPath, listing(3, 3), "pub1")
+        FakePlatform.clearRequests()
+        mouseClick(findChild(toolBar, "refreshButton"))
+        tryCompare(fileList, "resourceCount", 3, 10000)
+        verify(!failedText.visible)
+        compare(footer.totalCount, 3)
+        compare(conditionValue(lastSearch(), "FOLDERID"), "pub1")
+    }
+
     // ---- Ctrl+A
 
     function openWithCtrlA(kind) {
