@@ -118,7 +118,8 @@ public:
     // started or a task restarted, 0 when nothing happened.
     Q_INVOKABLE int toDownload(QJsonObject resObj, QString path, bool isAssetLib = false,
                                QString folderId = QString(), bool fromUi = false);
-    Q_INVOKABLE bool batchToDownload(QJsonArray resObjList, bool isAssetLib, QString path);
+    // The outcome of toDownload for each item, in their order; empty when the batch was refused.
+    Q_INVOKABLE QJsonArray batchToDownload(QJsonArray resObjList, bool isAssetLib, QString path);
     Q_INVOKABLE bool onDrapOut(QJsonArray dragResList, QObject *dragObj, bool isAssetLib = false);
     Q_INVOKABLE QString dragMimeType() const { return resourceDragMimeType; }
     Q_INVOKABLE void resetAutoLogin();

@@ -272,12 +272,19 @@ Item {
         downloadRevision++
     }
 
-    // The tasks badge counts only a download that really started.
+    // The tasks badge follows the task table, which the download manager reports.
     function startOneDownload(item, path) {
-        var result = QresModel.toDownload(item, path, isAssetLib, "", true)
-        if (result === 1)
-            G.root.downCountNotice(1)
-        applyDownloadStart(item, result)
+        applyDownloadStart(item, QresModel.toDownload(item, path, isAssetLib, "", true))
+    }
+
+    // The outcomes of a batch, one per item; none when the batch was refused.
+    function applyBatchResults(items, results) {
+        for (var i = 0; i < items.length && i < results.length; ++i) {
+            if (results[i] === 1)
+                startDownloadNotify(items[i].id)
+            else
+                applyDownloadStart(items[i], results[i])
+        }
     }
 
     function downloadOne(item) {
@@ -299,11 +306,7 @@ Item {
                 return
             }
             checkAll(false)
-            G.root.downCountNotice(checked.length)
-            if (QresModel.batchToDownload(checked, isAssetLib, path)) {
-                for (var i = 0; i < checked.length; ++i)
-                    startDownloadNotify(checked[i].id)
-            }
+            applyBatchResults(checked, QresModel.batchToDownload(checked, isAssetLib, path))
         }, item)
     }
 

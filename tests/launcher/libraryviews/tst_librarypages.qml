@@ -605,12 +605,11 @@ TestCase {
 
     // Downloading a resource that is already downloaded stores nothing, says so, and leaves
     // the tasks badge alone.
-    function test_downloadAgainSaysDownloaded() {
-        listPage(3, 3, { "files": [{ "fileName": "hi.mxf", "uncPath": "/srv/hi", "fileType": 0, "isMain": 1 }] })
+    // The writable folder becomes the default download folder; its path.
+    function useWritableDownloadFolder() {
         var target = TestShell.writableFolder()
         var dialog = findChild(toolBar, "selectDownFolderDialog")
         if (BaseSlotsClass.getDownloadPath() !== target) {
-            // The writable folder becomes the default download folder.
             dialog.openWith(function () {}, null)
             tryCompare(dialog, "opened", true)
             verify(dialog.folderChosen("file://" + target))
@@ -620,8 +619,14 @@ TestCase {
             tryCompare(dialog, "opened", false)
         }
         compare(BaseSlotsClass.getDownloadPath(), target)
+        return target
+    }
+
+    function test_downloadAgainSaysDownloaded() {
+        listPage(3, 3, { "files": [{ "fileName": "hi.mxf", "uncPath": "/srv/hi", "fileType": 0, "isMain": 1 }] })
+        var dialog = findChild(toolBar, "selectDownFolderDialog")
+        var target = useWritableDownloadFolder()
         TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID='r2'")
-        var spy = createTemporaryObject(signalSpyComponent, testCase, { target: window, signalName: "downCountNotice" })
         function downloadByMenu() {
             window.setUserPrivilegeList({ "resourceAdmin": true })
             var entries = openMenuOn(2)
@@ -640,7 +645,13 @@ TestCase {
         }
         downloadByMenu()
         tryVerify(function () { return TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'") === 1 })
-        compare(spy.count, 1)
+        // The badge counts the tasks under way in the table.
+        tryVerify(function () {
+            var running = TestShell.sql("select count(*) from TSK_DOWNLOAD where TENANTID='t1' and USERID='u1' "
+                                        + "and STATUS in (0,1,2,3,4)")
+            return badgeText() === (running > 0 ? String(running) : "")
+        }, 5000, "badge " + badgeText())
+        var badgeBefore = badgeText()
         var name = TestShell.sql("select NAME from TSK_DOWNLOAD where RESOURCEID='r2'")
         verify(TestShell.sql("update TSK_DOWNLOAD set STATUS=5 where RESOURCEID='r2'"))
         verify(TestShell.makeFile("../writable/" + name) !== "")
@@ -648,9 +659,75 @@ TestCase {
         downloadByMenu()
         tryVerify(function () { return toasts().indexOf("该资源已下载") >= 0 }, 5000)
         verify(toasts().indexOf("资源下载中，请稍候") < 0)
-        compare(spy.count, 1)
+        compare(badgeText(), badgeBefore)
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'"), 1)
         TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID='r2'")
+    }
+
+    // The number on the tasks badge; "" while it is hidden.
+    function badgeText() {
+        var badge = findChild(window.contentItem, "launcherHeaderObjName").downloadBadge
+        verify(badge)
+        return badge.visible ? badge.text : ""
+    }
+
+    // A finished download of a listed resource, its file in the folder.
+    function markDownloaded(item, folder) {
+        var name = item.name + "_" + (QresModel.useHightCodeFileDrag() ? item.hiFileName : item.lowFileName)
+        verify(TestShell.sql("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,RESOURCEID,HI_PATH,LOW_PATH,"
+                             + "DOWNLOADPATH,FOLDERRESID,CREATED,FILESIZE,PROGRESS,PRIORITY) values(?,'t1','u1',?,5,?,?,"
+                             + "'/srv/hi','/srv/low',?,'','2026-01-01 10:00:00',4,4,0)",
+                             ["done-" + item.id, "done-" + item.id, name, item.id, folder]))
+        verify(TestShell.makeFile("../writable/" + name) !== "")
+    }
+
+    function test_toolBarDownloadOfDownloaded_data() {
+        return [
+            { tag: "one checked", all: false, toast: "该资源已下载" },
+            { tag: "all checked", all: true, toast: "提交了多条下载任务" },
+        ]
+    }
+
+    // The tool bar's 下载 over resources already downloaded starts no task: the tasks badge
+    // keeps what the task table gave it, one resource says why, and the marks still say
+    // downloaded, also after another download ends.
+    function test_toolBarDownloadOfDownloaded(data) {
+        var target = useWritableDownloadFolder()
+        var extra = { "type": 0, "files": [{ "fileName": "hi.mxf", "uncPath": "/srv/hi", "fileType": 0, "isMain": 1 }] }
+        TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID in ('r0','r1','r2')")
+        listPage(3, 3, extra)
+        var marked = data.all ? [0, 1, 2] : [1]
+        for (var m = 0; m < marked.length; ++m)
+            markDownloaded(fileList.resourceFileList[marked[m]], target)
+        listPage(3, 3, extra)
+        for (m = 0; m < marked.length; ++m)
+            compare(cell(marked[m]).downStatus, 2, "r" + marked[m] + " listed as downloaded")
+        var rows = TestShell.sql("select count(*) from TSK_DOWNLOAD")
+        var badgeBefore = badgeText()
+
+        if (data.all)
+            mouseClick(toolBar.checkAllBox)
+        else
+            mouseClick(cardOf(1), 60, 110)
+        compare(fileList.getCheckedResObjList().length, marked.length)
+        window.toastManager.toastArray = []
+        mouseClick(findChild(toolBar, "downloadButton"))
+        var dialog = findChild(toolBar, "selectDownFolderDialog")
+        if (dialog.opened) {
+            verify(dialog.folderChosen("file://" + target))
+            mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
+            tryCompare(dialog, "opened", false)
+        }
+        compare(TestShell.sql("select count(*) from TSK_DOWNLOAD"), rows)
+        compare(badgeText(), badgeBefore)
+        tryVerify(function () { return toasts().indexOf(data.toast) >= 0 }, 5000, JSON.stringify(toasts()))
+        DownloadManager.downloadFinished("elsewhere", "r-other", "", "别的资源", true)
+        for (m = 0; m < marked.length; ++m) {
+            compare(cell(marked[m]).downStatus, 2, "r" + marked[m])
+            verify(!findChild(cell(marked[m]), "downloadProgress").visible)
+        }
+        compare(badgeText(), badgeBefore)
+        TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID in ('r0','r1','r2')")
     }
 
     Component {
