@@ -138,6 +138,7 @@ QString transferFailureReason(int status, QNetworkReply *reply)
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("无法连接平台");
     default:
         return QStringLiteral("与平台的连接中断");
