@@ -1055,6 +1055,19 @@ TestCase {
         compare(conditionValue(lastSearch(), "FOLDERID"), "pub1")
     }
 
+    // A folder opened from the list: its items go at once, the folder's own come or its failure.
+    function test_openedFolderNeverShowsItsParent() {
+        listPage(3, 3)
+        FakePlatform.replyWith("POST", searchPath, { "stall": true, "when": "\"r0\"" })
+        mouseDoubleClickSequence(cardOf(0), 60, 110)
+        tryVerify(function () { return lastPathEntry().id === "r0" }, 5000)
+        tryCompare(fileList, "resourceCount", 0)
+        verify(!findChild(fileList, "noDataText").visible)
+        // The stalled listing ends with its time-out.
+        tryVerify(function () { return findChild(fileList, "listingFailedText").visible }, 15000)
+        FakePlatform.reply("POST", searchPath, listing(2, 2), "\"r0\"")
+    }
+
     // ---- Ctrl+A
 
     function openWithCtrlA(kind) {
