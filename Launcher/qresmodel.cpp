@@ -85,6 +85,8 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
         connect(sharedWebNet, &WebNet::GetResourceClassifySig, this, &QresModel::GetResourceClassifySlot);
         // Direct: the records live in the shared result list only until the next listing.
         connect(sharedWebNet, &WebNet::LoadResFinished, this, &QresModel::LoadResFinished);
+        // Queued like the pages, so that the view gets pages and failures in their order.
+        connect(sharedWebNet, &WebNet::LoadResFailed, this, &QresModel::LoadResFailed, Qt::QueuedConnection);
         connect(sharedWebNet, &WebNet::updateResourceSig, this, &QresModel::updateResourceSlot, Qt::QueuedConnection);
         connect(sharedWebNet, &WebNet::createFolderRetSig, this, &QresModel::createFolderRetSlot,
                 Qt::QueuedConnection);

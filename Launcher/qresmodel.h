@@ -86,6 +86,8 @@ public:
 signals:
     void createFolderRetSig(QJsonObject jsonRet);
     void folderSpaceSig(double used, double total);
+    // A listing of the library page got no page: the page's list shows why instead of items.
+    void listingFailed(bool isPicSearch, bool isAssetLib, QString reason);
 
 public slots:
     void init();
@@ -106,6 +108,7 @@ public slots:
     void GetResourceClassifySlot(QJsonObject jsonObj);
     void LoadResFinished(bool isQueryVectorTextSearch, bool isPicSearch, bool isAssetLib, SResInfoAry *aryResInfo,
                          int nPage, int nPageCount, int nTotalCount);
+    void LoadResFailed(bool isPicSearch, bool isAssetLib, QString reason);
     void loopRefreshCurrentResLibTask();
     void loopWaitDownloadTask();
 
@@ -115,7 +118,8 @@ public:
     // started or a task restarted, 0 when nothing happened.
     Q_INVOKABLE int toDownload(QJsonObject resObj, QString path, bool isAssetLib = false,
                                QString folderId = QString(), bool fromUi = false);
-    Q_INVOKABLE bool batchToDownload(QJsonArray resObjList, bool isAssetLib, QString path);
+    // The outcome of toDownload for each item, in their order; empty when the batch was refused.
+    Q_INVOKABLE QJsonArray batchToDownload(QJsonArray resObjList, bool isAssetLib, QString path);
     Q_INVOKABLE bool onDrapOut(QJsonArray dragResList, QObject *dragObj, bool isAssetLib = false);
     Q_INVOKABLE QString dragMimeType() const { return resourceDragMimeType; }
     Q_INVOKABLE void resetAutoLogin();

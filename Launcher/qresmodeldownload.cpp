@@ -165,25 +165,29 @@ int QresModel::toDownload(QJsonObject resObj, QString path, bool isAssetLib, QSt
     return result;
 }
 
-bool QresModel::batchToDownload(QJsonArray resObjList, bool isAssetLib, QString path)
+QJsonArray QresModel::batchToDownload(QJsonArray resObjList, bool isAssetLib, QString path)
 {
     qDebug() << "batchToDownload size:" << resObjList.size() << " isAssetLib:" << isAssetLib << " path:" << path;
     if (resObjList.isEmpty()) {
         showToast(QStringLiteral("请选择资源发起下载"));
-        return false;
+        return QJsonArray();
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (resObjList.size() > kFreeBatchSize && now - mLastBatchDownloadMs < kBatchIntervalMs) {
         mLastBatchDownloadMs = now;
         showToast(QStringLiteral("您提交得太频繁了，过会吧!"));
-        return false;
+        return QJsonArray();
     }
-    if (resObjList.size() > 1)
+    const bool single = resObjList.size() == 1;
+    if (!single)
         showToast(QStringLiteral("提交了多条下载任务"));
+    QJsonArray results;
+    // A single item is told about like a download asked for on that item itself: a resource
+    // already downloaded says so.
     for (const QJsonValue &value : qAsConst(resObjList))
-        toDownload(value.toObject(), path, isAssetLib, QString(), false);
+        results.append(toDownload(value.toObject(), path, isAssetLib, QString(), single));
     mLastBatchDownloadMs = now;
-    return true;
+    return results;
 }
 
 void QresModel::searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, QString folderId, QString folderName,

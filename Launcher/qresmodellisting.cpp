@@ -248,6 +248,13 @@ void QresModel::LoadResFinished(bool isQueryVectorTextSearch, bool isPicSearch, 
         mRefreshCurrentResLibTimer.start(kRefreshIntervalMs);
 }
 
+void QresModel::LoadResFailed(bool isPicSearch, bool isAssetLib, QString reason)
+{
+    // The list now holds nothing still being processed: the re-listing ends at its next tick.
+    mNeedRefreshCurrentResLib = false;
+    emit listingFailed(isPicSearch, isAssetLib, reason);
+}
+
 void QresModel::loopRefreshCurrentResLibTask()
 {
     if (mNeedRefreshCurrentResLib) {

@@ -31,6 +31,7 @@ enum class Failure {
     Move,           // moveResResultSig with the time-out object
     Copy,           // copyResResultSig with the same object: a failed copy is reported like a failed move
     Reservation,    // on a time-out: ReadFolderPathFinished with the context's ids and no destination
+    Listing,        // LoadResFailed with the reason, for the newest listing of the list only
 };
 
 enum class LogSuffix { None, ContextText, ContextFlag };
@@ -62,8 +63,8 @@ const CompletionRule kRules[] = {
     {ADD_DOWNLOAD_APPLICATION, "addDownloadApplication timeout!", nullptr},
     {LOAD_CHILD_FOLDER_BY_PARENT_ID, "LoadChildFolderByParentID timeout!", nullptr},
     {LOAD_CHILD_FOLDER_BY_FOLDER_ID, "LoadChildFolderByFolderID timeout!", nullptr},
-    {VUN_RES_LINK_LOAD_API, "LoadResInfo timeout!", nullptr},
-    {RES_SEARCH, "LoadResInfo timeout!", nullptr},
+    {VUN_RES_LINK_LOAD_API, "LoadResInfo timeout!", nullptr, Failure::Listing},
+    {RES_SEARCH, "LoadResInfo timeout!", nullptr, Failure::Listing},
     {GET_FOLDER_SPACE, "GetFolderSpace timeout!", nullptr},
     {SEARCH_FOLDER_RES_FOR_DOWN, "doSearchFolderRes timeout!", nullptr},
     {GET_UPLOAD_TOKEN, "GetUploadToken timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
@@ -126,6 +127,24 @@ QString contextText(const QVariant &ctx)
     return ctx.userType() == QMetaType::QString ? ctx.toString() : QString();
 }
 
+// Why a request got no reply to read, in the user's words.
+QString transferFailureReason(int status, QNetworkReply *reply)
+{
+    if (status == HttpTimedOut || !reply)
+        return QStringLiteral("平台无应答");
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (httpStatus >= 400)
+        return QStringLiteral("平台返回错误 %1").arg(httpStatus);
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("无法连接平台");
+    default:
+        return QStringLiteral("与平台的连接中断");
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(BlockingWait)
@@ -156,6 +175,7 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
     // Read what the failure handling needs before the dispatch releases the context.
     const QString ctxText = ctx ? contextText(*ctx) : QString();
     const bool ctxFlag = ctx ? contextFlag(*ctx) : false;
+    const QVariant listing = rule.failure == Failure::Listing && ctx ? *ctx : QVariant();
 
     bool contextReleased = false;
     bool answered = false; // the reply went to its kind's handling
@@ -198,6 +218,9 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
             case Failure::Copy:
                 if (!answered)
                     emit web->copyResResultSig(WebNet::netTimeoutResult());
+                break;
+            case Failure::Listing:
+                web->listingFailed(action, listing, transferFailureReason(status, reply));
                 break;
             }
         }

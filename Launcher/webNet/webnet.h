@@ -113,6 +113,8 @@ signals:
     // Receivers read the records during the call; they belong to the list's owner.
     void LoadResFinished(bool isQueryVectorTextSearch, bool isPicSearch, bool isAssetLib, SResInfoAry *aryResInfo,
                          int nPage, int nPageCount, int nTotalCount);
+    // The newest listing into a list got no usable page; reason says why, for the user.
+    void LoadResFailed(bool isPicSearch, bool isAssetLib, QString reason);
     void GetFolderSpaceFinished(double nUsed, double nTol);
     // Emitted at every completion of a blocking request.
     void Loopfinished();
@@ -163,6 +165,9 @@ public:
     bool LoadResInfo(QString picBase64, bool useKeywordsSearch, QString searchResourceIds, SResFolderList *folder,
                      SResInfoAry *resultList, QString keyword, QString resTypeName, QString orderBy, int page,
                      int pageSize);
+    // Reports a listing (context of LoadResInfo's request) that got no usable page, unless a
+    // later listing has replaced it.
+    void listingFailed(HttpAction action, const QVariant &ctx, const QString &reason);
     // Search bodies.
     void CreateResInfoRequest(QString picBase64, bool useKeywordsSearch, QString searchResourceIds, QString idList,
                               QString folderId, int domainType, QString keyword, QString resTypeName, QString userId,
@@ -198,6 +203,9 @@ private:
     // A listing reply is shown only while no later listing into the same list has been asked for.
     static quint64 noteNewListing(const SResInfoAry *list);
     static bool isNewestListing(const SResData &data);
+    // Whether a reply of this listing is still wanted: no later listing into its list, and for a
+    // link listing no other folder opened since.
+    static bool listingWanted(HttpAction action, const SResData &data);
 
     // Application, environment and account requests, and the heart-beat (webnetaccount.cpp).
 public:

@@ -91,6 +91,9 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         // a destination.
         if (httpAction == READ_UPLOAD_PATH)
             emit ReadFolderPathFinished(QJsonObject{{QStringLiteral("taskId"), ctxValue.toString()}});
+        if (httpAction == RES_SEARCH || httpAction == VUN_RES_LINK_LOAD_API)
+            listingFailed(httpAction, ctxValue,
+                          text.isEmpty() ? QStringLiteral("平台返回了空内容") : QStringLiteral("平台返回的内容无法识别"));
         return false;
     }
     if (text.startsWith(QLatin1Char('"')))
@@ -458,24 +461,44 @@ void WebNet::handleFolderListing(HttpAction action, const QJsonDocument &documen
     clearFolderList(data.list);
 }
 
+bool WebNet::listingWanted(HttpAction action, const SResData &data)
+{
+    // A later listing into the same list has been sent: this older one must not replace it.
+    if (!isNewestListing(data))
+        return false;
+    return action != VUN_RES_LINK_LOAD_API || latestListFolderId == data.folderId;
+}
+
+void WebNet::listingFailed(HttpAction action, const QVariant &ctx, const QString &reason)
+{
+    if (ctx.userType() != qMetaTypeId<SResData>())
+        return;
+    const SResData data = ctx.value<SResData>();
+    if (!data.list || !listingWanted(action, data))
+        return;
+    qWarning() << "listing failed, folder:" << data.folderId << "reason:" << reason;
+    if (action == VUN_RES_LINK_LOAD_API)
+        emit LoadResFailed(false, false, reason);
+    else
+        emit LoadResFailed(data.isPicSearch, data.isAssetLib, reason);
+}
+
 void WebNet::handleResourceListing(HttpAction action, const QString &replyText, const QJsonDocument &document,
                                    const QVariant &ctx)
 {
     const SResData data = ctx.value<SResData>();
     if (!data.list)
         return;
-    if (!isNewestListing(data)) {
-        // A later listing into the same list has been sent; this older page must not replace it.
+    if (!listingWanted(action, data)) {
         qDebug() << "stale listing reply dropped, folder:" << data.folderId;
         return;
     }
-    if (action == VUN_RES_LINK_LOAD_API) {
-        if (latestListFolderId != data.folderId) // the user has opened another folder since
-            return;
+    if (action == VUN_RES_LINK_LOAD_API)
         qDebug() << "---VUN_RES_LINK_LOAD_API Result---" << replyText;
-    }
-    if (!document.isObject())
+    if (!document.isObject()) {
+        listingFailed(action, ctx, QStringLiteral("平台返回的内容无法识别"));
         return;
+    }
     const QJsonObject object = document.object();
 
     // Every delivered page replaces the list's contents, also when it has no items: a reply

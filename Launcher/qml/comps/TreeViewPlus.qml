@@ -17,6 +17,8 @@ BasicTableView {
     // Supplies canSelect(index) and toExpandTreeView(index).
     property var parentViewId: null
     property color handleColor: "#CBCBCB"
+    // Where the rows of the spaces draw their arrow, from the row's left edge.
+    readonly property real rootArrowX: 130
 
     signal activated(var index)
     signal clicked(var index)
@@ -70,9 +72,10 @@ BasicTableView {
         var id = Util.getTreeValueId(model.data(index, nodeNameRole()))
         if (id === "" || id === "_GLOBAL_DOMAIN_")
             return false
+        // The spaces' zone holds their whole arrow (13 px from rootArrowX).
         if (id === "_PERSON_DOMAIN_" || id === "_PUBLIC_DOMAIN_" || id === "_GROUP_DOMAIN_"
                 || id === "LIBRARY_PUBLIC_DOMAIN_")
-            return x > 139 && x < 174
+            return x > rootArrowX - 4 && x < rootArrowX + 44
         var depth = 0
         for (var up = index.parent; up.valid; up = up.parent)
             ++depth

@@ -28,8 +28,13 @@ Item {
     // Ids whose download runs (progress circle), and the outcome of finished ones by id.
     property var progressIds: ({})
     property var finishedIds: ({})
-    // The tool bar's listing key of the page shown.
+    // The tool bar's listing key of the page shown, and the path-bar folder it lists.
     property string shownListingKey: ""
+    property string shownFolderId: ""
+    // Why the listing of the path's folder failed; empty while none failed.
+    property string listingError: ""
+    // The path moved to another folder whose page has not come yet.
+    property bool awaitingListing: false
     // A page that arrived while a drag-out ran; shown when the drag ends.
     property bool dragRunning: false
     property var deferredPage: null
@@ -67,6 +72,63 @@ Item {
         showPage(isPicSearch, page)
     }
 
+    // A listing that got no page: the list is emptied and says why; "刷新" lists again.
+    function listingFailed(isPicSearch, reason) {
+        if (G.root)
+            G.root.hideLoading()
+        if (dragRunning) {
+            deferredPage = { "pic": isPicSearch, "page": null, "error": reason }
+            return
+        }
+        showFailure(isPicSearch, reason)
+    }
+
+    function showFailure(isPicSearch, reason) {
+        emptyList()
+        listingError = reason
+        awaitingListing = false
+        shownFolderId = toolBar ? toolBar.pathNavFolderId() : ""
+        // The page asked for stays, so that "刷新" asks for it again.
+        if (footer)
+            footer.updatePageInfo(footer.getCurrentPageNum(), 0, 0)
+        if (isPicSearch)
+            picSearchRet()
+    }
+
+    function emptyList() {
+        shownListingKey = ""
+        progressIds = ({})
+        finishedIds = ({})
+        resourceFileListForDrag = []
+        shiftStartIndex = 0
+        resourceFileList = []
+        resourceCount = 0
+        syncCheckAllBox()
+        G.setResourceFileListJsonStr([])
+    }
+
+    // The path bar now names another folder: what the list shows belongs to the folder left.
+    function pathChanged() {
+        Qt.callLater(leaveShownFolder)
+    }
+
+    // Later than the path change, so that an item's own handler that opened a folder has
+    // returned before the items go.
+    function leaveShownFolder() {
+        var folderId = toolBar ? toolBar.pathNavFolderId() : ""
+        if (folderId === shownFolderId)
+            return
+        shownFolderId = folderId
+        // An empty list shows nothing of the folder left; some folders get no listing at all.
+        if (resourceCount === 0 && listingError === "")
+            return
+        emptyList()
+        listingError = ""
+        awaitingListing = true
+        if (footer)
+            footer.updatePageInfo(1, 0, 0)
+    }
+
     function showPage(isPicSearch, page) {
         var items = page && page.resourceList ? page.resourceList : []
         // The same listing again (the timed re-listing among others) keeps the checks of the
@@ -81,6 +143,9 @@ Item {
             })
         }
         shownListingKey = key
+        shownFolderId = toolBar ? toolBar.pathNavFolderId() : ""
+        listingError = ""
+        awaitingListing = false
         progressIds = ({})
         finishedIds = ({})
         resourceFileListForDrag = []
@@ -207,12 +272,19 @@ Item {
         downloadRevision++
     }
 
-    // The tasks badge counts only a download that really started.
+    // The tasks badge follows the task table, which the download manager reports.
     function startOneDownload(item, path) {
-        var result = QresModel.toDownload(item, path, isAssetLib, "", true)
-        if (result === 1)
-            G.root.downCountNotice(1)
-        applyDownloadStart(item, result)
+        applyDownloadStart(item, QresModel.toDownload(item, path, isAssetLib, "", true))
+    }
+
+    // The outcomes of a batch, one per item; none when the batch was refused.
+    function applyBatchResults(items, results) {
+        for (var i = 0; i < items.length && i < results.length; ++i) {
+            if (results[i] === 1)
+                startDownloadNotify(items[i].id)
+            else
+                applyDownloadStart(items[i], results[i])
+        }
     }
 
     function downloadOne(item) {
@@ -234,11 +306,7 @@ Item {
                 return
             }
             checkAll(false)
-            G.root.downCountNotice(checked.length)
-            if (QresModel.batchToDownload(checked, isAssetLib, path)) {
-                for (var i = 0; i < checked.length; ++i)
-                    startDownloadNotify(checked[i].id)
-            }
+            applyBatchResults(checked, QresModel.batchToDownload(checked, isAssetLib, path))
         }, item)
     }
 
@@ -248,6 +316,16 @@ Item {
                 resourceFileList[i].downStatus = 1
         }
         downloadRevision++
+    }
+
+    Connections {
+        target: QresModel
+        // Shells with stand-in models lack some of these signals.
+        ignoreUnknownSignals: true
+        function onListingFailed(isPicSearch, isAssetLib, reason) {
+            if (isAssetLib === fileList.isAssetLib)
+                fileList.listingFailed(isPicSearch, reason)
+        }
     }
 
     Connections {
@@ -329,7 +407,10 @@ Item {
         if (deferredPage) {
             var pending = deferredPage
             deferredPage = null
-            showPage(pending.pic, pending.page)
+            if (pending.error !== undefined)
+                showFailure(pending.pic, pending.error)
+            else
+                showPage(pending.pic, pending.page)
         }
     }
 
@@ -682,8 +763,23 @@ Item {
         objectName: "noDataText"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 60
-        visible: fileList.resourceCount === 0
+        visible: fileList.resourceCount === 0 && fileList.listingError === "" && !fileList.awaitingListing
         text: "暂无数据"
+        font.family: "微软雅黑"
+        font.pixelSize: 14
+        color: "#8F9EB3"
+    }
+
+    Text {
+        objectName: "listingFailedText"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 60
+        width: Math.min(implicitWidth, parent.width - 40)
+        visible: fileList.listingError !== ""
+        text: "资源列表加载失败：" + fileList.listingError + "。请点击“刷新”重试"
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
         font.family: "微软雅黑"
         font.pixelSize: 14
         color: "#8F9EB3"

@@ -21,7 +21,8 @@ Item {
 
     signal active(var content)
 
-    // The tool bar's download: the checked items into the chosen folder.
+    // The tool bar's download: the checked items into the chosen folder. The tasks badge
+    // follows the task table; the items' marks what really started.
     function downloadChecked(path) {
         var items = fileList.getCheckedResObjList()
         if (items.length === 0) {
@@ -29,11 +30,7 @@ Item {
             return
         }
         fileList.checkAll(false)
-        G.root.downCountNotice(items.length)
-        if (QresModel.batchToDownload(items, isAssetLib, path)) {
-            for (var i = 0; i < items.length; ++i)
-                fileList.startDownloadNotify(items[i].id)
-        }
+        fileList.applyBatchResults(items, QresModel.batchToDownload(items, isAssetLib, path))
     }
 
     Connections {

@@ -57,6 +57,8 @@ Item {
         }
         selectedDomainType = selected.domainType === undefined ? 0 : selected.domainType
         folderPath = copy
+        if (toolBar && toolBar.fileList)
+            toolBar.fileList.pathChanged()
     }
 
     function appendFolderPath(entry) {

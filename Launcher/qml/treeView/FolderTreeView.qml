@@ -158,7 +158,7 @@ Rectangle {
 
             IconFont {
                 objectName: "treeArrow"
-                x: cell.root ? 130 - cell.x : -15
+                x: cell.root ? tree.rootArrowX - cell.x : -15
                 anchors.verticalCenter: parent.verticalCenter
                 width: 13
                 height: 13

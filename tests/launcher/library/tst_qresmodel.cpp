@@ -43,6 +43,7 @@ private slots:
     void resetAutoLogin();
     void refreshLoop_data();
     void refreshLoop();
+    void failedListingEndsTheRelisting();
     void keyFramesAndScores();
     void environment_data();
     void environment();
@@ -395,6 +396,28 @@ void TestQresModel::resetAutoLogin()
     for (const QVariantMap &row : m_lib->tree.rows(DbName::CamLogin))
         autoLogin.insert(row.value(DbName::UserId).toString(), row.value(DbName::AutoLogin).toString());
     QCOMPARE(autoLogin, (QMap<QString, QString>{{"u1", "0"}, {"u2", "1"}}));
+}
+
+// A listing that fails is told to the views with its reason; the list then holds nothing being
+// processed, so the relisting of the page before ends at its next tick.
+void TestQresModel::failedListingEndsTheRelisting()
+{
+    SResInfoAry processing{record(QStringLiteral("p"), 0, 0)};
+    m_lib->model->LoadResFinished(false, false, false, &processing, 0, 1, 1);
+    QVERIFY(m_lib->model->refreshLoopRunning());
+    QObject *toolBar = m_lib->probe("panToolsBarCombObjectName");
+    const int refreshesBefore = toolBar->property("refreshes").toInt();
+
+    m_server.routeJson("POST", kSearchPath, "<html>Bad Gateway</html>", 502);
+    QSignalSpy failed(m_lib->model.get(), &QresModel::listingFailed);
+    m_lib->model->onResSearch(0, QString(), true, QString(), QString(), QStringLiteral("F2"), -1, QString(),
+                              QStringLiteral("created desc"), 0, true);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first(), (QVariantList{false, true, QStringLiteral("平台返回错误 502")}));
+    m_lib->model->loopRefreshCurrentResLibTask();
+    QCOMPARE(toolBar->property("refreshes").toInt(), refreshesBefore);
+    QVERIFY(!m_lib->model->refreshLoopRunning());
+    clearResInfoList(processing);
 }
 
 // Which pages arm the refresh, and what a tick does.

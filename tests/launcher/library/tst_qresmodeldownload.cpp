@@ -297,6 +297,14 @@ void TestQresModelDownload::localCopyIsReported()
     QCOMPARE(m_db.count(), 1);
     QCOMPARE(toasts(), QStringList{QStringLiteral("该资源已下载")});
     QCOMPARE(m_manager->runningCount(), 0);
+    // A checked selection tells each item's outcome; one item alone is told about like above.
+    m_lib->window()->setProperty("toasts", QVariantList());
+    QCOMPARE(m_model->batchToDownload(QJsonArray{resource("r1", "News")}, false, QString()), QJsonArray{2});
+    QCOMPARE(toasts(), QStringList{QStringLiteral("该资源已下载")});
+    QCOMPARE(m_db.count(), 1);
+    QCOMPARE(m_model->batchToDownload(QJsonArray{resource("r1", "News"), resource("r3", "Other")}, false, QString()),
+             (QJsonArray{2, 1}));
+    QCOMPARE(m_db.count(QStringLiteral("RESOURCEID='r3'")), 1);
 
     // Another resource of the same name is a download of its own, under a numbered name.
     QCOMPARE(m_model->toDownload(resource("r2", "News"), QString()), 1);
@@ -430,9 +438,10 @@ void TestQresModelDownload::batchRateLimit()
         m_lib->window()->setProperty("toasts", QVariantList());
         QElapsedTimer timer;
         timer.start();
-        accepted = {m_model->batchToDownload(ten, false, QString()), m_model->batchToDownload(ten, false, QString()),
-                    m_model->batchToDownload(eleven, false, QString()),
-                    m_model->batchToDownload(eleven, false, QString())};
+        accepted = {!m_model->batchToDownload(ten, false, QString()).isEmpty(),
+                    !m_model->batchToDownload(ten, false, QString()).isEmpty(),
+                    !m_model->batchToDownload(eleven, false, QString()).isEmpty(),
+                    !m_model->batchToDownload(eleven, false, QString()).isEmpty()};
         if (timer.elapsed() < 10)
             break;
     }
@@ -442,14 +451,15 @@ void TestQresModelDownload::batchRateLimit()
 
     waitPastTheInterval();
     m_lib->window()->setProperty("toasts", QVariantList());
-    QVERIFY(!m_model->batchToDownload(QJsonArray(), false, QString()));
+    QVERIFY(m_model->batchToDownload(QJsonArray(), false, QString()).isEmpty());
     QCOMPARE(toasts(), QStringList{"请选择资源发起下载"});
     // The empty call did not count: the interval has passed since the last non-empty batch.
-    QVERIFY(m_model->batchToDownload(eleven, false, QString()));
+    QCOMPARE(m_model->batchToDownload(eleven, false, QString()).size(), 11);
 
     // A real selection: every item becomes a task.
     waitPastTheInterval();
-    QVERIFY(m_model->batchToDownload(QJsonArray{resource("a", "A"), resource("b", "B")}, false, QStringLiteral("/t")));
+    QCOMPARE(m_model->batchToDownload(QJsonArray{resource("a", "A"), resource("b", "B")}, false, QStringLiteral("/t")),
+             (QJsonArray{1, 1}));
     QCOMPARE(m_db.count(QStringLiteral("DOWNLOADPATH='/t' and FOLDERRESID=''")), 2);
     QCOMPARE(m_manager->runningCount(), 2);
 }
@@ -679,7 +689,7 @@ void TestQresModelDownload::invokablesFromQml()
                  .toInt(),
              1);
     QCOMPARE(m_db.count(QStringLiteral("DOWNLOADPATH='/q'")), 2);
-    QCOMPARE(eval(QStringLiteral("QresModel.batchToDownload([], false, '')")).toBool(), false);
+    QCOMPARE(eval(QStringLiteral("QresModel.batchToDownload([], false, '').length")).toInt(), 0);
     QCOMPARE(eval(QStringLiteral("QresModel.onDrapOut([], null)")).toBool(), false);
     QCOMPARE(eval(QStringLiteral("QresModel.dragMimeType()")).toString(), QresModel::resourceDragMimeType);
     eval(QStringLiteral("QresModel.clearDownloadTask()"));

@@ -173,6 +173,55 @@ TestCase {
         tryVerify(function () { return !view.treeView.isExpanded(indexOf(view, "pub1")) })
     }
 
+    // The arrow a user sees on a row, in the list's coordinates.
+    function arrowRect(treeView, folderId) {
+        var found = null
+        function walk(item) {
+            for (var i = 0; i < item.children.length && !found; ++i) {
+                var child = item.children[i]
+                if (child.objectName === "treeArrow" && child.visible && child.parent.folderId === folderId)
+                    found = child
+                else
+                    walk(child)
+            }
+        }
+        var list = listOf(treeView)
+        walk(list.contentItem)
+        verify(found, "no arrow on " + folderId)
+        var at = found.mapToItem(list, 0, 0)
+        return Qt.rect(at.x, at.y, found.width, found.height)
+    }
+
+    function test_rootArrowToggles_data() {
+        return [
+            { tag: "个人空间", asset: false, id: "_PERSON_DOMAIN_" },
+            { tag: "公共空间", asset: false, id: "_PUBLIC_DOMAIN_" },
+            { tag: "项目空间", asset: false, id: "_GROUP_DOMAIN_" },
+            { tag: "asset root", asset: true, id: "LIBRARY_PUBLIC_DOMAIN_" },
+        ]
+    }
+
+    // A click on any part of a space's arrow, its left edge too, closes and opens the space
+    // and selects nothing.
+    function test_rootArrowToggles(data) {
+        var treeView = data.asset ? assetView : view
+        clickedSpy.target = treeView.treeView
+        var index = indexOf(treeView, data.id)
+        var wasOpen = treeView.treeView.isExpanded(index)
+        var sides = ["left", "right", "left", "right"]
+        for (var i = 0; i < sides.length; ++i) {
+            var rect = arrowRect(treeView, data.id)
+            var x = sides[i] === "left" ? rect.x + 1 : rect.x + rect.width - 1
+            var open = treeView.treeView.isExpanded(indexOf(treeView, data.id))
+            mouseClick(listOf(treeView), x, rect.y + rect.height / 2)
+            tryVerify(function () { return treeView.treeView.isExpanded(indexOf(treeView, data.id)) !== open }, 5000,
+                      sides[i] + " edge at " + x + " of " + JSON.stringify(rect))
+        }
+        compare(treeView.treeView.isExpanded(indexOf(treeView, data.id)), wasOpen)
+        compare(clickedSpy.count, 0)
+        clickedSpy.target = view.treeView
+    }
+
     function test_storageText_data() {
         return [
             { tag: "public root", id: "_PUBLIC_DOMAIN_", text: "空间使用占比2.00K/4.00K" },

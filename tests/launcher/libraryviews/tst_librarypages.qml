@@ -607,12 +607,11 @@ TestCase {
 
     // Downloading a resource that is already downloaded stores nothing, says so, and leaves
     // the tasks badge alone.
-    function test_downloadAgainSaysDownloaded() {
-        listPage(3, 3, { "files": [{ "fileName": "hi.mxf", "uncPath": "/srv/hi", "fileType": 0, "isMain": 1 }] })
+    // The writable folder becomes the default download folder; its path.
+    function useWritableDownloadFolder() {
         var target = TestShell.writableFolder()
         var dialog = findChild(toolBar, "selectDownFolderDialog")
         if (BaseSlotsClass.getDownloadPath() !== target) {
-            // The writable folder becomes the default download folder.
             dialog.openWith(function () {}, null)
             tryCompare(dialog, "opened", true)
             verify(dialog.folderChosen("file://" + target))
@@ -622,8 +621,14 @@ TestCase {
             tryCompare(dialog, "opened", false)
         }
         compare(BaseSlotsClass.getDownloadPath(), target)
+        return target
+    }
+
+    function test_downloadAgainSaysDownloaded() {
+        listPage(3, 3, { "files": [{ "fileName": "hi.mxf", "uncPath": "/srv/hi", "fileType": 0, "isMain": 1 }] })
+        var dialog = findChild(toolBar, "selectDownFolderDialog")
+        var target = useWritableDownloadFolder()
         TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID='r2'")
-        var spy = createTemporaryObject(signalSpyComponent, testCase, { target: window, signalName: "downCountNotice" })
         function downloadByMenu() {
             window.setUserPrivilegeList({ "resourceAdmin": true })
             var entries = openMenuOn(2)
@@ -642,7 +647,13 @@ TestCase {
         }
         downloadByMenu()
         tryVerify(function () { return TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'") === 1 })
-        compare(spy.count, 1)
+        // The badge counts the tasks under way in the table.
+        tryVerify(function () {
+            var running = TestShell.sql("select count(*) from TSK_DOWNLOAD where TENANTID='t1' and USERID='u1' "
+                                        + "and STATUS in (0,1,2,3,4)")
+            return badgeText() === (running > 0 ? String(running) : "")
+        }, 5000, "badge " + badgeText())
+        var badgeBefore = badgeText()
         var name = TestShell.sql("select NAME from TSK_DOWNLOAD where RESOURCEID='r2'")
         verify(TestShell.sql("update TSK_DOWNLOAD set STATUS=5 where RESOURCEID='r2'"))
         verify(TestShell.makeFile("../writable/" + name) !== "")
@@ -650,9 +661,75 @@ TestCase {
         downloadByMenu()
         tryVerify(function () { return toasts().indexOf("该资源已下载") >= 0 }, 5000)
         verify(toasts().indexOf("资源下载中，请稍候") < 0)
-        compare(spy.count, 1)
+        compare(badgeText(), badgeBefore)
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'"), 1)
         TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID='r2'")
+    }
+
+    // The number on the tasks badge; "" while it is hidden.
+    function badgeText() {
+        var badge = findChild(window.contentItem, "launcherHeaderObjName").downloadBadge
+        verify(badge)
+        return badge.visible ? badge.text : ""
+    }
+
+    // A finished download of a listed resource, its file in the folder.
+    function markDownloaded(item, folder) {
+        var name = item.name + "_" + (QresModel.useHightCodeFileDrag() ? item.hiFileName : item.lowFileName)
+        verify(TestShell.sql("insert into TSK_DOWNLOAD(ID,TENANTID,USERID,TASKID,STATUS,NAME,RESOURCEID,HI_PATH,LOW_PATH,"
+                             + "DOWNLOADPATH,FOLDERRESID,CREATED,FILESIZE,PROGRESS,PRIORITY) values(?,'t1','u1',?,5,?,?,"
+                             + "'/srv/hi','/srv/low',?,'','2026-01-01 10:00:00',4,4,0)",
+                             ["done-" + item.id, "done-" + item.id, name, item.id, folder]))
+        verify(TestShell.makeFile("../writable/" + name) !== "")
+    }
+
+    function test_toolBarDownloadOfDownloaded_data() {
+        return [
+            { tag: "one checked", all: false, toast: "该资源已下载" },
+            { tag: "all checked", all: true, toast: "提交了多条下载任务" },
+        ]
+    }
+
+    // The tool bar's 下载 over resources already downloaded starts no task: the tasks badge
+    // keeps what the task table gave it, one resource says why, and the marks still say
+    // downloaded, also after another download ends.
+    function test_toolBarDownloadOfDownloaded(data) {
+        var target = useWritableDownloadFolder()
+        var extra = { "type": 0, "files": [{ "fileName": "hi.mxf", "uncPath": "/srv/hi", "fileType": 0, "isMain": 1 }] }
+        TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID in ('r0','r1','r2')")
+        listPage(3, 3, extra)
+        var marked = data.all ? [0, 1, 2] : [1]
+        for (var m = 0; m < marked.length; ++m)
+            markDownloaded(fileList.resourceFileList[marked[m]], target)
+        listPage(3, 3, extra)
+        for (m = 0; m < marked.length; ++m)
+            compare(cell(marked[m]).downStatus, 2, "r" + marked[m] + " listed as downloaded")
+        var rows = TestShell.sql("select count(*) from TSK_DOWNLOAD")
+        var badgeBefore = badgeText()
+
+        if (data.all)
+            mouseClick(toolBar.checkAllBox)
+        else
+            mouseClick(cardOf(1), 60, 110)
+        compare(fileList.getCheckedResObjList().length, marked.length)
+        window.toastManager.toastArray = []
+        mouseClick(findChild(toolBar, "downloadButton"))
+        var dialog = findChild(toolBar, "selectDownFolderDialog")
+        if (dialog.opened) {
+            verify(dialog.folderChosen("file://" + target))
+            mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
+            tryCompare(dialog, "opened", false)
+        }
+        compare(TestShell.sql("select count(*) from TSK_DOWNLOAD"), rows)
+        compare(badgeText(), badgeBefore)
+        tryVerify(function () { return toasts().indexOf(data.toast) >= 0 }, 5000, JSON.stringify(toasts()))
+        DownloadManager.downloadFinished("elsewhere", "r-other", "", "别的资源", true)
+        for (m = 0; m < marked.length; ++m) {
+            compare(cell(marked[m]).downStatus, 2, "r" + marked[m])
+            verify(!findChild(cell(marked[m]), "downloadProgress").visible)
+        }
+        compare(badgeText(), badgeBefore)
+        TestShell.sql("delete from TSK_DOWNLOAD where RESOURCEID in ('r0','r1','r2')")
     }
 
     Component {
@@ -1035,6 +1112,91 @@ TestCase {
         compare(keywordsSent(lastSearch()), "[]")
         compare(conditionValue(lastSearch(), "FOLDERID"), "_PUBLIC_DOMAIN_")
         searchBox.resetSearchBox()
+    }
+
+    // ---- a listing that fails
+
+    // Clicks the name of a folder in the page's tree.
+    function clickTreeFolder(folderId) {
+        var list = page.tree.treeView.__listView
+        var row = -1
+        for (var r = 0; r < list.count; ++r) {
+            var index = page.tree.treeView.__model.mapRowToModelIndex(r)
+            if (Util.getTreeValueId(QTreeModel.data(index, 257)) === folderId)
+                row = r
+        }
+        verify(row >= 0, folderId + " not in the tree")
+        mouseClick(list, 120, row * 35 + 17 - list.contentY)
+    }
+
+    function lastPathEntry() {
+        return pathNav.folderPath[pathNav.folderPath.length - 1]
+    }
+
+    function test_failedListingSaysWhy_data() {
+        var page = listing(3, 3)
+        return [
+            { tag: "truncated JSON", options: { body: page.substring(0, page.length / 2) }, reason: "平台返回的内容无法识别" },
+            { tag: "HTML page", options: { body: "<html><body><h1>网关维护中</h1></body></html>",
+                                           contentType: "text/html;charset=UTF-8" }, reason: "平台返回的内容无法识别" },
+            { tag: "empty answer", options: { body: "" }, reason: "平台返回了空内容" },
+            { tag: "500", options: { body: "{}", status: 500 }, reason: "平台返回错误 500" },
+            { tag: "502", options: { body: "<html>Bad Gateway</html>", status: 502 }, reason: "平台返回错误 502" },
+            { tag: "503", options: { body: "", status: 503 }, reason: "平台返回错误 503" },
+            { tag: "cut short", options: { body: page, cutAfter: 40 }, reason: "与平台的连接中断" },
+            { tag: "no answer", options: { stall: true }, reason: "平台无应答" },
+        ]
+    }
+
+    // A folder whose listing fails never shows the folder left: its list is empty at once, then
+    // says why; "刷新" lists it again.
+    function test_failedListingSaysWhy(data) {
+        FakePlatform.reply("POST", searchPath, listing(2, 2))
+        var before = fileList.resourceFileList
+        clickTreeFolder("_PUBLIC_DOMAIN_")
+        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === 2 }, 10000)
+        compare(footer.totalCount, 2)
+
+        var options = Object.assign({ "when": "pub1" }, data.options)
+        FakePlatform.replyWith("POST", searchPath, options)
+        clickTreeFolder("pub1")
+        tryVerify(function () { return lastPathEntry().id === "pub1" }, 5000)
+        tryCompare(fileList, "resourceCount", 0)
+        compare(footer.totalCount, 0)
+        var failedText = findChild(fileList, "listingFailedText")
+        var noData = findChild(fileList, "noDataText")
+        verify(failedText)
+        if (data.options.stall)
+            verify(!failedText.visible && !noData.visible, "no failure before the time-out")
+        tryVerify(function () { return failedText.visible }, 15000)
+        verify(failedText.text.indexOf(data.reason) >= 0, failedText.text)
+        verify(!noData.visible)
+        compare(fileList.resourceCount, 0)
+        compare(footer.totalCount, 0)
+        compare(G.currentPathNavFolderId, "pub1")
+        // 新建 and 上传 act on the folder the path names.
+        compare(toolBar.currentFolderId(), "pub1")
+
+        FakePlatform.reply("POST", searchPath, listing(3, 3), "pub1")
+        FakePlatform.clearRequests()
+        mouseClick(findChild(toolBar, "refreshButton"))
+        tryCompare(fileList, "resourceCount", 3, 10000)
+        verify(!failedText.visible)
+        compare(footer.totalCount, 3)
+        compare(conditionValue(lastSearch(), "FOLDERID"), "pub1")
+    }
+
+    // A folder opened from the list: its items go at once, the folder's own come or its failure.
+    function test_openedFolderNeverShowsItsParent() {
+        listPage(3, 3)
+        FakePlatform.replyWith("POST", searchPath, { "stall": true, "when": "\"r0\"" })
+        mouseDoubleClickSequence(cardOf(0), 60, 110)
+        tryVerify(function () { return lastPathEntry().id === "r0" }, 5000)
+        tryCompare(fileList, "resourceCount", 0)
+        verify(!findChild(fileList, "noDataText").visible)
+        // The stalled listing ends with its time-out.
+        tryVerify(function () { return findChild(fileList, "listingFailedText").visible }, 15000)
+        FakePlatform.reply("POST", searchPath, listing(2, 2), "\"r0\"")
     }
 
     // ---- Ctrl+A

@@ -165,6 +165,21 @@ public:
         m_replies.append({method.toUtf8(), path, when.toUtf8(), status, body});
     }
 
+    // As reply(), with how the reply goes out: options "body" (text, object or array), "when",
+    // "status", "contentType", "stall" (no answer, the connection stays open), "drop" (the
+    // connection closes unanswered) and "cutAfter" (the connection closes after that many
+    // body bytes).
+    Q_INVOKABLE void replyWith(const QString &method, const QString &path, const QVariantMap &options)
+    {
+        reply(method, path, options.value(QStringLiteral("body"), QString()), options.value(QStringLiteral("when")).toString(),
+              options.value(QStringLiteral("status"), 200).toInt());
+        Canned &canned = m_replies.last();
+        canned.contentType = options.value(QStringLiteral("contentType"), canned.contentType).toString().toUtf8();
+        canned.stall = options.value(QStringLiteral("stall")).toBool();
+        canned.drop = options.value(QStringLiteral("drop")).toBool();
+        canned.cutAfter = options.value(QStringLiteral("cutAfter"), -1).toInt();
+    }
+
     // Answers requests of method to path with what handler returns for the request ({method,
     // target, query, body} as requests() gives them): the reply's JSON, or {"status", "body"}
     // when a status is given. Handlers win over canned replies.
@@ -239,6 +254,10 @@ private:
         QByteArray when;
         int status;
         QByteArray body;
+        QByteArray contentType = FakePlatformServer::Reply().contentType;
+        bool stall = false;
+        bool drop = false;
+        int cutAfter = -1;
     };
 
     FakePlatformServer::Reply answer(const FakePlatformServer::Request &request)
@@ -255,6 +274,10 @@ private:
                 continue;
             reply.status = it->status;
             reply.body = it->body;
+            reply.contentType = it->contentType;
+            reply.stall = it->stall;
+            reply.drop = it->drop;
+            reply.cutAfter = it->cutAfter;
             return reply;
         }
         reply.status = 404;

@@ -562,7 +562,8 @@ void TestWebNetDispatch::resourceListing_data()
     QTest::addColumn<QString>("folderId");
     QTest::addColumn<int>("domainType");
     QTest::addColumn<QString>("latestFolder");
-    QTest::addColumn<QByteArray>("expected"); // LoadResFinished arguments, or null for no signal
+    // LoadResFinished arguments, {"LoadResFailed": arguments}, or null for no signal.
+    QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("search page") << 19 << fixture("searchpage.json") << "A" << 0 << QString()
                                  << fixture("searchpage-expected.json");
@@ -577,7 +578,12 @@ void TestWebNetDispatch::resourceListing_data()
                                                  R"("currentPage":1,"totalPage":4,"totalCount":40})")
                                    << "A" << 0 << QString() << QByteArray(R"([true,false,true,[],1,4,40])");
     QTest::newRow("search reply not an object") << 19 << QByteArray("[]") << "A" << 0 << QString()
-                                                << QByteArray("null");
+                                                << QByteArray(R"({"LoadResFailed":[false,true,"平台返回的内容无法识别"]})");
+    QTest::newRow("search reply cut short") << 19 << QByteArray(R"({"commonResponse":{"success":true},"itemL)") << "A"
+                                            << 0 << QString()
+                                            << QByteArray(R"({"LoadResFailed":[false,true,"平台返回的内容无法识别"]})");
+    QTest::newRow("search reply empty") << 19 << QByteArray() << "A" << 0 << QString()
+                                        << QByteArray(R"({"LoadResFailed":[false,true,"平台返回了空内容"]})");
     QTest::newRow("favourites") << 18 << fixture("favourites.json") << "FAV" << 17 << "FAV"
                                 << fixture("favourites-expected.json");
     QTest::newRow("link folder listing") << 18
@@ -589,6 +595,10 @@ void TestWebNetDispatch::resourceListing_data()
                                                        R"("isFavoritesRes":false,"domainType":16,"listTime":"c"}],0,1,1])");
     QTest::newRow("stale link listing") << 18 << fixture("favourites.json") << "FAV" << 17 << "OTHER"
                                         << QByteArray("null");
+    QTest::newRow("stale link listing not an object") << 18 << QByteArray("<html></html>") << "FAV" << 17 << "OTHER"
+                                                      << QByteArray("null");
+    QTest::newRow("link listing not an object") << 18 << QByteArray("<html></html>") << "FAV" << 17 << "FAV"
+                                                << QByteArray(R"({"LoadResFailed":[false,false,"平台返回的内容无法识别"]})");
 }
 
 void TestWebNetDispatch::resourceListing()
@@ -617,8 +627,14 @@ void TestWebNetDispatch::resourceListing()
         QCOMPARE(recorder.count(), 0);
     } else {
         QCOMPARE(recorder.count(), 1);
-        const QJsonArray call = recorder.emissions().value("LoadResFinished").toArray().first().toArray();
-        QVERIFY2(jsonMatches(call, want), qPrintable(QJsonDocument(call).toJson()));
+        const bool failure = want.isObject();
+        const QJsonArray call = recorder.emissions()
+                                    .value(failure ? "LoadResFailed" : "LoadResFinished")
+                                    .toArray()
+                                    .first()
+                                    .toArray();
+        const QJsonValue args = failure ? want[QStringLiteral("LoadResFailed")] : want;
+        QVERIFY2(jsonMatches(call, args), qPrintable(QJsonDocument(call).toJson()));
     }
     clearResInfoList(list);
 }

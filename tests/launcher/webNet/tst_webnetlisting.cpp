@@ -640,7 +640,10 @@ void TestWebNetListing::listingTimesOut()
     QVERIFY(timedOut);
     QVERIFY(runQueuedBefore(&web));
     QCOMPARE(m_server.requestCount(), 1);
-    QCOMPARE(recorder.count(), 0);
+    // No page: the list keeps its records, the failure is told with its reason.
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.emissions().value("LoadResFailed").toArray(),
+             (QJsonArray{QJsonArray{false, false, QStringLiteral("平台无应答")}}));
     QCOMPARE(resInfoResultList->size(), 1);
     QCOMPARE(resInfoResultList->first()->id, QStringLiteral("kept"));
 }
@@ -694,7 +697,10 @@ void TestWebNetListing::tlsKeepsDefaultVerification()
     hostAddress = m_server.baseUrl();
     QVERIFY(failed);
     QVERIFY(m_log->contains("SSL handshake failed"));
-    QCOMPARE(recorder.count(), 0);
+    QVERIFY(runQueuedBefore(&web));
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.emissions().value("LoadResFailed").toArray(),
+             (QJsonArray{QJsonArray{false, false, QStringLiteral("无法连接平台")}}));
     QVERIFY(shares.isEmpty());
     QVERIFY2(server.received.isEmpty(), server.received.constData());
 }
