@@ -195,6 +195,8 @@ Popup {
             return refuse("不能上传到群里根目录下")
         if (!canUpload)
             return refuse("不能上传到该目录下")
+        if (rightPanel.topPanel.scpIn.ruleMissing())
+            return refuse("请选择入库规则")
         return true
     }
 
