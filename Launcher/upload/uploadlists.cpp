@@ -10,9 +10,9 @@
 
 #include <QCollator>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -166,7 +166,7 @@ struct FolderWalk
 // Depth first, each folder's files (names with a ".", hidden ones left out) in name order
 // ignoring case, then its subfolders in that order. Each real folder is read once: a folder
 // reached through a link is not followed, and one met again (a mount seen twice) is skipped,
-// so a loop in the tree cannot make the walk endless. Stops at limit + 1 files.
+// so a loop in the tree cannot make the walk endless. Stops at the first file over limit.
 FolderWalk walkFolder(const QString &root, int limit, const std::atomic_bool *cancelled = nullptr,
                       const std::function<void(int)> &found = {})
 {
