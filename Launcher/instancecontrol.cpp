@@ -2,12 +2,11 @@
 
 #include "singleinstance.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QProcess>
 #include <QStringList>
-#include <QTimer>
-
-#include <memory>
+#include <QThread>
 
 const QString kRestartArgument = QStringLiteral("restartLauncher");
 const QString kRestartAutoLoginArgument = QStringLiteral("restartLauncherAutoLogin");
@@ -34,31 +33,25 @@ int exitCodeAfterEventLoop(int loopResult, const QString &programFile)
     return 0;
 }
 
-void takeOverListenerAfterRestart(SingleInstance *instance, int intervalMs, int maxAttempts)
+SingleInstance::Status acquireAfterRestart(SingleInstance *instance, int intervalMs, int timeoutMs)
 {
-    auto *timer = new QTimer(instance);
-    timer->setInterval(intervalMs);
-    auto attempts = std::make_shared<int>(0);
-    auto attempt = [instance, timer, attempts, maxAttempts] {
-        const SingleInstance::Status status = instance->acquire();
-        if (status == SingleInstance::Status::Listening) {
-            qDebug() << "Launcher listens for hand-overs again after restart";
-            timer->deleteLater();
-            return;
-        }
-        if (status == SingleInstance::Status::Failed) {
-            qWarning().noquote() << "Launcher cannot listen for hand-overs:" << instance->errorString();
-            timer->deleteLater();
-            return;
-        }
-        if (++*attempts >= maxAttempts) {
-            qWarning() << "Launcher could not take over the single-instance listener after restart";
-            timer->deleteLater();
-            return;
-        }
-        timer->start();
-    };
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, instance, attempt);
-    attempt();
+    QDeadlineTimer deadline(timeoutMs);
+    SingleInstance::Status status = instance->acquire();
+    if (status == SingleInstance::Status::OtherInstance)
+        qDebug() << "Launcher waits for the running instance to end";
+    while (status == SingleInstance::Status::OtherInstance && !deadline.hasExpired()) {
+        QThread::msleep(ulong(qBound<qint64>(1, intervalMs, qMax<qint64>(1, deadline.remainingTime()))));
+        status = instance->acquire();
+    }
+    switch (status) {
+    case SingleInstance::Status::Listening:
+        qDebug() << "Launcher listens for hand-overs after restart";
+        break;
+    case SingleInstance::Status::OtherInstance:
+        qWarning() << "Launcher restart: the running instance did not end in time";
+        break;
+    case SingleInstance::Status::Failed:
+        break; // the caller tells why
+    }
+    return status;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "singleinstance.h"
 
-class SingleInstance;
+#include <QString>
 
 // Event-loop results that ask for a new process (see BaseSlotsClass::rebootApp).
 constexpr int kRestartExitCode = 773;
@@ -20,7 +20,8 @@ QString restartArgumentForLoopResult(int loopResult);
 // a warning when it could not be started); any other result is returned unchanged.
 int exitCodeAfterEventLoop(int loopResult, const QString &programFile);
 
-// A restarted process starts while the old one may still hold the single-instance listener.
-// Retries becoming the listener every intervalMs, at most maxAttempts times, so that later
-// starts hand over to this process again. Logs the outcome either way.
-void takeOverListenerAfterRestart(SingleInstance *instance, int intervalMs = 250, int maxAttempts = 120);
+// A restarted process starts while the old one may still be ending. Tries to become the
+// listener every intervalMs until the old instance has let go, for at most timeoutMs; returns
+// the last result: OtherInstance when the old one is still there, and the caller then hands
+// over as any later start does instead of running beside it. Logs the outcome.
+SingleInstance::Status acquireAfterRestart(SingleInstance *instance, int intervalMs = 100, int timeoutMs = 30000);

@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (softwareOpenGL)
         qDebug() << "UseSoftwareOpenGL applied";
-    // Released early at a restart, so the new process can take over the hand-overs.
+    // Released early at a restart, so the new process need not wait for this one to exit.
     auto instance = std::make_unique<SingleInstance>();
 
     createDesktopShortcut(QStringLiteral("协同客户端"), QCoreApplication::applicationFilePath());
@@ -54,30 +54,32 @@ int main(int argc, char *argv[])
 
     const bool inRestart = argStrParam == kRestartArgument;
     const bool inRestartAutoLogin = argStrParam == kRestartAutoLoginArgument;
+    SingleInstance::Status status;
     if (inRestart || inRestartAutoLogin) {
         qDebug() << "Launcher inRestart:" << inRestart << " inRestartAutoLogin:" << inRestartAutoLogin;
-        // The process that restarted us may not have let go of the listener yet.
-        takeOverListenerAfterRestart(instance.get());
+        // The process that restarted us is still ending: never run beside it on the same database.
+        status = acquireAfterRestart(instance.get());
     } else {
-        switch (instance->acquire()) {
-        case SingleInstance::Status::Listening:
-            break;
-        case SingleInstance::Status::Failed:
-            qWarning().noquote() << "Launcher cannot become the single instance:" << instance->errorString();
-            return -1;
-        case SingleInstance::Status::OtherInstance:
-            qDebug().noquote() << "---main msg---"
-                               << QStringLiteral("Launcher is in Running %1.").arg(QCoreApplication::applicationPid());
-            if (argStrParam.isEmpty()) {
-                qDebug() << "window main get ekolt from argv[1] is empty";
-                return 0;
-            }
-            if (!instance->sendMessage(argStrParam, 5000)) {
-                qWarning() << "window main hand-over to the running Launcher failed";
-                return 1;
-            }
+        status = instance->acquire();
+    }
+    switch (status) {
+    case SingleInstance::Status::Listening:
+        break;
+    case SingleInstance::Status::Failed:
+        qWarning().noquote() << "Launcher cannot become the single instance:" << instance->errorString();
+        return -1;
+    case SingleInstance::Status::OtherInstance:
+        qDebug().noquote() << "---main msg---"
+                           << QStringLiteral("Launcher is in Running %1.").arg(QCoreApplication::applicationPid());
+        if (argStrParam.isEmpty()) {
+            qDebug() << "window main get ekolt from argv[1] is empty";
             return 0;
         }
+        if (!instance->sendMessage(argStrParam, 5000)) {
+            qWarning() << "window main hand-over to the running Launcher failed";
+            return 1;
+        }
+        return 0;
     }
 
     registerLauncherQmlTypes();

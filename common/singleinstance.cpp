@@ -11,16 +11,44 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <sddl.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
-QString currentUser()
+// The account the process runs under, as the system knows it; never the environment, which
+// a start can set to anything.
+QString currentAccount()
 {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    if (user.isEmpty())
-        user = QDir::homePath();
-    return user;
+#ifdef Q_OS_WIN
+    QString account;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        QByteArray buffer(int(size), '\0');
+        LPWSTR sid = nullptr;
+        if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)
+            && ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid, &sid)) {
+            account = QString::fromWCharArray(sid);
+            LocalFree(sid);
+        }
+        CloseHandle(token);
+    }
+    if (account.isEmpty()) {
+        wchar_t name[257];
+        DWORD length = 257;
+        if (GetUserNameW(name, &length) && length > 0)
+            account = QString::fromWCharArray(name, int(length) - 1);
+    }
+    return account;
+#else
+    return QString::number(::getuid());
+#endif
 }
 
 // Folder of the socket and its lock file. On Unix the user's runtime folder (owned by the user,
@@ -43,13 +71,13 @@ constexpr char kAck = 'A';
 
 QString SingleInstance::defaultKey()
 {
-    return QCoreApplication::applicationFilePath() + QLatin1Char('|') + currentUser();
+    return QCoreApplication::applicationFilePath() + QLatin1Char('|') + currentAccount();
 }
 
 SingleInstance::SingleInstance(const QString &key, QObject *parent)
     : QObject(parent)
 {
-    const QString source = key.isEmpty() ? defaultKey() : key + QLatin1Char('|') + currentUser();
+    const QString source = key.isEmpty() ? defaultKey() : key + QLatin1Char('|') + currentAccount();
     const QByteArray hash = QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
     const QString base = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("app")
                                                                        : QCoreApplication::applicationName();

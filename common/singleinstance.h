@@ -5,7 +5,7 @@
 
 class QLocalServer;
 
-// One running instance per program file and user. The first instance listens on a local
+// One running instance per program file and account (the uid; on Windows the account's SID). The first instance listens on a local
 // socket; a later start hands its message over and exits.
 class SingleInstance : public QObject
 {
@@ -18,7 +18,7 @@ public:
         Failed         // neither: the lock or the listener could not be set up, see errorString()
     };
 
-    // key defaults to one derived from the program file path and the user.
+    // key defaults to one derived from the program file path; the account is always part of it.
     explicit SingleInstance(const QString &key = QString(), QObject *parent = nullptr);
     ~SingleInstance() override;
 

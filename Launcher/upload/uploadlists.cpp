@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -19,12 +20,15 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QHostAddress>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include "upload/uploadinternal.h"
@@ -146,38 +150,174 @@ bool UploadManager::currentFileNameIsFolder(QString fileName)
     return QFileInfo(fileName).isDir();
 }
 
-QJsonArray UploadManager::recursFolderToAllFilesPath(QString folderName)
+namespace {
+
+int g_folderListingLimit = 10000;
+std::function<void(const QString &)> g_folderListingProbe;
+
+struct FolderWalk
 {
-    QJsonArray result;
-    if (!QFileInfo(folderName).isDir())
-        return result;
-    QStringList folders{folderName};
-    // Depth first: each folder followed at once by the folders below it.
-    std::function<void(const QString &)> collectFolderFiles = [&](const QString &folder) {
-        const QStringList subfolders =
-            QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-        for (const QString &name : subfolders) {
-            const QString path = folder + QLatin1Char('/') + name;
-            folders.append(path);
-            collectFolderFiles(path);
+    QStringList files;
+    int folders = 0;
+    bool tooMany = false;
+    bool cancelled = false;
+};
+
+// Depth first, each folder's files (names with a ".", hidden ones left out) in name order
+// ignoring case, then its subfolders in that order. Each real folder is read once: a folder
+// reached through a link is not followed, and one met again (a mount seen twice) is skipped,
+// so a loop in the tree cannot make the walk endless. Stops at the first file over limit.
+FolderWalk walkFolder(const QString &root, int limit, const std::atomic_bool *cancelled = nullptr,
+                      const std::function<void(int)> &found = {})
+{
+    FolderWalk walk;
+    if (!QFileInfo(root).isDir())
+        return walk;
+    QSet<QString> seen;
+    QStringList pending{root};
+    while (!pending.isEmpty()) {
+        if (cancelled && cancelled->load()) {
+            walk.cancelled = true;
+            break;
         }
-    };
-    collectFolderFiles(folderName);
-    qDebug() << "recursFolderToAllFilesPath folderList size: " << folders.size();
-    for (const QString &folder : qAsConst(folders)) {
-        qDebug() << "recursFolderToAllFilesPath folder " << folder;
-        const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("*.*")},
-                                                                 QDir::AllEntries | QDir::NoDotAndDotDot,
-                                                                 QDir::Name | QDir::IgnoreCase);
+        const QString folder = pending.takeLast();
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        if (real.isEmpty() || seen.contains(real))
+            continue;
+        seen.insert(real);
+        ++walk.folders;
+        if (g_folderListingProbe)
+            g_folderListingProbe(folder);
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        QStringList subfolders;
         for (const QFileInfo &entry : entries) {
-            if (entry.isDir())
-                continue;
             const QString path = folder + QLatin1Char('/') + entry.fileName();
-            qDebug() << " filePath " << path;
-            result.append(path);
+            if (entry.isDir()) {
+                if (!entry.isSymLink())
+                    subfolders.append(path);
+                continue;
+            }
+            if (!entry.fileName().contains(QLatin1Char('.')))
+                continue;
+            if (walk.files.size() >= limit) {
+                walk.tooMany = true;
+                return walk;
+            }
+            walk.files.append(path);
+        }
+        if (found)
+            found(walk.files.size());
+        for (auto it = subfolders.crbegin(); it != subfolders.crend(); ++it)
+            pending.append(*it);
+    }
+    return walk;
+}
+
+} // namespace
+
+// The listings of the import dialog, each on a thread of its own; only the latest one reports.
+class FolderListings : public QObject
+{
+public:
+    explicit FolderListings(UploadManager *manager)
+        : QObject(manager)
+        , m_manager(manager)
+    {
+    }
+    ~FolderListings() override
+    {
+        cancel();
+        for (QThread *thread : qAsConst(m_threads)) {
+            thread->wait();
+            delete thread;
         }
     }
-    return result;
+
+    void start(const QString &folder)
+    {
+        cancel();
+        auto cancelled = std::make_shared<std::atomic_bool>(false);
+        m_current = cancelled;
+        const int limit = g_folderListingLimit;
+        QThread *thread = QThread::create([this, folder, limit, cancelled] {
+            QElapsedTimer sinceReport;
+            sinceReport.start();
+            // The count is shown while the walk goes on, a few times a second at most.
+            const FolderWalk walk = walkFolder(folder, limit, cancelled.get(), [&](int count) {
+                if (sinceReport.elapsed() < 100)
+                    return;
+                sinceReport.restart();
+                QMetaObject::invokeMethod(this, [this, folder, count, cancelled] {
+                    if (!cancelled->load())
+                        emit m_manager->folderFilesCounted(folder, count);
+                }, Qt::QueuedConnection);
+            });
+            qDebug() << "recursFolderToAllFilesPath folderList size: " << walk.folders << "files:" << walk.files.size()
+                     << "tooMany:" << walk.tooMany << "cancelled:" << walk.cancelled;
+            QMetaObject::invokeMethod(this, [this, folder, walk, cancelled] {
+                if (cancelled->load())
+                    return;
+                emit m_manager->folderFilesCounted(folder, walk.files.size());
+                // A folder over the limit is refused whole: none of its files are handed on.
+                emit m_manager->folderFilesListed(
+                    folder, walk.tooMany ? QJsonArray() : QJsonArray::fromStringList(walk.files), !walk.tooMany);
+            }, Qt::QueuedConnection);
+        });
+        m_threads.append(thread);
+        connect(thread, &QThread::finished, this, [this, thread] {
+            m_threads.removeOne(thread);
+            thread->deleteLater();
+        });
+        thread->start();
+    }
+
+    void cancel()
+    {
+        if (m_current)
+            m_current->store(true);
+        m_current.reset();
+    }
+
+private:
+    UploadManager *m_manager;
+    QList<QThread *> m_threads;
+    std::shared_ptr<std::atomic_bool> m_current;
+};
+
+QJsonArray UploadManager::recursFolderToAllFilesPath(QString folderName)
+{
+    const FolderWalk walk = walkFolder(folderName, g_folderListingLimit);
+    qDebug() << "recursFolderToAllFilesPath folderList size: " << walk.folders << "files:" << walk.files.size();
+    return QJsonArray::fromStringList(walk.files);
+}
+
+void UploadManager::listFolderFiles(QString folderName)
+{
+    if (!m_folderListings)
+        m_folderListings = new FolderListings(this);
+    m_folderListings->start(folderName);
+}
+
+void UploadManager::cancelFolderListing()
+{
+    if (m_folderListings)
+        m_folderListings->cancel();
+}
+
+int UploadManager::folderListingLimit() const
+{
+    return g_folderListingLimit;
+}
+
+void UploadManager::setFolderListingLimit(int files)
+{
+    g_folderListingLimit = qMax(1, files);
+}
+
+void UploadManager::setFolderListingProbe(std::function<void(const QString &)> probe)
+{
+    g_folderListingProbe = std::move(probe);
 }
 
 void UploadManager::mainWindowFocused()

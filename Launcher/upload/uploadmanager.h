@@ -14,7 +14,10 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <functional>
+
 class BaseSlotsClass;
+class FolderListings;
 class QTimer;
 class TaskListRows;
 class UploadThread;
@@ -68,6 +71,16 @@ public:
     Q_INVOKABLE void taskInUploadRunning(bool inRunningUi);
     Q_INVOKABLE bool currentFileNameIsFolder(QString fileName);
     Q_INVOKABLE QJsonArray recursFolderToAllFilesPath(QString folderName);
+    // The same listing on a worker thread, for the import dialog: folderFilesCounted reports the
+    // files found so far, folderFilesListed the end. A new listing, or cancelFolderListing(),
+    // drops the one under way.
+    Q_INVOKABLE void listFolderFiles(QString folderName);
+    Q_INVOKABLE void cancelFolderListing();
+    // The most files one folder import takes; a folder holding more is refused.
+    Q_INVOKABLE int folderListingLimit() const;
+    static void setFolderListingLimit(int files);
+    // Called on the listing thread before each folder is read (tests hold a listing with it).
+    static void setFolderListingProbe(std::function<void(const QString &folder)> probe);
 
     // Ingest links and reports.
     void parseEKOLTProtocolParam(QString link);
@@ -109,6 +122,9 @@ signals:
     void statusChanged(QString tskId, int status);
     void percentSign(QString tskId, QString percent, QString speed);
     void notifyTaskCount(long runningCount, long finishedCount);
+    void folderFilesCounted(QString folderName, int count);
+    // complete is false, and files empty, when the folder holds more files than folderListingLimit().
+    void folderFilesListed(QString folderName, QJsonArray files, bool complete);
 
 private:
     void start(UPLOAD_TASK *task);
@@ -187,4 +203,6 @@ private:
     QStringList m_outageIds;
     QString m_outageProbeId;
     QTimer *m_outageTimer = nullptr;
+
+    FolderListings *m_folderListings = nullptr; // a child: its threads end before the manager
 };

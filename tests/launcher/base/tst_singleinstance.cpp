@@ -31,13 +31,15 @@ QString newKey()
 class Listener
 {
 public:
-    explicit Listener(const QString &key, const QString &runtimeFolder = QString())
+    explicit Listener(const QString &key, const QString &runtimeFolder = QString(),
+                      const QHash<QString, QString> &variables = {})
     {
-        if (!runtimeFolder.isEmpty()) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!runtimeFolder.isEmpty())
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-            m_process.setProcessEnvironment(env);
-        }
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+            env.insert(it.key(), it.value());
+        m_process.setProcessEnvironment(env);
         m_process.setProgram(QStringLiteral(PROBE_PATH));
         m_process.setArguments({QStringLiteral("listen"), key});
         m_process.start();
@@ -108,6 +110,8 @@ private slots:
     void listenerThatNeverAnswers();
     void differentKeysDoNotMeet();
     void defaultKeyNamesProgramAndUser();
+    void userNameVariablesDoNotMakeAnotherInstance_data();
+    void userNameVariablesDoNotMakeAnotherInstance();
     void listenerThatCannotListenFails();
     void slowLiveInstanceKeepsItsSocket();
     void lockThatCannotBeTakenFails();
@@ -235,6 +239,28 @@ void TestSingleInstance::defaultKeyNamesProgramAndUser()
     SingleInstance other(QStringLiteral("other"));
     QCOMPARE(a.serverName(), b.serverName());
     QVERIFY(a.serverName() != other.serverName());
+}
+
+void TestSingleInstance::userNameVariablesDoNotMakeAnotherInstance_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::newRow("USER") << "USER";
+    QTest::newRow("USERNAME") << "USERNAME";
+    QTest::newRow("HOME") << "HOME";
+}
+
+// The account is the process's own, not what the environment names.
+void TestSingleInstance::userNameVariablesDoNotMakeAnotherInstance()
+{
+    QFETCH(QString, variable);
+    const QString key = newKey();
+    Listener first(key);
+    QVERIFY(!first.waitForLine(QStringLiteral("LISTENING ")).isNull());
+
+    Listener second(key, QString(), {{variable, QStringLiteral("someone-else")}});
+    QCOMPARE(second.waitForLine(QString()), QStringLiteral("RUNNING"));
+    QVERIFY(second.process().waitForFinished(10000));
+    QCOMPARE(second.process().exitCode(), 3);
 }
 
 // A socket path the system cannot take is an error, never "another instance runs".

@@ -4,10 +4,14 @@
 #include "singleinstance.h"
 
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 #ifndef ARG_RECORDER
 #error "ARG_RECORDER must name the argument recorder program"
@@ -22,8 +26,8 @@ private slots:
     void exitCodeAfterEventLoop_data();
     void exitCodeAfterEventLoop();
     void restartThatCannotStartIsAFailure();
-    void restartedInstanceTakesOverListener();
-    void takeOverGivesUpWhileOldInstanceStays();
+    void restartWaitsForTheOldInstance();
+    void restartGivesWayToAnInstanceThatStays();
 
 private:
     QString uniqueKey(const char *name) const
@@ -81,73 +85,94 @@ void TestInstanceControl::restartThatCannotStartIsAFailure()
 
 namespace {
 
-// Runs the event loop through rounds single-shot timers of intervalMs, each started when the one
-// before fired. A timer of the same interval started earlier and restarted the same way (as the
-// take-over attempts are) is due before each of ours, so it has fired at least as often by then,
-// however slowly the loop turns.
-bool afterTimerRounds(int intervalMs, int rounds)
+// acquireAfterRestart on a thread of its own, as the restarted process's start-up runs it; the
+// instance is handed back to the test's thread once the call returned.
+class RestartRun
 {
-    int left = rounds;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setInterval(intervalMs);
-    QObject::connect(&timer, &QTimer::timeout, [&left, &timer] {
-        if (--left > 0)
-            timer.start();
-    });
-    timer.start();
-    return QTest::qWaitFor([&left] { return left <= 0; }, 30000);
-}
+public:
+    RestartRun(const QString &key, int intervalMs, int timeoutMs)
+    {
+        QThread *owner = QThread::currentThread();
+        m_thread.reset(QThread::create([this, key, intervalMs, timeoutMs, owner] {
+            m_instance = new SingleInstance(key);
+            m_status = int(acquireAfterRestart(m_instance, intervalMs, timeoutMs));
+            m_instance->moveToThread(owner);
+        }));
+        m_thread->start();
+    }
+    ~RestartRun()
+    {
+        m_thread->wait();
+        delete m_instance;
+    }
+    bool returned() const { return m_thread->isFinished(); }
+    SingleInstance::Status status() const { return SingleInstance::Status(m_status.load()); }
+    SingleInstance *instance() const { return m_instance; }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    SingleInstance *m_instance = nullptr;
+    std::atomic_int m_status{-1};
+};
 
 // True when some instance listens under the name; takes nothing over.
-bool someoneListens(const SingleInstance &instance)
+bool someoneListens(const QString &serverName)
 {
     QLocalSocket probe;
-    probe.connectToServer(instance.serverName());
+    probe.connectToServer(serverName);
     return probe.waitForConnected(200);
 }
 
 } // namespace
 
-void TestInstanceControl::restartedInstanceTakesOverListener()
+// A restarted process waits while the old instance still listens, and takes over once it ended.
+void TestInstanceControl::restartWaitsForTheOldInstance()
 {
     LogCapture log;
-    const QString key = uniqueKey("takeover");
-    auto *old = new SingleInstance(key);
-    QVERIFY(!old->isRunning()); // the old process listens
+    const QString key = uniqueKey("restart");
+    const QString name = SingleInstance(key).serverName();
+    // The old instance; each attempt of the restarted one reaches it as a connection.
+    QLocalServer old;
+    QVERIFY(old.listen(name));
+    int attempts = 0;
+    connect(&old, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket *socket = old.nextPendingConnection()) {
+            ++attempts;
+            socket->deleteLater();
+        }
+    });
 
-    SingleInstance restarted(key);
-    takeOverListenerAfterRestart(&restarted, 20, 500);
-    // Several attempts while the old one lives: none takes over.
-    QVERIFY(afterTimerRounds(20, 5));
-    QVERIFY(!log.contains(QStringLiteral("Launcher listens for hand-overs again after restart")));
+    RestartRun restarted(key, 20, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(attempts >= 3, 20000);
+    QVERIFY(!restarted.returned());
+    QVERIFY(log.contains(QStringLiteral("Launcher waits for the running instance to end")));
 
-    delete old; // the old process ends
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Launcher listens for hand-overs again after restart")), 10000);
-    QVERIFY(someoneListens(restarted));
-
-    // A later start finds the restarted process and hands over to it.
+    old.close(); // the old process ends
+    QTRY_VERIFY_WITH_TIMEOUT(restarted.returned(), 20000);
+    QCOMPARE(restarted.status(), SingleInstance::Status::Listening);
+    QVERIFY(log.contains(QStringLiteral("Launcher listens for hand-overs after restart")));
+    QVERIFY(someoneListens(name));
+    // A later start finds the restarted process.
     SingleInstance later(key);
     QVERIFY(later.isRunning());
 }
 
-void TestInstanceControl::takeOverGivesUpWhileOldInstanceStays()
+// An old instance that stays keeps the place: the restarted one gives up and does not listen.
+void TestInstanceControl::restartGivesWayToAnInstanceThatStays()
 {
     LogCapture log;
-    const QString key = uniqueKey("giveup");
-    auto *old = new SingleInstance(key);
-    QVERIFY(!old->isRunning());
+    const QString key = uniqueKey("stays");
+    SingleInstance old(key);
+    QCOMPARE(old.acquire(), SingleInstance::Status::Listening);
 
-    SingleInstance restarted(key);
-    takeOverListenerAfterRestart(&restarted, 10, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        log.contains(QStringLiteral("Launcher could not take over the single-instance listener after restart")), 10000);
-
-    // It has stopped trying: once the old one is gone nobody listens.
-    delete old;
-    // An attempt still due would have come by now and taken the free name over.
-    QVERIFY(afterTimerRounds(10, 3));
-    QVERIFY(!someoneListens(restarted));
+    RestartRun restarted(key, 10, 300);
+    QTRY_VERIFY_WITH_TIMEOUT(restarted.returned(), 20000);
+    QCOMPARE(restarted.status(), SingleInstance::Status::OtherInstance);
+    QVERIFY(log.contains(QStringLiteral("Launcher restart: the running instance did not end in time")));
+    QVERIFY(!log.contains(QStringLiteral("Launcher listens for hand-overs after restart")));
+    // The old one keeps listening: a later start still finds it.
+    SingleInstance later(key);
+    QCOMPARE(later.acquire(), SingleInstance::Status::OtherInstance);
 }
 
 QTEST_GUILESS_MAIN(TestInstanceControl)

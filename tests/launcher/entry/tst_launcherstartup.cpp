@@ -54,10 +54,13 @@ private:
 class LauncherRun
 {
 public:
-    LauncherRun(const LauncherTree &tree, const QStringList &args = {})
+    LauncherRun(const LauncherTree &tree, const QStringList &args = {}, const QHash<QString, QString> &variables = {})
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.setProcessEnvironment(tree.privateEnvironment());
+        QProcessEnvironment env = tree.privateEnvironment();
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+            env.insert(it.key(), it.value());
+        m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(tree.root());
         QObject::connect(&m_process, &QProcess::readyRead,
                          [this] { m_output += QString::fromUtf8(m_process.readAll()); });
@@ -356,19 +359,29 @@ void TestLauncherStartup::startLinkNamesTheUser()
 void TestLauncherStartup::secondStartHandsOver_data()
 {
     QTest::addColumn<QString>("link");
-    QTest::newRow("download link") << "ekolt://downloadTask/cre?appId=a1&userId=u1&tenantId=tn1";
-    QTest::newRow("ingest link") << "ekolt://transfertask/ingest?taskID=t1&userID=u1&tenantID=tn1";
+    QTest::addColumn<QString>("variable"); // set to another name for the second start
+    QTest::newRow("download link") << "ekolt://downloadTask/cre?appId=a1&userId=u1&tenantId=tn1" << QString();
+    QTest::newRow("ingest link") << "ekolt://transfertask/ingest?taskID=t1&userID=u1&tenantID=tn1" << QString();
+    // The same account under other names is the same instance.
+    QTest::newRow("other USER") << "ekolt://downloadTask/cre?appId=a1&userId=u1&tenantId=tn1" << "USER";
+    QTest::newRow("other USERNAME") << "ekolt://downloadTask/cre?appId=a1&userId=u1&tenantId=tn1" << "USERNAME";
 }
 
 void TestLauncherStartup::secondStartHandsOver()
 {
     QFETCH(QString, link);
+    QFETCH(QString, variable);
     LauncherTree tree;
     QVERIFY(tree.withAutomaticLogin());
-    LauncherRun first(tree);
+    LauncherRun first(tree, {}, {{QStringLiteral("USER"), QStringLiteral("first")},
+                                 {QStringLiteral("USERNAME"), QStringLiteral("first")}});
     QVERIFY2(first.waitFor(QStringLiteral("tenantId:")), qPrintable(first.output()));
 
-    LauncherRun second(tree, {link});
+    QHash<QString, QString> variables{{QStringLiteral("USER"), QStringLiteral("first")},
+                                      {QStringLiteral("USERNAME"), QStringLiteral("first")}};
+    if (!variable.isEmpty())
+        variables.insert(variable, QStringLiteral("second"));
+    LauncherRun second(tree, {link}, variables);
     QVERIFY(second.waitForExit());
     QVERIFY2(second.exitCode() == 0, qPrintable(second.output()));
     QVERIFY(second.has(QStringLiteral("---main msg--- Launcher is in Running %1.").arg(second.pid())));
@@ -443,16 +456,25 @@ void TestLauncherStartup::restartedInstanceTakesOverHandOvers()
     LauncherRun old(tree);
     QVERIFY(old.waitFor(QStringLiteral("tenantId:")));
 
-    // Started while the old process still holds the listener: no hand-over, a full start.
+    // Started while the old process still runs: it waits, and never starts beside it.
     LauncherRun restarted(tree, {argument});
-    QVERIFY2(restarted.waitFor(QStringLiteral("tenantId:")), qPrintable(restarted.output()));
+    QVERIFY2(restarted.waitFor(QStringLiteral("Launcher waits for the running instance to end")),
+             qPrintable(restarted.output()));
     QVERIFY(restarted.has(flags));
-    QVERIFY(!restarted.has(QStringLiteral("Launcher is in Running")));
-    QVERIFY(!old.has(QStringLiteral("messageReceived")));
+    // The old one is still the instance: a link handed over now reaches it, and by then the
+    // restarted one has not started.
+    const QString first = QStringLiteral("ekolt://downloadTask/cre?appId=a2&userId=u1&tenantId=tn1");
+    LauncherRun meanwhile(tree, {first});
+    QVERIFY(meanwhile.waitForExit());
+    QCOMPARE(meanwhile.exitCode(), 0);
+    QVERIFY(old.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(first)));
+    QVERIFY2(!restarted.has(QStringLiteral("tenantId:")), qPrintable(restarted.output()));
+    QVERIFY(restarted.running());
 
     old.terminate();
-    QVERIFY2(restarted.waitFor(QStringLiteral("Launcher listens for hand-overs again after restart")),
-             qPrintable(restarted.output()));
+    QVERIFY2(restarted.waitFor(QStringLiteral("tenantId:")), qPrintable(restarted.output()));
+    QVERIFY(restarted.has(QStringLiteral("Launcher listens for hand-overs after restart")));
+    QVERIFY(!restarted.has(QStringLiteral("Launcher is in Running")));
 
     const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a3&userId=u1&tenantId=tn1");
     LauncherRun later(tree, {link});

@@ -10,9 +10,13 @@
 #include "networkhelper.h"
 #include "loginuser.h"
 #include "testinstalltree.h"
+#include "upload/uploadmanager.h"
 #include "webnet.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +109,40 @@ public:
         return warnings;
     }
 
+    // A symbolic link at path to target (relative to the link's folder, as the system reads it).
+    Q_INVOKABLE bool makeLink(const QString &target, const QString &path) { return QFile::link(target, path); }
+
+    // Holds the import's folder walks at their first folder until releaseFolderListing();
+    // heldFolderListings() tells how many reached the hold.
+    Q_INVOKABLE void holdFolderListing()
+    {
+        {
+            QMutexLocker locker(&m_listingHold->mutex);
+            m_listingHold->held = true;
+            m_listingHold->reached = 0;
+        }
+        const std::shared_ptr<ListingHold> hold = m_listingHold;
+        UploadManager::setFolderListingProbe([hold](const QString &) {
+            QMutexLocker locker(&hold->mutex);
+            ++hold->reached;
+            QDeadlineTimer deadline(30000);
+            while (hold->held && !deadline.hasExpired())
+                hold->released.wait(&hold->mutex, deadline);
+        });
+    }
+    Q_INVOKABLE int heldFolderListings() const
+    {
+        QMutexLocker locker(&m_listingHold->mutex);
+        return m_listingHold->reached;
+    }
+    Q_INVOKABLE void releaseFolderListing()
+    {
+        QMutexLocker locker(&m_listingHold->mutex);
+        m_listingHold->held = false;
+        m_listingHold->released.wakeAll();
+    }
+    Q_INVOKABLE void setFolderListingLimit(int files) { UploadManager::setFolderListingLimit(files); }
+
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
     // The colour of a picture of the program's resources at a point given as fractions of its
@@ -124,8 +162,22 @@ public:
 
     BaseSlotsClass *baseSlots = nullptr;
 
+    ~TestShell() override
+    {
+        releaseFolderListing();
+        UploadManager::setFolderListingProbe({});
+    }
+
 private:
+    struct ListingHold
+    {
+        QMutex mutex;
+        QWaitCondition released;
+        bool held = false;
+        int reached = 0;
+    };
     std::unique_ptr<LogCapture> m_log;
+    std::shared_ptr<ListingHold> m_listingHold = std::make_shared<ListingHold>();
 };
 
 // The fake platform as the QML tests drive it. Exposed as "FakePlatform"; the platform base

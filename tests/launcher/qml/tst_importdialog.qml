@@ -218,6 +218,7 @@ TestCase {
 
     property int rowsAtToast: -1
 
+
     // A file gone before 确定 is named, and not counted; the counts follow the table.
     function test_missingFileIsNamedAndNotCounted() {
         var video = TestShell.makeFile("Show_V0.mp4")
@@ -267,6 +268,103 @@ TestCase {
         compare(TestShell.sql("select FILENAMERULE from TSK_UPLOAD"), 2)
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
         FakePlatform.reset()
+    }
+
+    // A saved rule the platform no longer offers is not shown, and 确定 asks for one instead of
+    // submitting another.
+    function test_ruleNoLongerOfferedIsAskedFor() {
+        TestShell.adoptMainWindow(window)
+        FakePlatform.reply("GET", "/resourcemanagerservice/resource/config/in", {
+            "scpInList": [{ "id": "scp-a", "name": "第一规则", "fileNameRule": 1 },
+                          { "id": "scp-b", "name": "第二规则", "fileNameRule": 2 }] })
+        BaseSlotsClass.loadScpInList(false)
+        tryVerify(function () { return G.scpInList.length === 2 })
+        G.scpInId = ""
+        G.fileNameRule = ""
+        var saved = JSON.parse(BaseSlotsClass.getMySetting() || "{}") || {}
+        saved.lastScpInIndex = 5
+        BaseSlotsClass.saveOrUpdateMySetting(JSON.stringify(saved))
+        var combo = findChild(dialog.contentItem, "importScpIn")
+        var rules = G.scpInList
+        openWith([TestShell.makeFile("gone-rule.mp4")])
+        // The opening asks for the rules again; their answer rebuilds the box's entries.
+        tryVerify(function () { return G.scpInList !== rules })
+        compare(combo.text, "请选择")
+        mouseClick(dialog.confirmButton)
+        compare(lastToastText(), "请选择入库规则")
+        verify(dialog.opened)
+        compare(TestShell.sql("select count(*) from TSK_UPLOAD"), 0)
+        mouseClick(combo)
+        tryCompare(combo.popMenu, "opened", true)
+        var entry = combo.popMenu.itemAt(1)
+        // The entries are laid out on the first frame of the open menu.
+        tryVerify(function () { return entry.mapToItem(combo.popMenu.itemAt(0), 0, 0).y >= entry.height })
+        mouseClick(entry)
+        compare(combo.text, "第二规则")
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 })
+        compare(TestShell.sql("select SCPINID from TSK_UPLOAD"), "scp-b")
+        compare(TestShell.sql("select FILENAMERULE from TSK_UPLOAD"), 2)
+        compare(JSON.parse(BaseSlotsClass.getMySetting()).lastScpInIndex, 1)
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+        FakePlatform.reset()
+    }
+
+    function folderOf(path) {
+        return path.substring(0, path.lastIndexOf("/"))
+    }
+
+    // A folder with loops in it is walked beside the window: the dialog shows that it counts,
+    // takes no 确定 meanwhile, and then lists each file once.
+    function test_folderImportCountsThenListsEachFileOnce() {
+        if (Qt.platform.os === "windows")
+            skip("folder links need privileges on this system")
+        var folder = folderOf(TestShell.makeFile("loops/a.mp4"))
+        TestShell.makeFile("loops/sub/b.wav")
+        verify(TestShell.makeLink(".", folder + "/self"))
+        verify(TestShell.makeLink("..", folder + "/sub/up"))
+        TestShell.holdFolderListing()
+        dialog.importFolderInAllFilesTo(["file://" + folder], 0, false)
+        tryCompare(dialog, "opened", true)
+        var counting = findChild(dialog.contentItem, "importCounting")
+        verify(counting.visible)
+        compare(findChild(counting, "importCountingText").text, "正在统计文件夹中的文件,已找到0个")
+        tryVerify(function () { return TestShell.heldFolderListings() === 1 })
+        // The walk waits; the window answers, and 确定 takes nothing yet.
+        var toasts = window.toastManager.toastArray.length
+        mouseClick(dialog.confirmButton)
+        verify(dialog.opened)
+        compare(window.toastManager.toastArray.length, toasts)
+        TestShell.releaseFolderListing()
+        tryCompare(counting, "visible", false)
+        compare(dialog.fileListPanel.files.map(function (f) { return f.fileName }), ["a.mp4", "b.wav"])
+        compare(dialog.importFolderDir, folder)
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 2 })
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+    }
+
+    // Closed while it counts, the folder adds nothing; a folder over the limit is refused whole.
+    function test_folderImportClosedOrOverTheLimit() {
+        var folder = folderOf(TestShell.makeFile("many/a.mp4"))
+        TestShell.makeFile("many/b.mp4")
+        TestShell.makeFile("many/c/d.mp4")
+        TestShell.holdFolderListing()
+        dialog.importFolderInAllFilesTo(["file://" + folder], 0, false)
+        tryVerify(function () { return TestShell.heldFolderListings() === 1 })
+        mouseClick(findChild(dialog.contentItem, "importCancelButton"))
+        tryCompare(dialog, "opened", false)
+        TestShell.releaseFolderListing()
+
+        TestShell.setFolderListingLimit(2)
+        dialog.importFolderInAllFilesTo(["file://" + folder], 0, false)
+        tryCompare(findChild(dialog.contentItem, "importCounting"), "visible", false)
+        compare(lastToastText(), "文件夹中的文件超过2个,请分批导入")
+        compare(Util.uploadImportFileList.length, 0)
+        compare(dialog.importFolderDir, "")
+        TestShell.setFolderListingLimit(10000)
     }
 
     // 添加 brings more files; the folder the user picked stays the target.

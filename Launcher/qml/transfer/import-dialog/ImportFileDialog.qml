@@ -24,6 +24,12 @@ Popup {
     property int batchSubmitPageSize: 25
     property real xDelta: 0
     property var selectFolderTreeIds: []
+    // A folder being walked: its path, the files found so far, and whether the dialog was
+    // already open when the import began.
+    property bool counting: false
+    property string countingFolder: ""
+    property int countedFiles: 0
+    property bool countingWasOpen: false
     readonly property var config: G.root.config
     readonly property alias fileListPanel: leftPanel
     readonly property alias catlogPanel: rightPanel
@@ -68,7 +74,7 @@ Popup {
     }
 
     function openDialog(delta, isAssetLib) {
-        confirmButton.enabled = true
+        confirmButton.enabled = !counting
         contentJson = settings()
         G.root.movable = false
         if (!opened) {
@@ -105,14 +111,39 @@ Popup {
         addFiles(result, false, wasOpen)
     }
 
+    // The folder is walked on a worker thread; the dialog shows the count meanwhile and takes
+    // the files when the walk ends.
     function importFolderInAllFilesTo(currentFolder, delta, isAssetLib) {
         mIsAssetLib = isAssetLib === true
         var folder = localPathOf(firstOf(currentFolder))
-        var result = qresModel.filesExtensionFilter(qUploadModel.recursFolderToAllFilesPath(folder))
-        var wasOpen = opened
+        countingWasOpen = opened
+        countingFolder = folder
+        countedFiles = 0
+        counting = true
         openDialog(delta, mIsAssetLib)
+        qUploadModel.listFolderFiles(folder)
+    }
+
+    function stopCounting() {
+        if (!counting)
+            return
+        counting = false
+        qUploadModel.cancelFolderListing()
+        confirmButton.enabled = true
+    }
+
+    function folderListed(folder, files, complete) {
+        if (!counting || folder !== countingFolder)
+            return
+        counting = false
+        confirmButton.enabled = true
+        if (!complete) {
+            G.root.showToast("文件夹中的文件超过" + qUploadModel.folderListingLimit() + "个,请分批导入")
+            return
+        }
+        var result = qresModel.filesExtensionFilter(files)
         showFilterNotices(result)
-        if (addFiles(result, true, wasOpen))
+        if (addFiles(result, true, countingWasOpen))
             importFolderDir = folder
     }
 
@@ -195,11 +226,13 @@ Popup {
             return refuse("不能上传到群里根目录下")
         if (!canUpload)
             return refuse("不能上传到该目录下")
+        if (rightPanel.topPanel.scpIn.ruleMissing())
+            return refuse("请选择入库规则")
         return true
     }
 
     function confirm() {
-        if (!checkSubmission())
+        if (counting || !checkSubmission())
             return
         confirmButton.enabled = false
         rightPanel.clear()
@@ -258,6 +291,7 @@ Popup {
     }
 
     function closeDialog() {
+        stopCounting()
         Util.uploadImportFileList = []
         rightPanel.clear()
         G.root.notifyRefreshUpFileList()
@@ -279,6 +313,17 @@ Popup {
     padding: 0
 
     onClosed: Util.FileTypeToClassTagCategoryTemplateMap = {}
+
+    Connections {
+        target: dialog.qUploadModel
+        function onFolderFilesCounted(folder, count) {
+            if (dialog.counting && folder === dialog.countingFolder)
+                dialog.countedFiles = count
+        }
+        function onFolderFilesListed(folder, files, complete) {
+            dialog.folderListed(folder, files, complete)
+        }
+    }
 
     Connections {
         target: G.root
@@ -321,6 +366,33 @@ Popup {
             y: title.height
             width: parent.width / 2
             height: parent.height - title.height - bottomBar.height
+        }
+
+        // Over the file list while a folder is walked.
+        Rectangle {
+            objectName: "importCounting"
+            visible: dialog.counting
+            y: leftPanel.y
+            width: leftPanel.width
+            height: leftPanel.height
+            color: dialog.config.dialogBackColor
+            z: 1
+            Text {
+                objectName: "importCountingText"
+                anchors.centerIn: parent
+                width: parent.width - 32
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: "正在统计文件夹中的文件,已找到" + dialog.countedFiles + "个"
+                font.family: "微软雅黑"
+                font.pixelSize: 14
+                color: dialog.config.dialogTextColor
+            }
+            // The list under it takes no clicks meanwhile.
+            MouseArea {
+                anchors.fill: parent
+            }
         }
 
         RightCatlogPanel {

@@ -13,15 +13,27 @@ Row {
     function reload() {
         loading = true
         combo.model = G.combBoxScpInModel
-        combo.currentIndex = G.combBoxScpInModel.length > 0 ? G.lastSelectScpIndex : -1
+        // A saved rule the platform no longer offers is not shown, so none is chosen.
+        var index = G.lastSelectScpIndex
+        combo.currentIndex = index >= 0 && index < G.combBoxScpInModel.length ? index : -1
         loading = false
         // The rule shown is the rule submitted, also when it was restored from the settings.
         useShownRule()
     }
 
+    // What is submitted is what is shown: nothing shown, no rule.
     function useShownRule() {
-        if (combo.currentIndex >= 0)
+        if (combo.currentIndex >= 0) {
             G.mapSelectScpToScpInId(combo.currentIndex)
+        } else {
+            G.scpInId = ""
+            G.fileNameRule = ""
+        }
+    }
+
+    // Rules are offered but none is chosen.
+    function ruleMissing() {
+        return G.combBoxScpInModel.length > 0 && combo.currentIndex < 0
     }
 
     height: 30
