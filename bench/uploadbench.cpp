@@ -50,12 +50,14 @@ int main(int argc, char *argv[])
             "insert into TSK_UPLOAD (ID,TYPE,SCPINID,PATH,ISVASEPARATE,PARENTID,RESOURCEID,RESOURCENAME,CCID,BATCHID,"
             "STATUS,FILENAME,FILEPATH,FILESIZE,UPLOADEDSIZE,CREATED,DOMAINTYPE,TARGETFOLDERID,TENANTID,CREATEUSERID,"
             "RELATIVEFOLDER,SOURCE,DOMAINID,FILENAMERULE,DESTFILEPATH,DESTUNCPATH,DESTRELATIVEPATH,STORAGETYPE,ISOSS,"
-            "EXTENSIONINFO,TAGS,METADATAINFO) values (?,0,'s','p',0,'','r','n','c','b',2,?,?,?,0,"
-            "'2026-12-14 10:00:00',0,'f','T1','U1','','Launcher','',1,'/d','u','r',0,0,'{}','','')"));
+            "EXTENSIONINFO,TAGS,METADATAINFO,LASTMODIFIED) values (?,0,'s','p',0,'','r','n','c','b',2,?,?,?,0,"
+            "'2026-12-14 10:00:00',0,'f','T1','U1','','Launcher','',1,'/d','u','r',0,0,'{}','','',?)"));
         q.addBindValue(taskId);
         q.addBindValue(file.fileName());
         q.addBindValue(file.absoluteFilePath());
         q.addBindValue(file.size());
+        // As a submission records it: the worker sends only the file recorded.
+        q.addBindValue(QString::number(file.lastModified().toSecsSinceEpoch()));
         if (!q.exec())
             return 2;
     }

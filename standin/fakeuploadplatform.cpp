@@ -161,6 +161,16 @@ FakePlatformServer::Reply FakeUploadPlatform::addFile(const FakePlatformServer::
         f.realId = QStringLiteral("real-") + fileId;
         f.sourceName = QStringLiteral("stored-") + fileId;
     }
+    // Another version of the file (size or time changed): nothing of the earlier one is resumed.
+    const QByteArray fingerprint = parts.value("f");
+    if (known && !f.fingerprint.isEmpty() && f.fingerprint != fingerprint) {
+        f.parts.clear();
+        f.partSizes.clear();
+        f.chunks = -1;
+        if (!storageDir.isEmpty())
+            QFile::remove(storedPath(f));
+    }
+    f.fingerprint = fingerprint;
     f.fileSize = parts.value("fileSize").toLongLong();
     QJsonObject result{{QStringLiteral("realId"), f.realId},
                        {QStringLiteral("sourceName"), f.sourceName},

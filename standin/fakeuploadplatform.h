@@ -23,6 +23,7 @@ public:
         QString fileId;   // the client's task id
         QString realId;   // the platform's id
         QString sourceName;
+        QByteArray fingerprint; // the add-file "f": the version of the file announced
         qint64 fileSize = 0;
         qint64 chunkSize = 0;
         int chunks = -1;  // from the chunk requests; -1 until the first one

@@ -957,8 +957,10 @@ void SamplePlatform::addRoutes()
 
 FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)
 {
-    const FakePlatformServer::Reply reply = m_upload.registration(request);
+    FakePlatformServer::Reply reply = m_upload.registration(request);
     const QJsonObject body = bodyOf(request);
+    // Success is answered only for what was stored.
+    QString notStored;
     for (const QJsonValue &value : body.value(QStringLiteral("resourceList")).toArray()) {
         const QJsonObject added = value.toObject();
         QString id = text(added, "id");
@@ -969,14 +971,21 @@ FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)
         const QJsonObject main = added.value(QStringLiteral("files")).toArray().first().toObject();
         const FakeUploadPlatform::StoredFile *stored = m_upload.file(text(main, "fileId"));
         QString fileName = QFileInfo(text(main, "originalName")).fileName();
-        if (!stored || !safeSegment(fileName))
+        if (!stored || !stored->complete() || !safeSegment(fileName)) {
+            notStored = QStringLiteral("文件未上传完整");
             continue;
+        }
         const QString dir = SampleLibrary::mediaDir(m_dataDir, id);
         QDir().mkpath(dir);
         QFile data(m_upload.storedPath(*stored));
+        // An empty file has no chunk, so nothing was written for it yet.
+        if (stored->fileSize == 0 && !data.exists() && data.open(QIODevice::WriteOnly))
+            data.close();
         // A file sent again from its start may leave bytes of a longer earlier try behind.
-        if (!data.resize(stored->fileSize) || !data.rename(dir + QLatin1Char('/') + fileName))
+        if (!data.resize(stored->fileSize) || !data.rename(dir + QLatin1Char('/') + fileName)) {
+            notStored = QStringLiteral("文件保存失败");
             continue;
+        }
         QString folderId = text(added, "folderId");
         if (folderId == kPersonDomain)
             folderId = userId();
@@ -1029,6 +1038,8 @@ FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)
         m_resources.append(record);
     }
     save();
+    if (!notStored.isEmpty())
+        reply = refused(notStored);
     return reply;
 }
 

@@ -124,6 +124,8 @@ struct UPLOAD_TASK
     qint64 serverOffset = 0;
     // Set by the worker when the task failed because the platform gave no answer.
     bool platformUnreachable = false;
+    // Modification time (ms) of the local file when the worker began sending it in this attempt.
+    qint64 attemptFileTimeMs = -1;
     qint64 CHUNKSIZE = 0;
     QString LASTMODIFIED;
     QList<UPLOAD_TASK *> children;

@@ -18,6 +18,7 @@
 
 class BaseSlotsClass;
 class FolderListings;
+class QFileInfo;
 class QTimer;
 class TaskListRows;
 class UploadThread;
@@ -128,6 +129,10 @@ signals:
 
 private:
     void start(UPLOAD_TASK *task);
+    // takeFileAsItIs: the user starts the tasks again, so a file changed since it was recorded
+    // is taken as it is now (sent anew); otherwise the recorded file is the one to send.
+    void startUploadTasks(const QString &ids, bool fromUi, bool takeFileAsItIs);
+    void recordFileAsItIs(UPLOAD_TASK *task, const QFileInfo &file);
     void startNextWaitingTasks(const QString &exceptId);
     int deleteUploadTaskById(const QString &id);
     // The record in the task list (a top-level task or one of its children), else null.
@@ -187,6 +192,9 @@ private:
         QStringList ids;
     };
     QList<ParkedReservation> m_parkedSubmissions;
+    // Tasks whose storage reservation is under way: none is asked for twice, and a reply is
+    // taken only for these.
+    QSet<QString> m_reserving;
     QTimer *m_submitTimer = nullptr;
     int m_loopTickCount = 0;
 

@@ -66,6 +66,29 @@ void UploadManager::startUpload(QString ids)
 
 void UploadManager::startUpload(QString ids, bool fromUi)
 {
+    startUploadTasks(ids, fromUi, fromUi);
+}
+
+void UploadManager::recordFileAsItIs(UPLOAD_TASK *task, const QFileInfo &file)
+{
+    const QString modified = QString::number(file.lastModified().toSecsSinceEpoch());
+    if (task->FILESIZE == file.size() && task->LASTMODIFIED == modified)
+        return;
+    qDebug() << "UploadManager the file changed, sent anew:" << task->ID << task->FILESIZE << file.size();
+    task->FILESIZE = file.size();
+    task->LASTMODIFIED = modified;
+    task->CHUNKSIZE = uploadChunkSizeForFile(task->FILESIZE);
+    setTaskUploadedSize(task, 0);
+    writeTask(task->ID,
+              {{QStringLiteral("FILESIZE"), QString::number(task->FILESIZE)},
+               {QStringLiteral("LASTMODIFIED"), modified},
+               {QStringLiteral("CHUNKSIZE"), QString::number(task->CHUNKSIZE)},
+               {QStringLiteral("UPLOADEDSIZE"), QStringLiteral("0")}},
+              "recordFileAsItIs");
+}
+
+void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeFileAsItIs)
+{
     qDebug() << "UploadManager start startUpload ids:" << ids;
     if (ids.isEmpty())
         return;
@@ -110,8 +133,8 @@ void UploadManager::startUpload(QString ids, bool fromUi)
             }
             continue;
         }
-        task->FILESIZE = file.size();
-        task->LASTMODIFIED = QString::number(file.lastModified().toSecsSinceEpoch());
+        if (takeFileAsItIs)
+            recordFileAsItIs(task, file);
         if (!inList)
             m_taskList.append(task);
         if (fromUi && taskStatus(task) == UploadPaused) {
@@ -134,8 +157,8 @@ void UploadManager::startUpload(QString ids, bool fromUi)
                     freeTask(child);
                     continue;
                 }
-                child->FILESIZE = childFile.size();
-                child->LASTMODIFIED = QString::number(childFile.lastModified().toSecsSinceEpoch());
+                if (takeFileAsItIs)
+                    recordFileAsItIs(child, childFile);
                 child->ISOSS = task->ISOSS;
                 child->STORAGETYPE = task->STORAGETYPE;
                 child->DESTFILEPATH = task->DESTFILEPATH;
@@ -150,9 +173,13 @@ void UploadManager::startUpload(QString ids, bool fromUi)
             start(task);
             if (fromUi && m_inRunningUi)
                 emit refresh();
+        } else if (m_reserving.contains(id)) {
+            // Its reservation is under way: the reply starts it.
+            qDebug() << "UploadManager startUpload reservation under way:" << id;
         } else {
             // Reserved alone now: its submission's group reservation leaves it out.
             dropFromParkedReservations(id);
+            m_reserving.insert(id);
             readUploadPath(id, task->FILENAME, task->FILESIZE, task->DOMAINTYPE == 1 ? task->DOMAINID : task->TARGETFOLDERID,
                            task->DOMAINTYPE, task->TARGETFOLDERID);
         }
@@ -275,6 +302,7 @@ int UploadManager::deleteUploadTaskById(const QString &id)
         return 0;
     for (const QString &childId : localDatabase->loadUploadTskIdsByParentId(id))
         deleteUploadTaskById(childId);
+    m_reserving.remove(id);
     // Whatever step the task is at, a deleted task is never sent or registered afterwards.
     if (UPLOAD_TASK *task = findTaskInList(id)) {
         setTaskStatus(task, UploadDeleted);
@@ -341,7 +369,7 @@ void UploadManager::retry()
         localDatabase ? localDatabase->loadAllErrorUploadTskIds(loginTenantId(), loginUserId()) : QStringList();
     if (ids.isEmpty())
         return;
-    startUpload(ids.join(QLatin1Char(',')), false);
+    startUploadTasks(ids.join(QLatin1Char(',')), false, true);
     if (m_inRunningUi)
         emit refresh();
 }

@@ -125,6 +125,10 @@ void UploadManager::reserveSubmission(const QJsonObject &uploadTaskJson, const Q
     QMap<QString, QStringList> groupIds;
     for (const QJsonObject &info : infos) {
         const QString id = info.value(QStringLiteral("id")).toString();
+        // Already asked for alone (started while its submission waited): not asked for twice.
+        if (m_reserving.contains(id))
+            continue;
+        m_reserving.insert(id);
         const QString fileName = info.value(QStringLiteral("fileName")).toString();
         const qint64 fileSize = qint64(info.value(QStringLiteral("fileSize")).toDouble());
         const int dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -298,7 +302,17 @@ void UploadManager::ReadFolderPathFinished(QJsonObject jsonResult)
     const int storageType = jsonResult.value(QStringLiteral("storageType")).toInt();
     const QString destination =
         jsonResult.value(isOss ? QStringLiteral("s3Path") : QStringLiteral("uncPath")).toString();
-    const QStringList ids = taskIds.split(QLatin1Char(','));
+    // A reply counts only for tasks still waiting for it: one that has moved on (reserved by
+    // another reply, finished, deleted, or of a login before) keeps what it has.
+    QStringList ids;
+    for (const QString &id : taskIds.split(QLatin1Char(','))) {
+        if (m_reserving.remove(id))
+            ids << id;
+        else
+            qWarning() << "ReadFolderPathFinished for a task not waiting for it:" << id;
+    }
+    if (ids.isEmpty())
+        return;
     if (destination.isEmpty()) {
         showToast(QStringLiteral("预约空间失败"));
         if (localDatabase)
@@ -309,12 +323,16 @@ void UploadManager::ReadFolderPathFinished(QJsonObject jsonResult)
     const QString destPath = jsonResult.value(QStringLiteral("path")).toString();
     const QString relativePath = jsonResult.value(QStringLiteral("relativePath")).toString();
     for (const QString &id : ids) {
-        const QMap<QString, QString> set{{QStringLiteral("STATUS"), QStringLiteral("2")},
-                                         {QStringLiteral("ISOSS"), isOss ? QStringLiteral("1") : QStringLiteral("0")},
+        // A task paused while it waited keeps its pause; it has its destination when started.
+        const std::unique_ptr<UPLOAD_TASK> row(localDatabase ? localDatabase->createUploadTaskById(id) : nullptr);
+        const bool paused = row && row->STATUS == UploadPaused;
+        QMap<QString, QString> set{{QStringLiteral("ISOSS"), isOss ? QStringLiteral("1") : QStringLiteral("0")},
                                          {QStringLiteral("STORAGETYPE"), QString::number(storageType)},
                                          {QStringLiteral("DESTFILEPATH"), destPath},
                                          {QStringLiteral("DESTUNCPATH"), destination},
                                          {QStringLiteral("DESTRELATIVEPATH"), relativePath}};
+        if (!paused)
+            set.insert(QStringLiteral("STATUS"), QStringLiteral("2"));
         qDebug() << "taskId " + id + " destUncPath:" + destination;
         if (!localDatabase || localDatabase->update(DbName::TskUpload, {{DbName::Id, id}}, set) != 1) {
             qCritical() << "ReadFolderPathFinished update path to db fail:" << id;
@@ -329,7 +347,8 @@ void UploadManager::ReadFolderPathFinished(QJsonObject jsonResult)
                 task->DESTRELATIVEPATH = relativePath;
             }
         }
-        startUpload(id, false);
+        if (!paused)
+            startUpload(id, false);
     }
 }
 

@@ -34,6 +34,7 @@ namespace {
 const int kRequestTimeoutMs = 180000;
 const int kMaxIdlePolls = 60;
 QAtomicInt idleWaitMs(10000);
+QAtomicInt stallTimeoutMs(60000);
 
 const QString kNoTokenText = QStringLiteral("获取用户信息失败,请重新登陆");
 const QString kAuthFailedText = QStringLiteral("认证失败！");
@@ -167,11 +168,11 @@ void MultipartForm::addText(const char *name, const QString &value)
 }
 
 int MultipartForm::addFileChunk(const char *name, const QString &fileName, const QString &filePath, qint64 chunk,
-                                qint64 chunkSize)
+                                qint64 chunkSize, qint64 expected)
 {
     m_body += "--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + QByteArray(name) + "\"; filename=\""
               + escapedHeaderValue(fileName) + "\"\r\n\r\n";
-    const qint64 size = appendChunk(filePath, chunk, chunkSize, &m_body);
+    const qint64 size = appendChunk(filePath, chunk, chunkSize, &m_body, expected);
     m_body += "\r\n";
     return int(size);
 }
@@ -194,16 +195,17 @@ QByteArray getChunk(const QString &filePath, qint64 chunk, qint64 chunkSize)
     return data;
 }
 
-qint64 appendChunk(const QString &filePath, qint64 chunk, qint64 chunkSize, QByteArray *target)
+qint64 appendChunk(const QString &filePath, qint64 chunk, qint64 chunkSize, QByteArray *target, qint64 expected)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "getChunk open fail!";
-        return 0;
+        qWarning() << "getChunk open fail!" << file.errorString();
+        return -1;
     }
     if (!file.seek(chunk * chunkSize))
         return 0;
-    const qint64 wanted = qBound<qint64>(0, file.size() - chunk * chunkSize, chunkSize);
+    const qint64 wanted =
+        expected >= 0 ? expected : qBound<qint64>(0, file.size() - chunk * chunkSize, chunkSize);
     const int start = target->size();
     // Grow within the reserved room: a buffer kept across chunks is not allocated again.
     if (target->capacity() < start + wanted + 1024)
@@ -248,6 +250,11 @@ void UploadThread::stop()
 void UploadThread::setIdleWaitMs(int ms)
 {
     idleWaitMs.storeRelease(qMax(1, ms));
+}
+
+void UploadThread::setStallTimeoutMs(int ms)
+{
+    stallTimeoutMs.storeRelease(qMax(1, ms));
 }
 
 void UploadThread::tryDeleteThread()
@@ -335,11 +342,36 @@ void UploadThread::failUnanswered(UPLOAD_TASK *task, const HttpResult &reply)
     task->platformUnreachable = true;
 }
 
+bool UploadThread::fileAsRecorded(const UPLOAD_TASK *task)
+{
+    const QFileInfo info(task->FILEPATH);
+    if (!info.isFile() || info.size() != task->FILESIZE)
+        return false;
+    const QDateTime modified = info.lastModified();
+    if (QString::number(modified.toSecsSinceEpoch()) != task->LASTMODIFIED)
+        return false;
+    // Within the second recorded: a file saved again since this attempt began differs here.
+    return task->attemptFileTimeMs < 0 || modified.toMSecsSinceEpoch() == task->attemptFileTimeMs;
+}
+
+QString UploadThread::fileChangedText(const UPLOAD_TASK *task)
+{
+    if (!QFileInfo(task->FILEPATH).isFile())
+        return QStringLiteral("file is not exists");
+    return QStringLiteral("本地文件在提交后已被修改,请重新开始上传");
+}
+
 void UploadThread::runTask(UPLOAD_TASK *task)
 {
+    // Each attempt starts without the reason of the one before.
     task->platformUnreachable = false;
-    for (UPLOAD_TASK *child : qAsConst(task->children))
+    task->ERRORDESC.clear();
+    task->attemptFileTimeMs = -1;
+    for (UPLOAD_TASK *child : qAsConst(task->children)) {
         child->platformUnreachable = false;
+        child->ERRORDESC.clear();
+        child->attemptFileTimeMs = -1;
+    }
     if (resourceExist(task->RESOURCEID)) {
         if (replaceTaskStatus(task, Uploading, UploadFinished))
             qDebug() << "resourceExist uploadFinished";
@@ -373,6 +405,22 @@ void UploadThread::runTask(UPLOAD_TASK *task)
         if (taskStatus(task) != UploadFailed)
             processUpload(task);
     }
+    if (taskStatus(task) == UploadMerging) {
+        // What was sent must be the files as they were recorded: a file changed meanwhile is
+        // not registered.
+        QList<UPLOAD_TASK *> files = task->children;
+        files.append(task);
+        for (const UPLOAD_TASK *file : qAsConst(files)) {
+            if (fileAsRecorded(file))
+                continue;
+            if (replaceTaskStatus(task, UploadMerging, UploadFailed)) {
+                task->ERRORDESC = file == task ? fileChangedText(file)
+                                               : QStringLiteral("文件") + file->FILENAME + QStringLiteral("上传失败:")
+                                                     + fileChangedText(file);
+            }
+            break;
+        }
+    }
     if (taskStatus(task) == UploadMerging)
         startAddResource(false);
 }
@@ -393,8 +441,17 @@ bool UploadThread::processUpload(UPLOAD_TASK *task)
         sendErrorRecordInfo();
         return false;
     }
-    task->FILESIZE = info.size();
-    task->LASTMODIFIED = QString::number(info.lastModified().toSecsSinceEpoch());
+    // The file sent is the one recorded when the task was submitted (or last started by the
+    // user): one changed since is not sent in its place.
+    task->attemptFileTimeMs = -1;
+    if (!fileAsRecorded(task)) {
+        qWarning() << "UploadThread processUpload file changed:" << task->FILEPATH << info.size() << task->FILESIZE;
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = fileChangedText(task);
+        sendErrorRecordInfo();
+        return false;
+    }
+    task->attemptFileTimeMs = info.lastModified().toMSecsSinceEpoch();
     task->CHUNKSIZE = uploadChunkSizeForFile(task->FILESIZE);
     if (workMode == 0 && task->SOURCENAME.isEmpty())
         task->SOURCENAME = createSourceName(task);
@@ -646,7 +703,18 @@ UploadThread::HttpResult UploadThread::postDirect(const QNetworkRequest &request
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // A request that neither sends nor receives a byte for this long is given up: the platform
+    // may keep the connection open without ever reading or answering.
+    QTimer stallTimer;
+    stallTimer.setSingleShot(true);
+    stallTimer.setInterval(stallTimeoutMs.loadAcquire());
+    connect(&stallTimer, &QTimer::timeout, &loop, [&] {
+        result.stalled = true;
+        loop.quit();
+    });
+    connect(socket.data(), &QIODevice::bytesWritten, &stallTimer, qOverload<>(&QTimer::start));
     auto send = [&] {
+        stallTimer.start();
         socket->write(head);
         socket->write(body);
     };
@@ -655,6 +723,7 @@ UploadThread::HttpResult UploadThread::postDirect(const QNetworkRequest &request
     else
         connect(socket.data(), &QTcpSocket::connected, &loop, send);
     connect(socket.data(), &QTcpSocket::readyRead, &loop, [&] {
+        stallTimer.start();
         received += socket->readAll();
         if (parseReply(received, false, &result.status, &result.body)) {
             complete = true;
@@ -673,6 +742,7 @@ UploadThread::HttpResult UploadThread::postDirect(const QNetworkRequest &request
     });
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(WebNet::effectiveTimeout(kRequestTimeoutMs));
+    stallTimer.start();
     if (tls)
         static_cast<QSslSocket *>(socket.data())->connectToHostEncrypted(url.host(), port);
     else
@@ -683,6 +753,8 @@ UploadThread::HttpResult UploadThread::postDirect(const QNetworkRequest &request
         complete = closed && parseReply(received, true, &result.status, &result.body);
     }
     if (!complete) {
+        if (result.stalled)
+            qWarning() << "UploadThread request stalled:" << url.path() << "no progress for" << stallTimer.interval() << "ms";
         // A time-out or a broken connection: no status, and whatever arrived.
         result.status = 0;
         const int headerEnd = received.indexOf("\r\n\r\n");
@@ -893,6 +965,11 @@ void UploadThread::runChunkLoop(UPLOAD_TASK *task)
     for (const QString &entry : qAsConst(mChunkList)) {
         if (taskStatus(task) != Uploading)
             return;
+        if (!fileAsRecorded(task)) {
+            if (replaceTaskStatus(task, Uploading, UploadFailed))
+                task->ERRORDESC = fileChangedText(task);
+            return;
+        }
         const UPLOAD_RERELT result = mUpload2(task, entry);
         if (!result.success) {
             // A pause or deletion made while the chunk was under way is kept.
@@ -923,7 +1000,9 @@ int UploadThread::createUpload2Request(UPLOAD_TASK *task, int chunk, MultipartFo
     form->addText("chunkSize", QString::number(task->CHUNKSIZE));
     form->addText("chunk", QString::number(chunk));
     form->addText("chunks", QString::number(task->chunkCount));
-    return form->addFileChunk("file", task->FILENAME, task->FILEPATH, chunk, task->CHUNKSIZE);
+    // The chunk's bytes of the file as recorded; the file may hold fewer now.
+    const qint64 expected = qBound<qint64>(0, task->FILESIZE - qint64(chunk) * task->CHUNKSIZE, task->CHUNKSIZE);
+    return form->addFileChunk("file", task->FILENAME, task->FILEPATH, chunk, task->CHUNKSIZE, expected);
 }
 
 UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
@@ -935,6 +1014,15 @@ UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
     {
         MultipartForm form(&mBodyBuffer);
         result.chunkBytes = createUpload2Request(task, result.chunk, &form);
+        const qint64 expected =
+            qBound<qint64>(0, task->FILESIZE - qint64(result.chunk) * task->CHUNKSIZE, task->CHUNKSIZE);
+        // A chunk that cannot be read in full is not sent: the platform would store it short.
+        if (result.chunkBytes != expected) {
+            result.message = result.chunkBytes < 0 ? QStringLiteral("无法读取本地文件,请检查文件是否存在及读取权限")
+                                                   : QStringLiteral("本地文件读取不完整,文件可能已被修改");
+            qWarning() << "UploadThread upload2 chunk" << chunk << "read" << result.chunkBytes << "of" << expected;
+            return result;
+        }
         QNetworkRequest request = uploadServiceRequest(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/upload2")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType());
         reply = postDirect(request, form.finish());
@@ -947,6 +1035,9 @@ UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
         result.message = QStringLiteral("success");
     } else if (reply.status == 403) {
         result.message = kAuthFailedText;
+    } else if (reply.stalled) {
+        result.noAnswer = true;
+        result.message = QStringLiteral("上传长时间无进展,平台恢复后将自动继续上传");
     } else if (noAnswer(reply)) {
         result.noAnswer = true;
         result.message = noAnswerText(reply);

@@ -27,10 +27,11 @@ public:
     // The body is built in buffer (kept by the caller, so its memory is reused chunk after chunk).
     explicit MultipartForm(QByteArray *buffer);
     void addText(const char *name, const QString &value);
-    // A file part holding one chunk of a file, read straight into the body; returns its size.
+    // A file part holding one chunk of a file, read straight into the body; returns its size,
+    // -1 when the file cannot be opened (see appendChunk).
     // The part's file name is escaped: quotes, CR and LF cannot end or add a header.
     int addFileChunk(const char *name, const QString &fileName, const QString &filePath, qint64 chunk,
-                     qint64 chunkSize);
+                     qint64 chunkSize, qint64 expected = -1);
     QByteArray contentType() const;
     QByteArray finish();
 
@@ -52,8 +53,9 @@ struct UPLOAD_RERELT
 
 // Bytes of one chunk of a file; empty when the file cannot be opened.
 QByteArray getChunk(const QString &filePath, qint64 chunk, qint64 chunkSize);
-// The same, appended to target; returns the number of bytes appended.
-qint64 appendChunk(const QString &filePath, qint64 chunk, qint64 chunkSize, QByteArray *target);
+// The same, appended to target; returns the number of bytes appended, -1 when the file cannot be
+// opened. With expected set, that many bytes are read (fewer when the file now holds fewer).
+qint64 appendChunk(const QString &filePath, qint64 chunk, qint64 chunkSize, QByteArray *target, qint64 expected = -1);
 // Bytes of the last chunk of the file as it is now.
 qint64 getLastChunkSize(const QString &filePath, qint64 chunkSize);
 
@@ -74,6 +76,9 @@ public:
 
     // Milliseconds an idle worker waits for a task before it counts an empty poll.
     static void setIdleWaitMs(int ms);
+    // Milliseconds a chunk request may go without sending or receiving a byte before it is
+    // given up as stalled (60 s).
+    static void setStallTimeoutMs(int ms);
 
     // Speed measurement: a time-weighted mean of the last samples, in bytes per second.
     void addSpeedSample(qint64 bytes, qint64 elapsedMs);
@@ -115,6 +120,7 @@ private:
     {
         int status = 0;
         QByteArray body;
+        bool stalled = false; // nothing went either way for the stall time
     };
     struct SpeedSample
     {
@@ -127,6 +133,10 @@ private:
     static QString noAnswerText(const HttpResult &reply);
     // The task failed because the platform did not answer: the reason says so.
     static void failUnanswered(UPLOAD_TASK *task, const HttpResult &reply);
+    // Whether the local file is still the one recorded for the task (size and modification
+    // time) and the one this attempt began to send.
+    static bool fileAsRecorded(const UPLOAD_TASK *task);
+    static QString fileChangedText(const UPLOAD_TASK *task);
     bool processUpload(UPLOAD_TASK *task);
     bool copyFile(UPLOAD_TASK *task);
     void sendErrorRecordInfo();

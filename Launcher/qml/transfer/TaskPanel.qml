@@ -184,9 +184,15 @@ Rectangle {
             ++liveRevision
     }
 
+    // Whether the list is scrolled to its end. The wheel stops on whole pixels, so with a list of
+    // fractional height it ends up to a pixel short of the end that atYEnd wants.
+    function listAtEnd() {
+        return list.contentY + list.height >= list.originY + list.contentHeight - 1
+    }
+
     // The queue footer shows when a scroll ends at the bottom while more than 500 tasks run.
     function checkFooter() {
-        if (list.atYEnd && runningCount > 500 && !footerShown) {
+        if (listAtEnd() && runningCount > 500 && !footerShown) {
             footerShown = true
             // The footer grows below the last row: bring it on screen at once.
             Qt.callLater(function () { list.contentY = list.originY + list.contentHeight - list.height })

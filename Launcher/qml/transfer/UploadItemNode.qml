@@ -9,10 +9,13 @@ RunningTaskRow {
     name: item ? item.resourceName : ""
     percent: live && live.percent !== undefined ? live.percent
                                                  : (item ? Math.round(item.uploadedSize / item.fileSize * 100) : 0)
-    speed: live && live.speed !== undefined ? live.speed : (item && item.speed ? item.speed : "")
+    // Only a task that is uploading has a speed; a paused or waiting one has none.
+    speed: status !== 4 ? "" : live && live.speed !== undefined ? live.speed : (item && item.speed ? item.speed : "")
     sizeText: item ? Util.formatFileSize(item.fileSize) : ""
     created: item ? item.created : ""
     failed: status === 1
-    tipText: failed && item && item.errorDesc ? "失败原因:" + item.errorDesc : ""
+    // The reason read with the list is that of the failure it showed; a later one comes with the
+    // next reload.
+    tipText: failed && item && item.errorDesc && !(live && live.status !== undefined) ? "失败原因:" + item.errorDesc : ""
     statusIcon: Component { UploadStatusIcon {} }
 }

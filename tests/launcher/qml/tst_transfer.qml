@@ -276,6 +276,60 @@ TestCase {
         DownloadManager.init()
     }
 
+    // The queue footer shows when the list is scrolled to its end with the wheel, as by a drag.
+    function test_queueFooterAfterWheel() {
+        TestShell.sql("begin")
+        for (var i = 0; i < 501; ++i)
+            addUpload("q" + i, 3, "Launcher", 1000, 0)
+        TestShell.sql("commit")
+        window.tabTo("transfer")
+        var p = transfer.currentPanel
+        compare(p.objectName, "transRightRunningPanelObjectName")
+        p.refresh()
+        var view = list(p)
+        compare(view.count, 500)
+        compare(p.runningCount, 501)
+        verify(!p.footerShown)
+        view.positionViewAtEnd()
+        view.contentY -= 300
+        verify(!view.atYEnd)
+        for (var n = 0; n < 200 && !p.footerShown; ++n) {
+            mouseWheel(view, view.width / 2, view.height / 2, 0, -1200)
+            wait(10)
+        }
+        tryCompare(p, "footerShown", true)
+        verify(findChild(view, "queueFooter").visible)
+    }
+
+    // A running row shows a speed only while its task uploads, and a failure's reason only for
+    // the failure it shows.
+    function test_runningUploadRowShowsWhatIsCurrent() {
+        addUpload("s1", 4, "Launcher", 1000, 250)
+        addUpload("s2", 1, "Launcher", 1000, 0)
+        TestShell.sql("update TSK_UPLOAD set ERRORDESC=? where ID='s2'", ["预约空间失败"])
+        window.tabTo("transfer")
+        var p = transfer.currentPanel
+        p.refresh()
+        QUploadModel.percentSign("s1", "60", "2MB/s")
+        tryVerify(function () { return rowAt(p, p.indexOfId("s1")).speed === "2MB/s" })
+        clickRow(p, p.indexOfId("s1"))
+        mouseClick(button("pauseButton"))
+        compare(TestShell.sql("select STATUS from TSK_UPLOAD where ID='s1'"), 3)
+        // The chunk under way when the pause came reports its progress; then the worker stops.
+        QUploadModel.percentSign("s1", "70", "2.1MB/s")
+        QUploadModel.statusChanged("s1", 3)
+        tryVerify(function () { var row = rowAt(p, p.indexOfId("s1")); return row.percentText === "70%" && row.status === 3 })
+        compare(rowAt(p, p.indexOfId("s1")).speed, "")
+        var failed = rowAt(p, p.indexOfId("s2"))
+        compare(failed.tipText, "失败原因:预约空间失败")
+        // Started again and failed again: the reason shown before is not this failure's.
+        QUploadModel.statusChanged("s2", 4)
+        QUploadModel.statusChanged("s2", 1)
+        tryVerify(function () { var live = rowAt(p, p.indexOfId("s2")).live; return live !== undefined && live.status === 1 })
+        compare(rowAt(p, p.indexOfId("s2")).status, 1)
+        compare(rowAt(p, p.indexOfId("s2")).tipText, "")
+    }
+
     function test_uploadPanelsOfBothSources() {
         addUpload("u1", 4, "Launcher", 1000, 250)
         addUpload("u2", 1, "Launcher", 0, 0)

@@ -542,6 +542,27 @@ void TestStandinContract::requestFamily_data()
         // New files are processed for a while before they are finished.
         QCOMPARE(itemById(t.list(0, QStringLiteral("pub-promo")), QStringLiteral("res-up1")).value("status").toInt(), 2);
     });
+    QTest::newRow("an empty file becomes an empty resource") << Family([](TestStandinContract &t) {
+        UploadTestBed bed;
+        QVERIFY(bed.ready);
+        hostAddress = t.m_standIn.url();
+        loginUser->tenantId = QStringLiteral("sample-org");
+        loginUser->userId = QStringLiteral("sample");
+        QVERIFY(bed.insertTask(QStringLiteral("up0"), bed.makeFile(QStringLiteral("空白说明.txt"), QByteArray()),
+                               {{"TENANTID", "sample-org"}, {"CREATEUSERID", "sample"}, {"TARGETFOLDERID", "pub-promo"},
+                                {"RESOURCEID", "res-up0"}, {"RESOURCENAME", "空白说明"}, {"TYPE", 4},
+                                {"DESTFILEPATH", ""}, {"DESTUNCPATH", ""}, {"DESTRELATIVEPATH", ""}}));
+        UploadManager manager(nullptr);
+        manager.startUpload(QStringLiteral("up0"));
+        QVERIFY(QTest::qWaitFor([&] { return manager.taskCount() == 0; }, 60000));
+        QCOMPARE(bed.value("up0", "STATUS").toInt(), 6);
+        const QJsonObject saved = t.m_standIn.record("resources", QStringLiteral("res-up0"));
+        QCOMPARE(saved.value("name").toString(), QStringLiteral("空白说明"));
+        const QFileInfo media(t.m_data.filePath(QStringLiteral("media/res-up0/空白说明.txt")));
+        QVERIFY(media.isFile());
+        QCOMPARE(media.size(), 0);
+        QVERIFY(itemById(t.list(0, QStringLiteral("pub-promo")), QStringLiteral("res-up0")).contains("id"));
+    });
 }
 
 void TestStandinContract::requestFamily()

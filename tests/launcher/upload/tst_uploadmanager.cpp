@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QMutex>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -91,6 +92,7 @@ private slots:
     void reservationGroups();
     void failedReservation_data();
     void failedReservation();
+    void reservationOncePerAttempt();
     void tags_data();
     void tags();
     void relativeFolder_data();
@@ -269,6 +271,79 @@ void TestUploadManager::failedReservation()
     QCOMPARE(bed.value("a", "ERRORDESC").toString(), QStringLiteral("预约空间失败"));
     QVERIFY(log.contains("预约空间失败"));
     QCOMPARE(bed.server.requestsTo("/plupload/plupload/addFile").size(), 0);
+}
+
+// Tasks started while their submission's reservation is under way (a slot came free) are not
+// reserved again, and the late reply of that reservation leaves the tasks it came too late for
+// as they are: every file is reserved, sent and registered once.
+void TestUploadManager::reservationOncePerAttempt()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    maxUploadTaskCount = 2;
+    QMutex mutex;
+    QList<QJsonObject> reservations;
+    bed.server.route("POST", "/vun/api/app/appoinment", [&](const FakePlatformServer::Request &r) {
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        {
+            QMutexLocker locker(&mutex);
+            reservations << body;
+        }
+        FakePlatformServer::Reply reply;
+        reply.body = QJsonDocument(bed.platform.reservationReply).toJson();
+        // The group of the small files answers late.
+        reply.delayMs = body.value("oriFileName").toString() == QLatin1String(".wav") ? 1500 : 0;
+        return reply;
+    });
+    QJsonArray first;
+    QStringList ids;
+    for (int i = 0; i < 6; ++i) {
+        ids << QStringLiteral("v%1").arg(i);
+        first.append(item(ids.last(), bed.makeFile(ids.last() + ".mp4", "xyz")));
+    }
+    for (int i = 0; i < 4; ++i) {
+        ids << QStringLiteral("w%1").arg(i);
+        first.append(item(ids.last(), bed.makeFile(ids.last() + ".wav", "w")));
+    }
+    QJsonArray parked;
+    for (int i = 0; i < 4; ++i) {
+        ids << QStringLiteral("p%1").arg(i);
+        parked.append(item(ids.last(), bed.makeFile(ids.last() + ".mp4", "pq")));
+    }
+    LogCapture log;
+    UploadManager manager(nullptr);
+    manager.submitUploadTask(QJsonObject{{"uploadTaskList", first}, {"totalSubmitCount", 14}});
+    manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", parked}});
+    // Every reply is in and handled, and nothing is left to do.
+    QVERIFY(QTest::qWaitFor([&] {
+        QMutexLocker locker(&mutex);
+        return log.count(QStringLiteral("ReadFolderPathFinished taskIds:")) == reservations.size()
+               && bed.platform.registrations().size() >= ids.size() && manager.taskCount() == 0
+               && log.contains(QStringLiteral("loopWaitSubmitTask list isEmpty mTimer stop"));
+    }, 30000));
+    QMap<QString, int> reserved;
+    {
+        QMutexLocker locker(&mutex);
+        for (const QJsonObject &body : qAsConst(reservations)) {
+            for (const QJsonValue &ticket : body.value("ticketList").toArray())
+                ++reserved[ticket.toObject().value("fileId").toString()];
+        }
+    }
+    QMap<QString, int> announced;
+    for (const FakePlatformServer::Request &r : bed.server.requestsTo("/plupload/plupload/addFile")) {
+        for (const FakePlatformServer::Part &part : FakePlatformServer::multipartParts(r)) {
+            if (part.name() == "fileId")
+                ++announced[QString::fromUtf8(part.data)];
+        }
+    }
+    for (const QString &id : qAsConst(ids)) {
+        QCOMPARE(bed.value(id, "STATUS").toInt(), 6);
+        QVERIFY2(reserved.value(id) == 1, qPrintable(id + " reserved " + QString::number(reserved.value(id))));
+        QVERIFY2(announced.value(id) == 1, qPrintable(id + " sent " + QString::number(announced.value(id))));
+    }
+    QCOMPARE(bed.platform.registrations().size(), ids.size());
+    QCOMPARE(manager.runningCount(), 0L);
+    QCOMPARE(manager.finishedCount(), long(ids.size()));
 }
 
 void TestUploadManager::tags_data()
@@ -591,8 +666,8 @@ void TestUploadManager::anotherUsersRowsAreLeftAlone()
     const QString f = bed.makeFile("a.mp4", "abc");
     for (const QString user : {"U1", "U2"}) {
         const QString p = user == QLatin1String("U1") ? "a-" : "b-";
-        QVERIFY(bed.insertTask(p + "wait", f, {{"CREATEUSERID", user}, {"FILESIZE", 1}}));
-        QVERIFY(bed.insertTask(p + "next", f, {{"CREATEUSERID", user}, {"FILESIZE", 2}}));
+        QVERIFY(bed.insertTask(p + "wait", bed.makeFile(p + "wait.mp4", "a"), {{"CREATEUSERID", user}}));
+        QVERIFY(bed.insertTask(p + "next", bed.makeFile(p + "next.mp4", "ab"), {{"CREATEUSERID", user}}));
         QVERIFY(bed.insertTask(p + "fail", f, {{"CREATEUSERID", user}, {"STATUS", 1}}));
         QVERIFY(bed.insertTask(p + "done", f, {{"CREATEUSERID", user}, {"STATUS", 6}}));
     }

@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QSet>
 #include <QSqlError>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 class TestUploadResume : public QObject
@@ -193,12 +196,15 @@ void TestUploadResume::killAfterSubmissionKeepsAndUploadsEveryFile()
     QCOMPARE(submitted, 61);
     QCOMPARE(waitingRows(bed.raw), 61);
 
-    // The platform answers again: the next run reserves and uploads every file.
+    // The platform answers again: the next run reserves and uploads every file, three at a time.
     bed.server.clearRoutes();
     FakeUploadPlatform platform(&bed.server);
     bed.raw.close();
     QProcess next;
     next.setStandardErrorFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("UPLOAD_PROBE_SLOTS"), QStringLiteral("3"));
+    next.setProcessEnvironment(environment);
     next.start(QCoreApplication::applicationDirPath() + QStringLiteral("/upload_probe"),
                {bed.tree.databasePath(), bed.server.baseUrl(), QString::fromLatin1(UploadTestBed::kToken)});
     QVERIFY(next.waitForStarted());
@@ -211,6 +217,21 @@ void TestUploadResume::killAfterSubmissionKeepsAndUploadsEveryFile()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 61);
     QCOMPARE(platform.registrations().size(), 61);
+    // Each file was reserved and sent once: none was asked for again while its reservation was
+    // under way, and no late reply started a finished file again.
+    QMap<QString, int> reserved;
+    for (const FakePlatformServer::Request &r : bed.server.requestsTo("/vun/api/app/appoinment")) {
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        // The killed run's group request may have been read only after it was gone.
+        if (body.value("oriFileName").toString() == QLatin1String(".mp4"))
+            continue;
+        for (const QJsonValue &ticket : body.value("ticketList").toArray())
+            ++reserved[ticket.toObject().value("fileId").toString()];
+    }
+    QCOMPARE(reserved.size(), 61);
+    for (auto it = reserved.cbegin(); it != reserved.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key() + " reserved " + QString::number(it.value())));
+    QCOMPARE(bed.server.requestsTo("/plupload/plupload/addFile").size(), 61);
 }
 
 QTEST_GUILESS_MAIN(TestUploadResume)

@@ -15,6 +15,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 const qint64 kChunk = 5242880;
@@ -60,6 +63,9 @@ private slots:
     void faults();
     void childrenFirst();
     void copyMode();
+    void localFileFaults_data();
+    void localFileFaults();
+    void stalledChunkIsRetried();
 
 private:
     // Waits until the manager holds no task any more (every worker report handled).
@@ -72,6 +78,7 @@ private:
 void TestUploadTransfer::init()
 {
     workMode = 1;
+    UploadThread::setStallTimeoutMs(60000);
 }
 
 void TestUploadTransfer::sizesArriveByteIdentical_data()
@@ -557,6 +564,154 @@ void TestUploadTransfer::copyMode()
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(bed.value("t2", "STATUS").toInt(), 1);
     QCOMPARE(bed.value("t2", "ERRORDESC").toString(), QStringLiteral("请共享目录"));
+}
+
+enum class LocalFault {
+    RewrittenMidUpload,
+    TruncatedMidUpload,
+    ChangedBeforeStart,
+    Unreadable,
+    DeletedMidUpload,
+};
+Q_DECLARE_METATYPE(LocalFault)
+
+void TestUploadTransfer::localFileFaults_data()
+{
+    QTest::addColumn<LocalFault>("fault");
+    QTest::addColumn<QString>("error");
+    const QString changed = QStringLiteral("本地文件在提交后已被修改,请重新开始上传");
+    QTest::newRow("saved over (renamed into place) during the upload") << LocalFault::RewrittenMidUpload << changed;
+    QTest::newRow("truncated during the upload") << LocalFault::TruncatedMidUpload << changed;
+    QTest::newRow("changed between submission and start") << LocalFault::ChangedBeforeStart << changed;
+    QTest::newRow("not readable") << LocalFault::Unreadable
+                                  << QStringLiteral("无法读取本地文件,请检查文件是否存在及读取权限");
+    QTest::newRow("deleted during the upload") << LocalFault::DeletedMidUpload << QStringLiteral("file is not exists");
+}
+
+// A local file that is not the one recorded, or cannot be read in full, fails its task with the
+// reason and is not registered; the user's start sends the file as it is then, whole.
+void TestUploadTransfer::localFileFaults()
+{
+    QFETCH(LocalFault, fault);
+    QFETCH(QString, error);
+    if (fault == LocalFault::Unreadable && geteuid() == 0)
+        QSKIP("root reads a file without read permission");
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    maxUploadTaskCount = 1;
+    const QByteArray data = UploadTestBed::randomBytes(2 * kChunk + 5);
+    const QString path = bed.makeFile(QStringLiteral("a.mp4"), data);
+    QVERIFY(bed.insertTask(QStringLiteral("t1"), path));
+    QByteArray now = UploadTestBed::randomBytes(data.size(), 2);
+    bool changedOk = true;
+    // An editor's save: a new file renamed over the old one, a later modification time.
+    auto saveOver = [&] {
+        const QString temp = path + QStringLiteral(".tmp");
+        QFile file(temp);
+        if (!file.open(QIODevice::WriteOnly) || file.write(now) != now.size()
+            || !file.setFileTime(QFileInfo(path).lastModified().addSecs(60), QFileDevice::FileModificationTime))
+            return false;
+        file.close();
+        return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
+    };
+    switch (fault) {
+    case LocalFault::RewrittenMidUpload:
+        bed.platform.chunkFault = [&](int chunk, FakePlatformServer::Reply *) {
+            if (chunk == 1)
+                changedOk = saveOver();
+            return false;
+        };
+        break;
+    case LocalFault::TruncatedMidUpload:
+        now = data.left(int(kChunk) + 7);
+        bed.platform.chunkFault = [&](int chunk, FakePlatformServer::Reply *) {
+            if (chunk == 0)
+                changedOk = QFile::resize(path, now.size());
+            return false;
+        };
+        break;
+    case LocalFault::ChangedBeforeStart:
+        QVERIFY(saveOver());
+        break;
+    case LocalFault::Unreadable:
+        now = data;
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        break;
+    case LocalFault::DeletedMidUpload:
+        bed.platform.chunkFault = [&](int chunk, FakePlatformServer::Reply *) {
+            if (chunk == 1)
+                changedOk = QFile::remove(path);
+            return false;
+        };
+        break;
+    }
+
+    UploadManager manager(nullptr);
+    manager.startUpload(QStringLiteral("t1"));
+    QVERIFY(waitUntilIdle(manager));
+    QVERIFY(changedOk);
+    QCOMPARE(bed.value("t1", "STATUS").toInt(), 1);
+    QCOMPARE(bed.value("t1", "ERRORDESC").toString(), error);
+    QCOMPARE(bed.platform.registrations().size(), 0);
+    // Nothing of a file other than the recorded one, and no short chunk, went out.
+    for (const FakePlatformServer::Request &r : bed.server.requestsTo("/plupload/plupload/upload2")) {
+        const QMap<QByteArray, QByteArray> parts = partValues(r);
+        const int chunk = parts.value("chunk").toInt();
+        QVERIFY2(parts.value("file") == data.mid(chunk * int(kChunk), int(kChunk)), qPrintable(QString::number(chunk)));
+    }
+    if (fault == LocalFault::ChangedBeforeStart || fault == LocalFault::Unreadable)
+        QCOMPARE(bed.server.requestsTo("/plupload/plupload/upload2").size(), 0);
+    if (fault == LocalFault::DeletedMidUpload)
+        return;
+
+    // Started again by the user: the file as it is now, whole, and only that is registered.
+    bed.platform.chunkFault = nullptr;
+    if (fault == LocalFault::Unreadable)
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    manager.startUpload(QStringLiteral("t1"), true);
+    QVERIFY(waitUntilIdle(manager));
+    QCOMPARE(bed.value("t1", "STATUS").toInt(), 6);
+    QCOMPARE(bed.value("t1", "ERRORDESC").toString(), QString());
+    QCOMPARE(bed.value("t1", "FILESIZE").toLongLong(), qint64(now.size()));
+    QCOMPARE(bed.value("t1", "UPLOADEDSIZE").toLongLong(), qint64(now.size()));
+    QVERIFY(bed.platform.assembled("t1") == now);
+    QCOMPARE(bed.platform.registrations().size(), 1);
+    const QJsonObject file = bed.platform.registrations().first().value("resourceList").toArray().first().toObject()
+                                 .value("files").toArray().first().toObject();
+    QCOMPARE(qint64(file.value("fileSize").toDouble()), qint64(now.size()));
+}
+
+// A chunk request that gets no answer holds the slot only for the stall time: the attempt fails
+// with its reason and is retried like other failures.
+void TestUploadTransfer::stalledChunkIsRetried()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    WebNet::setTimeoutCapForTesting(120000);
+    UploadThread::setStallTimeoutMs(300);
+    retryUploadMaxCount = 1;
+    UploadManager::setRetryDelays(50, 60000);
+    const QByteArray data = UploadTestBed::randomBytes(2 * kChunk + 5);
+    QVERIFY(bed.insertTask(QStringLiteral("t1"), bed.makeFile(QStringLiteral("a.mp4"), data)));
+    int stalls = 0;
+    bed.platform.chunkFault = [&stalls](int chunk, FakePlatformServer::Reply *reply) {
+        if (chunk != 1 || stalls > 0)
+            return false;
+        ++stalls;
+        reply->stall = true;
+        return true;
+    };
+    LogCapture log;
+    UploadManager manager(nullptr);
+    manager.startUpload(QStringLiteral("t1"));
+    QVERIFY(log.waitFor(QStringLiteral("UploadManager tskId: \"t1\"  retryCount: 1"), 20000));
+    QVERIFY(log.contains(QStringLiteral("request stalled")));
+    QVERIFY(waitUntilIdle(manager));
+    QCOMPARE(bed.value("t1", "STATUS").toInt(), 6);
+    // The finished task keeps no reason of the attempt that failed.
+    QCOMPARE(bed.value("t1", "ERRORDESC").toString(), QString());
+    QVERIFY(bed.platform.assembled("t1") == data);
+    QCOMPARE(stalls, 1);
 }
 
 QTEST_GUILESS_MAIN(TestUploadTransfer)

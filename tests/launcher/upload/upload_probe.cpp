@@ -61,7 +61,8 @@ int main(int argc, char *argv[])
     loginUser->userId = QStringLiteral("U1");
     loginUser->userName = QStringLiteral("alice");
     workMode = 1;
-    maxUploadTaskCount = 1;
+    // One upload at a time unless the test asks for more.
+    maxUploadTaskCount = qMax(1, qEnvironmentVariableIntValue("UPLOAD_PROBE_SLOTS"));
     retryUploadMaxCount = 0;
 
     UploadManager manager(nullptr);

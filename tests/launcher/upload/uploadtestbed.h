@@ -8,7 +8,9 @@
 #include "testinstalltree.h"
 #include "webnet.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -97,6 +99,8 @@ public:
                         {QStringLiteral("FILENAME"), QFileInfo(filePath).fileName()},
                         {QStringLiteral("FILEPATH"), filePath},
                         {QStringLiteral("FILESIZE"), QFileInfo(filePath).size()},
+                        {QStringLiteral("LASTMODIFIED"),
+                         QString::number(QFileInfo(filePath).lastModified().toSecsSinceEpoch())},
                         {QStringLiteral("UPLOADEDSIZE"), 0},
                         {QStringLiteral("TAGS"), QString()},
                         {QStringLiteral("METADATAINFO"), QString()},
