@@ -90,7 +90,8 @@ private:
     bool onDownload(int curChunk, qint64 start, qint64 end);
     bool getFileSize(const QUrl &url, qint64 listedSize);
     bool getFileSizeByFullPath(const QString &pathId, const QString &relativePath, const QString &fileName);
-    QFile *openFileForWrite(const QString &path);
+    // Opens a partial file for appending; a failure names target (path when empty) and its cause.
+    QFile *openFileForWrite(const QString &path, const QString &target = QString());
     // Renames the complete partial file to the target; false (and the task failed) when it cannot.
     bool finishFile(DownloadFileInfo *file);
     void recycleDownloadFile();
