@@ -440,6 +440,22 @@ TestCase {
         compare(later.toolTip.tipsInfoText, "失败原因:磁盘空间不足,写文件/d/c.mp4失败,请清理磁盘后重试")
         mouseMove(later, later.width - 5, later.height / 2)
         tryVerify(function () { return later.toolTip === null })
+
+        // A reason naming a long path stays inside the window, all of it readable.
+        var longPath = "/home/user/Desktop/DownloadPath/" + Array(84).join("中") + "/" + Array(250).join("L") + ".mp4"
+        verify(TestShell.sql("update TSK_DOWNLOAD set ERRORINFO=? where TASKID='why'", ["写文件" + longPath + "失败,请检查权限"]))
+        DownloadManager.refresh()
+        tryVerify(function () { var r = rowAt(p, p.indexOfId("why")); return r && r.tipText.indexOf(longPath) > 0 })
+        row = rowAt(p, p.indexOfId("why"))
+        mouseMove(row.nameText, row.nameText.width - 10, row.height / 2)
+        tryVerify(function () { return row.toolTip !== null && row.toolTip.opened })
+        var text = row.toolTip.contentItem
+        var topLeft = text.mapToItem(window.contentItem, 0, 0)
+        var bottomRight = text.mapToItem(window.contentItem, text.width, text.height)
+        verify(topLeft.x >= 0 && topLeft.y >= 0, "tool tip starts at " + topLeft)
+        verify(bottomRight.x <= window.contentItem.width && bottomRight.y <= window.contentItem.height,
+               "tool tip ends at " + bottomRight + " in " + window.contentItem.width + "x" + window.contentItem.height)
+        verify(text.contentWidth <= text.width + 1, "text " + text.contentWidth + " wide in " + text.width)
     }
 
     // A size no file can have (negative, or overflowed when it was stored) shows as unknown.
