@@ -80,6 +80,7 @@ private slots:
     void deletedTasksTakeTheirPartialFiles();
     void namesTheFileSystemCannotHold_data();
     void namesTheFileSystemCannotHold();
+    void libraryFolderOfALongName();
 
 private:
     void servePlatform();
@@ -1162,15 +1163,20 @@ void TestDownloadManager::deletedTasksTakeTheirPartialFiles()
     QCOMPARE(other.write(downloadTestData(5000)), qint64(5000));
     other.close();
 
+    auto held = [](const QString &id) {
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        return downTaskRowHeld(id);
+    };
     DownloadManager manager(nullptr);
-    QSignalSpy status(&manager, &DownloadManager::statusChanged);
     manager.init();
     for (const QString id : {"run", "pause", "fail"})
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialOf(id)).size() > 0, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("fail")), 4, 10000);
     manager.pauseDownload({QStringLiteral("pause")});
     // Reported by its worker, which has let go of it.
-    QTRY_VERIFY(status.contains(QVariantList{"pause", 2}));
+    QTRY_VERIFY(!held(QStringLiteral("pause")));
+    QVERIFY(runQueuedBefore(&manager));
+    QCOMPARE(rowStatus(QStringLiteral("pause")), 2);
 
     manager.tryDeleteDownloadTask({QStringLiteral("run"), QStringLiteral("pause")}, true);
     QVERIFY(!QFileInfo::exists(partialOf(QStringLiteral("pause"))));
@@ -1267,6 +1273,27 @@ void TestDownloadManager::namesTheFileSystemCannotHold()
                                          QStringLiteral("a.mp4"), QStringLiteral("low.mp4"), true,
                                          QStringLiteral(".mp4"), 25, 1, 0, 0),
                  2);
+}
+
+// A library folder whose name fills a folder name: it downloads under the name cut short, is
+// renamed to its id and as much of the name as fits, and the library finds it there.
+void TestDownloadManager::libraryFolderOfALongName()
+{
+    const QString name(300, QLatin1Char('F'));
+    m_files.insert(QStringLiteral("a.mp4"), downloadTestData(3000, 1));
+    m_byResId.insert(QStringLiteral("res-a"), QJsonArray{serviceFileEntry(QStringLiteral("a.mp4"), 0)});
+    DownloadManager manager(nullptr);
+    manager.init();
+    QCOMPARE(manager.downloadedState(true, false, false, "fold-1", name, "", "", true, "", 25, 1, 0, 0), 0);
+    QVERIFY(manager.addDownloadTask(QString(), QStringLiteral("low"), 1, QLatin1Char('\\') + name, QStringLiteral("fold-1"),
+                                    QStringLiteral("res-a"), QString(), QStringLiteral("a.mp4"), QString(), false, 0,
+                                    0, false, false));
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(m_db.scalar(QStringLiteral("select TASKID from TSK_DOWNLOAD")).toString()), 5,
+                              10000);
+    const QString finished = QStringLiteral("fold-1_") + QString(248, QLatin1Char('F'));
+    QTRY_COMPARE(filesBelow(m_db.downloadFolder()),
+                 QStringList{finished + QLatin1Char('/') + QString(255, QLatin1Char('F')) + QStringLiteral("/a.mp4")});
+    QCOMPARE(manager.downloadedState(true, false, false, "fold-1", name, "", "", true, "", 25, 1, 0, 0), 2);
 }
 
 QTEST_MAIN(TestDownloadManager)
