@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
@@ -23,6 +24,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -292,8 +294,8 @@ int DownloadManager::downloadedState(bool isFolder, bool isClip, bool keepFileNa
 QString DownloadManager::finishedFolderPath(const QString &folderResId, const QString &folderName,
                                             const QString &baseFolder) const
 {
-    return (baseFolder.isEmpty() ? m_downloadPath : baseFolder) + QLatin1Char('/') + safePathSegment(folderResId)
-           + QLatin1Char('_') + safePathSegment(folderName);
+    return (baseFolder.isEmpty() ? m_downloadPath : baseFolder) + QLatin1Char('/')
+           + finishedFolderName(folderResId, folderName);
 }
 
 bool DownloadManager::folderDownloadUnderway(const QString &folderResId, const QString &path) const
@@ -374,6 +376,25 @@ QString DownloadManager::uniqueLocalName(const DOWNLOAD_TASK &task) const
     return name;
 }
 
+void DownloadManager::removePartialFiles(const DOWNLOAD_TASK &task) const
+{
+    if (task.STATUS == DownloadFinished || task.TASKFILEINFO.isEmpty())
+        return;
+    // The names the worker gave the files, in the folder it was given.
+    const QJsonArray entries = assignTargetFileNames(QJsonDocument::fromJson(task.TASKFILEINFO.toUtf8()).array(),
+                                                     isTopLevel(&task), task.NAME);
+    const QString folder = task.targetFolder.isEmpty() ? targetFolderOf(task) : task.targetFolder;
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        QString name = entry.value(QStringLiteral("targetFileName")).toString();
+        if (name.isEmpty())
+            name = safePathSegment(entry.value(QStringLiteral("fileName")).toString());
+        const QString partial = partialFilePath(folder + QLatin1Char('/') + name, task.ID);
+        if (QFile::exists(partial) && !QFile::remove(partial))
+            qWarning() << "removePartialFiles cannot remove" << partial;
+    }
+}
+
 void DownloadManager::beginFolderDownload(const DOWNLOAD_TASK &task)
 {
     if (!localDatabase || QFileInfo::exists(buildDownloadTargetPath(&task))
@@ -406,11 +427,12 @@ bool DownloadManager::reNameDownloadFolderToFinished(QString folderResId, QStrin
     if (baseFolder.isEmpty())
         baseFolder = m_downloadPath;
     const QString oldPath = baseFolder + QLatin1Char('/') + safePathSegment(folderResId);
-    const QString finished = finishedFolderPath(folderResId, folderName, baseFolder);
-    // An earlier copy of the folder kept under the finished name is left as it is.
-    QString newPath = finished;
+    const QString finished = finishedFolderName(folderResId, folderName);
+    // An earlier copy of the folder kept under the finished name is left as it is; the number
+    // goes into the folder's own name, never into the path above it.
+    QString newPath = baseFolder + QLatin1Char('/') + finished;
     for (int n = 1; QFileInfo::exists(newPath); ++n)
-        newPath = numberedName(finished, n);
+        newPath = baseFolder + QLatin1Char('/') + numberedSegment(finished, n);
     qDebug() << "reNameDownloadFolderToFinished oldPathName:" << oldPath;
     return QDir().rename(oldPath, newPath);
 }
@@ -502,6 +524,8 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
         qDebug() << "downloadmanager downloadFinishedSlot pTask is delete";
         if (topLevel)
             emit downloadFinished(task->ID, dragId, task->FAVID, task->NAME, false);
+        // The worker has closed its files: what it wrote goes with the row.
+        removePartialFiles(taskSnapshot(task));
         const QString id = task->ID;
         deleteTask(task);
         deleteTaskFromDB(id);
@@ -535,11 +559,13 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
                                                                                            row.FOLDERRESID)
                                     : 0;
         qDebug() << row.FOLDERRESID << " finished folderRes count:" << n << row.TOTALCOUNT;
-        if (n < row.TOTALCOUNT - 1) {
+        // The folder takes its finished name once, when every one of its files is there: a file
+        // that failed is retried into the working folder, where its partial file waits.
+        if (row.STATUS != DownloadFinished || n < row.TOTALCOUNT - 1) {
             if (row.STATUS == DownloadFailed)
                 emit downloadFinished(row.ID, row.FOLDERRESID, row.FAVID, row.NAME, false);
         } else {
-            emit downloadFinished(row.ID, row.FOLDERRESID, row.FAVID, row.NAME, row.STATUS == DownloadFinished);
+            emit downloadFinished(row.ID, row.FOLDERRESID, row.FAVID, row.NAME, true);
             static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
             const QStringList segments = row.FOLDERPATH.split(separators, Qt::SkipEmptyParts);
             if (segments.isEmpty()) {
@@ -920,9 +946,18 @@ bool DownloadManager::awaitsFileList(const DOWNLOAD_TASK *task) const
 void DownloadManager::takeFileList(DOWNLOAD_TASK *task, const QJsonArray &files,
                                    const std::function<void(DOWNLOAD_TASK *)> &setFields)
 {
+    // A listed size no file can have (negative, or beyond what the total can hold) makes the
+    // total unknown (-1), which the lists show as such.
     qint64 total = 0;
-    for (const QJsonValue &file : files)
-        total += qint64(file.toObject().value(QStringLiteral("fileSize")).toDouble());
+    for (const QJsonValue &file : files) {
+        const double size = file.toObject().value(QStringLiteral("fileSize")).toDouble();
+        if (!(size >= 0) || size >= double(std::numeric_limits<qint64>::max())
+            || qint64(size) > std::numeric_limits<qint64>::max() - total) {
+            total = -1;
+            break;
+        }
+        total += qint64(size);
+    }
     const bool paused = taskStatus(task) == DownloadPaused;
     {
         QMutexLocker locker(&downTaskFieldMutex());

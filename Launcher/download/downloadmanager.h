@@ -209,6 +209,8 @@ private:
     // IDs go to unfinishedRows; each task id once.
     QStringList withoutUnfinished(const QStringList &taskIds, QStringList *unfinishedRows) const;
     bool rowHeld(const QString &id) const;
+    // Removes the partial files of an unfinished task whose row goes: no worker holds it.
+    void removePartialFiles(const DOWNLOAD_TASK &task) const;
     int writeRow(const QString &id, const QMap<QString, QVariant> &values, const char *label);
     // STATUS, DOWNLOADSTATUS, ERRORINFO, PROGRESS and FINISHED of an ended task.
     void writeFinalState(const DOWNLOAD_TASK &row);

@@ -6,6 +6,7 @@
 
 #include "baseslotsclass.h"
 #include "database/database.h"
+#include "download/downloadnaming.h"
 #include "download/downloadtasksync.h"
 #include "download/downloadthread.h"
 #include "global.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QScopedPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -115,14 +117,16 @@ void DownloadManager::startDownLoadThread(DOWNLOAD_TASK *task)
         createDirRecursively(path);
     if (!QFileInfo(path).isDir()) {
         qCritical() << "startDownLoadThread mkdir fail downloadPath:" << path;
-        const QString error = QStringLiteral("创建下载目标目录%1失败").arg(QDir::toNativeSeparators(path));
+        const QString reason = localFailureReason(localWriteFailure(path, 0));
+        const QString because = reason.isEmpty() ? QString() : QLatin1Char(',') + reason;
+        const QString error = QStringLiteral("创建下载目标目录%1失败").arg(QDir::toNativeSeparators(path)) + because;
         updateTaskErrorInfo2DB(task->ID, error);
         {
             QMutexLocker locker(&downTaskFieldMutex());
             task->STATUS = DownloadFailed;
             task->ERRORINFO = error;
         }
-        showToast(QStringLiteral("创建下载目标目录失败"));
+        showToast(QStringLiteral("创建下载目标目录失败") + because);
         return;
     }
     {
@@ -246,12 +250,22 @@ int DownloadManager::toRequestDeleteTask(QString taskId)
     qDebug() << "DownloadManager toRequestDeleteTask taskId:" << taskId;
     if (DOWNLOAD_TASK *task = listedTask(taskId)) {
         if (isHeld(task)) {
-            // Its worker stops at its next look at the status and reports; the record goes then.
+            // Its worker stops at its next look at the status and reports; the record and the
+            // partial files go then.
             setTaskStatus(task, DownloadDeleted);
         } else {
             qDebug() << "DownloadManager toRequestDeleteTask deleteTask:" << taskId;
+            const DOWNLOAD_TASK row = taskSnapshot(task);
+            // Out of the queue first: a worker that took it meanwhile holds it now.
             deleteTask(task);
+            if (!rowHeld(taskId))
+                removePartialFiles(row);
         }
+    } else if (!rowHeld(taskId) && localDatabase) {
+        // A record of an earlier login may still be held: its worker may still write.
+        const QScopedPointer<DOWNLOAD_TASK> row(localDatabase->createDownLoadTaskById(m_tenantId, m_userId, taskId));
+        if (row)
+            removePartialFiles(*row);
     }
     return deleteTaskFromDB(taskId);
 }

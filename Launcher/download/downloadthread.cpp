@@ -18,7 +18,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <QTimer>
 
 #include <atomic>
@@ -125,14 +124,24 @@ qint64 listedSizeOf(const QJsonObject &entry)
 
 constexpr int kKindUnchanged = -1;
 
-// The text of a failed write. A full disk is named as such: the user can free space and resume,
-// the partial file being kept.
-QString writeFailureText(const QString &target, int writeErrno, qint64 stillNeeded)
+// The text of a failed write or open, naming its cause. A full disk is named as such: the user
+// can free space and resume, the partial file being kept.
+QString writeFailureText(const QString &target, int error, qint64 stillNeeded)
 {
-    const QStorageInfo storage(QFileInfo(target).absolutePath());
-    if (writeErrno == ENOSPC || (storage.isValid() && storage.bytesAvailable() < qMax<qint64>(1, stillNeeded)))
-        return QStringLiteral("磁盘空间不足,写文件%1失败,请清理磁盘后重试").arg(nativePath(target));
-    return QStringLiteral("写文件%1失败,请检查权限").arg(nativePath(target));
+    const QString path = nativePath(target);
+    const LocalFailure failure = localWriteFailure(target, error, stillNeeded);
+    switch (failure) {
+    case LocalFailure::DiskFull:
+        return QStringLiteral("磁盘空间不足,写文件%1失败,请清理磁盘后重试").arg(path);
+    case LocalFailure::NoPermission:
+        return QStringLiteral("写文件%1失败,请检查权限").arg(path);
+    case LocalFailure::Unknown:
+        // No cause a user could act on: the system's own words stay for the support.
+        return error ? QStringLiteral("写文件%1失败(%2)").arg(path, qt_error_string(error))
+                     : QStringLiteral("写文件%1失败").arg(path);
+    default:
+        return QStringLiteral("写文件%1失败,%2").arg(path, localFailureReason(failure));
+    }
 }
 
 } // namespace
@@ -342,7 +351,10 @@ bool DownloadThread::init()
         if (!QFileInfo(folder).isDir()) {
             QDir().mkpath(folder);
             if (!QFileInfo(folder).isDir()) {
-                failWith(task, 0, QStringLiteral("create folder:") + nativePath(folder) + QStringLiteral(" fail"));
+                const QString reason = localFailureReason(localWriteFailure(folder, 0));
+                failWith(task, 0,
+                         QStringLiteral("创建下载目标目录%1失败").arg(nativePath(folder))
+                             + (reason.isEmpty() ? QString() : QLatin1Char(',') + reason));
                 return false;
             }
         }
@@ -535,12 +547,13 @@ bool DownloadThread::getFileSizeByFullPath(const QString &pathId, const QString 
     return known;
 }
 
-QFile *DownloadThread::openFileForWrite(const QString &path)
+QFile *DownloadThread::openFileForWrite(const QString &path, const QString &target)
 {
     auto *file = new QFile(path);
+    errno = 0;
     if (!file->open(QIODevice::ReadWrite | QIODevice::Append)) {
-        failWith(mDownLoadTask, 4,
-                 QStringLiteral("write to %1 fail: %2").arg(nativePath(path), file->errorString()));
+        const int openErrno = errno;
+        failWith(mDownLoadTask, 4, writeFailureText(target.isEmpty() ? path : target, openErrno, 1));
         delete file;
         return nullptr;
     }
@@ -553,7 +566,9 @@ bool DownloadThread::finishFile(DownloadFileInfo *file)
     if (QFileInfo::exists(file->targetFileName))
         QFile::remove(file->targetFileName);
     if (!QFile::rename(partial, file->targetFileName)) {
-        failWith(mDownLoadTask, 4, QStringLiteral("写文件%1失败,请检查权限").arg(nativePath(file->targetFileName)));
+        // The folder may have been moved or deleted while the file downloaded.
+        const bool folderThere = QFileInfo(QFileInfo(file->targetFileName).absolutePath()).isDir();
+        failWith(mDownLoadTask, 4, writeFailureText(file->targetFileName, folderThere ? 0 : ENOENT, 1));
         return false;
     }
     file->downloadedSize = file->fileSize;
@@ -572,11 +587,9 @@ bool DownloadThread::downloadFile(DownloadFileInfo *file)
     }
 
     const QString partial = partialPath(target);
-    mFile = openFileForWrite(partial);
-    if (!mFile) {
-        failWith(mDownLoadTask, 4, QStringLiteral("写文件%1失败,请检查权限").arg(nativePath(target)));
+    mFile = openFileForWrite(partial, target);
+    if (!mFile)
         return false;
-    }
     // More than the file can hold is not a part of it.
     if (mFile->size() > file->fileSize)
         mFile->resize(0);
@@ -910,8 +923,10 @@ bool DownloadThread::copyFile(DownloadFileInfo *file)
         updateTaskProgress();
         emit percentSign(mTaskId, true, target);
     }
+    errno = 0;
     if (!partial.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        failWith(mDownLoadTask, 2, QStringLiteral("open file %1 fail").arg(nativePath(target)));
+        const int openErrno = errno;
+        failWith(mDownLoadTask, 2, writeFailureText(target, openErrno, 1));
         return false;
     }
     // A partial copy larger than its source is not a part of it.

@@ -98,7 +98,8 @@ private:
                                qint64 listedSize);
     // Fails the task for a size request that brought no size.
     void failSizeRequest(QNetworkReply *reply, const QString &why);
-    QFile *openFileForWrite(const QString &path);
+    // Opens a partial file for appending; a failure names target (path when empty) and its cause.
+    QFile *openFileForWrite(const QString &path, const QString &target = QString());
     // Renames the complete partial file to the target; false (and the task failed) when it cannot.
     bool finishFile(DownloadFileInfo *file);
     void recycleDownloadFile();

@@ -14,6 +14,8 @@ ToolTip {
     contentItem: Text {
         text: tip.tipsInfoText
         textFormat: Text.PlainText
+        // A text wider than the window (a long path) breaks into lines where the tip is narrowed.
+        wrapMode: Text.Wrap
         font.family: "微软雅黑"
         font.pixelSize: 12
         color: tip.config ? tip.config.tipsTextColor : "#333333"

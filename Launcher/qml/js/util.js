@@ -81,10 +81,14 @@ function clampPercent(n) {
     return Math.max(0, processNaN(n))
 }
 
+// A size no file can have (negative, or too large to be exact: a stored size that overflowed) is
+// unknown.
 function formatFileSize(e) {
     var size = Number(e)
     if (!size || isNaN(size))
         return "0k"
+    if (size < 0 || size > Number.MAX_SAFE_INTEGER)
+        return "未知"
     var k = 1024
     if (size < k)
         return size + "B"

@@ -14,5 +14,6 @@ RunningTaskRow {
     sizeText: item && item.sizeKnown ? Util.formatFileSize(item.fileSize) : "文件信息获取中..."
     created: item ? item.created : ""
     failed: status === 4
+    tipText: failed && item && item.errorInfo ? "失败原因:" + item.errorInfo : ""
     statusIcon: Component { DownloadStatusIcon {} }
 }

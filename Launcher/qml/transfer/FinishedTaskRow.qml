@@ -58,7 +58,12 @@ TaskRow {
         }
     }
 
-    RowText { x: row.listHeader ? row.listHeader.sizeX : 300; width: 80; text: row.item ? Util.formatFileSize(row.item.fileSize) : "" }
+    RowText {
+        objectName: "sizeText"
+        x: row.listHeader ? row.listHeader.sizeX : 300
+        width: 80
+        text: row.item ? Util.formatFileSize(row.item.fileSize) : ""
+    }
     // The creation time ends before the next column; on a narrow window its font shrinks.
     RowText {
         objectName: "createdText"

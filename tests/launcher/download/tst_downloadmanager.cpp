@@ -8,6 +8,7 @@
 #include "tasklistrows.h"
 #include "webnet.h"
 
+#include <QDirIterator>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -80,6 +81,13 @@ private slots:
     void stalledDownloadEnds_data();
     void stalledDownloadEnds();
     void outageFailuresResumeWhenThePlatformAnswers();
+    void localFailuresSayWhy_data();
+    void localFailuresSayWhy();
+    void retriedFolderFileResumesIntoOneFolder();
+    void deletedTasksTakeTheirPartialFiles();
+    void namesTheFileSystemCannotHold_data();
+    void namesTheFileSystemCannotHold();
+    void libraryFolderOfALongName();
 
 private:
     void servePlatform();
@@ -97,6 +105,9 @@ private:
     int m_dataDelayMs = 0;
     int m_dataStatus = 0;                     // a failure status for every data request
     QString m_slowResId;                      // its file list comes late
+    QHash<QString, int> m_cutFirstAt;         // by file name: a request from byte 0 is cut after these bytes
+    QHash<QString, int> m_stallFirstAt;       // by file name: a request from byte 0 stalls after these bytes
+    QSet<QString> m_refused;                  // by file name: any other request is refused
 };
 
 void TestDownloadManager::initTestCase()
@@ -121,6 +132,9 @@ void TestDownloadManager::init()
     m_dataDelayMs = 0;
     m_dataStatus = 0;
     m_slowResId.clear();
+    m_cutFirstAt.clear();
+    m_stallFirstAt.clear();
+    m_refused.clear();
     loginUser->tenantId = QStringLiteral("T1");
     loginUser->userId = QStringLiteral("U1");
     workMode = 1;
@@ -153,6 +167,17 @@ void TestDownloadManager::servePlatform()
         const QString name = request.query.queryItemValue(QStringLiteral("fileName"), QUrl::FullyDecoded);
         FakePlatformServer::Reply reply = FakePlatformServer::rangeReply(m_files.value(name), request);
         reply.delayMs = m_dataDelayMs;
+        const bool fromStart = request.header("range").startsWith("bytes=0-");
+        if (fromStart && m_cutFirstAt.contains(name)) {
+            reply.cutAfter = m_cutFirstAt.value(name);
+        } else if (fromStart && m_stallFirstAt.contains(name)) {
+            reply.stallAfter = m_stallFirstAt.value(name);
+        } else if (m_refused.contains(name)) {
+            reply = FakePlatformServer::Reply();
+            reply.status = 404;
+            reply.headers.insert("errorInfo", QUrl::toPercentEncoding(QStringLiteral("文件暂时无法读取")));
+            reply.body = "{}";
+        }
         if (m_dataStatus) {
             reply = FakePlatformServer::Reply();
             reply.status = m_dataStatus;
@@ -1156,6 +1181,305 @@ void TestDownloadManager::outageFailuresResumeWhenThePlatformAnswers()
     for (const auto &request : m_server.requestsTo(Data))
         resumed += request.header("Range") == "bytes=100000-199999";
     QCOMPARE(resumed, 2);
+}
+
+namespace {
+
+// A folder no file can be written to: read-only for a user, a read-only mount for root.
+bool makeReadOnlyFolder(const QString &folder, QString *mounted)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile probe(folder + QStringLiteral("/probe"));
+    if (!probe.open(QIODevice::WriteOnly))
+        return true;
+    probe.close();
+    probe.remove();
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("ro,size=1m"), QStringLiteral("tmpfs"), folder})
+        != 0)
+        return false;
+    *mounted = folder;
+    return true;
+}
+
+// Every file below folder, with the folders it lies in, relative to folder; hidden ones too.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+void TestDownloadManager::localFailuresSayWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no permission") << "readonly" << "请检查权限";
+    QTest::newRow("path too long") << "deep" << "文件名或路径过长";
+    QTest::newRow("folder moved away meanwhile") << "moved" << "下载目录已不存在";
+}
+
+// A file that cannot be written says why, in words that name the cause, not always "请检查权限".
+void TestDownloadManager::localFailuresSayWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    m_files.insert(QStringLiteral("w.bin"), downloadTestData(6000));
+    QVERIFY(m_db.insertTask(QStringLiteral("w1"), 0, fileInfo({serviceFileEntry(QStringLiteral("w.bin"), 6000)})));
+    QString folder = m_db.downloadFolder();
+    QString mounted;
+    auto unmount = qScopeGuard([&mounted] {
+        if (!mounted.isEmpty())
+            QProcess::execute(QStringLiteral("umount"), {mounted});
+    });
+    if (cause == QLatin1String("readonly")) {
+        folder = m_db.tree.homeDir() + QStringLiteral("/readonly");
+        if (!makeReadOnlyFolder(folder, &mounted))
+            QSKIP("no read-only folder can be made here (root without mount rights)");
+    } else if (cause == QLatin1String("deep")) {
+        // A folder whose path leaves no room for the file's name in the longest path there is.
+        folder = m_db.tree.homeDir() + QStringLiteral("/deep");
+        while (folder.toUtf8().size() < 3900)
+            folder += QLatin1Char('/') + QString(150, QLatin1Char('d'));
+        folder += QLatin1Char('/') + QString(4080 - folder.toUtf8().size() - 1, QLatin1Char('e'));
+        QVERIFY(QDir().mkpath(folder));
+    } else {
+        m_dataDelayMs = 1500;
+    }
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set DOWNLOADPATH=?"), {folder}));
+    DownloadManager manager(nullptr);
+    manager.init();
+    if (cause == QLatin1String("moved")) {
+        // The user moves the download folder while the file is on its way.
+        QTRY_VERIFY(QFileInfo::exists(partialFilePath(folder + QStringLiteral("/w1"), QStringLiteral("w1"))));
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral("-moved")));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w1")), 4, 15000);
+    const QString error = m_db.row(QStringLiteral("w1")).value(QStringLiteral("ERRORINFO")).toString();
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    if (cause != QLatin1String("readonly"))
+        QVERIFY2(!error.contains(QStringLiteral("权限")), qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+}
+
+// A file of a folder download fails after part of it arrived, the other file being done: the
+// folder keeps its working name; 一键重试 resumes the file from its partial file, and the folder
+// takes its finished name once, with both files in it.
+void TestDownloadManager::retriedFolderFileResumesIntoOneFolder()
+{
+    m_files.insert(QStringLiteral("a.mp4"), downloadTestData(3000, 1));
+    m_files.insert(QStringLiteral("b.mp4"), downloadTestData(400000, 2));
+    for (const QString name : {"a.mp4", "b.mp4"})
+        m_byResId.insert(QStringLiteral("res-") + name.at(0), QJsonArray{serviceFileEntry(name, 0)});
+    m_cutFirstAt.insert(QStringLiteral("b.mp4"), 150000);
+    m_refused.insert(QStringLiteral("b.mp4"));
+    const QString working = m_db.downloadFolder() + QStringLiteral("/fold-1");
+    const QString finishedName = m_db.downloadFolder() + QStringLiteral("/fold-1_Trip");
+    DownloadManager manager(nullptr);
+    manager.init();
+    QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    auto add = [&manager](const QString &res, const QString &folderPath) {
+        return manager.addDownloadTask(QString(), QStringLiteral("low"), 2, folderPath, QStringLiteral("fold-1"),
+                                       QStringLiteral("res-") + res, QString(), res + QStringLiteral(".mp4"), QString(),
+                                       false, 0, 0, false, false);
+    };
+    auto statusOf = [this](const char *res) {
+        return m_db.scalar(QStringLiteral("select STATUS from TSK_DOWNLOAD where RESOURCEID=?"),
+                           {QStringLiteral("res-") + QLatin1String(res)})
+            .toInt();
+    };
+    QVERIFY(add(QStringLiteral("a"), QStringLiteral("\\Trip")));
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf("a"), 5, 10000);
+    QVERIFY(add(QStringLiteral("b"), QStringLiteral("\\Trip\\day1")));
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf("b"), 4, 10000);
+    const QString bId = m_db.scalar(QStringLiteral("select ID from TSK_DOWNLOAD where RESOURCEID='res-b'")).toString();
+    const QString partial = partialFilePath(working + QStringLiteral("/Trip/day1/b.mp4"), bId);
+    QCOMPARE(QFileInfo(partial).size(), qint64(150000));
+    QVERIFY(!QFileInfo::exists(finishedName));
+    QCOMPARE(readWholeFile(working + QStringLiteral("/Trip/a.mp4")), m_files.value("a.mp4"));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished[0].at(1).toString(), QStringLiteral("fold-1"));
+    QCOMPARE(finished[0].last().toBool(), false);
+
+    m_refused.clear();
+    m_server.clearRequests();
+    manager.retry();
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf("b"), 5, 10000);
+    const auto asked = m_server.requestsTo(Data);
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.first().header("range"), QByteArray("bytes=150000-399999"));
+    QTRY_VERIFY(QFileInfo::exists(finishedName));
+    QVERIFY(!QFileInfo::exists(working));
+    QVERIFY(!QFileInfo::exists(finishedName + QStringLiteral("(1)")));
+    QCOMPARE(filesBelow(m_db.downloadFolder()),
+             (QStringList{QStringLiteral("fold-1_Trip/Trip/a.mp4"), QStringLiteral("fold-1_Trip/Trip/day1/b.mp4")}));
+    QCOMPARE(readWholeFile(finishedName + QStringLiteral("/Trip/day1/b.mp4")), m_files.value("b.mp4"));
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(finished[1].last().toBool(), true);
+}
+
+// Deleting a running or a paused task, and clearing a failed one, removes what they wrote; the
+// partial file of another user's row in the same folder stays.
+void TestDownloadManager::deletedTasksTakeTheirPartialFiles()
+{
+    for (const QString name : {"run", "pause", "fail"}) {
+        m_files.insert(name + QStringLiteral(".bin"), downloadTestData(400000, name.size()));
+        QVERIFY(m_db.insertTask(name, 0, fileInfo({serviceFileEntry(name + QStringLiteral(".bin"), 400000)})));
+    }
+    m_stallFirstAt.insert(QStringLiteral("run.bin"), 100000);
+    m_stallFirstAt.insert(QStringLiteral("pause.bin"), 100000);
+    m_cutFirstAt.insert(QStringLiteral("fail.bin"), 100000);
+    m_refused.insert(QStringLiteral("fail.bin"));
+    QVERIFY(m_db.insertTask(QStringLiteral("other"), 2, fileInfo({serviceFileEntry(QStringLiteral("run.bin"), 400000)}),
+                            QString(), QStringLiteral("T1"), QStringLiteral("U2")));
+    const QString folder = m_db.downloadFolder();
+    auto partialOf = [&folder](const QString &id) { return partialFilePath(folder + QLatin1Char('/') + id, id); };
+    QVERIFY(QDir().mkpath(folder));
+    QFile other(partialOf(QStringLiteral("other")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    QCOMPARE(other.write(downloadTestData(5000)), qint64(5000));
+    other.close();
+
+    auto held = [](const QString &id) {
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        return downTaskRowHeld(id);
+    };
+    DownloadManager manager(nullptr);
+    manager.init();
+    for (const QString id : {"run", "pause", "fail"})
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialOf(id)).size() > 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("fail")), 4, 10000);
+    manager.pauseDownload({QStringLiteral("pause")});
+    // Reported by its worker, which has let go of it.
+    QTRY_VERIFY(!held(QStringLiteral("pause")));
+    QVERIFY(runQueuedBefore(&manager));
+    QCOMPARE(rowStatus(QStringLiteral("pause")), 2);
+
+    manager.tryDeleteDownloadTask({QStringLiteral("run"), QStringLiteral("pause")}, true);
+    QVERIFY(!QFileInfo::exists(partialOf(QStringLiteral("pause"))));
+    // The running one goes once its worker has let go of the file.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(partialOf(QStringLiteral("run"))), 10000);
+    QVERIFY(QFileInfo::exists(partialOf(QStringLiteral("fail"))));
+    manager.clearDownloadTaskByStatus(QStringLiteral("0,1,2,3,4"), true);
+    QVERIFY(!QFileInfo::exists(partialOf(QStringLiteral("fail"))));
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+    QVERIFY(runQueuedBefore(&manager));
+    QCOMPARE(filesBelow(folder), QStringList{QFileInfo(partialOf(QStringLiteral("other"))).fileName()});
+    QCOMPARE(m_db.count(QStringLiteral("USERID='U1'")), 0);
+}
+
+void TestDownloadManager::namesTheFileSystemCannotHold_data()
+{
+    QTest::addColumn<bool>("library");
+    // The library resource's name, or the target names of a link task's files.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("folderPath");
+    // The files below the download folder, for the names in order.
+    QTest::addColumn<QStringList>("expected");
+    const QString longLatin(300, QLatin1Char('L'));
+    const QString longCjk(100, QChar(0x4E2D));
+    const QString nul(1, QChar(0));
+    QTest::newRow("library resource of 300 × L")
+        << true << QStringList{longLatin} << QString() << QStringList{QString(251, QLatin1Char('L')) + ".mp4"};
+    QTest::newRow("library resource of 100 × 中")
+        << true << QStringList{longCjk} << QString() << QStringList{QString(83, QChar(0x4E2D)) + ".mp4"};
+    QTest::newRow("library resource named ..") << true << QStringList{".."} << QString() << QStringList{"_.._a.mp4"};
+    QTest::newRow("link file of 100 × 中") << false << QStringList{longCjk + ".mov"} << QString()
+                                            << QStringList{"t1(t1)/" + QString(83, QChar(0x4E2D)) + ".mov"};
+    QTest::newRow("two long names in one link task")
+        << false << QStringList{longLatin + "A.mp4", longLatin + "B.mp4"} << QString()
+        << QStringList{"t1(t1)/" + QString(251, QLatin1Char('L')) + ".mp4",
+                       "t1(t1)/" + QString(248, QLatin1Char('L')) + "(2).mp4"};
+    QTest::newRow("folder segment of 300 characters")
+        << false << QStringList{"x.mp4"} << "/" + QString(300, QLatin1Char('F')) + "/day1"
+        << QStringList{"t1(t1)/" + QString(255, QLatin1Char('F')) + "/day1/x.mp4"};
+    QTest::newRow("control characters")
+        << false
+        << QStringList{"ESC05" + nul + "tail.mp4", "a" + QString(QChar(1)) + "b.mp4", "c" + QString(QChar(0x1b)) + "d.mp4",
+                       "e\nf.mp4"}
+        << QString() << QStringList{"t1(t1)/ESC05_tail.mp4", "t1(t1)/a_b.mp4", "t1(t1)/c_d.mp4", "t1(t1)/e_f.mp4"};
+    QTest::newRow("dot names") << false << QStringList{".", ".."} << QString()
+                               << QStringList{"t1(t1)/_.", "t1(t1)/_.."};
+}
+
+// Names too long for a folder, with control characters or made only of dots end as files of
+// their own that the file system holds and shows, each with its resource's bytes.
+void TestDownloadManager::namesTheFileSystemCannotHold()
+{
+    QFETCH(bool, library);
+    QFETCH(QStringList, names);
+    QFETCH(QString, folderPath);
+    QFETCH(QStringList, expected);
+    QJsonArray entries;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString source = QStringLiteral("src%1.mp4").arg(i);
+        // Big enough that a partial file is written before the file is complete.
+        m_files.insert(source, downloadTestData(200000 + i, i + 1));
+        entries.append(serviceFileEntry(source, 0, names.at(i)));
+    }
+    DownloadManager manager(nullptr);
+    manager.init();
+    const QString localName = libraryLocalFileName(false, false, names.first(), QStringLiteral("a.mp4"),
+                                                   QStringLiteral(".mp4"), 25, 1, 0, 0);
+    if (library) {
+        m_byResId.insert(QStringLiteral("res-n"), entries);
+        QVERIFY(manager.addDownloadTask(QStringLiteral("\\\\share\\n.mp4"), QString(), 1, QString(), QString(),
+                                        QStringLiteral("res-n"), QString(), localName, QString(), false, 0, 0, true,
+                                        false));
+    } else {
+        serveFilesById(QStringLiteral("t1"), entries, folderPath);
+        manager.addDownloadTask(QStringList{QStringLiteral("t1")}, QString());
+        manager.loopLoadFileInfoTask();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS in (4,5)")), 1, 15000);
+    QCOMPARE(m_db.scalar(QStringLiteral("select ERRORINFO from TSK_DOWNLOAD")).toString(), QString());
+    QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 1);
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    QCOMPARE(filesBelow(m_db.downloadFolder()), sortedExpected);
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(readWholeFile(m_db.downloadFolder() + QLatin1Char('/') + expected.at(i)),
+                 m_files.value(QStringLiteral("src%1.mp4").arg(i)));
+        for (const QString &segment : expected.at(i).split(QLatin1Char('/')))
+            QVERIFY2(segment.toUtf8().size() <= 255, qPrintable(segment));
+    }
+    // The library marks the resource as downloaded: its name is the one on disk.
+    if (library)
+        QCOMPARE(manager.downloadedState(false, false, false, QStringLiteral("res-n"), names.first(),
+                                         QStringLiteral("a.mp4"), QStringLiteral("low.mp4"), true,
+                                         QStringLiteral(".mp4"), 25, 1, 0, 0),
+                 2);
+}
+
+// A library folder whose name fills a folder name: it downloads under the name cut short, is
+// renamed to its id and as much of the name as fits, and the library finds it there.
+void TestDownloadManager::libraryFolderOfALongName()
+{
+    const QString name(300, QLatin1Char('F'));
+    m_files.insert(QStringLiteral("a.mp4"), downloadTestData(3000, 1));
+    m_byResId.insert(QStringLiteral("res-a"), QJsonArray{serviceFileEntry(QStringLiteral("a.mp4"), 0)});
+    DownloadManager manager(nullptr);
+    manager.init();
+    QCOMPARE(manager.downloadedState(true, false, false, "fold-1", name, "", "", true, "", 25, 1, 0, 0), 0);
+    QVERIFY(manager.addDownloadTask(QString(), QStringLiteral("low"), 1, QLatin1Char('\\') + name, QStringLiteral("fold-1"),
+                                    QStringLiteral("res-a"), QString(), QStringLiteral("a.mp4"), QString(), false, 0,
+                                    0, false, false));
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(m_db.scalar(QStringLiteral("select TASKID from TSK_DOWNLOAD")).toString()), 5,
+                              10000);
+    const QString finished = QStringLiteral("fold-1_") + QString(248, QLatin1Char('F'));
+    QTRY_COMPARE(filesBelow(m_db.downloadFolder()),
+                 QStringList{finished + QLatin1Char('/') + QString(255, QLatin1Char('F')) + QStringLiteral("/a.mp4")});
+    QCOMPARE(manager.downloadedState(true, false, false, "fold-1", name, "", "", true, "", 25, 1, 0, 0), 2);
 }
 
 QTEST_MAIN(TestDownloadManager)

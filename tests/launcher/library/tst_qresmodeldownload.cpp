@@ -620,8 +620,9 @@ void TestQresModelDownload::pendingListRoundTrip()
     QCOMPARE(m_model->pendingDownloads().first().value("name").toString(), QStringLiteral("two  blanks\tand\nlines 10"));
     m_model->loopWaitDownloadTask();
     QCOMPARE(m_db.count(), before + 1);
+    // The local name has no control characters; the blanks stay.
     QCOMPARE(m_db.count(QStringLiteral("NAME=? and DOWNLOADPATH='/t  t' and USERID='U1'"),
-                        {QStringLiteral("two  blanks\tand\nlines 10_hi.mxf")}),
+                        {QStringLiteral("two  blanks_and_lines 10_hi.mxf")}),
              1);
 
     login(QStringLiteral("T1"), QStringLiteral("U2"));

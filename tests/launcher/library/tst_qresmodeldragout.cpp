@@ -164,9 +164,9 @@ void TestQresModelDragOut::dragData_data()
     asset.insert("fileStatus", 3);
     QTest::newRow("mode 1 asset part by its file name") << false << 1 << true << asset << "hi.mxf" << "{dl}/hi.mxf" << ""
                                                         << "";
+    // A file named ".." is downloaded under a visible name inside the download folder.
     asset.insert("hiFileName", "..");
-    QTest::newRow("mode 1 asset part named ..") << false << 1 << true << asset << "" << "" << ""
-                                                << "outside the download folder";
+    QTest::newRow("mode 1 asset part named ..") << false << 1 << true << asset << "_.." << "{dl}/_.." << "" << "";
 
     QTest::newRow("mode 0 downloaded copy first") << false << 0 << false << item("r1", "{tmp}/share/r1/hi.mxf")
                                                   << "News_hi.mxf" << "{dl}/News_hi.mxf" << "" << "";

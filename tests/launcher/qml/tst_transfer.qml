@@ -456,6 +456,86 @@ TestCase {
         tryVerify(function () { return row.toolTip === null })
     }
 
+    // A failed download says why when its name is hovered, also one that failed while shown;
+    // a task that is not failed shows no old reason.
+    function test_failedDownloadShowsReason() {
+        addDownload("why", 4, 4096, 1024)
+        addDownload("paused", 2, 4096, 1024)
+        addDownload("later", 3, 4096, 0)
+        verify(TestShell.sql("update TSK_DOWNLOAD set ERRORINFO=?, NAME=? where TASKID='why'",
+                             ["写文件/d/a.mp4失败,文件名或路径过长", "<b>a&amp;</b>"]))
+        verify(TestShell.sql("update TSK_DOWNLOAD set ERRORINFO='写文件/d/b.mp4失败,请检查权限' where TASKID='paused'"))
+        select("leftPanelUploaded")
+        select("leftPanelDownloading")
+        var p = transfer.currentPanel
+        var row = rowAt(p, p.indexOfId("why"))
+        compare(row.nameText.text, "<b>a&amp;</b>")
+        compare(row.nameText.textFormat, Text.PlainText)
+        mouseMove(row.nameText, 30, row.height / 2)
+        tryVerify(function () { return row.toolTip !== null })
+        compare(row.toolTip.tipsInfoText, "失败原因:写文件/d/a.mp4失败,文件名或路径过长")
+        tryVerify(function () {
+            var at = row.toolTip.contentItem.mapToItem(row, 0, 0)
+            return at.y >= row.height - 4 && at.y <= row.height + 40 && at.x >= 0 && at.x <= row.width
+        }, 2000, "tool tip away from its row")
+        var paused = rowAt(p, p.indexOfId("paused"))
+        mouseMove(paused.nameText, 30, paused.height / 2)
+        tryVerify(function () { return row.toolTip === null })
+        verify(paused.nameText.visible)
+        compare(paused.toolTip, null)
+
+        // It fails while on screen: the list reloads with the row's reason.
+        verify(TestShell.sql("update TSK_DOWNLOAD set STATUS=4, ERRORINFO='磁盘空间不足,写文件/d/c.mp4失败,请清理磁盘后重试' "
+                             + "where TASKID='later'"))
+        DownloadManager.statusChanged("later", 4)
+        DownloadManager.refresh()
+        tryVerify(function () { var r = rowAt(p, p.indexOfId("later")); return r && r.status === 4 && r.tipText !== "" })
+        var later = rowAt(p, p.indexOfId("later"))
+        mouseMove(later.nameText, 30, later.height / 2)
+        tryVerify(function () { return later.toolTip !== null })
+        compare(later.toolTip.tipsInfoText, "失败原因:磁盘空间不足,写文件/d/c.mp4失败,请清理磁盘后重试")
+        mouseMove(later, later.width - 5, later.height / 2)
+        tryVerify(function () { return later.toolTip === null })
+
+        // A reason naming a long path stays inside the window, all of it readable.
+        var longPath = "/home/user/Desktop/DownloadPath/" + Array(84).join("中") + "/" + Array(250).join("L") + ".mp4"
+        verify(TestShell.sql("update TSK_DOWNLOAD set ERRORINFO=? where TASKID='why'", ["写文件" + longPath + "失败,请检查权限"]))
+        DownloadManager.refresh()
+        tryVerify(function () { var r = rowAt(p, p.indexOfId("why")); return r && r.tipText.indexOf(longPath) > 0 })
+        row = rowAt(p, p.indexOfId("why"))
+        mouseMove(row.nameText, row.nameText.width - 10, row.height / 2)
+        tryVerify(function () { return row.toolTip !== null && row.toolTip.opened })
+        var text = row.toolTip.contentItem
+        var topLeft = text.mapToItem(window.contentItem, 0, 0)
+        var bottomRight = text.mapToItem(window.contentItem, text.width, text.height)
+        verify(topLeft.x >= 0 && topLeft.y >= 0, "tool tip starts at " + topLeft)
+        verify(bottomRight.x <= window.contentItem.width && bottomRight.y <= window.contentItem.height,
+               "tool tip ends at " + bottomRight + " in " + window.contentItem.width + "x" + window.contentItem.height)
+        verify(text.contentWidth <= text.width + 1, "text " + text.contentWidth + " wide in " + text.width)
+    }
+
+    // A size no file can have (negative, or overflowed when it was stored) shows as unknown.
+    function test_impossibleSizesAreUnknown() {
+        addDownload("neg", 5, -100, 0, "2026-01-02 10:00:00")
+        addDownload("min", 5, 0, 0, "2026-01-02 10:00:01")
+        addDownload("max", 5, 0, 0, "2026-01-02 10:00:02")
+        addDownload("fine", 5, 2048, 2048, "2026-01-02 10:00:03")
+        addDownload("running", 2, -1, 0)
+        verify(TestShell.sql("update TSK_DOWNLOAD set FILESIZE=-9223372036854775807-1 where TASKID='min'"))
+        verify(TestShell.sql("update TSK_DOWNLOAD set FILESIZE=9223372036854775807 where TASKID='max'"))
+        verify(TestShell.sql("update TSK_DOWNLOAD set TASKFILEINFO='[{}]' where TASKID='running'"))
+        select("leftPanelDownloaded")
+        var p = transfer.currentPanel
+        compare(list(p).count, 4)
+        var sizes = {}
+        for (var id of ["neg", "min", "max", "fine"])
+            sizes[id] = findChild(rowAt(p, p.indexOfId(id)), "sizeText").text
+        compare(JSON.stringify(sizes), JSON.stringify({ "neg": "未知", "min": "未知", "max": "未知", "fine": "2.00K" }))
+        select("leftPanelDownloading")
+        p = transfer.currentPanel
+        compare(rowAt(p, p.indexOfId("running")).sizeText, "未知")
+    }
+
     // After a restart the counts and the badge show at once, whatever panel is open, and go
     // back to nothing when the list is emptied.
     function test_uploadCountsWithoutOpeningAPanel() {

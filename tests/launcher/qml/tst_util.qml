@@ -20,6 +20,9 @@ TestCase {
             { tag: "one mebibyte", size: 1048576, expected: "1.00M" },
             { tag: "one and a half gibibytes", size: 1610612736, expected: "1.50G" },
             { tag: "tebibytes", size: 2 * 1099511627776, expected: "2.00T" },
+            { tag: "negative", size: -100, expected: "未知" },
+            { tag: "overflowed", size: -9223372036854775808, expected: "未知" },
+            { tag: "beyond exact numbers", size: 9223372036854775807, expected: "未知" },
         ]
     }
 
