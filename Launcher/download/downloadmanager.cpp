@@ -559,11 +559,11 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
 
     if (row.STATUS == DownloadFailed || row.errorKind == 5) {
         if (row.errorKind == 1)
-            showToast(QStringLiteral("下载文件失败,请检查网络文件是否存在或是否正确挂盘"));
+            showFailureToast(QStringLiteral("下载文件失败,请检查网络文件是否存在或是否正确挂盘"));
         else if (row.errorKind == 5)
-            showToast(QStringLiteral("【任务%1】多次获取下载信息失败,等后端转码流程完成,您再手动重试").arg(row.NAME));
+            showFailureToast(QStringLiteral("【任务%1】多次获取下载信息失败,等后端转码流程完成,您再手动重试").arg(row.NAME));
         else
-            showToast(row.ERRORINFO);
+            showFailureToast(row.ERRORINFO);
     }
 
     if (topLevel || m_runningCount < maxDownloadTaskCount || !listed) {
@@ -739,6 +739,14 @@ void DownloadManager::showToast(const QString &text)
 {
     if (m_baseSlots)
         m_baseSlots->callQmlFunc("showToast", text);
+    else
+        qDebug() << "DownloadManager toast:" << text;
+}
+
+void DownloadManager::showFailureToast(const QString &text)
+{
+    if (m_baseSlots)
+        m_baseSlots->callQmlFunc("showFailureToast", text);
     else
         qDebug() << "DownloadManager toast:" << text;
 }

@@ -217,6 +217,8 @@ private:
     // Whether a held command may run for the logged-in user.
     bool protocolUserMatches() const;
     void showToast(const QString &text);
+    // A task failed: the window sums up a flood of these.
+    void showFailureToast(const QString &text);
     void startSubmitLoop();
 
     BaseSlotsClass *m_baseSlots = nullptr;
