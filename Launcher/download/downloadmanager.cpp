@@ -566,7 +566,9 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
             showFailureToast(row.ERRORINFO);
     }
 
-    if (topLevel || m_runningCount < maxDownloadTaskCount || !listed) {
+    // A failed row is written at once: left waiting in the table until the batch, it would be
+    // started again by the next waiting tasks, fail again and again.
+    if (topLevel || row.STATUS == DownloadFailed || m_runningCount < maxDownloadTaskCount || !listed) {
         writeFinalState(row);
         if (listed)
             deleteTask(task);
