@@ -187,4 +187,6 @@ private:
     QStringList m_outageIds;
     QString m_outageProbeId;
     QTimer *m_outageTimer = nullptr;
+    // The user was told of the current outage: its other failures say nothing more.
+    bool m_outageTold = false;
 };
