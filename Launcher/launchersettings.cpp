@@ -133,7 +133,9 @@ bool readLauncherSettings(const QString &iniPath)
         logRecordFilePath = (!configured.isEmpty() && QFileInfo(configured).isDir())
                                 ? configured
                                 : installRoot + QStringLiteral("/log");
-        LogManager::instance()->init(logRecordFilePath);
+        // Older log files beyond this count are removed; 0 or absent keeps the default.
+        const int maxFiles = ini.integer(QStringLiteral("logRecordMaxFileCount"), 0);
+        LogManager::instance()->init(logRecordFilePath, maxFiles > 0 ? maxFiles : LogManager::kMaxFileCount);
     }
 
     source = ini.text(QStringLiteral("source"));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -59,10 +60,11 @@ LogManager::~LogManager()
     }
 }
 
-void LogManager::init(const QString &logFolder)
+void LogManager::init(const QString &logFolder, int maxFileCount)
 {
     QMutexLocker locker(&m_lock);
     m_logFolder = logFolder;
+    m_maxFileCount = qMax(1, maxFileCount);
     m_nextRollOver = m_clock().addDays(1).toMSecsSinceEpoch();
     // A second call must not keep our own handler as the previous one: it would call itself
     // under the (non-recursive) lock.
@@ -82,6 +84,13 @@ void LogManager::setClock(std::function<QDateTime()> clock)
 {
     QMutexLocker locker(&m_lock);
     m_clock = std::move(clock);
+}
+
+void LogManager::setLimits(qint64 sizeLimit, int maxFileCount)
+{
+    QMutexLocker locker(&m_lock);
+    m_sizeLimit = qMax<qint64>(1, sizeLimit);
+    m_maxFileCount = qMax(1, maxFileCount);
 }
 
 QString LogManager::currentFileName() const
@@ -131,15 +140,44 @@ void LogManager::prepareFile(const QDateTime &now)
     if (!folder.exists())
         folder.mkpath(QStringLiteral("."));
 
-    QString name = QStringLiteral("%1/log_%2.txt").arg(m_logFolder, now.toString(QStringLiteral("yyyyMMdd")));
+    const QString day = now.toString(QStringLiteral("yyyyMMdd"));
+    QString name = QStringLiteral("%1/log_%2.txt").arg(m_logFolder, day);
     const QFileInfo existing(name);
-    if (existing.exists() && existing.size() >= m_sizeLimit)
-        name = QStringLiteral("%1/log_%2_%3.txt")
-                   .arg(m_logFolder, now.toString(QStringLiteral("yyyyMMdd")), now.toString(QStringLiteral("hhmmss")));
+    // The day's first file went with the old ones: the next takes the time too, so that the
+    // names keep the order in which the files were made.
+    const bool dayGoesOn = existing.exists()
+                               ? existing.size() >= m_sizeLimit
+                               : !folder.entryList({QStringLiteral("log_%1_??????.txt").arg(day)}, QDir::Files).isEmpty();
+    if (dayGoesOn)
+        name = QStringLiteral("%1/log_%2_%3.txt").arg(m_logFolder, day, now.toString(QStringLiteral("hhmmss")));
 
     m_file.setFileName(name);
-    if (!m_file.open(QIODevice::Append | QIODevice::WriteOnly | QIODevice::Text))
+    if (!m_file.open(QIODevice::Append | QIODevice::WriteOnly | QIODevice::Text)) {
         emit newLog(QtWarningMsg, QStringLiteral("Open log file error:") + m_file.errorString() + m_file.fileName());
+        return;
+    }
+    removeOldFiles();
+}
+
+void LogManager::removeOldFiles()
+{
+    // Only our own files: the folder may be one the user keeps other things in. The names sort
+    // as they were made (the day's first file before its "_hhmmss" successors).
+    static const QRegularExpression ownName(QStringLiteral("^log_\\d{8}(_\\d{6})?\\.txt$"));
+    const QFileInfoList files = QDir(m_logFolder).entryInfoList({QStringLiteral("log_*.txt")}, QDir::Files,
+                                                                QDir::Name | QDir::Reversed);
+    const QString current = QFileInfo(m_file).absoluteFilePath();
+    // Each file ends at the size limit (give or take a line), so this also bounds the total.
+    int kept = 1;
+    for (const QFileInfo &file : files) {
+        if (!ownName.match(file.fileName()).hasMatch() || file.absoluteFilePath() == current)
+            continue;
+        if (kept < m_maxFileCount) {
+            ++kept;
+            continue;
+        }
+        QFile::remove(file.absoluteFilePath());
+    }
 }
 
 QString LogManager::richText(int msgType, const QString &log) const

@@ -588,14 +588,16 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
     const bool knownOutage = trackOutage(row);
     if ((row.STATUS == DownloadFailed || row.errorKind == 5) && !knownOutage) {
         if (row.errorKind == 1)
-            showToast(QStringLiteral("下载文件失败,请检查网络文件是否存在或是否正确挂盘"));
+            showFailureToast(QStringLiteral("下载文件失败,请检查网络文件是否存在或是否正确挂盘"));
         else if (row.errorKind == 5)
-            showToast(QStringLiteral("【任务%1】多次获取下载信息失败,等后端转码流程完成,您再手动重试").arg(row.NAME));
+            showFailureToast(QStringLiteral("【任务%1】多次获取下载信息失败,等后端转码流程完成,您再手动重试").arg(row.NAME));
         else
-            showToast(row.ERRORINFO);
+            showFailureToast(row.ERRORINFO);
     }
 
-    if (topLevel || m_runningCount < maxDownloadTaskCount || !listed) {
+    // A failed row is written at once: left waiting in the table until the batch, it would be
+    // started again by the next waiting tasks, fail again and again.
+    if (topLevel || row.STATUS == DownloadFailed || m_runningCount < maxDownloadTaskCount || !listed) {
         writeFinalState(row);
         if (listed)
             deleteTask(task);
@@ -774,6 +776,14 @@ void DownloadManager::showToast(const QString &text)
 {
     if (m_baseSlots)
         m_baseSlots->callQmlFunc("showToast", text);
+    else
+        qDebug() << "DownloadManager toast:" << text;
+}
+
+void DownloadManager::showFailureToast(const QString &text)
+{
+    if (m_baseSlots)
+        m_baseSlots->callQmlFunc("showFailureToast", text);
     else
         qDebug() << "DownloadManager toast:" << text;
 }

@@ -222,6 +222,8 @@ private:
     // Whether a held command may run for the logged-in user.
     bool protocolUserMatches() const;
     void showToast(const QString &text);
+    // A task failed: the window sums up a flood of these.
+    void showFailureToast(const QString &text);
     void startSubmitLoop();
     // Tasks that failed because the platform gave no answer: one of them is tried again each
     // period, and once the platform answers all of them go back to waiting. Takes an ended

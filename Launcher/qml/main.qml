@@ -164,6 +164,11 @@ FramelessWindow {
         toast_manager.showToast(text)
     }
 
+    // A task failed: a flood of these is summed up in one toast.
+    function showFailureToast(text) {
+        toast_manager.showFailure(text)
+    }
+
     function resetToResLibHome() {
         G.needResetToResLibHome = true
     }

@@ -211,6 +211,8 @@ private:
     QStringList m_outageIds;
     QString m_outageProbeId;
     QTimer *m_outageTimer = nullptr;
+    // The user was told of the current outage: its other failures say nothing more.
+    bool m_outageTold = false;
 
     FolderListings *m_folderListings = nullptr; // a child: its threads end before the manager
 };

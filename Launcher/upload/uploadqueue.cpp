@@ -445,7 +445,15 @@ void UploadManager::uploadFinishedSlot(QString id)
     // The platform answered the task tried on its behalf: the others of the outage go on too.
     if (probe && !(status == UploadFailed && task->platformUnreachable))
         resumeAfterOutage();
+    if (status == UploadFinished)
+        m_outageTold = false;
     if (status == UploadFailed) {
+        // The first failure of an outage says so at once, not after the restarts; the restarts
+        // and the other tasks of the outage say nothing more.
+        if (task->platformUnreachable && !m_outageTold) {
+            m_outageTold = true;
+            showToast(QStringLiteral("文件%1上传失败:%2").arg(task->FILENAME, task->ERRORDESC));
+        }
         if (task->retryCount <= retryUploadMaxCount) {
             scheduleRetry(task);
             return;
@@ -454,7 +462,7 @@ void UploadManager::uploadFinishedSlot(QString id)
         const bool known = m_outageIds.contains(task->ID);
         if (task->platformUnreachable)
             noteOutage(task->ID);
-        if (!known) {
+        if (!known && !task->platformUnreachable) {
             showToast(task->ERRORDESC.isEmpty()
                           ? QStringLiteral("文件%1上传失败").arg(task->FILENAME)
                           : QStringLiteral("文件%1上传失败:%2").arg(task->FILENAME, task->ERRORDESC));
@@ -548,6 +556,7 @@ void UploadManager::probeOutage()
 
 void UploadManager::resumeAfterOutage()
 {
+    m_outageTold = false;
     m_outageTimer->stop();
     const QStringList ids = m_outageIds;
     m_outageIds.clear();

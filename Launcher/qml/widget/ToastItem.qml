@@ -5,6 +5,7 @@ import "../js/global.js" as G
 // One toast: comes in over the top edge of the main window, rests, and leaves.
 Window {
     id: toast
+    objectName: "toastWindow"
 
     property real yFrom: 0
     property real yStay: 0
@@ -16,15 +17,17 @@ Window {
     property alias text: label.text
     readonly property int theme: G.root && G.root.config && G.root.config.currentTheme === 1 ? 1 : 0
     property bool finished: false
+    // Shown for a failed task; the manager sums up a flood of them.
+    property bool failure: false
 
     // The toast has gone; the manager releases it.
     signal done()
 
     function pop(message) {
-        label.text = message
-        width = label.implicitWidth + 40
-        height = label.implicitHeight + 20
-        x = G.root.x + (G.root.width - width) / 2
+        finished = false
+        nextCount = 0
+        yOffset = 0 // not animated: hidden until shown below
+        place(message)
         // Over the window's top edge, but never above the screen's top (a maximised window):
         // there the newer toasts push the older ones down instead of off the screen.
         var screenTop = screenTopOf(G.root)
@@ -36,7 +39,25 @@ Window {
         yShow = yFrom
         G.root.movable = false
         visible = true
-        life.start()
+        comeIn.start()
+    }
+
+    // New text for a toast on screen: it stays its full time from now.
+    function renew(message) {
+        place(message)
+        if (goOut.running) {
+            goOut.stop()
+            comeIn.start()
+        } else if (stay.running) {
+            stay.restart()
+        }
+    }
+
+    function place(message) {
+        label.text = message
+        width = label.implicitWidth + 40
+        height = label.implicitHeight + 20
+        x = G.root.x + (G.root.width - width) / 2
     }
 
     // The top of the screen that holds the window's centre.
@@ -56,7 +77,9 @@ Window {
         if (finished)
             return
         finished = true
-        life.stop()
+        comeIn.stop()
+        stay.stop()
+        goOut.stop()
         visible = false
         if (G.root)
             G.root.movable = true
@@ -77,20 +100,29 @@ Window {
     color: "transparent"
     y: stackDown ? yShow + yOffset : yShow - yOffset
 
-    Behavior on yOffset { NumberAnimation { duration: 600 } }
+    Behavior on yOffset {
+        enabled: toast.visible
+        NumberAnimation { duration: 600 }
+    }
 
-    SequentialAnimation {
-        id: life
-        ParallelAnimation {
-            NumberAnimation { target: face; property: "opacity"; from: 0.1; to: 1; duration: 600 }
-            NumberAnimation { target: toast; property: "yShow"; from: toast.yFrom; to: toast.yStay; duration: 600 }
-        }
-        PauseAnimation { duration: 2500 }
-        ParallelAnimation {
-            NumberAnimation { target: face; property: "opacity"; to: 0.1; duration: 600 }
-            NumberAnimation { target: toast; property: "yShow"; to: toast.yTo; duration: 600 }
-        }
-        ScriptAction { script: toast.finish() }
+    // In over 600 ms, 2500 ms at rest, out over 600 ms. Each phase starts from where the toast
+    // is, so a renewed toast on its way out comes back.
+    ParallelAnimation {
+        id: comeIn
+        NumberAnimation { target: face; property: "opacity"; to: 1; duration: 600 }
+        NumberAnimation { target: toast; property: "yShow"; to: toast.yStay; duration: 600 }
+        onFinished: stay.start()
+    }
+    Timer {
+        id: stay
+        interval: 2500
+        onTriggered: goOut.start()
+    }
+    ParallelAnimation {
+        id: goOut
+        NumberAnimation { target: face; property: "opacity"; to: 0.1; duration: 600 }
+        NumberAnimation { target: toast; property: "yShow"; to: toast.yTo; duration: 600 }
+        onFinished: toast.finish()
     }
 
     // Faded rather than the window, which not every platform can make translucent.

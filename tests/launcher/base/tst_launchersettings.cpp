@@ -112,6 +112,8 @@ private slots:
     void noFileLog();
     void fileLog_data();
     void fileLog();
+    void fileLogKeepsTheNewestFiles_data();
+    void fileLogKeepsTheNewestFiles();
 
 private:
     QtMessageHandler m_previous = nullptr;
@@ -580,6 +582,56 @@ void TestLauncherSettings::fileLog()
     QVERIFY(text.contains(QLatin1String("]child after reading")));
     QVERIFY(text.contains(QLatin1String("[Warning]")));
     QCOMPARE(text.contains(QLatin1String("read loginMode from Launcher.ini fail")), !succeeds);
+}
+
+void TestLauncherSettings::fileLogKeepsTheNewestFiles_data()
+{
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<int>("kept");
+
+    QTest::newRow("default") << "" << 5;
+    QTest::newRow("two") << "logRecordMaxFileCount=2\n" << 2;
+    QTest::newRow("zero: default") << "logRecordMaxFileCount=0\n" << 5;
+    QTest::newRow("not a number: default") << "logRecordMaxFileCount=many\n" << 5;
+    QTest::newRow("more than there are") << "logRecordMaxFileCount=20\n" << 9;
+}
+
+// Logs of earlier days beyond the configured count go when the day's file is opened.
+void TestLauncherSettings::fileLogKeepsTheNewestFiles()
+{
+    QFETCH(QString, extra);
+    QFETCH(int, kept);
+
+    TestInstallTree tree;
+    const QDir logDir(tree.path("log"));
+    QVERIFY(logDir.mkpath(QStringLiteral(".")));
+    QStringList older;
+    for (int day = 1; day <= 8; ++day)
+        older << QStringLiteral("log_201901%1.txt").arg(day, 2, 10, QLatin1Char('0'));
+    for (const QString &name : older + QStringList{QStringLiteral("readme.txt")}) {
+        QFile file(logDir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old\n");
+    }
+    tree.writeIni(QStringLiteral("URL=http://h\nlogRecordToFile=1\nTWPXUrl=http://t\nloginMode=1\nOrgCode=o\n") + extra);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildIniVar), tree.iniPath());
+    env.insert(QString::fromLatin1(kChildProgramVar), tree.programDir());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+
+    const QStringList files = logDir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    QVERIFY(files.contains(QStringLiteral("readme.txt")));
+    QStringList logs = files.filter(QRegularExpression(QStringLiteral("^log_\\d{8}\\.txt$")));
+    QCOMPARE(logs.size(), kept);
+    // Today's file and the newest of the older ones.
+    QVERIFY(!logs.last().startsWith(QLatin1String("log_2019")));
+    logs.removeLast();
+    QCOMPARE(logs, older.mid(older.size() - (kept - 1)));
 }
 
 int main(int argc, char **argv)

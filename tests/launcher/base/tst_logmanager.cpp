@@ -89,6 +89,8 @@ private slots:
     void fileSize();
     void fileGrowingToLimit();
     void rollOverByAge();
+    void keepsTheNewestFiles_data();
+    void keepsTheNewestFiles();
     void createsFolder();
     void openFailure();
     void concurrentThreads();
@@ -253,6 +255,62 @@ void TestLogManager::rollOverByAge()
     QCOMPARE(texts(QStringLiteral("log_20240305.txt")), (QStringList{"a", "b", "c"}));
     QCOMPARE(texts(QStringLiteral("log_20240306.txt")), (QStringList{"d", "e"}));
     QCOMPARE(texts(QStringLiteral("log_20240307.txt")), (QStringList{"f"}));
+}
+
+void TestLogManager::keepsTheNewestFiles_data()
+{
+    QTest::addColumn<int>("maxFiles");
+    QTest::addColumn<QStringList>("before"); // files in the folder before the first message
+
+    const QStringList olderDays{"log_20240301.txt", "log_20240302.txt", "log_20240302_101010.txt",
+                                "log_20240304.txt"};
+    QTest::newRow("flood, keep three") << 3 << QStringList();
+    QTest::newRow("flood, keep one") << 1 << QStringList();
+    QTest::newRow("older days, keep three") << 3 << olderDays;
+    QTest::newRow("older days, keep ten") << 10 << olderDays;
+}
+
+// A flood of messages rolls the file over by size again and again: the folder keeps the newest
+// files only, so the logs never take more than that many full files, and nobody else's files.
+void TestLogManager::keepsTheNewestFiles()
+{
+    QFETCH(int, maxFiles);
+    QFETCH(QStringList, before);
+
+    QTemporaryDir dir;
+    const QStringList foreign{"notes.txt", "log_old.txt", "log_20240301.txt.bak"};
+    for (const QString &name : before + foreign) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(40, 'o'));
+    }
+    constexpr qint64 kLimit = 300;
+    ClockedLog log(dir.path(), kStart);
+    log.log.setLimits(kLimit, maxFiles);
+    QStringList used;
+    for (int i = 0; i < 200; ++i) {
+        log.write(QStringLiteral("message %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(60, QLatin1Char('x')));
+        const QString name = QFileInfo(log.log.currentFileName()).fileName();
+        if (!used.contains(name))
+            used << name;
+        log.now = log.now.addSecs(1);
+    }
+    QVERIFY2(used.size() > 10, qPrintable(used.join(' ')));
+
+    QStringList own = QDir(dir.path()).entryList({"log_*.txt"}, QDir::Files, QDir::Name);
+    for (const QString &name : foreign) {
+        QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+        own.removeAll(name);
+    }
+    QStringList newest = (before + used).mid(qMax(0, before.size() + used.size() - maxFiles));
+    QCOMPARE(own, newest);
+    qint64 total = 0;
+    for (const QString &name : own)
+        total += QFileInfo(dir.filePath(name)).size();
+    QVERIFY2(total <= maxFiles * (kLimit + 100), qPrintable(QString::number(total)));
+    // The newest lines are all there.
+    const QString last = QString::fromLocal8Bit(readAll(log.log.currentFileName()));
+    QVERIFY(last.contains(QLatin1String("message 199 ")));
 }
 
 void TestLogManager::createsFolder()

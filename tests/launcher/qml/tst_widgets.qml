@@ -32,6 +32,15 @@ TestCase {
         widget.clearProgress()
     }
 
+    function toastTexts() {
+        return window.toastManager.toastArray.map(function (t) { return t.text })
+    }
+
+    // Toast windows that exist, on screen or waiting for the next text.
+    function toastWindows() {
+        return window.toastManager.toastArray.length + window.toastManager.spareToasts.length
+    }
+
     function test_toastGeometryAndLife() {
         window.showToast("已保存")
         var toasts = window.toastManager.toastArray
@@ -57,9 +66,9 @@ TestCase {
         compare(second.nextCount, 1)
         compare(third.nextCount, 0)
         window.toastManager.showToast("四")
-        // The first went when the fourth came; the others are lifted by one more step.
-        compare(window.toastManager.toastArray.length, 3)
-        verify(window.toastManager.toastArray.indexOf(first) < 0)
+        // The first went when the fourth came (its window shows the fourth); the others are
+        // lifted by one more step.
+        compare(toastTexts(), ["二", "三", "四"])
         compare(second.nextCount, 2)
         compare(third.nextCount, 1)
         tryCompare(second, "yOffset", 2 * (second.height + 10), 3000)
@@ -82,6 +91,37 @@ TestCase {
         verify(first.y + first.height <= screenTop + screen.height)
         tryCompare(window.toastManager.toastArray, "length", 0, 8000)
         window.y = oldY
+    }
+
+    // A link of thousands of refused tasks: the first failures show one by one, the rest are
+    // counted in one toast, and no more than three toast windows are ever made.
+    function test_failureFloodIsSummedUp() {
+        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
+        var windowsBefore = toastWindows()
+        for (var i = 1; i <= 8000; ++i)
+            window.showFailureToast("任务" + i + "不存在")
+        compare(toastTexts(), ["任务2不存在", "任务3不存在", "另有 7997 个任务失败,详见任务列表"])
+        verify(toastWindows() <= Math.max(3, windowsBefore))
+        // Another message still shows on its own; the count goes on in the same toast.
+        window.showToast("已复制")
+        compare(toastTexts(), ["任务3不存在", "另有 7997 个任务失败,详见任务列表", "已复制"])
+        window.showFailureToast("任务8001不存在")
+        compare(toastTexts(), ["任务3不存在", "另有 7998 个任务失败,详见任务列表", "已复制"])
+        verify(toastWindows() <= Math.max(3, windowsBefore))
+        // While failures keep coming the sum stays, longer than a toast lives.
+        var summary = window.toastManager.toastArray[1]
+        for (var n = 1; n <= 10; ++n) {
+            wait(500)
+            window.showFailureToast("任务" + (8001 + n) + "不存在")
+        }
+        compare(window.toastManager.toastArray.indexOf(summary), 0)
+        compare(summary.text, "另有 8008 个任务失败,详见任务列表")
+        tryCompare(summary, "y", summary.yStay - summary.yOffset, 3000)
+        // Once all have gone, the next failure shows its own text again.
+        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
+        window.showFailureToast("任务1不存在")
+        compare(toastTexts(), ["任务1不存在"])
+        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
     }
 
     function test_progressFromTheManagers() {

@@ -104,6 +104,7 @@ private slots:
     void automaticRetryReportsEachFailure();
     void outageRetriesSpreadAndResume_data();
     void outageRetriesSpreadAndResume();
+    void outageSaysSoAtOnce();
     void loginResetsInterruptedTasks();
     void anotherUsersRowsAreLeftAlone();
     void lists();
@@ -606,7 +607,9 @@ void TestUploadManager::outageRetriesSpreadAndResume()
         QVERIFY2(bed.value(id, "ERRORDESC").toString().startsWith(reason),
                  qPrintable(bed.value(id, "ERRORDESC").toString()));
     }
-    QVERIFY(log.contains(QStringLiteral("UploadManager toast: \"文件a.mp4上传失败:") + reason));
+    // One toast for the outage, naming the file that failed first.
+    QCOMPARE(log.count(QStringLiteral("UploadManager toast: \"文件")), 1);
+    QVERIFY(log.contains(QStringLiteral(".mp4上传失败:") + reason));
     const QJsonArray list = manager.loadUploadingList("").value("list").toArray();
     QCOMPARE(list.size(), 2);
     QVERIFY(list.first().toObject().value("errorDesc").toString().startsWith(reason));
@@ -633,6 +636,30 @@ void TestUploadManager::outageRetriesSpreadAndResume()
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(log.count(QStringLiteral("UploadManager toast: \"文件")), toasts);
     QCOMPARE(bed.platform.assembled("b"), QByteArray("defg"));
+}
+
+// The platform does not answer: the first failure says so at once, long before the restarts
+// have run out, and the other file of the outage adds no toast of its own.
+void TestUploadManager::outageSaysSoAtOnce()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    retryUploadMaxCount = 3;
+    UploadManager::setRetryDelays(600000, 600000);
+    bed.platform.chunkFault = [](int, FakePlatformServer::Reply *reply) {
+        reply->drop = true;
+        return true;
+    };
+    QVERIFY(bed.insertTask("a", bed.makeFile("a.mp4", "abc")));
+    QVERIFY(bed.insertTask("b", bed.makeFile("b.mp4", "defg")));
+    LogCapture log;
+    UploadManager manager(nullptr);
+    manager.startUpload("a,b");
+    // Both have failed once and wait for their first restart.
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 1 && bed.value("b", "STATUS").toInt() == 1; },
+                            30000));
+    QCOMPARE(log.count(QStringLiteral("UploadManager toast: \"文件")), 1);
+    QVERIFY(log.contains(QStringLiteral(".mp4上传失败:平台无应答,请检查网络,平台恢复后将自动继续上传")));
 }
 
 void TestUploadManager::loginResetsInterruptedTasks()
