@@ -910,7 +910,9 @@ TestCase {
     function test_keywordSelectionReadable(data) {
         useTheme(data.theme)
         var keyword = data.kind === "keyword"
-        var field = keyword ? findChild(searchBox, "keyWordsInput") : findChild(fileList, "pageField")
+        if (!keyword)
+            listPage(5, 90)
+        var field = keyword ? findChild(searchBox, "keyWordsInput") : findChild(footer, "pageField")
         mouseClick(field)
         if (keyword)
             typeInto(field, "news")
