@@ -52,8 +52,24 @@ QString stringValue(const QString &value)
     return text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
 }
 
+bool isPlainArgument(const QString &text)
+{
+    static const QString kPunctuation = QStringLiteral("/._+,:@-");
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        const bool alphanumeric = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (!alphanumeric && !kPunctuation.contains(c))
+            return false;
+    }
+    return true;
+}
+
 QString execValue(const QString &program, const QString &fieldCodes)
 {
+    if (isPlainArgument(program))
+        return fieldCodes.isEmpty() ? program : program + QLatin1Char(' ') + fieldCodes;
     QString quoted(kQuote);
     for (const QChar c : program) {
         if (reservedInQuotes(c))

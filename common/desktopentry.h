@@ -11,9 +11,14 @@ namespace DesktopEntry {
 // A string value of the key file: backslashes and line breaks escaped.
 QString stringValue(const QString &text);
 
-// The Exec= value that starts program with the given trailing field codes (e.g. "%u"): the path
-// in double quotes with the characters reserved inside quotes escaped, then the string-level
-// escapes of the key file.
+// Whether text can stand in an Exec= value as it is: ASCII letters, digits and "/._+,:@-" only.
+// Debian's xdg-open (without a desktop environment) splits Exec= at spaces and keeps quotes and
+// backslashes, so only such a path starts there.
+bool isPlainArgument(const QString &text);
+
+// The Exec= value that starts program with the given trailing field codes (e.g. "%u"): a plain
+// path as it is, any other in double quotes with the characters reserved inside quotes escaped,
+// then the string-level escapes of the key file.
 QString execValue(const QString &program, const QString &fieldCodes = QString());
 
 // The arguments of an Exec= value as read from the file: string escapes undone, quoting

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -29,7 +30,15 @@ public:
         const QStringList mimeTypes = values.value(QStringLiteral("MimeType")).split(QLatin1Char(';'));
         if (!mimeTypes.contains(kSchemeMimeType))
             return QString();
-        return DesktopEntry::splitExec(values.value(QStringLiteral("Exec"))).value(0);
+        const QString exec = values.value(QStringLiteral("Exec"));
+        const QString program = DesktopEntry::splitExec(exec).value(0);
+        // An entry of another form (a quoted plain path, as earlier versions wrote) is written
+        // again: some openers cannot start it.
+        if (program.isEmpty() || exec != DesktopEntry::execValue(program, QStringLiteral("%u")))
+            return QString();
+        // A path that xdg-open cannot take is reached through a link (see the script).
+        const QFileInfo info(program);
+        return info.isSymLink() ? info.symLinkTarget() : program;
     }
 
     void prepareRegistrationScript(QProcess &process, const QString &scriptPath,

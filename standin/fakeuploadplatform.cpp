@@ -134,6 +134,17 @@ FakeUploadPlatform::StoredFile *FakeUploadPlatform::byRealId(const QString &real
     return nullptr;
 }
 
+void FakeUploadPlatform::forget(const QString &realId)
+{
+    for (auto it = m_files.begin(); it != m_files.end(); ++it) {
+        if (it->realId == realId) {
+            m_chunkOrder.remove(it->fileId);
+            m_files.erase(it);
+            return;
+        }
+    }
+}
+
 void FakeUploadPlatform::preload(const QString &fileId, qint64 fileSize, qint64 chunkSize, const QByteArray &data,
                                  QList<int> chunks)
 {

@@ -67,6 +67,9 @@ public:
     QList<QJsonObject> registrations() const { return m_registrations; }
     // Answers a registration request (POST or PUT of the resource service).
     FakePlatformServer::Reply registration(const FakePlatformServer::Request &request);
+    // Drops what is held of one upload (its storage file is the caller's), so a later try starts
+    // it again from its first chunk.
+    void forget(const QString &realId);
     // Seeds chunks a previous run left on the platform.
     void preload(const QString &fileId, qint64 fileSize, qint64 chunkSize, const QByteArray &data, QList<int> chunks);
 

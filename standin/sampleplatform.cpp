@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUuid>
@@ -23,6 +24,10 @@ const QString kGroupDomain = QStringLiteral("_GROUP_DOMAIN_");
 const QString kAssetDomain = QStringLiteral("LIBRARY_PUBLIC_DOMAIN_");
 const QString kPersonDomain = QStringLiteral("_PERSON_DOMAIN_");
 const QString kSessionCookie = QStringLiteral("SAMPLEPORTALSESSION");
+// The platform's words for a name that a folder beside it has already.
+const QString kDuplicateName = QStringLiteral("对象重名");
+// Upload storage untouched this long belongs to an upload the client gave up (deleted).
+constexpr qint64 kAbandonedUploadMs = 10 * 60 * 1000;
 
 Reply json(const QJsonValue &value, int status = 200)
 {
@@ -225,6 +230,11 @@ bool SamplePlatform::start(QString *error)
     }
     QDir().mkpath(m_dataDir + QStringLiteral("/uploads"));
     m_upload.storageDir = m_dataDir + QStringLiteral("/uploads");
+    // What an earlier run left is held by no upload of this one.
+    removeAbandonedUploads();
+    m_uploadSweep.setInterval(60 * 1000);
+    connect(&m_uploadSweep, &QTimer::timeout, this, &SamplePlatform::removeAbandonedUploads);
+    m_uploadSweep.start();
     addRoutes();
     if (!m_server.start()) {
         *error = QStringLiteral("cannot listen on 127.0.0.1");
@@ -605,6 +615,11 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
     const QJsonObject body = bodyOf(request);
     QList<QJsonObject> conditions;
     collectConditions(body, &conditions);
+    // Shots asked for by kind (listings only leave kinds out): a key-frame search.
+    for (const QJsonObject &c : conditions) {
+        if (c.value(QStringLiteral("id")).toString() == QLatin1String("CCTYPE") && text(c, "operator") == QLatin1String("5"))
+            return keyFrames(body);
+    }
     QString keyword = body.value(QStringLiteral("queryVectorTextValue")).toString().trimmed();
 
     struct Item
@@ -714,6 +729,363 @@ FakePlatformServer::Reply SamplePlatform::search(const Request &request)
                             {QStringLiteral("itemList"), page}});
 }
 
+FakePlatformServer::Reply SamplePlatform::keyFrames(const QJsonObject &body)
+{
+    QJsonArray shots;
+    for (const QJsonValue &outer : body.value(QStringLiteral("conditionGroups")).toArray()) {
+        for (const QJsonValue &group : outer.toObject().value(QStringLiteral("conditionGroups")).toArray()) {
+            QString rootId;
+            double frame = 0;
+            for (const QJsonValue &c : group.toObject().value(QStringLiteral("conditions")).toArray()) {
+                const QJsonObject condition = c.toObject();
+                const QString id = condition.value(QStringLiteral("id")).toString();
+                if (id == QLatin1String("ROOTID"))
+                    rootId = text(condition, "value");
+                else if (id == QLatin1String("INPOINT"))
+                    frame = condition.value(QStringLiteral("value")).toDouble();
+            }
+            const int i = resourceIndex(rootId);
+            if (i < 0)
+                continue;
+            // The shot's picture is the resource's own key frame picture.
+            QJsonObject shot = listItem(m_resources.at(i).toObject());
+            shot.insert(QStringLiteral("id"), QStringLiteral("shot-%1-%2").arg(rootId).arg(qint64(frame)));
+            shot.insert(QStringLiteral("rootId"), rootId);
+            shot.insert(QStringLiteral("ccType"), QStringLiteral("镜头"));
+            shot.insert(QStringLiteral("inpoint"), frame);
+            shot.insert(QStringLiteral("outpoint"), frame);
+            shots.append(shot);
+        }
+    }
+    return json(QJsonObject{{QStringLiteral("commonResponse"), QJsonObject{{QStringLiteral("success"), true}}},
+                            {QStringLiteral("currentPage"), 0},
+                            {QStringLiteral("totalPage"), shots.isEmpty() ? 0 : 1},
+                            {QStringLiteral("totalCount"), int(shots.size())},
+                            {QStringLiteral("itemList"), shots}});
+}
+
+namespace {
+
+// An 8x8 average hash of a picture: one bit per cell brighter than the mean.
+bool pictureHash(const QImage &picture, quint64 *hash)
+{
+    if (picture.isNull())
+        return false;
+    const QImage small = picture.convertToFormat(QImage::Format_Grayscale8)
+                             .scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int sum = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x)
+            sum += qGray(small.pixel(x, y));
+    }
+    *hash = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            if (qGray(small.pixel(x, y)) * 64 > sum)
+                *hash |= quint64(1) << (y * 8 + x);
+        }
+    }
+    return true;
+}
+
+double similarity(quint64 a, quint64 b)
+{
+    return 1.0 - double(qPopulationCount(a ^ b)) / 64.0;
+}
+
+// A reply object whose members keep the given order (the client reads the ids in text order).
+Reply orderedObject(const QList<QPair<QString, QJsonValue>> &members)
+{
+    QByteArray body = "{";
+    for (const auto &member : members) {
+        if (body.size() > 1)
+            body += ',';
+        body += QJsonDocument(QJsonArray{member.first}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        body += ':';
+        body += member.second.isObject() ? QJsonDocument(member.second.toObject()).toJson(QJsonDocument::Compact)
+                                         : QJsonDocument(QJsonArray{member.second}).toJson(QJsonDocument::Compact)
+                                               .mid(1).chopped(1);
+    }
+    body += '}';
+    Reply reply;
+    reply.body = body;
+    return reply;
+}
+
+QString percentText(double value)
+{
+    return QString::number(value * 100, 'f', 1) + QLatin1Char('%');
+}
+
+} // namespace
+
+QList<QPair<QString, double>> SamplePlatform::resemblingResources(const QByteArray &base64, bool faces) const
+{
+    QList<QPair<QString, double>> ranked;
+    quint64 wanted = 0;
+    if (!pictureHash(QImage::fromData(QByteArray::fromBase64(base64)), &wanted))
+        return ranked;
+    for (const QJsonValue &value : m_resources) {
+        const QString id = value.toObject().value(QStringLiteral("id")).toString();
+        // Pictures and clips by their key frame picture; faces by the pictures of the faces
+        // recognised in them.
+        QStringList pictures;
+        if (faces) {
+            for (const QJsonValue &face : m_catalogue.value(id).toObject().value(QStringLiteral("faceInfo")).toArray()) {
+                const QString url = face.toObject().value(QStringLiteral("imageUrl")).toString();
+                const QStringList parts = url.mid(int(qstrlen("/media/"))).split(QLatin1Char('/'));
+                if (url.startsWith(QLatin1String("/media/")) && parts.size() == 2 && safeSegment(parts.at(0))
+                    && safeSegment(parts.at(1)))
+                    pictures << SampleLibrary::mediaDir(m_dataDir, parts.at(0)) + QLatin1Char('/') + parts.at(1);
+            }
+        } else {
+            pictures << SampleLibrary::mediaDir(m_dataDir, id) + QStringLiteral("/thumb.png");
+        }
+        double best = -1;
+        for (const QString &picture : pictures) {
+            quint64 hash = 0;
+            if (pictureHash(QImage(picture), &hash))
+                best = qMax(best, similarity(wanted, hash));
+        }
+        if (best >= 0)
+            ranked.append({id, best});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    // The closest few, as a similarity search answers.
+    return ranked.mid(0, 5);
+}
+
+void SamplePlatform::addPictureSearchRoutes()
+{
+    // Picture search: the resources whose key frame picture resembles the picture, each with its
+    // score and key frame; the client then asks for the key frames' shots.
+    m_server.route("POST", QStringLiteral("/apiagentservice/image/searchResource"), [this](const Request &r) {
+        QList<QPair<QString, QJsonValue>> found;
+        for (const auto &hit : resemblingResources(bodyOf(r).value(QStringLiteral("imageData")).toString().toLatin1(), false)) {
+            const double keyFrame = m_resources.at(resourceIndex(hit.first)).toObject().value(QStringLiteral("inpoint")).toDouble();
+            found.append({hit.first, QJsonObject{{QStringLiteral("score"), percentText(hit.second)},
+                                                 {QStringLiteral("keyframe"),
+                                                  QJsonObject{{hit.first, QJsonArray{keyFrame}}}}}});
+        }
+        return orderedObject(found);
+    });
+    // Face search: the resources in which a face like the picture's was recognised; the client
+    // hands the answer back to ask for the frame where each face first shows.
+    m_server.route("POST", QStringLiteral("/apiagentservice/image/search"), [this](const Request &r) {
+        QList<QPair<QString, QJsonValue>> found;
+        for (const auto &hit : resemblingResources(bodyOf(r).value(QStringLiteral("imageData")).toString().toLatin1(), true))
+            found.append({hit.first, QJsonObject{{QStringLiteral("score"), percentText(hit.second)}}});
+        return orderedObject(found);
+    });
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/getResourceFaceFirstPoint"),
+                   [this](const Request &r) {
+                       QJsonObject firstPoints;
+                       const QJsonObject asked = bodyOf(r);
+                       for (auto it = asked.begin(); it != asked.end(); ++it) {
+                           double first = -1;
+                           for (const QJsonValue &face :
+                                m_catalogue.value(it.key()).toObject().value(QStringLiteral("faceInfo")).toArray()) {
+                               for (const QJsonValue &d : face.toObject().value(QStringLiteral("faceDetails")).toArray()) {
+                                   const double start = d.toObject().value(QStringLiteral("startFrame")).toDouble();
+                                   first = first < 0 ? start : qMin(first, start);
+                               }
+                           }
+                           if (resourceIndex(it.key()) >= 0)
+                               firstPoints.insert(it.key(), first);
+                       }
+                       return json(firstPoints);
+                   });
+}
+
+// ------------------------------------------------------------------------------------------
+// Favourites
+
+QString SamplePlatform::favouriteRoot() const
+{
+    return userId() + QStringLiteral("_MY_FAVORITE");
+}
+
+bool SamplePlatform::isFavouriteFolder(const QString &id) const
+{
+    if (id == favouriteRoot())
+        return true;
+    for (const QJsonValue &value : m_library.value(QStringLiteral("favouriteFolders")).toArray()) {
+        if (value.toObject().value(QStringLiteral("id")).toString() == id)
+            return true;
+    }
+    return false;
+}
+
+QJsonArray SamplePlatform::favouriteFolders(const QString &parentId, bool recursively) const
+{
+    QJsonArray out;
+    const QJsonArray all = m_library.value(QStringLiteral("favouriteFolders")).toArray();
+    for (const QJsonValue &value : all) {
+        const QJsonObject folder = value.toObject();
+        if (folder.value(QStringLiteral("parentId")).toString() != parentId)
+            continue;
+        const QString id = folder.value(QStringLiteral("id")).toString();
+        const QJsonArray children = favouriteFolders(id, true);
+        QJsonObject item{{QStringLiteral("id"), id},
+                         {QStringLiteral("name"), folder.value(QStringLiteral("name"))},
+                         {QStringLiteral("parentId"), parentId},
+                         {QStringLiteral("created"), folder.value(QStringLiteral("created"))},
+                         {QStringLiteral("hasChildren"), !children.isEmpty()}};
+        if (recursively && !children.isEmpty())
+            item.insert(QStringLiteral("children"), children);
+        out.append(item);
+    }
+    return out;
+}
+
+void SamplePlatform::addFavouriteRoutes()
+{
+    // A library of an older stand-in has no favourites folder yet.
+    if (!m_library.contains(QStringLiteral("favouriteFolders"))) {
+        m_library.insert(QStringLiteral("favouriteFolders"),
+                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("fav-picked")},
+                                                {QStringLiteral("name"), QStringLiteral("精选素材")},
+                                                {QStringLiteral("parentId"), favouriteRoot()},
+                                                {QStringLiteral("created"), now()}}});
+        save();
+    }
+    // The favourites folders: the whole tree below the root for the dialog, one level for the
+    // library's tree.
+    m_server.route("GET", QStringLiteral("/resourcemanagerservice/api/user/folder"), [this](const Request &) {
+        return json(QJsonObject{{QStringLiteral("userFolderList"), favouriteFolders(favouriteRoot(), true)}});
+    });
+    m_server.route("GET", QStringLiteral("/vun/api/user/folder"), [this](const Request &r) {
+        const QString parentId = r.query.queryItemValue(QStringLiteral("parentId"), QUrl::FullyDecoded);
+        return json(QJsonObject{{QStringLiteral("userFolderList"), favouriteFolders(parentId, false)}});
+    });
+    // A favourites folder's page: its folders, then its links, the latest first.
+    m_server.route("GET", QStringLiteral("/vun/api/user/folder/resourceLink"), [this](const Request &r) {
+        settle();
+        const QString folderId = r.query.queryItemValue(QStringLiteral("folderId"), QUrl::FullyDecoded);
+        const QStringList kinds = r.query.queryItemValue(QStringLiteral("resourceType"), QUrl::FullyDecoded)
+                                      .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QJsonArray items;
+        if (kinds.isEmpty() || kinds.contains(QStringLiteral("7"))) {
+            for (const QJsonValue &value : favouriteFolders(folderId, false)) {
+                const QJsonObject folder = value.toObject();
+                items.append(QJsonObject{{QStringLiteral("id"), folder.value(QStringLiteral("id"))},
+                                         {QStringLiteral("name"), folder.value(QStringLiteral("name"))},
+                                         {QStringLiteral("folderId"), folderId},
+                                         {QStringLiteral("isCollectFolder"), true},
+                                         {QStringLiteral("addTime"), folder.value(QStringLiteral("created"))},
+                                         {QStringLiteral("status"), SampleLibrary::kStatusReady},
+                                         {QStringLiteral("fileStatus"), 1}});
+            }
+        }
+        const QJsonArray links = m_library.value(QStringLiteral("favouriteLinks")).toArray();
+        for (int n = links.size() - 1; n >= 0; --n) {
+            const QJsonObject link = links.at(n).toObject();
+            const int i = resourceIndex(link.value(QStringLiteral("resourceId")).toString());
+            if (link.value(QStringLiteral("folderId")).toString() != folderId || i < 0)
+                continue;
+            const QJsonObject resource = m_resources.at(i).toObject();
+            const QString type = QString::number(resource.value(QStringLiteral("type")).toInt());
+            if (!kinds.isEmpty() && !kinds.contains(type) && !(type == QLatin1String("1") && kinds.contains(QStringLiteral("0"))))
+                continue;
+            QJsonObject linked = listItem(resource);
+            linked.insert(QStringLiteral("resourceType"), resource.value(QStringLiteral("type")));
+            QString pathIds;
+            QString pathNames;
+            pathOf(resource.value(QStringLiteral("folderId")).toString(), &pathIds, &pathNames);
+            linked.insert(QStringLiteral("fullPath"), QJsonObject{{QStringLiteral("id"), pathIds},
+                                                                  {QStringLiteral("name"), pathNames}});
+            QJsonObject item = listItem(resource);
+            item.insert(QStringLiteral("id"), link.value(QStringLiteral("id")));
+            item.insert(QStringLiteral("folderId"), folderId);
+            item.insert(QStringLiteral("addTime"), link.value(QStringLiteral("addTime")));
+            item.insert(QStringLiteral("resourceInfo"), linked);
+            item.insert(QStringLiteral("fileInfo"), QJsonArray{fileEntry(resource)});
+            items.append(item);
+        }
+        const int limit = qMax(1, r.query.queryItemValue(QStringLiteral("limit")).toInt());
+        const int start = qMax(0, r.query.queryItemValue(QStringLiteral("start")).toInt());
+        QJsonArray page;
+        for (int n = start; n < items.size() && n < start + limit; ++n)
+            page.append(items.at(n));
+        return json(QJsonObject{{QStringLiteral("currentPage"), start / limit},
+                                {QStringLiteral("totalPage"), (int(items.size()) + limit - 1) / limit},
+                                {QStringLiteral("totalCount"), int(items.size())},
+                                {QStringLiteral("resourceLinkList"), page}});
+    });
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink"), [this](const Request &r) {
+        const QJsonObject body = bodyOf(r);
+        if (text(body, "userId") != userId())
+            return refused(QStringLiteral("没有权限"));
+        const QString folderId = text(body, "folderId");
+        if (!isFavouriteFolder(folderId))
+            return refused(QStringLiteral("收藏夹不存在"));
+        const QJsonArray asked = body.value(QStringLiteral("resourceLinkList")).toArray();
+        for (const QJsonValue &value : asked) {
+            if (resourceIndex(text(value.toObject(), "resourceId")) < 0)
+                return refused(QStringLiteral("资源不存在"));
+        }
+        if (asked.isEmpty())
+            return refused(QStringLiteral("资源不存在"));
+        QJsonArray links = m_library.value(QStringLiteral("favouriteLinks")).toArray();
+        for (const QJsonValue &value : asked) {
+            const QString resourceId = text(value.toObject(), "resourceId");
+            // A resource is in a favourites folder once.
+            const bool linked = std::any_of(links.begin(), links.end(), [&](const QJsonValue &link) {
+                return link.toObject().value(QStringLiteral("folderId")).toString() == folderId
+                       && link.toObject().value(QStringLiteral("resourceId")).toString() == resourceId;
+            });
+            if (!linked)
+                links.append(QJsonObject{{QStringLiteral("id"), newId("link-")},
+                                         {QStringLiteral("folderId"), folderId},
+                                         {QStringLiteral("resourceId"), resourceId},
+                                         {QStringLiteral("addTime"), now()}});
+        }
+        m_library.insert(QStringLiteral("favouriteLinks"), links);
+        save();
+        return results(true);
+    });
+    // Links go by their own ids (from a favourites folder) or by the resources they link.
+    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink/deleteResourceLinkByPost"),
+                   [this](const Request &r) {
+                       const QJsonObject body = bodyOf(r);
+                       if (text(body, "userId") != userId())
+                           return refused(QStringLiteral("没有权限"));
+                       QStringList linkIds;
+                       QStringList resourceIds;
+                       for (const QJsonValue &v : body.value(QStringLiteral("id")).toArray())
+                           linkIds << v.toString();
+                       for (const QJsonValue &v : body.value(QStringLiteral("resourceIds")).toArray())
+                           resourceIds << v.toString();
+                       QJsonArray links = m_library.value(QStringLiteral("favouriteLinks")).toArray();
+                       const int before = links.size();
+                       for (int n = links.size() - 1; n >= 0; --n) {
+                           const QJsonObject link = links.at(n).toObject();
+                           if (linkIds.contains(link.value(QStringLiteral("id")).toString())
+                               || resourceIds.contains(link.value(QStringLiteral("resourceId")).toString()))
+                               links.removeAt(n);
+                       }
+                       if (links.size() == before)
+                           return refused(QStringLiteral("收藏不存在"));
+                       m_library.insert(QStringLiteral("favouriteLinks"), links);
+                       save();
+                       return results(true);
+                   });
+}
+
+void SamplePlatform::removeAbandonedUploads()
+{
+    // At the start every file is left over; later only those untouched for a while.
+    const bool running = m_uploadSweep.isActive();
+    const QDateTime cutoff = QDateTime::currentDateTime().addMSecs(-kAbandonedUploadMs);
+    const QDir dir(m_upload.storageDir);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (running && info.lastModified() > cutoff)
+            continue;
+        m_upload.forget(QUrl::fromPercentEncoding(info.fileName().toLatin1()));
+        QFile::remove(info.filePath());
+    }
+}
+
 // ------------------------------------------------------------------------------------------
 // Routes
 
@@ -727,11 +1099,12 @@ void SamplePlatform::addRoutes()
         reply.contentType = "text/plain;charset=UTF-8";
         return reply;
     });
-    // Environment values, each asked for by its key: text-vector search is on; there is no
-    // picture search (IMAGESEARCH is not KNN) and no shared storage to mount.
+    // Environment values, each asked for by its key: text-vector search is on, picture and face
+    // search are offered (mode 3; IMAGESEARCH is not KNN, so a picture search goes through the
+    // picture service) and there is no shared storage to mount.
     m_server.route("POST", QStringLiteral("/resourceconfigservice/api/environment/value"), [](const Request &r) {
         static const QHash<QString, QString> kValues{{QStringLiteral("USE_VECTOR_SEARCH"), QStringLiteral("1")},
-                                                     {QStringLiteral("FULLTEXT_SEARCH_MODE"), QStringLiteral("0")},
+                                                     {QStringLiteral("FULLTEXT_SEARCH_MODE"), QStringLiteral("3")},
                                                      {QStringLiteral("KNNDEBUG"), QStringLiteral("0")},
                                                      {QStringLiteral("IMAGESEARCH"), QStringLiteral("NONE")}};
         QJsonArray items;
@@ -815,18 +1188,21 @@ void SamplePlatform::addRoutes()
                                     {QStringLiteral("children"),
                                      childFolders(folderId, body.value(QStringLiteral("recursively")).toBool())}}}}});
     });
-    m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder"), R"({"userFolderList":[]})");
-    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/user/folder"), R"({"userFolderList":[]})");
-    m_server.routeJson("GET", QStringLiteral("/vun/api/user/folder/resourceLink"),
-                       R"({"currentPage":0,"totalPage":0,"totalCount":0,"resourceLinkList":[]})");
-    // This library has no favourites folders, so nothing can be linked into one or unlinked.
-    m_server.route("*", QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink*"), [](const Request &) {
-        return refused(QStringLiteral("收藏夹不存在"));
-    });
-    m_server.route("GET", QStringLiteral("/storagemanagerservice/api/storage/space/*"), [this](const Request &) {
+    addFavouriteRoutes();
+    // The space a folder's contents take: ".../space/<kind>/<folder or space>[/<tenant>]".
+    m_server.route("GET", QStringLiteral("/storagemanagerservice/api/storage/space/*"), [this](const Request &r) {
+        const QStringList parts = r.path.mid(int(qstrlen("/storagemanagerservice/api/storage/space/"))).split(QLatin1Char('/'));
+        QString folderId = QUrl::fromPercentEncoding(parts.value(1).toUtf8());
+        if (folderId == kPersonDomain)
+            folderId = userId();
+        else if (folderId.startsWith(QLatin1String("D_")) && folderIndex(folderId.mid(2)) >= 0)
+            folderId = folderId.mid(2);
         double used = 0;
-        for (const QJsonValue &value : m_resources)
-            used += value.toObject().value(QStringLiteral("fileSize")).toDouble();
+        for (const QJsonValue &value : m_resources) {
+            const QJsonObject resource = value.toObject();
+            if (isBelow(resource.value(QStringLiteral("folderId")).toString(), folderId))
+                used += resource.value(QStringLiteral("fileSize")).toDouble();
+        }
         return json(QJsonObject{{QStringLiteral("storageList"),
                                  QJsonArray{QJsonObject{{QStringLiteral("totalSpace"), 1099511627776.0},
                                                         {QStringLiteral("usedSpace"), used}}}}});
@@ -837,9 +1213,7 @@ void SamplePlatform::addRoutes()
                    [this](const Request &r) { return search(r); });
     m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/getAllShareByUser"), "{}");
     m_server.routeJson("POST", QStringLiteral("/resourcemanagerservice/api/resource/getGroupShareFolder"), "{}");
-    // Picture and face search find nothing in this library.
-    m_server.routeJson("POST", QStringLiteral("/apiagentservice/image/searchResource"), "{}");
-    m_server.routeJson("POST", QStringLiteral("/apiagentservice/image/search"), "{}");
+    addPictureSearchRoutes();
 
     // Media of the library, with byte ranges.
     m_server.route("*", QStringLiteral("/media/*"), [this](const Request &r) {
@@ -933,6 +1307,9 @@ void SamplePlatform::addRoutes()
                 m_resources.replace(i, resource);
             } else if (f >= 0) {
                 QJsonObject folder = m_folders.at(f).toObject();
+                const QString sibling = childFolderNamed(folder.value(QStringLiteral("parentId")).toString(), name);
+                if (!name.isEmpty() && !sibling.isEmpty() && sibling != id)
+                    return refused(kDuplicateName);
                 if (!name.isEmpty())
                     folder.insert(QStringLiteral("name"), name);
                 m_folders.replace(f, folder);
@@ -1106,12 +1483,17 @@ void SamplePlatform::addOperationRoutes()
             if (i < 0)
                 return refusedFolder(QStringLiteral("文件夹不存在"));
             QJsonObject folder = m_folders.at(i).toObject();
+            const QString sibling = childFolderNamed(folder.value(QStringLiteral("parentId")).toString(), name);
+            if (!sibling.isEmpty() && sibling != folder.value(QStringLiteral("id")).toString())
+                return refusedFolder(kDuplicateName);
             folder.insert(QStringLiteral("name"), name);
             m_folders.replace(i, folder);
             save();
             return results(true, {{QStringLiteral("id"), folder.value(QStringLiteral("id"))}, {QStringLiteral("name"), name}});
         }
         const QString parentId = text(entry, "parentId");
+        if (!childFolderNamed(parentId == kPersonDomain ? userId() : parentId, name).isEmpty())
+            return refusedFolder(kDuplicateName);
         const QString id = addFolder(text(entry, "id"), parentId, name);
         if (id.isEmpty())
             return refusedFolder(QStringLiteral("上级文件夹不存在"));

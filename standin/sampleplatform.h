@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 // The stand-in platform: the platform's services, the identity portal, the download service,
 // the upload service and the viewer's requests, answered from the sample library of a data
@@ -56,7 +57,12 @@ private:
     void addDownloadRoutes();
     void addViewerRoutes();
     void addOperationRoutes();
+    void addFavouriteRoutes();
+    void addPictureSearchRoutes();
     void save();
+    // Removes upload storage files that no upload of this run holds, or that have not been
+    // written for longer than kAbandonedUploadMs: the client tells nobody when it deletes a task.
+    void removeAbandonedUploads();
 
     // Library lookups.
     QJsonObject folderById(const QString &id) const;
@@ -91,6 +97,15 @@ private:
     QJsonArray downloadFiles(const QString &resourceId) const;
 
     Reply search(const Request &request);
+    // The shots of a key-frame search: one per resource and key frame asked for.
+    Reply keyFrames(const QJsonObject &body);
+    // Resources ranked by how much their pictures (faces: their face pictures) resemble the
+    // picture of a search, best first, with their similarity (0..1).
+    QList<QPair<QString, double>> resemblingResources(const QByteArray &base64, bool faces) const;
+    // The favourites: folders below "<user>_MY_FAVORITE" and the links in them.
+    QString favouriteRoot() const;
+    QJsonArray favouriteFolders(const QString &parentId, bool recursively) const;
+    bool isFavouriteFolder(const QString &id) const;
     QString searchableText(const QJsonObject &resource) const;
     Reply registerUpload(const Request &request);
     QJsonObject catalogueOf(const QString &resourceId) const;
@@ -109,4 +124,5 @@ private:
     QJsonObject m_downloadTasks; // task id -> resource id
     QSet<QString> m_sessions;    // portal session cookies
     bool m_assetLibrary = false;
+    QTimer m_uploadSweep;
 };

@@ -261,6 +261,9 @@ void TestInstallProgram::registrationRepaired_data()
         << "[Desktop Entry]\nType=Application\nExec=\"@U@\" %u\nMimeType=x-scheme-handler/ekolt;\n" << true;
     QTest::newRow("no scheme type")
         << "[Desktop Entry]\nType=Application\nExec=\"@L@\" %u\nMimeType=text/plain;\n" << true;
+    // Written by earlier versions: xdg-open without a desktop environment cannot start it.
+    QTest::newRow("this Launcher quoted")
+        << "[Desktop Entry]\nType=Application\nExec=\"@L@\" %u\nMimeType=x-scheme-handler/ekolt;\n" << true;
     QTest::newRow("this Launcher unquoted")
         << "[Desktop Entry]\nType=Application\nExec=@L@ %u\nMimeType=x-scheme-handler/ekolt;\n" << false;
 }

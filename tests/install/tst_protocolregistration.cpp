@@ -136,27 +136,34 @@ void TestProtocolRegistration::writeIfChangedLeavesEqualFile()
     QCOMPARE(file.readAll(), QByteArray("y\n"));
 }
 
-// Program paths with the characters a desktop entry must escape: what the program writes and
-// what the shell script writes both read back as the path.
+// Program paths with the characters a desktop entry must escape: what the program writes reads
+// back as the path; the shell script's entry starts the path, through a link of a plain path
+// when xdg-open could not take the path itself.
 void TestProtocolRegistration::programPaths_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("plain") << "/opt/ekolt/bin/Launcher";
-    QTest::newRow("spaces") << "/opt/my tools/bin/Launcher";
-    QTest::newRow("quote, backtick, dollar") << "/opt/a\"b`c$HOME/bin/Launcher";
-    QTest::newRow("backslashes") << "/opt/a\\b\\\\c\\/Launcher";
-    QTest::newRow("percent signs") << "/opt/100%/%u/Launcher";
-    QTest::newRow("Chinese and a semicolon") << "/opt/协同 客户端;x/Launcher";
-    QTest::newRow("leading dash, trailing space") << "/-n /Launcher ";
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("plain") << "/opt/ekolt-2.1/bin/Launcher" << true;
+    QTest::newRow("spaces") << "/opt/my tools/bin/Launcher" << false;
+    QTest::newRow("quote, backtick, dollar") << "/opt/a\"b`c$HOME/bin/Launcher" << false;
+    QTest::newRow("backslashes") << "/opt/a\\b\\\\c\\/Launcher" << false;
+    QTest::newRow("percent signs") << "/opt/100%/%u/Launcher" << false;
+    QTest::newRow("glob characters") << "/opt/a*b?/[c]/Launcher" << false;
+    QTest::newRow("Chinese and a semicolon") << "/opt/协同 客户端;x/Launcher" << false;
+    QTest::newRow("leading dash, trailing space") << "/-n /Launcher " << false;
 }
 
 void TestProtocolRegistration::programPaths()
 {
     QFETCH(QString, path);
+    QFETCH(bool, plain);
 
+    QCOMPARE(DesktopEntry::isPlainArgument(path), plain);
     const QString value = DesktopEntry::execValue(path, QStringLiteral("%u"));
     QVERIFY2(!value.contains(QLatin1Char('\n')), qPrintable(value));
     QCOMPARE(DesktopEntry::splitExec(value), (QStringList{path, QStringLiteral("%u")}));
+    // A plain path stands unquoted, so every opener takes it.
+    QCOMPARE(value == path + QStringLiteral(" %u"), plain);
 
     ScriptRun script;
     script.run(stagedScript(), {path});
@@ -164,10 +171,26 @@ void TestProtocolRegistration::programPaths()
     const QMap<QString, QString> entry = DesktopEntry::readGroup(script.entryPath());
     QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
     QCOMPARE(entry.value(QStringLiteral("MimeType")), QStringLiteral("x-scheme-handler/ekolt;"));
-    QCOMPARE(entry.value(QStringLiteral("Exec")), value);
-    // No temporary file is left beside the entry.
+    const QString exec = entry.value(QStringLiteral("Exec"));
+    const QStringList arguments = DesktopEntry::splitExec(exec);
+    QCOMPARE(arguments.size(), 2);
+    QCOMPARE(arguments.at(1), QStringLiteral("%u"));
+    const QString program = arguments.at(0);
+    QVERIFY2(DesktopEntry::isPlainArgument(program), qPrintable(exec));
+    QCOMPARE(exec, program + QStringLiteral(" %u"));
+    if (plain) {
+        QCOMPARE(program, path);
+    } else {
+        QCOMPARE(program, script.home.path() + QStringLiteral("/data/ekolt/Launcher"));
+        QCOMPARE(QFileInfo(program).symLinkTarget(), path);
+    }
+    // No temporary file is left beside the entry or the link.
     QCOMPARE(QDir(QFileInfo(script.entryPath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
              QStringList{kEntryId});
+    if (!plain)
+        QCOMPARE(QDir(QFileInfo(program).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                     | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Launcher")});
 }
 
 void TestProtocolRegistration::scriptDefaultsToItsOwnTree()

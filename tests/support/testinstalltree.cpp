@@ -1,5 +1,6 @@
 #include "testinstalltree.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,9 @@
 #error "TEST_SHIPPED_DB must name the build's shipped database"
 #endif
 
-TestInstallTree::TestInstallTree(const QString &iniText)
+TestInstallTree::TestInstallTree(const QString &iniText, const QString &folderName)
+    : m_dir(QDir::tempPath() + QLatin1Char('/')
+            + (folderName.isEmpty() ? QCoreApplication::applicationName() : folderName) + QStringLiteral("-XXXXXX"))
 {
     if (!m_dir.isValid())
         return;

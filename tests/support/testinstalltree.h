@@ -12,8 +12,9 @@
 class TestInstallTree
 {
 public:
-    // Writes conf/Launcher.ini with iniText unless it is null.
-    explicit TestInstallTree(const QString &iniText = QString());
+    // Writes conf/Launcher.ini with iniText unless it is null. The tree's folder name starts
+    // with folderName when given (e.g. one with a space), else with the test's name.
+    explicit TestInstallTree(const QString &iniText = QString(), const QString &folderName = QString());
 
     bool isValid() const { return m_dir.isValid(); }
     QString root() const { return m_dir.path(); }

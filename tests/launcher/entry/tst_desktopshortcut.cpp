@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 // The desktop shortcut of the program, made at every start.
@@ -32,7 +33,10 @@ static QString execProgram(const QString &desktopFile)
         const QString raw = line.mid(5);
         for (int i = 0; i < raw.size(); ++i) // string level: "\\" -> "\"
             value += (raw[i] == QLatin1Char('\\') && i + 1 < raw.size()) ? raw[++i] : raw[i];
-        if (!value.startsWith(QLatin1Char('"')) || !value.endsWith(QLatin1Char('"')))
+        // A path of plain characters stands unquoted.
+        if (!value.startsWith(QLatin1Char('"')))
+            return value.contains(QRegularExpression(QStringLiteral("[^A-Za-z0-9/._+,:@-]"))) ? QString() : value;
+        if (!value.endsWith(QLatin1Char('"')))
             return QString();
         value = value.mid(1, value.size() - 2);
         QString arg;

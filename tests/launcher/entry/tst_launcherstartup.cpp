@@ -313,7 +313,8 @@ void TestLauncherStartup::startsAndPreparesTree()
     if (withDesktop) {
         QFile file(shortcut);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(file.readAll()).contains(QStringLiteral("Exec=\"%1\"").arg(tree.program())));
+        // The tree's path is plain, so it stands unquoted.
+        QVERIFY(QString::fromUtf8(file.readAll()).contains(QStringLiteral("Exec=%1\n").arg(tree.program())));
     } else {
         QVERIFY(!QFileInfo::exists(desktop));
     }

@@ -22,10 +22,14 @@ public:
     bool start(const QString &dataDir, const QStringList &options = {})
     {
         m_dataDir = dataDir;
+        // A start after a stop waits for the new process's lines.
+        m_ready = false;
+        m_url.clear();
         m_process.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
         m_process.setArguments(QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--until-eof")} + options);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readLines(); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readLines(); },
+                         Qt::UniqueConnection);
         m_process.start();
         if (!m_process.waitForStarted(10000))
             return false;

@@ -66,11 +66,13 @@ private slots:
     void assetLibrary();
     void processingEnds();
     void olderLibraryIsBroughtUpToDate();
+    void abandonedUploadsAreRemoved();
 
 public:
     // One listing page as the client parsed it: the record fields the library views read.
     QJsonArray list(int domainType, const QString &folderId, const QString &keyword = QString(), bool assetLib = false,
-                    const QString &orderBy = QStringLiteral("created desc"), int kind = -1);
+                    const QString &orderBy = QStringLiteral("created desc"), int kind = -1,
+                    const QString &resourceIds = QString());
     QByteArray get(const QString &url, int *status = nullptr);
 
     QTemporaryDir m_data;
@@ -81,7 +83,7 @@ public:
 };
 
 QJsonArray TestStandinContract::list(int domainType, const QString &folderId, const QString &keyword, bool assetLib,
-                                     const QString &orderBy, int kind)
+                                     const QString &orderBy, int kind, const QString &resourceIds)
 {
     QJsonArray out;
     bool done = false;
@@ -99,7 +101,7 @@ QJsonArray TestStandinContract::list(int domainType, const QString &folderId, co
                                                                    {"fullPathName", r->fullPathName}});
                                         done = true;
                                     });
-    m_model->onResSearch(domainType, QString(), true, QString(), folderId, QString(), kind, keyword, orderBy, 0, assetLib);
+    m_model->onResSearch(domainType, QString(), true, resourceIds, folderId, QString(), kind, keyword, orderBy, 0, assetLib);
     if (!QTest::qWaitFor([&] { return done; }, 20000))
         qWarning("no listing arrived");
     disconnect(connection);
@@ -155,7 +157,7 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(systemType, 1);
         useKnn = false;
         sharedWebNet->loadDefaultEnvironment();
-        QCOMPARE(useKnn, false); // no picture search here
+        QCOMPARE(useKnn, false); // a picture search goes through the picture service
         strUploadToken.clear();
         QVERIFY(sharedWebNet->GetUploadToken());
         QVERIFY(!strUploadToken.isEmpty());
@@ -169,7 +171,8 @@ void TestStandinContract::requestFamily_data()
         QStringList keys;
         for (const QJsonValue &v : values)
             keys << v.toObject().value("key").toString() + QLatin1Char('=') + v.toObject().value("value").toString();
-        QCOMPARE(keys, (QStringList{"USE_VECTOR_SEARCH=1", "FULLTEXT_SEARCH_MODE=0", "KNNDEBUG=0"}));
+        // Mode 3: the search box offers picture and face search.
+        QCOMPARE(keys, (QStringList{"USE_VECTOR_SEARCH=1", "FULLTEXT_SEARCH_MODE=3", "KNNDEBUG=0"}));
         // Ingest configurations: the import dialog takes an id and a naming rule (a number).
         QSignalSpy scpIn(sharedWebNet, &WebNet::loadScpInListSig);
         sharedWebNet->loadScpInList(false);
@@ -251,16 +254,24 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(idsOf(t.m_model->loadResTreeByParentId(1, QStringLiteral("_GROUP_DOMAIN_"))), QStringList{"proj-doc"});
         // The personal space is asked for by its name.
         QCOMPARE(idsOf(t.m_model->loadResTreeByParentId(2, QStringLiteral("_PERSON_DOMAIN_"))), QStringList{"per-mine"});
-        QVERIFY(t.m_model->loadUserFolderList().isEmpty());
+        // The favourites folders of the favourites dialog.
+        QCOMPARE(idsOf(t.m_model->loadUserFolderList()), QStringList{"fav-picked"});
     });
-    QTest::newRow("folder space") << Family([](TestStandinContract &) {
+    QTest::newRow("folder space") << Family([](TestStandinContract &t) {
         QSignalSpy space(sharedWebNet, &WebNet::GetFolderSpaceFinished);
         sharedWebNet->GetFolderSpace(QStringLiteral("pub-news"), QStringLiteral("public"), QStringLiteral("sample-org"));
         QVERIFY(space.wait(20000));
         const double used = space.last().at(0).toDouble();
         const double total = space.last().at(1).toDouble();
-        QVERIFY(used > 0);
         QVERIFY(total > used);
+        // What lies in the folder and below it, not the whole library.
+        const double expected = t.m_standIn.record("resources", QStringLiteral("res-clip-city")).value("fileSize").toDouble()
+                                + t.m_standIn.record("resources", QStringLiteral("res-clip-bars")).value("fileSize").toDouble();
+        QCOMPARE(used, expected);
+        sharedWebNet->GetFolderSpace(QStringLiteral("proj-doc-interviews"), QStringLiteral("group"), QStringLiteral("sample-org"));
+        QVERIFY(space.wait(20000));
+        QCOMPARE(space.last().at(0).toDouble(),
+                 t.m_standIn.record("resources", QStringLiteral("res-audio-talk")).value("fileSize").toDouble());
     });
     QTest::newRow("folder create and rename") << Family([](TestStandinContract &t) {
         QSignalSpy created(t.m_model.get(), &QresModel::createFolderRetSig);
@@ -277,6 +288,28 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), true);
         QCOMPARE(t.m_standIn.record("folders", id).value("name").toString(), QStringLiteral("改过的名字"));
         QCOMPARE(itemById(t.list(0, QStringLiteral("pub-promo")), id).value("name").toString(), QStringLiteral("改过的名字"));
+
+        // A name a folder beside it has already is refused with the platform's words, which the
+        // folder dialog shows as "同名的文件夹已存在"; so is a rename to such a name.
+        const QString twin = uuid();
+        t.m_model->createFolder(twin, QStringLiteral("pub-promo"), QStringLiteral("改过的名字"));
+        QVERIFY(created.wait(20000));
+        QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
+        QCOMPARE(created.last().first().toJsonObject().value("id").toString(), twin);
+        QVERIFY(created.last().first().toJsonObject().value("description").toObject().value("zh").toString()
+                    .contains(QStringLiteral("对象重名")));
+        QVERIFY(t.m_standIn.record("folders", twin).isEmpty());
+        t.m_model->editFolder(QStringLiteral("pub-news"), QStringLiteral("宣传片"));
+        QVERIFY(created.wait(20000));
+        QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
+        QVERIFY(created.last().first().toJsonObject().value("description").toObject().value("zh").toString()
+                    .contains(QStringLiteral("对象重名")));
+        QCOMPARE(t.m_standIn.record("folders", QStringLiteral("pub-news")).value("name").toString(), QStringLiteral("新闻素材"));
+        // The same name in another folder is fine.
+        const QString elsewhere = uuid();
+        t.m_model->createFolder(elsewhere, QStringLiteral("pub-news"), QStringLiteral("改过的名字"));
+        QVERIFY(created.wait(20000));
+        QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), true);
 
         // A blank name, or a folder that is not there, is refused with words, for the container
         // asked for: the dialogs keep only the answer with their own id.
@@ -420,8 +453,67 @@ void TestStandinContract::requestFamily_data()
         int status = 0;
         QVERIFY(t.get(t.m_standIn.url() + QStringLiteral("/share/made-up"), &status).isEmpty());
         QCOMPARE(status, 404);
-        // The library has no favourites folders: linking into one fails, it does not pretend.
-        QVERIFY(!t.m_model->resourceLink(QStringLiteral("fav-folder"), QStringLiteral("res-clip-city")));
+        // Favourites: linked into the top favourites folder and a folder below it, listed there,
+        // removed from the listing's item or by resource.
+        const QString root = QStringLiteral("sample_MY_FAVORITE");
+        QVERIFY(t.m_model->resourceLink(root, QStringLiteral("res-clip-city")));
+        QVERIFY(t.m_model->resourceLink(root, QStringLiteral("res-clip-city"))); // once only
+        QVERIFY(t.m_model->resourceLink(QStringLiteral("fav-picked"), QStringLiteral("res-pic-studio,res-audio-talk")));
+        QVERIFY(!t.m_model->resourceLink(QStringLiteral("no-such-favourites"), QStringLiteral("res-clip-city")));
+        QVERIFY(!t.m_model->resourceLink(root, QStringLiteral("no-such-resource")));
+        // The tree names the favourites folder it lists, as a click on it does.
+        const auto favourites = [&t](const QString &folder, int kind = -1) {
+            latestListFolderId = folder;
+            return t.list(17, folder, QString(), false, QStringLiteral("created desc"), kind);
+        };
+        const QJsonArray top = favourites(root);
+        QCOMPARE(top.size(), 2);
+        const QJsonObject folderItem = top.at(0).toObject();
+        QCOMPARE(folderItem.value("id").toString(), QStringLiteral("fav-picked"));
+        QCOMPARE(folderItem.value("type").toInt(), 7);
+        const QJsonObject clipItem = top.at(1).toObject();
+        QCOMPARE(clipItem.value("name").toString(), QStringLiteral("城市晨景"));
+        QCOMPARE(clipItem.value("type").toInt(), 0);
+        QCOMPARE(favourites(QStringLiteral("fav-picked")).size(), 2);
+        QCOMPARE(favourites(QStringLiteral("fav-picked"), 3).size(), 1);
+        QVERIFY(t.m_model->deleteResLink(QJsonArray{clipItem.value("id").toString()}, true));
+        QCOMPARE(favourites(root).size(), 1);
+        QVERIFY(t.m_model->deleteResLink(QJsonArray{"res-audio-talk"}, false));
+        QCOMPARE(favourites(QStringLiteral("fav-picked")).size(), 1);
+        QVERIFY(!t.m_model->deleteResLink(QJsonArray{"no-such-link"}, true));
+        QCOMPARE(t.m_standIn.library().value("favouriteLinks").toArray().size(), 1);
+    });
+    QTest::newRow("picture and face search") << Family([](TestStandinContract &t) {
+        // A picture like the one of 外景照片 finds it first, with its key frame's shot.
+        const QString picture = QString::fromLatin1(
+            fileBytes(t.m_data.filePath(QStringLiteral("media/res-pic-mine/thumb.png"))).toBase64());
+        QSignalSpy shots(sharedWebNet, &WebNet::imageResourceKeyFrameSig);
+        QSignalSpy failed(sharedWebNet, &WebNet::imageSearchFailSig);
+        sharedWebNet->imageSearchResource(picture, false);
+        QVERIFY(shots.wait(20000));
+        const QJsonObject found = shots.last().at(1).toJsonObject();
+        const QStringList ids = found.value("resIdList").toString().split(',');
+        QCOMPARE(ids.first(), QStringLiteral("res-pic-mine"));
+        QVERIFY(ids.size() > 1);
+        QCOMPARE(found.value("imgSearchRetObj").toObject().value("res-pic-mine").toObject().value("score").toString(),
+                 QStringLiteral("100.0%"));
+        const QJsonArray shotList = shots.last().at(0).toJsonArray();
+        QCOMPARE(shotList.size(), ids.size());
+        const QJsonObject shot = StandInProcess::byId(shotList, QStringLiteral("shot-res-pic-mine-0"));
+        QCOMPARE(shot.value("rootId").toString(), QStringLiteral("res-pic-mine"));
+        QVERIFY(shot.value("iconUrl").toString().endsWith(QStringLiteral("/res-pic-mine/thumb.png")));
+
+        // A face like 张三's finds the clip he is seen in, from the frame he first shows.
+        const QString face = QString::fromLatin1(
+            fileBytes(t.m_data.filePath(QStringLiteral("media/res-clip-city/thumb.png"))).toBase64());
+        QSignalSpy faceShots(sharedWebNet, &WebNet::faceResourceKeyFrameSig);
+        sharedWebNet->faceSearchResource(face, false);
+        QVERIFY(faceShots.wait(20000));
+        QCOMPARE(faceShots.last().at(1).toJsonObject().value("resIdList").toString(), QStringLiteral("res-clip-city"));
+        const QJsonObject faceShot = faceShots.last().at(0).toJsonArray().first().toObject();
+        QCOMPARE(faceShot.value("rootId").toString(), QStringLiteral("res-clip-city"));
+        QCOMPARE(faceShot.value("inpoint").toDouble(), 25.0);
+        QCOMPARE(failed.count(), 0);
     });
     QTest::newRow("access rights") << Family([](TestStandinContract &t) {
         QCOMPARE(t.m_model->getAclContentList(QStringLiteral("res-clip-city"), false), QStringLiteral("sample:示例用户,10,15"));
@@ -563,6 +655,22 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(media.size(), 0);
         QVERIFY(itemById(t.list(0, QStringLiteral("pub-promo")), QStringLiteral("res-up0")).contains("id"));
     });
+}
+
+// Upload storage that no upload holds (a task the user deleted while the platform was down, an
+// earlier run's leftovers) is removed when the platform starts.
+void TestStandinContract::abandonedUploadsAreRemoved()
+{
+    const QString leftover = m_data.filePath(QStringLiteral("uploads/real-deleted-task"));
+    {
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(4 * 1024 * 1024));
+    }
+    m_standIn.stop();
+    QVERIFY(m_standIn.start(m_data.path()));
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(QDir(m_data.filePath(QStringLiteral("uploads"))).isEmpty());
 }
 
 void TestStandinContract::requestFamily()
