@@ -233,8 +233,11 @@ void TestStandinViewer::request_data()
         for (const QJsonValue &folder : t.m_model->loadResTreeByParentId(0, QStringLiteral("_PUBLIC_DOMAIN_")))
             ids << folder.toObject().value("id").toString();
         QCOMPARE(ids, (QStringList{"pub-news", "pub-promo"}));
-        // No favourites folders in this library.
-        QVERIFY(t.m_model->loadUserFolderList().isEmpty());
+        // The sample's one favourites folder.
+        QStringList favourites;
+        for (const QJsonValue &folder : t.m_model->loadUserFolderList())
+            favourites << folder.toObject().value("name").toString();
+        QCOMPARE(favourites, QStringList{QStringLiteral("精选素材")});
     });
 }
 

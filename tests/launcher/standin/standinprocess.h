@@ -28,8 +28,11 @@ public:
         m_process.setProgram(QStringLiteral(STANDIN_PLATFORM_PATH));
         m_process.setArguments(QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--until-eof")} + options);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readLines(); },
-                         Qt::UniqueConnection);
+        // Once for every start: a unique connection takes no lambda.
+        if (!m_reading) {
+            QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readLines(); });
+            m_reading = true;
+        }
         m_process.start();
         if (!m_process.waitForStarted(10000))
             return false;
@@ -126,4 +129,5 @@ private:
     QString m_password;
     QStringList m_requests;
     bool m_ready = false;
+    bool m_reading = false;
 };
