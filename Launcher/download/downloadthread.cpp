@@ -58,26 +58,22 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// Sets STATUS 4 and the text; the failure kind only when one is given.
-void failWith(DOWNLOAD_TASK *task, int errorKind, const QString &errorInfo)
+// Sets STATUS 4 and the text; the failure kind only when one is given. An unanswered failure is
+// started again by the manager once the platform answers.
+void failWith(DOWNLOAD_TASK *task, int errorKind, const QString &errorInfo, bool unanswered = false)
 {
     QMutexLocker locker(&downTaskFieldMutex());
     task->STATUS = DownloadFailed;
     if (errorKind >= 0)
         task->errorKind = errorKind;
     task->ERRORINFO = errorInfo;
-    task->platformUnreachable = false;
+    task->platformUnreachable = unanswered;
 }
 
-// A failure for want of an answer: the manager starts the task again once the platform answers.
+// A failure for want of an answer.
 void failUnanswered(DOWNLOAD_TASK *task, const QString &errorInfo, int errorKind = 0)
 {
-    QMutexLocker locker(&downTaskFieldMutex());
-    task->STATUS = DownloadFailed;
-    if (errorKind >= 0)
-        task->errorKind = errorKind;
-    task->ERRORINFO = errorInfo;
-    task->platformUnreachable = true;
+    failWith(task, errorKind, errorInfo, true);
 }
 
 QString noAnswerText()
