@@ -921,4 +921,10 @@ ApplicationWindow {
     }
 
     Component.onCompleted: Util.initRoot(appWindow)
+    // The masks may still be compiling when the window goes: their late completion must not call
+    // into a window that is no more.
+    Component.onDestruction: {
+        if (maskComponent && maskComponent.status === Component.Loading)
+            maskComponent.statusChanged.disconnect(makeMasks)
+    }
 }
