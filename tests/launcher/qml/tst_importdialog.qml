@@ -289,6 +289,8 @@ TestCase {
         openWith([TestShell.makeFile("gone-rule.mp4")])
         // The opening asks for the rules again; their answer rebuilds the box's entries.
         tryVerify(function () { return G.scpInList !== rules })
+        // Every answer rebuilds the entries: the menu is used once none is under way.
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 })
         compare(combo.text, "请选择")
         mouseClick(dialog.confirmButton)
         compare(lastToastText(), "请选择入库规则")
@@ -296,9 +298,12 @@ TestCase {
         compare(TestShell.sql("select count(*) from TSK_UPLOAD"), 0)
         mouseClick(combo)
         tryCompare(combo.popMenu, "opened", true)
-        var entry = combo.popMenu.itemAt(1)
+        var entry = null
         // The entries are laid out on the first frame of the open menu.
-        tryVerify(function () { return entry.mapToItem(combo.popMenu.itemAt(0), 0, 0).y >= entry.height })
+        tryVerify(function () {
+            entry = combo.popMenu.itemAt(1)
+            return entry !== null && entry.mapToItem(combo.popMenu.itemAt(0), 0, 0).y >= entry.height
+        })
         mouseClick(entry)
         compare(combo.text, "第二规则")
         mouseClick(dialog.confirmButton)
