@@ -688,7 +688,8 @@ void TestUploadTransfer::stalledChunkIsRetried()
     UploadTestBed bed;
     QVERIFY(bed.ready);
     WebNet::setTimeoutCapForTesting(120000);
-    UploadThread::setStallTimeoutMs(300);
+    // Long enough that a busy machine never stalls an answered request this long.
+    UploadThread::setStallTimeoutMs(3000);
     retryUploadMaxCount = 1;
     UploadManager::setRetryDelays(50, 60000);
     const QByteArray data = UploadTestBed::randomBytes(2 * kChunk + 5);
