@@ -152,6 +152,12 @@ QString simplifiedText(const QString &text)
     return text.simplified();
 }
 
+// The bytes of one chunk of the file as recorded; the file may hold fewer now.
+qint64 recordedChunkBytes(const UPLOAD_TASK *task, int chunk)
+{
+    return qBound<qint64>(0, task->FILESIZE - qint64(chunk) * task->CHUNKSIZE, task->CHUNKSIZE);
+}
+
 } // namespace
 
 MultipartForm::MultipartForm(QByteArray *buffer)
@@ -1000,9 +1006,8 @@ int UploadThread::createUpload2Request(UPLOAD_TASK *task, int chunk, MultipartFo
     form->addText("chunkSize", QString::number(task->CHUNKSIZE));
     form->addText("chunk", QString::number(chunk));
     form->addText("chunks", QString::number(task->chunkCount));
-    // The chunk's bytes of the file as recorded; the file may hold fewer now.
-    const qint64 expected = qBound<qint64>(0, task->FILESIZE - qint64(chunk) * task->CHUNKSIZE, task->CHUNKSIZE);
-    return form->addFileChunk("file", task->FILENAME, task->FILEPATH, chunk, task->CHUNKSIZE, expected);
+    return form->addFileChunk("file", task->FILENAME, task->FILEPATH, chunk, task->CHUNKSIZE,
+                              recordedChunkBytes(task, chunk));
 }
 
 UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
@@ -1014,13 +1019,12 @@ UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
     {
         MultipartForm form(&mBodyBuffer);
         result.chunkBytes = createUpload2Request(task, result.chunk, &form);
-        const qint64 expected =
-            qBound<qint64>(0, task->FILESIZE - qint64(result.chunk) * task->CHUNKSIZE, task->CHUNKSIZE);
         // A chunk that cannot be read in full is not sent: the platform would store it short.
-        if (result.chunkBytes != expected) {
+        if (result.chunkBytes != recordedChunkBytes(task, result.chunk)) {
             result.message = result.chunkBytes < 0 ? QStringLiteral("无法读取本地文件,请检查文件是否存在及读取权限")
                                                    : QStringLiteral("本地文件读取不完整,文件可能已被修改");
-            qWarning() << "UploadThread upload2 chunk" << chunk << "read" << result.chunkBytes << "of" << expected;
+            qWarning() << "UploadThread upload2 chunk" << chunk << "read" << result.chunkBytes << "of"
+                       << recordedChunkBytes(task, result.chunk);
             return result;
         }
         QNetworkRequest request = uploadServiceRequest(WebNet::platformUrl(QStringLiteral("%1/plupload/plupload/upload2")));
