@@ -1,42 +1,6 @@
-# The QML documents of the main window, under qrc:/qml/.
-qt5_add_resources(LAUNCHER_QML_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qml/launcher_qml.qrc)
-include(qml/images.cmake)
-
-# launcher_app: the objects the QML interface drives (shell object, task managers, library
-# models) and the start-up helpers of the entry; the Launcher program itself.
-add_library(launcher_app STATIC
-    ${LAUNCHER_QML_RESOURCES} ${LAUNCHER_IMAGE_RESOURCES}
-    baseslotsclass.cpp baseslotsclass.h
-    baseslotslogin.cpp baseslotssettings.cpp baseslotsbridge.cpp baseslotsviewer.cpp baseslotsmount.cpp
-    qresmodel.cpp qresmodel.h
-    qresmodellisting.cpp qresmodelprivileges.cpp qresmodelfilters.cpp qresmodelplayer.cpp
-    qresmodeloperations.cpp qresmodeldragout.cpp qresmodeldownload.cpp
-    launcherobjects.cpp launcherobjects.h
-    instancecontrol.cpp instancecontrol.h
-    desktopshortcut.cpp desktopshortcut.h
-    treeView/treeitem.cpp treeView/treeitem.h
-    treeView/foldertreemodel.cpp treeView/foldertreemodel.h
-    treeView/qtreemodel.cpp treeView/qtreemodel.h
-    treeView/assettreemodel.cpp treeView/assettreemodel.h
-    download/koltprotocolparam.cpp download/koltprotocolparam.h
-    download/downloadmanager.cpp download/downloadmanager.h
-    download/downloadqueue.cpp download/downloadrows.cpp download/downloadlists.cpp
-    download/downloadnaming.cpp download/downloadnaming.h
-    download/downloadtasksync.cpp download/downloadtasksync.h
-    download/downloadthread.cpp download/downloadthread.h
-    upload/uploadmanager.cpp upload/uploadmanager.h upload/uploadinternal.h
-    upload/uploadsubmission.cpp upload/uploadqueue.cpp upload/uploadrowwrites.cpp upload/uploadlists.cpp
-    download/downloadlistfeed.cpp upload/uploadlistfeed.cpp
-    tasklistrows.cpp tasklistrows.h
-    upload/uploadthread.cpp upload/uploadthread.h
-    upload/uploadtaskfields.cpp upload/uploadtaskfields.h)
-target_include_directories(launcher_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(launcher_app PUBLIC launcher_base launcher_db launcher_net launcher_shell
-    singleinstance_qt5 desktopentry_qt5 Qt5::Widgets Qt5::Network Qt5::Qml Qt5::Quick)
-
 # The Launcher program.
 add_executable(Launcher main.cpp)
-target_link_libraries(Launcher PRIVATE launcher_app launcher_db launcher_base singleinstance_qt5
+target_link_libraries(Launcher PRIVATE launcher_app launcher_shell launcher_db launcher_base singleinstance_qt5
     Qt5::Widgets Qt5::Qml)
 set_target_properties(Launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${STAGE_PROGRAM_DIR})
 install(TARGETS Launcher RUNTIME DESTINATION ${PROGRAM_DIR_NAME})

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/tasks.h"
-#include "download/koltprotocolparam.h"
+#include "shell/koltprotocolparam.h"
 #include "webnet.h"
 
 #include <QJsonArray>

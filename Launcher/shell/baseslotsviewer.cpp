@@ -2,7 +2,7 @@
 
 #include "baseslotsclass.h"
 
-#include "download/koltprotocolparam.h"
+#include "koltprotocolparam.h"
 #include "global.h"
 
 #include <QDebug>

@@ -3,7 +3,7 @@
 #include "baseslotsclass.h"
 
 #include "database/database.h"
-#include "download/koltprotocolparam.h"
+#include "koltprotocolparam.h"
 #include "global.h"
 #include "instancecontrol.h"
 #include "loginuser.h"
