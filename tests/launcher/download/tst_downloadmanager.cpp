@@ -5,7 +5,7 @@
 #include "download/downloadthread.h"
 #include "queuedmarker.h"
 #include "requestmarker.h"
-#include "tasklistrows.h"
+#include "tasklistcheck.h"
 #include "webnet.h"
 
 #include <QDirIterator>
@@ -22,21 +22,6 @@ using namespace DownloadPaths;
 
 // The download manager with a real task database and the fake platform serving the download
 // service: creation, file information, workers, control, lists and download links.
-namespace {
-
-// The rows the views read carry the items of the JSON list, in its order.
-void compareRowsWithList(QObject *rowsObject, const QJsonArray &list)
-{
-    const QScopedPointer<TaskListRows> rows(qobject_cast<TaskListRows *>(rowsObject));
-    QVERIFY(rows);
-    QCOMPARE(rows->count(), list.size());
-    for (int i = 0; i < list.size(); ++i)
-        QCOMPARE(QJsonObject::fromVariantMap(rows->at(i)), list.at(i).toObject());
-    QCOMPARE(rows->at(list.size()), QVariantMap());
-}
-
-} // namespace
-
 class TestDownloadManager : public QObject
 {
     Q_OBJECT

@@ -2,13 +2,13 @@
 
 #include "baseslotsclass.h"
 #include "framelesswindow.h"
+#include "maindocumentredirect.h"
 #include "modelstandin.h"
 #include "qresmodel.h"
 #include "testinstalltree.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -20,24 +20,6 @@
 // are added as probes that record what the library hands them, and the resource list model
 // made the way the program entry makes it.
 namespace libraryshell {
-
-const QUrl kMainDocument(QStringLiteral("qrc:/qml/main.qml"));
-
-class MainDocumentRedirect : public QQmlAbstractUrlInterceptor
-{
-public:
-    explicit MainDocumentRedirect(const QUrl &target)
-        : m_target(target)
-    {
-    }
-    QUrl intercept(const QUrl &url, DataType type) override
-    {
-        return type == QmlFile && url == kMainDocument ? m_target : url;
-    }
-
-private:
-    QUrl m_target;
-};
 
 inline const char *probes()
 {

@@ -5,13 +5,13 @@
 #include "framelesswindow.h"
 #include "global.h"
 #include "loginuser.h"
+#include "maindocumentredirect.h"
 #include "modelstandin.h"
 #include "testinstalltree.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QQmlAbstractUrlInterceptor>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -23,8 +23,6 @@
 // The shell object over the real main window document, with stand-ins for the named objects of
 // the later views appended, on a copy of the shipped database in a fresh install tree.
 namespace SessionFixture {
-
-inline const QUrl kMainDocument(QStringLiteral("qrc:/qml/main.qml"));
 
 // Named objects the shell drives; each records what it was asked to do.
 inline const char kNamedObjects[] = R"(
@@ -82,18 +80,6 @@ inline const char kNamedObjects[] = R"(
     }
 )";
 
-class Redirect : public QQmlAbstractUrlInterceptor
-{
-public:
-    explicit Redirect(const QUrl &target) : m_target(target) {}
-    QUrl intercept(const QUrl &url, DataType type) override
-    {
-        return type == QmlFile && url == kMainDocument ? m_target : url;
-    }
-
-private:
-    QUrl m_target;
-};
 
 // Writes the test document into the tree; false when the real one cannot be read.
 inline bool writeDocument(const TestInstallTree &tree)
@@ -165,7 +151,7 @@ struct Shell
         return expression.evaluate();
     }
 
-    Redirect redirect;
+    MainDocumentRedirect redirect;
     QQmlApplicationEngine engine;
     ModelStandIn models;
     std::unique_ptr<BaseSlotsClass> shell;

@@ -5,6 +5,7 @@
 #include "global.h"
 #include "launcherobjects.h"
 #include "loginuser.h"
+#include "maindocumentredirect.h"
 #include "startupplatform.h"
 #include "testinstalltree.h"
 #include "webnet.h"
@@ -14,7 +15,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlError>
@@ -34,24 +34,6 @@
 
 namespace {
 
-const QUrl kMainDocument(QStringLiteral("qrc:/qml/main.qml"));
-
-// Sends the engine's request for the main document to another file.
-class MainDocumentRedirect : public QQmlAbstractUrlInterceptor
-{
-public:
-    explicit MainDocumentRedirect(const QUrl &target)
-        : m_target(target)
-    {
-    }
-    QUrl intercept(const QUrl &url, DataType type) override
-    {
-        return type == QmlFile && url == kMainDocument ? m_target : url;
-    }
-
-private:
-    QUrl m_target;
-};
 
 // The shell object with the other application objects the documents use, on its own engine;
 // the window goes before the engine.

@@ -3,6 +3,7 @@
 #include "global.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "maindocumentredirect.h"
 #include "treeView/assettreemodel.h"
 #include "treeView/qtreemodel.h"
 #include "webnet.h"
@@ -10,7 +11,6 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QJsonDocument>
-#include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -25,19 +25,9 @@
 
 namespace {
 
-const QUrl kMainDocument(QStringLiteral("qrc:/qml/main.qml"));
 const QString kContainerPath = QStringLiteral("/resourcemanagerservice/api/resource/container/get");
 const QString kSearchPath = QStringLiteral("/resourcemanagerservice/api/search");
 const QString kUserFolderPath = QStringLiteral("/vun/api/user/folder");
-
-class MainDocumentRedirect : public QQmlAbstractUrlInterceptor
-{
-public:
-    QUrl intercept(const QUrl &url, DataType type) override
-    {
-        return type == QmlFile && url == kMainDocument ? QUrl::fromLocalFile(QStringLiteral(TREE_WINDOW_QML)) : url;
-    }
-};
 
 QJsonArray jsonArray(const char *text)
 {
@@ -100,7 +90,7 @@ struct Trees
         return out;
     }
 
-    MainDocumentRedirect redirect;
+    MainDocumentRedirect redirect{QUrl::fromLocalFile(QStringLiteral(TREE_WINDOW_QML))};
     QQmlApplicationEngine engine;
     BaseSlotsClass shell{qobject_cast<QApplication *>(QCoreApplication::instance()), &engine};
     QTreeModel tree{&shell};

@@ -5,7 +5,7 @@
 #include "logcapture.h"
 #include "upload/uploadmanager.h"
 #include "upload/uploadthread.h"
-#include "tasklistrows.h"
+#include "tasklistcheck.h"
 #include "uploadtestbed.h"
 
 #include <QApplication>
@@ -26,17 +26,6 @@
 #include <atomic>
 
 namespace {
-
-// The rows the views read carry the items of the JSON list, in its order.
-void compareRowsWithList(QObject *rowsObject, const QJsonArray &list)
-{
-    const QScopedPointer<TaskListRows> rows(qobject_cast<TaskListRows *>(rowsObject));
-    QVERIFY(rows);
-    QCOMPARE(rows->count(), list.size());
-    for (int i = 0; i < list.size(); ++i)
-        QCOMPARE(QJsonObject::fromVariantMap(rows->at(i)), list.at(i).toObject());
-    QCOMPARE(rows->at(list.size()), QVariantMap());
-}
 
 bool waitUntilIdle(UploadManager &manager, int timeoutMs = 20000)
 {
