@@ -1,9 +1,9 @@
 #include "resmodel.h"
 
 #include "launchparams.h"
+#include "linkdatagrams.h"
 
 #include <QDebug>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QWindow>
 
@@ -41,24 +41,8 @@ void ResModel::sendBroadcast(const QString &msg)
 
 void ResModel::receiveBroadcast()
 {
-    // Every queued datagram is read now: a later one would otherwise wait for the next one
-    // to arrive.
-    while (m_receiveSocket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_receiveSocket->receiveDatagram();
-        if (!datagram.isValid())
-            break;
-        if (!datagram.senderAddress().isLoopback()) {
-            qWarning() << "player dropped datagram from" << datagram.senderAddress().toString();
-            continue;
-        }
-        QByteArray data = datagram.data();
-        const int zero = data.indexOf('\0');
-        if (zero >= 0)
-            data.truncate(zero);
-        const QString text = QString::fromUtf8(data);
-        qDebug().noquote() << QStringLiteral("player Received IPv4 datagram: %1").arg(text);
+    for (const QString &text : takeLinkDatagrams(m_receiveSocket, QStringLiteral("player ")))
         handleDatagram(text);
-    }
 }
 
 void ResModel::handleDatagram(const QString &text)

@@ -4,11 +4,11 @@
 
 #include "koltprotocolparam.h"
 #include "global.h"
+#include "linkdatagrams.h"
 
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMetaEnum>
-#include <QNetworkDatagram>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QUdpSocket>
@@ -50,22 +50,7 @@ void BaseSlotsClass::setupUdp()
 
 void BaseSlotsClass::receiveBroadcast()
 {
-    while (m_udpReceiver->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_udpReceiver->receiveDatagram();
-        if (!datagram.isValid())
-            break;
-        // Only programs on this computer may talk to the link.
-        if (!datagram.senderAddress().isLoopback()) {
-            qWarning() << "datagram from a non-loopback sender dropped:" << datagram.senderAddress().toString();
-            continue;
-        }
-        QByteArray bytes = datagram.data();
-        const int zero = bytes.indexOf('\0');
-        if (zero >= 0)
-            bytes.truncate(zero);
-        const QString text = QString::fromUtf8(bytes);
-        qDebug().noquote() << QStringLiteral("Received IPv4 datagram: %1").arg(text);
-
+    for (const QString &text : takeLinkDatagrams(m_udpReceiver)) {
         if (text == QLatin1String("moved"))
             continue;
         if (text.contains(kDownloadCommandMark)) {
