@@ -77,7 +77,7 @@ Item {
         return pageIn(ocrInfoHolder)
     }
 
-    // The edit button does not show on the face tab, whose rows edit on their own.
+    // Whether the face tab is the current one (the window's edit button does not show there).
     function faceTabCurrent() {
         return tabBarId.currentItem === tabBtnFaceId
     }

@@ -44,10 +44,11 @@ ApplicationWindow {
     // An out point of 0 (or none, or one before the in point) means: play to the end.
     property bool hasOutPoint: false
 
-    property var shouldRemovedVoiceIdList: []
-    property var shouldRemovedOcrIdList: []
-    property var shouldEditVoiceList: []
-    property var shouldEditOcrList: []
+    // The queued catalogue edits of edit mode (CatalogueEdits.qml).
+    property alias shouldRemovedVoiceIdList: catalogueEditsId.shouldRemovedVoiceIdList
+    property alias shouldRemovedOcrIdList: catalogueEditsId.shouldRemovedOcrIdList
+    property alias shouldEditVoiceList: catalogueEditsId.shouldEditVoiceList
+    property alias shouldEditOcrList: catalogueEditsId.shouldEditOcrList
 
     // The basic page of the shown resource's type.
     property alias basicPage: infoTabsId.basicPage
@@ -82,7 +83,7 @@ ApplicationWindow {
         // Edit mode ended by a new resource saves nothing: its queued changes go, and the rows
         // show the stored texts again.
         if (inEditMode)
-            clearEditQueues()
+            catalogueEditsId.clearEditQueues()
         inEditMode = false
         mResInfo = resInfo
         setUpRange()
@@ -149,141 +150,32 @@ ApplicationWindow {
         myMessageDialog.openDialog(id, data, title, message)
     }
 
-    // One queued edit per speech item: the last text wins.
+    // The pages' calls on the queued edits, kept in CatalogueEdits.qml.
     function putEditVoiceItem(data, contentChange) {
-        var list = shouldEditVoiceList.filter(function(item) { return item.id !== data.id })
-        list.push({"id": data.id, "inPointChange": data.inPoint, "outPointChange": data.outPoint,
-                   "contentChange": contentChange})
-        shouldEditVoiceList = list
+        catalogueEditsId.putEditVoiceItem(data, contentChange)
     }
 
-    // One queued edit per OCR detail, named by the item's id and the detail's index.
     function putEditOcrItem(id, inPoint, outPoint, index, contentChange) {
-        var list = shouldEditOcrList.filter(function(item) { return item.id !== id || item.index !== index })
-        list.push({"id": id, "inPointChange": inPoint, "outPointChange": outPoint, "index": index,
-                   "contentChange": contentChange})
-        shouldEditOcrList = list
+        catalogueEditsId.putEditOcrItem(id, inPoint, outPoint, index, contentChange)
     }
 
-    // A text edited back to what the platform holds is no edit: it leaves the queue.
     function takeBackEditVoiceItem(id) {
-        if (shouldEditVoiceList.some(function(item) { return item.id === id }))
-            shouldEditVoiceList = shouldEditVoiceList.filter(function(item) { return item.id !== id })
+        catalogueEditsId.takeBackEditVoiceItem(id)
     }
 
     function takeBackEditOcrItem(id, index) {
-        var other = function(item) { return item.id !== id || item.index !== index }
-        if (!shouldEditOcrList.every(other))
-            shouldEditOcrList = shouldEditOcrList.filter(other)
+        catalogueEditsId.takeBackEditOcrItem(id, index)
     }
 
-    // The queued text of a speech item or an OCR detail, undefined when none is queued. The rows
-    // show it in place of the stored text, also when they are built again before the save; the
-    // queue is passed so that a binding follows its changes.
     function queuedVoiceText(queue, id) {
-        for (var i = 0; i < queue.length; ++i) {
-            if (queue[i].id === id)
-                return queue[i].contentChange
-        }
-        return undefined
+        return catalogueEditsId.queuedVoiceText(queue, id)
     }
 
     function queuedOcrText(queue, id, index) {
-        for (var i = 0; i < queue.length; ++i) {
-            if (queue[i].id === id && queue[i].index === index)
-                return queue[i].contentChange
-        }
-        return undefined
+        return catalogueEditsId.queuedOcrText(queue, id, index)
     }
 
     // ---- Edit mode ----
-
-    function changeList(type, elements) {
-        return [{"type": type, "datalist": elements}]
-    }
-
-    // The confirm dialog's "确定": speech and OCR deletions wait for the end of edit mode, face
-    // deletions are sent at once.
-    function confirmDeletion(id, data) {
-        console.log("id:" + id + " data:" + JSON.stringify(data))
-        switch (id) {
-        case "删除语音数据":
-            removeVoiceItem(data.index)
-            shouldRemovedVoiceIdList = shouldRemovedVoiceIdList.concat([{"id": data.itemData.id}])
-            break
-        case "删除OCR数据":
-            removeOcrItem(data)
-            shouldRemovedOcrIdList = shouldRemovedOcrIdList.concat([data])
-            console.log("VideoPlayer shouldRemovedOcrIdList:" + JSON.stringify(shouldRemovedOcrIdList))
-            break
-        case "删除时码段":
-        case "删除人脸数据":
-            var face = data.itemData
-            var element = {"id": face.id, "faceName": face.faceName, "faceId": face.faceId}
-            if (id === "删除时码段")
-                element.index = data.faceDetail.startFrame
-            var removed = resModel.removeFaceCode(face.resourceId, face.rootId,
-                                                  changeList("ResourceInfoFace", [element]))
-            if (removed) {
-                if (id === "删除时码段")
-                    removeFaceCodeSuccess(data.faceDetail.startFrame)
-                else
-                    infoTabsId.facePage().removeFaceItem(face.id)
-            }
-            alert(removed ? "删除成功" : "删除失败")
-            break
-        default:
-            return
-        }
-        myMessageDialog.close()
-    }
-
-    // Sends the queued changes, each kind only when queued; a failed step does not stop the
-    // later ones.
-    function commitEdits() {
-        console.log("===shouldRemovedVoiceIdList===" + JSON.stringify(shouldRemovedVoiceIdList))
-        console.log("===shouldEditVoiceList===" + JSON.stringify(shouldEditVoiceList))
-        var resourceId = mResInfo.id
-        if (shouldRemovedVoiceIdList.length > 0) {
-            // Speech items carry no root id: the resource's own, when it has one.
-            var rootId = mResInfo.rootId === undefined || mResInfo.rootId === null ? "" : String(mResInfo.rootId)
-            var voiceRemoved = resModel.removeFaceCode(resourceId, rootId,
-                                                       changeList("ResourceInfoVoice", shouldRemovedVoiceIdList))
-            console.log(voiceRemoved ? "VideoPlayer RemovedVoiceIdList success" : "VideoPlayer RemovedVoiceIdList fail")
-        }
-        if (shouldRemovedOcrIdList.length > 0) {
-            if (resModel.removeOcrDetailContent(resourceId, shouldRemovedOcrIdList)) {
-                console.log("VideoPlayer RemovedOcrList success")
-                updateOcrItem()
-            } else {
-                console.log("VideoPlayer RemovedOcrList fail")
-            }
-        }
-        if (shouldEditVoiceList.length > 0) {
-            if (resModel.updateIntelMetadataBatch(resourceId, changeList("ResourceInfoVoice", shouldEditVoiceList))) {
-                console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice success")
-                updateVoiceItem(shouldEditVoiceList)
-                alert("保存成功")
-            } else {
-                console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice fail")
-                alert("保存失败")
-            }
-        }
-        if (shouldEditOcrList.length > 0) {
-            var ocrSaved = resModel.updateIntelMetadataBatch(resourceId, changeList("ResourceInfoOcr", shouldEditOcrList))
-            console.log(ocrSaved ? "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr success"
-                                 : "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr fail")
-            updateOcrItem()
-            alert(ocrSaved ? "保存成功" : "保存失败")
-        }
-    }
-
-    function clearEditQueues() {
-        shouldRemovedVoiceIdList = []
-        shouldRemovedOcrIdList = []
-        shouldEditVoiceList = []
-        shouldEditOcrList = []
-    }
 
     // The edit button: the pages follow the mode at once; the visible basic page may refuse
     // to leave it (a missing name), and then the queued changes stay for the next try.
@@ -293,8 +185,8 @@ ApplicationWindow {
         if (leaving && inEditMode)
             return
         if (leaving)
-            commitEdits()
-        clearEditQueues()
+            catalogueEditsId.commitEdits()
+        catalogueEditsId.clearEditQueues()
     }
 
     function getAttributeValue(attributeId) {
@@ -687,7 +579,16 @@ ApplicationWindow {
         mainwindow: appWindow
         width: 260
         height: 146
-        onConfirm: appWindow.confirmDeletion(operationId, data)
+        onConfirm: {
+            if (catalogueEditsId.confirmDeletion(operationId, data))
+                myMessageDialog.close()
+        }
+    }
+
+    CatalogueEdits {
+        id: catalogueEditsId
+        mainWindow: appWindow
+        infoTabs: infoTabsId
     }
 
     Config {
