@@ -7,9 +7,9 @@ import "VideoButton"
 import "js/util.js" as Util
 
 // The viewer's one window: title bar, the video area where the resource plays between its in
-// and out points (or its picture shows), the player bar, and the tabs of the information pages.
-// The model hands it the resource and the catalogue data by calling its functions by name; the
-// pages and widgets declared here reach its members by name.
+// and out points (or its picture shows), the player bar, and the tabs of the information pages
+// (InfoTabs.qml). The model hands it the resource and the catalogue data by calling its functions
+// by name; the pages and widgets reach its members by name.
 ApplicationWindow {
     id: appWindow
 
@@ -44,13 +44,14 @@ ApplicationWindow {
     // An out point of 0 (or none, or one before the in point) means: play to the end.
     property bool hasOutPoint: false
 
-    property var shouldRemovedVoiceIdList: []
-    property var shouldRemovedOcrIdList: []
-    property var shouldEditVoiceList: []
-    property var shouldEditOcrList: []
+    // The queued catalogue edits of edit mode (CatalogueEdits.qml).
+    property alias shouldRemovedVoiceIdList: catalogueEditsId.shouldRemovedVoiceIdList
+    property alias shouldRemovedOcrIdList: catalogueEditsId.shouldRemovedOcrIdList
+    property alias shouldEditVoiceList: catalogueEditsId.shouldEditVoiceList
+    property alias shouldEditOcrList: catalogueEditsId.shouldEditOcrList
 
     // The basic page of the shown resource's type.
-    property Item basicPage: basicInfoId
+    property alias basicPage: infoTabsId.basicPage
     readonly property bool isPicture: mResInfo !== undefined && mResInfo !== null && mResInfo.type === 3
     readonly property bool fullScreen: visibility === Window.FullScreen
     // Size of the video output and the picture view, from the resource's width and height.
@@ -82,7 +83,7 @@ ApplicationWindow {
         // Edit mode ended by a new resource saves nothing: its queued changes go, and the rows
         // show the stored texts again.
         if (inEditMode)
-            clearEditQueues()
+            catalogueEditsId.clearEditQueues()
         inEditMode = false
         mResInfo = resInfo
         setUpRange()
@@ -93,7 +94,7 @@ ApplicationWindow {
 
         mMetadata = mResInfo.metadata
         play()
-        setTabsForType(mResInfo.type)
+        infoTabsId.setTabsForType(mResInfo.type)
         updateEditButton()
     }
 
@@ -101,25 +102,25 @@ ApplicationWindow {
         console.log("setVoiceInfo be called:" + JSON.stringify(voiceInfo))
         voiceInfoModelList = voiceInfo
         language = langu
-        pageIn(voiceInfoHolder)
+        infoTabsId.voicePage()
     }
 
     function setFaceInfo(faceInfo) {
         console.log("setFaceInfo be called:" + JSON.stringify(faceInfo))
         faceInfoModelList = faceInfo
-        pageIn(faceInfoHolder)
+        infoTabsId.facePage()
     }
 
     function setOcrInfo(ocrInfo) {
         console.log("setOcrInfo be called:" + JSON.stringify(ocrInfo))
         ocrInfoModelList = ocrInfo
-        pageIn(ocrInfoHolder)
+        infoTabsId.ocrPage()
     }
 
     function setOcrLogoInfo(ocrInfo) {
         console.log("setOcrLogoInfo be called:" + JSON.stringify(ocrInfo))
         ocrLogoInfoModelList = ocrInfo
-        pageIn(ocrInfoHolder)
+        infoTabsId.ocrPage()
     }
 
     function setUserCanEdit(can) {
@@ -132,8 +133,7 @@ ApplicationWindow {
         console.log("init be called")
         voiceInfoModelList = []
         faceInfoModelList = []
-        tabBarId.currentIndex = 0
-        showTab(tabBtnInfoId)
+        infoTabsId.showBasicTab()
     }
 
     // ---- Members the pages use ----
@@ -150,141 +150,32 @@ ApplicationWindow {
         myMessageDialog.openDialog(id, data, title, message)
     }
 
-    // One queued edit per speech item: the last text wins.
+    // The pages' calls on the queued edits, kept in CatalogueEdits.qml.
     function putEditVoiceItem(data, contentChange) {
-        var list = shouldEditVoiceList.filter(function(item) { return item.id !== data.id })
-        list.push({"id": data.id, "inPointChange": data.inPoint, "outPointChange": data.outPoint,
-                   "contentChange": contentChange})
-        shouldEditVoiceList = list
+        catalogueEditsId.putEditVoiceItem(data, contentChange)
     }
 
-    // One queued edit per OCR detail, named by the item's id and the detail's index.
     function putEditOcrItem(id, inPoint, outPoint, index, contentChange) {
-        var list = shouldEditOcrList.filter(function(item) { return item.id !== id || item.index !== index })
-        list.push({"id": id, "inPointChange": inPoint, "outPointChange": outPoint, "index": index,
-                   "contentChange": contentChange})
-        shouldEditOcrList = list
+        catalogueEditsId.putEditOcrItem(id, inPoint, outPoint, index, contentChange)
     }
 
-    // A text edited back to what the platform holds is no edit: it leaves the queue.
     function takeBackEditVoiceItem(id) {
-        if (shouldEditVoiceList.some(function(item) { return item.id === id }))
-            shouldEditVoiceList = shouldEditVoiceList.filter(function(item) { return item.id !== id })
+        catalogueEditsId.takeBackEditVoiceItem(id)
     }
 
     function takeBackEditOcrItem(id, index) {
-        var other = function(item) { return item.id !== id || item.index !== index }
-        if (!shouldEditOcrList.every(other))
-            shouldEditOcrList = shouldEditOcrList.filter(other)
+        catalogueEditsId.takeBackEditOcrItem(id, index)
     }
 
-    // The queued text of a speech item or an OCR detail, undefined when none is queued. The rows
-    // show it in place of the stored text, also when they are built again before the save; the
-    // queue is passed so that a binding follows its changes.
     function queuedVoiceText(queue, id) {
-        for (var i = 0; i < queue.length; ++i) {
-            if (queue[i].id === id)
-                return queue[i].contentChange
-        }
-        return undefined
+        return catalogueEditsId.queuedVoiceText(queue, id)
     }
 
     function queuedOcrText(queue, id, index) {
-        for (var i = 0; i < queue.length; ++i) {
-            if (queue[i].id === id && queue[i].index === index)
-                return queue[i].contentChange
-        }
-        return undefined
+        return catalogueEditsId.queuedOcrText(queue, id, index)
     }
 
     // ---- Edit mode ----
-
-    function changeList(type, elements) {
-        return [{"type": type, "datalist": elements}]
-    }
-
-    // The confirm dialog's "确定": speech and OCR deletions wait for the end of edit mode, face
-    // deletions are sent at once.
-    function confirmDeletion(id, data) {
-        console.log("id:" + id + " data:" + JSON.stringify(data))
-        switch (id) {
-        case "删除语音数据":
-            removeVoiceItem(data.index)
-            shouldRemovedVoiceIdList = shouldRemovedVoiceIdList.concat([{"id": data.itemData.id}])
-            break
-        case "删除OCR数据":
-            removeOcrItem(data)
-            shouldRemovedOcrIdList = shouldRemovedOcrIdList.concat([data])
-            console.log("VideoPlayer shouldRemovedOcrIdList:" + JSON.stringify(shouldRemovedOcrIdList))
-            break
-        case "删除时码段":
-        case "删除人脸数据":
-            var face = data.itemData
-            var element = {"id": face.id, "faceName": face.faceName, "faceId": face.faceId}
-            if (id === "删除时码段")
-                element.index = data.faceDetail.startFrame
-            var removed = resModel.removeFaceCode(face.resourceId, face.rootId,
-                                                  changeList("ResourceInfoFace", [element]))
-            if (removed) {
-                if (id === "删除时码段")
-                    removeFaceCodeSuccess(data.faceDetail.startFrame)
-                else
-                    pageIn(faceInfoHolder).removeFaceItem(face.id)
-            }
-            alert(removed ? "删除成功" : "删除失败")
-            break
-        default:
-            return
-        }
-        myMessageDialog.close()
-    }
-
-    // Sends the queued changes, each kind only when queued; a failed step does not stop the
-    // later ones.
-    function commitEdits() {
-        console.log("===shouldRemovedVoiceIdList===" + JSON.stringify(shouldRemovedVoiceIdList))
-        console.log("===shouldEditVoiceList===" + JSON.stringify(shouldEditVoiceList))
-        var resourceId = mResInfo.id
-        if (shouldRemovedVoiceIdList.length > 0) {
-            // Speech items carry no root id: the resource's own, when it has one.
-            var rootId = mResInfo.rootId === undefined || mResInfo.rootId === null ? "" : String(mResInfo.rootId)
-            var voiceRemoved = resModel.removeFaceCode(resourceId, rootId,
-                                                       changeList("ResourceInfoVoice", shouldRemovedVoiceIdList))
-            console.log(voiceRemoved ? "VideoPlayer RemovedVoiceIdList success" : "VideoPlayer RemovedVoiceIdList fail")
-        }
-        if (shouldRemovedOcrIdList.length > 0) {
-            if (resModel.removeOcrDetailContent(resourceId, shouldRemovedOcrIdList)) {
-                console.log("VideoPlayer RemovedOcrList success")
-                updateOcrItem()
-            } else {
-                console.log("VideoPlayer RemovedOcrList fail")
-            }
-        }
-        if (shouldEditVoiceList.length > 0) {
-            if (resModel.updateIntelMetadataBatch(resourceId, changeList("ResourceInfoVoice", shouldEditVoiceList))) {
-                console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice success")
-                updateVoiceItem(shouldEditVoiceList)
-                alert("保存成功")
-            } else {
-                console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice fail")
-                alert("保存失败")
-            }
-        }
-        if (shouldEditOcrList.length > 0) {
-            var ocrSaved = resModel.updateIntelMetadataBatch(resourceId, changeList("ResourceInfoOcr", shouldEditOcrList))
-            console.log(ocrSaved ? "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr success"
-                                 : "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr fail")
-            updateOcrItem()
-            alert(ocrSaved ? "保存成功" : "保存失败")
-        }
-    }
-
-    function clearEditQueues() {
-        shouldRemovedVoiceIdList = []
-        shouldRemovedOcrIdList = []
-        shouldEditVoiceList = []
-        shouldEditOcrList = []
-    }
 
     // The edit button: the pages follow the mode at once; the visible basic page may refuse
     // to leave it (a missing name), and then the queued changes stay for the next try.
@@ -294,8 +185,8 @@ ApplicationWindow {
         if (leaving && inEditMode)
             return
         if (leaving)
-            commitEdits()
-        clearEditQueues()
+            catalogueEditsId.commitEdits()
+        catalogueEditsId.clearEditQueues()
     }
 
     function getAttributeValue(attributeId) {
@@ -499,89 +390,10 @@ ApplicationWindow {
         return Qt.size(width, height)
     }
 
-    function setTabsForType(type) {
-        switch (type) {
-        case 0:
-            basicPage = basicInfoId
-            setTab(tabBtnVoiceId, true, "qrc:/images/voice_tab_icon.png", "语音内容")
-            setTab(tabBtnFaceId, true, "qrc:/images/face_tab_icon.png", "人物识别")
-            setTab(tabBtnOcrId, true, "qrc:/images/basic_tab_icon", "OCR")
-            placeTab(tabBtnOcrId, 3)
-            break
-        case 1:
-            basicPage = pageIn(basicAudioInfoHolder)
-            setTab(tabBtnVoiceId, true, "qrc:/images/voice_tab_icon.png", "语音内容")
-            setTab(tabBtnFaceId, false, "", "")
-            setTab(tabBtnOcrId, false, "", "")
-            // Back from a picture's place, so that no empty slot stands before the speech tab.
-            placeTab(tabBtnOcrId, 3)
-            break
-        case 3:
-            basicPage = pageIn(basicInfoImageHolder)
-            tabBtnInfoId.enabled = true
-            tabBtnInfoId.text = "基本信息"
-            setTab(tabBtnVoiceId, false, "", "")
-            setTab(tabBtnFaceId, false, "", "")
-            setTab(tabBtnOcrId, true, "qrc:/images/basic_tab_icon", "OCR")
-            placeTab(tabBtnOcrId, 1)
-            break
-        default:
-            return
-        }
-        var onBasicTab = tabBarId.currentItem === tabBtnInfoId
-        for (var i = 0; i < basicHolders.length; ++i)
-            basicHolders[i].visible = onBasicTab && pageOf(basicHolders[i]) === basicPage
-    }
-
-    function setTab(tab, enabled, iconSource, title) {
-        tab.enabled = enabled
-        tab.icon.source = iconSource
-        tab.mTilteText = title
-    }
-
-    // The OCR tab stands right of the face tab for videos and audio, right of the basic tab for
-    // pictures.
-    function placeTab(tab, index) {
-        for (var i = 0; i < tabBarId.count; ++i) {
-            if (tabBarId.itemAt(i) === tab) {
-                if (i !== index)
-                    tabBarId.moveItem(i, index)
-                return
-            }
-        }
-    }
-
-    // Each page stands in a holder under the tab bar: the video's basic page is its own holder,
-    // the others are built on first use (pageIn).
-    readonly property var basicHolders: [basicInfoId, basicAudioInfoHolder, basicInfoImageHolder]
-    readonly property var catalogueHolders: [voiceInfoHolder, faceInfoHolder, ocrInfoHolder]
-
-    // The page of a holder, null while it is not built.
-    function pageOf(holder) {
-        return holder === basicInfoId ? holder : holder.item
-    }
-
-    function pageIn(holder) {
-        if (holder !== basicInfoId)
-            holder.active = true
-        return pageOf(holder)
-    }
-
-    function showTab(tab) {
-        var shown = tab === tabBtnVoiceId ? voiceInfoHolder : tab === tabBtnFaceId ? faceInfoHolder
-                  : tab === tabBtnOcrId ? ocrInfoHolder : null
-        if (shown)
-            pageIn(shown)
-        var holders = basicHolders.concat(catalogueHolders)
-        for (var i = 0; i < holders.length; ++i)
-            holders[i].visible = shown ? holders[i] === shown : pageOf(holders[i]) === basicPage
-        updateEditButton()
-    }
-
     // The edit button shows for users who may edit a production-library resource, but not on
     // the face tab, whose rows edit on their own.
     function updateEditButton() {
-        editBtnId.visible = isProductLib && userCanEdit && tabBarId.currentItem !== tabBtnFaceId
+        editBtnId.visible = isProductLib && userCanEdit && !infoTabsId.faceTabCurrent()
     }
 
     TitleBar {
@@ -731,125 +543,15 @@ ApplicationWindow {
         visible: videoOutput.visible
     }
 
-    TabBar {
-        id: tabBarId
-        objectName: "tabBarObjName"
-        anchors.top: bar.visible ? bar.bottom : recVideoId.bottom
-        anchors.topMargin: 10
-        anchors.left: parent.left
-        anchors.leftMargin: 12
-        width: appWindow.width * 0.89
-        background: Rectangle {
-            color: configId.themeColor
-        }
-
-        TabButton {
-            id: tabBtnInfoId
-            objectName: "tabBtnInfoObjName"
-            icon.source: "qrc:/images/basic_tab_icon"
-            text: "基本信息"
-            onClicked: appWindow.showTab(tabBtnInfoId)
-        }
-        TabButton {
-            id: tabBtnVoiceId
-            objectName: "tabBtnVoiceObjName"
-            property string mTilteText
-            icon.source: "qrc:/images/voice_tab_icon.png"
-            text: mTilteText
-            onClicked: appWindow.showTab(tabBtnVoiceId)
-        }
-        TabButton {
-            id: tabBtnFaceId
-            objectName: "tabBtnFaceObjName"
-            property string mTilteText
-            icon.source: "qrc:/images/face_tab_icon.png"
-            text: mTilteText
-            onClicked: appWindow.showTab(tabBtnFaceId)
-        }
-        TabButton {
-            id: tabBtnOcrId
-            objectName: "tabBtnOcrObjName"
-            property string mTilteText
-            icon.source: "qrc:/images/basic_tab_icon"
-            text: mTilteText
-            onClicked: appWindow.showTab(tabBtnOcrId)
-        }
+    InfoTabs {
+        id: infoTabsId
+        anchors.fill: parent
+        mainWindow: appWindow
+        tabBarTop: (bar.visible ? bar.y + bar.height : recVideoId.y + recVideoId.height) + 10
+        // The pages share the space under the tab bar; the player bar counts also while hidden.
+        pageHeight: appWindow.height - titleBarId.height - recVideoId.height - infoTabsId.tabBarHeight - bar.height - 13
+        onTabShown: appWindow.updateEditButton()
     }
-
-    // The pages, one at a time in the space under the tab bar.
-    Item {
-        id: pageAreaId
-        width: appWindow.width - 2
-        height: appWindow.pageHeight
-        anchors.top: tabBarId.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-
-        BasicInfo {
-            id: basicInfoId
-            objectName: "basicInfoObjName"
-            mainAppid: appWindow
-            anchors.fill: parent
-        }
-        // The pages that a resource may never show are built when first needed: the basic pages
-        // of audio and pictures for their types, the catalogue pages when their data comes or
-        // their tab opens. Built with the window, they held back its first frame.
-        Loader {
-            id: basicAudioInfoHolder
-            anchors.fill: parent
-            active: false
-            visible: false
-            sourceComponent: BasicAudioInfo {
-                objectName: "basicAudioInfoObjName"
-                mainAppid: appWindow
-            }
-        }
-        Loader {
-            id: basicInfoImageHolder
-            anchors.fill: parent
-            active: false
-            visible: false
-            sourceComponent: BasicInfoImage {
-                objectName: "basicInfoImageObjName"
-                mainAppid: appWindow
-            }
-        }
-        Loader {
-            id: voiceInfoHolder
-            anchors.fill: parent
-            active: false
-            visible: false
-            sourceComponent: VoiceInfo {
-                objectName: "voiceInfoObjName"
-                mMainWindow: appWindow
-                mInEditMode: appWindow.inEditMode
-            }
-        }
-        Loader {
-            id: faceInfoHolder
-            anchors.fill: parent
-            active: false
-            visible: false
-            sourceComponent: FaceInfo {
-                objectName: "faceInfoObjName"
-                mMainWindow: appWindow
-            }
-        }
-        Loader {
-            id: ocrInfoHolder
-            anchors.fill: parent
-            active: false
-            visible: false
-            sourceComponent: OcrInfo {
-                objectName: "ocrInfoObjName"
-                mMainWindow: appWindow
-                mInEditMode: appWindow.inEditMode
-            }
-        }
-    }
-
-    // The pages share the space under the tab bar; the player bar counts also while hidden.
-    readonly property real pageHeight: height - titleBarId.height - recVideoId.height - tabBarId.height
-                                       - bar.height - 13
 
     IconButton {
         id: editBtnId
@@ -877,7 +579,16 @@ ApplicationWindow {
         mainwindow: appWindow
         width: 260
         height: 146
-        onConfirm: appWindow.confirmDeletion(operationId, data)
+        onConfirm: {
+            if (catalogueEditsId.confirmDeletion(operationId, data))
+                myMessageDialog.close()
+        }
+    }
+
+    CatalogueEdits {
+        id: catalogueEditsId
+        mainWindow: appWindow
+        infoTabs: infoTabsId
     }
 
     Config {
