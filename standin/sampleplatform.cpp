@@ -1,6 +1,7 @@
 #include "sampleplatform.h"
 
 #include "samplelibrary.h"
+#include "sampleplatform_p.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -14,42 +15,15 @@
 
 #include <algorithm>
 
+using namespace sampleutil;
+
 namespace {
 
-using Request = FakePlatformServer::Request;
-using Reply = FakePlatformServer::Reply;
-
-const QString kPublicDomain = QStringLiteral("_PUBLIC_DOMAIN_");
-const QString kGroupDomain = QStringLiteral("_GROUP_DOMAIN_");
-const QString kAssetDomain = QStringLiteral("LIBRARY_PUBLIC_DOMAIN_");
-const QString kPersonDomain = QStringLiteral("_PERSON_DOMAIN_");
 const QString kSessionCookie = QStringLiteral("SAMPLEPORTALSESSION");
 // The platform's words for a name that a folder beside it has already.
 const QString kDuplicateName = QStringLiteral("对象重名");
 // Upload storage untouched this long belongs to an upload the client gave up (deleted).
 constexpr qint64 kAbandonedUploadMs = 10 * 60 * 1000;
-
-Reply json(const QJsonValue &value, int status = 200)
-{
-    Reply reply;
-    reply.status = status;
-    reply.body = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    return reply;
-}
-
-Reply results(bool success, const QJsonObject &extra = {})
-{
-    QJsonObject first = extra;
-    first.insert(QStringLiteral("success"), success);
-    return json(QJsonObject{{QStringLiteral("success"), success}, {QStringLiteral("results"), QJsonArray{first}}});
-}
-
-// A failure with the platform's words for it.
-Reply refused(const QString &why)
-{
-    return results(false, {{QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), why}}}});
-}
 
 // The entries of a folder request: "containerList" as the client sends it; older callers sent
 // "resourceList" or the entry alone.
@@ -69,34 +43,6 @@ Reply html(const QByteArray &body)
     reply.body = body;
     reply.contentType = "text/html; charset=utf-8";
     return reply;
-}
-
-QJsonObject bodyOf(const Request &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
-QString text(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isDouble() ? QString::number(value.toDouble()) : value.toString();
-}
-
-QString now()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
-
-QString newId(const char *prefix)
-{
-    return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
-// A single path segment that cannot leave its folder.
-bool safeSegment(const QString &segment)
-{
-    return !segment.isEmpty() && segment != QLatin1String(".") && segment != QLatin1String("..")
-           && !segment.contains(QLatin1Char('/')) && !segment.contains(QLatin1Char('\\'));
 }
 
 // Form fields of an url-encoded body.
