@@ -1114,82 +1114,92 @@ void SamplePlatform::addRoutes()
                                             {QStringLiteral("path"), m_upload.storageDir},
                                             {QStringLiteral("relativePath"), QString()}};
     m_server.route("*", QStringLiteral("/resourcemanagerservice/api/resource"), [this](const Request &r) {
-        if (r.method == "DELETE") {
-            // Only the library's user deletes.
-            if (r.query.queryItemValue(QStringLiteral("userId"), QUrl::FullyDecoded) != userId())
-                return json(QJsonObject{{QStringLiteral("success"), false}}, 403);
-            const QStringList ids = r.query.allQueryItemValues(QStringLiteral("id"), QUrl::FullyDecoded);
-            bool found = false;
-            for (const QString &id : ids) {
-                if (resourceIndex(id) < 0 && folderIndex(id) < 0)
-                    continue;
-                found = true;
-                // A folder goes with everything below it.
-                for (int i = m_resources.size() - 1; i >= 0; --i) {
-                    const QJsonObject resource = m_resources.at(i).toObject();
-                    const QString resourceId = resource.value(QStringLiteral("id")).toString();
-                    if (resourceId == id || isBelow(resource.value(QStringLiteral("folderId")).toString(), id)) {
-                        QDir(SampleLibrary::mediaDir(m_dataDir, resourceId)).removeRecursively();
-                        m_resources.removeAt(i);
-                        m_catalogue.remove(resourceId);
-                    }
-                }
-                // Found before any goes, so the chain of a deeper folder is still whole.
-                QSet<QString> gone;
-                for (const QJsonValue &folder : m_folders) {
-                    const QString folderId = folder.toObject().value(QStringLiteral("id")).toString();
-                    if (isBelow(folderId, id))
-                        gone.insert(folderId);
-                }
-                for (int i = m_folders.size() - 1; i >= 0; --i) {
-                    if (gone.contains(m_folders.at(i).toObject().value(QStringLiteral("id")).toString()))
-                        m_folders.removeAt(i);
-                }
-            }
-            save();
-            if (!found)
-                return json(QJsonObject{{QStringLiteral("success"), false}}, 404);
-            return results(true);
-        }
+        if (r.method == "DELETE")
+            return deleteResources(r);
         const QJsonObject body = bodyOf(r);
         const QJsonArray list = body.value(QStringLiteral("resourceList")).toArray();
         if (!list.isEmpty() && list.first().toObject().contains(QStringLiteral("files")))
             return registerUpload(r);
-        // An update: names of resources (their title with them) or folders.
-        if (list.isEmpty())
-            return refused(QStringLiteral("没有要修改的资源"));
-        for (const QJsonValue &value : list) {
-            const QJsonObject change = value.toObject();
-            const QString id = text(change, "id");
-            const QString name = text(change, "name").trimmed();
-            if (change.contains(QStringLiteral("name")) && name.isEmpty())
-                return refused(QStringLiteral("名称为空"));
-            const int i = resourceIndex(id);
-            const int f = folderIndex(id);
-            if (i >= 0) {
-                QJsonObject resource = m_resources.at(i).toObject();
-                if (!name.isEmpty()) {
-                    resource.insert(QStringLiteral("name"), name);
-                    QJsonArray metadata = resource.value(QStringLiteral("metadata")).toArray();
-                    SampleLibrary::setAttribute(&metadata, QStringLiteral("正题名"), name);
-                    resource.insert(QStringLiteral("metadata"), metadata);
-                }
-                m_resources.replace(i, resource);
-            } else if (f >= 0) {
-                QJsonObject folder = m_folders.at(f).toObject();
-                const QString sibling = childFolderNamed(folder.value(QStringLiteral("parentId")).toString(), name);
-                if (!name.isEmpty() && !sibling.isEmpty() && sibling != id)
-                    return refused(kDuplicateName);
-                if (!name.isEmpty())
-                    folder.insert(QStringLiteral("name"), name);
-                m_folders.replace(f, folder);
-            } else {
-                return refused(QStringLiteral("资源不存在"));
+        return updateResources(list);
+    });
+}
+
+// A deletion on the resource path: the resources and folders its query names.
+FakePlatformServer::Reply SamplePlatform::deleteResources(const Request &r)
+{
+    // Only the library's user deletes.
+    if (r.query.queryItemValue(QStringLiteral("userId"), QUrl::FullyDecoded) != userId())
+        return json(QJsonObject{{QStringLiteral("success"), false}}, 403);
+    const QStringList ids = r.query.allQueryItemValues(QStringLiteral("id"), QUrl::FullyDecoded);
+    bool found = false;
+    for (const QString &id : ids) {
+        if (resourceIndex(id) < 0 && folderIndex(id) < 0)
+            continue;
+        found = true;
+        // A folder goes with everything below it.
+        for (int i = m_resources.size() - 1; i >= 0; --i) {
+            const QJsonObject resource = m_resources.at(i).toObject();
+            const QString resourceId = resource.value(QStringLiteral("id")).toString();
+            if (resourceId == id || isBelow(resource.value(QStringLiteral("folderId")).toString(), id)) {
+                QDir(SampleLibrary::mediaDir(m_dataDir, resourceId)).removeRecursively();
+                m_resources.removeAt(i);
+                m_catalogue.remove(resourceId);
             }
         }
-        save();
-        return results(true);
-    });
+        // Found before any goes, so the chain of a deeper folder is still whole.
+        QSet<QString> gone;
+        for (const QJsonValue &folder : m_folders) {
+            const QString folderId = folder.toObject().value(QStringLiteral("id")).toString();
+            if (isBelow(folderId, id))
+                gone.insert(folderId);
+        }
+        for (int i = m_folders.size() - 1; i >= 0; --i) {
+            if (gone.contains(m_folders.at(i).toObject().value(QStringLiteral("id")).toString()))
+                m_folders.removeAt(i);
+        }
+    }
+    save();
+    if (!found)
+        return json(QJsonObject{{QStringLiteral("success"), false}}, 404);
+    return results(true);
+}
+
+// An update on the resource path: names of resources (their title with them) or folders.
+FakePlatformServer::Reply SamplePlatform::updateResources(const QJsonArray &list)
+{
+    if (list.isEmpty())
+        return refused(QStringLiteral("没有要修改的资源"));
+    for (const QJsonValue &value : list) {
+        const QJsonObject change = value.toObject();
+        const QString id = text(change, "id");
+        const QString name = text(change, "name").trimmed();
+        if (change.contains(QStringLiteral("name")) && name.isEmpty())
+            return refused(QStringLiteral("名称为空"));
+        const int i = resourceIndex(id);
+        const int f = folderIndex(id);
+        if (i >= 0) {
+            QJsonObject resource = m_resources.at(i).toObject();
+            if (!name.isEmpty()) {
+                resource.insert(QStringLiteral("name"), name);
+                QJsonArray metadata = resource.value(QStringLiteral("metadata")).toArray();
+                SampleLibrary::setAttribute(&metadata, QStringLiteral("正题名"), name);
+                resource.insert(QStringLiteral("metadata"), metadata);
+            }
+            m_resources.replace(i, resource);
+        } else if (f >= 0) {
+            QJsonObject folder = m_folders.at(f).toObject();
+            const QString sibling = childFolderNamed(folder.value(QStringLiteral("parentId")).toString(), name);
+            if (!name.isEmpty() && !sibling.isEmpty() && sibling != id)
+                return refused(kDuplicateName);
+            if (!name.isEmpty())
+                folder.insert(QStringLiteral("name"), name);
+            m_folders.replace(f, folder);
+        } else {
+            return refused(QStringLiteral("资源不存在"));
+        }
+    }
+    save();
+    return results(true);
 }
 
 FakePlatformServer::Reply SamplePlatform::registerUpload(const Request &request)

@@ -108,6 +108,8 @@ private:
     bool isFavouriteFolder(const QString &id) const;
     QString searchableText(const QJsonObject &resource) const;
     Reply registerUpload(const Request &request);
+    Reply deleteResources(const Request &r);
+    Reply updateResources(const QJsonArray &list);
     QJsonObject catalogueOf(const QString &resourceId) const;
     QString portablePicture(const QString &url) const;
 
