@@ -55,6 +55,7 @@ private:
     void addRoutes();
     void addPortalRoutes();
     void addDownloadRoutes();
+    void addUploadRoutes();
     void addViewerRoutes();
     void addOperationRoutes();
     void addFavouriteRoutes();
