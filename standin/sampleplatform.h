@@ -53,6 +53,7 @@ private:
     using Reply = FakePlatformServer::Reply;
 
     void addRoutes();
+    void addListingRoutes();
     void addPortalRoutes();
     void addDownloadRoutes();
     void addUploadRoutes();
