@@ -302,37 +302,6 @@ void SamplePlatform::settle()
         save();
 }
 
-QJsonObject SamplePlatform::folderItem(const QJsonObject &folder, bool recursively) const
-{
-    const QString id = folder.value(QStringLiteral("id")).toString();
-    const QJsonArray children = childFolders(id, false);
-    QJsonObject item{{QStringLiteral("id"), id},
-                     {QStringLiteral("name"), folder.value(QStringLiteral("name"))},
-                     {QStringLiteral("domainId"), folder.value(QStringLiteral("domainType")).toInt() == 1
-                                                      ? QStringLiteral("D_") + id
-                                                      : QString()},
-                     {QStringLiteral("domainType"), folder.value(QStringLiteral("domainType"))},
-                     {QStringLiteral("groupType"), folder.value(QStringLiteral("groupType")).toInt()},
-                     {QStringLiteral("groupId"), folder.value(QStringLiteral("groupId")).toString()},
-                     {QStringLiteral("created"), folder.value(QStringLiteral("created"))},
-                     {QStringLiteral("hasChildren"), !children.isEmpty()},
-                     {QStringLiteral("userCanOperate"), true}};
-    if (recursively && !children.isEmpty())
-        item.insert(QStringLiteral("children"), childFolders(id, true));
-    return item;
-}
-
-QJsonArray SamplePlatform::childFolders(const QString &parentId, bool recursively) const
-{
-    QJsonArray out;
-    for (const QJsonValue &value : m_folders) {
-        const QJsonObject folder = value.toObject();
-        if (folder.value(QStringLiteral("parentId")).toString() == parentId)
-            out.append(folderItem(folder, recursively));
-    }
-    return out;
-}
-
 // ------------------------------------------------------------------------------------------
 // Reply records
 
@@ -419,127 +388,18 @@ QJsonObject SamplePlatform::folderListItem(const QJsonObject &folder) const
 
 void SamplePlatform::addRoutes()
 {
-    // Start-up and login values.
-    // System type 2 has the asset library beside the production library.
-    m_server.route("GET", QStringLiteral("/resourceconfigservice/api/system/1"), [this](const Request &) {
-        Reply reply;
-        reply.body = m_assetLibrary ? "2" : "1";
-        reply.contentType = "text/plain;charset=UTF-8";
-        return reply;
-    });
-    // Environment values, each asked for by its key: text-vector search is on, picture and face
-    // search are offered (mode 3; IMAGESEARCH is not KNN, so a picture search goes through the
-    // picture service) and there is no shared storage to mount.
-    m_server.route("POST", QStringLiteral("/resourceconfigservice/api/environment/value"), [](const Request &r) {
-        static const QHash<QString, QString> kValues{{QStringLiteral("USE_VECTOR_SEARCH"), QStringLiteral("1")},
-                                                     {QStringLiteral("FULLTEXT_SEARCH_MODE"), QStringLiteral("3")},
-                                                     {QStringLiteral("KNNDEBUG"), QStringLiteral("0")},
-                                                     {QStringLiteral("IMAGESEARCH"), QStringLiteral("NONE")}};
-        QJsonArray items;
-        for (const QJsonValue &id : bodyOf(r).value(QStringLiteral("idList")).toArray()) {
-            if (kValues.contains(id.toString()))
-                items.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("value"), kValues.value(id.toString())}});
-        }
-        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("items"), items}}}});
-    });
-    m_server.route("GET", QStringLiteral("/resourceconfigservice/api/resource/file/getSuperUploadToken"),
-                   [](const Request &) { return json(QJsonObject{{QStringLiteral("token"), newId("token-")}}); });
-    m_server.routeJson("POST", QStringLiteral("/vun/api/app/load"),
-                       R"({"securityMode":"0","projectId":"sample-project","applicationList":[]})");
-    m_server.routeJson("*", QStringLiteral("/api/survivalNotice"), "{}");
-    m_server.routeJson("POST", QStringLiteral("/authorizeservice/api/security/getUserSecurity"),
-                       R"({"itemList":[{"name":"公开"}]})");
-    m_server.route("POST", QStringLiteral("/authorizeservice/api/loadDomainByPid"), [this](const Request &) {
-        QJsonArray domains{QJsonObject{{QStringLiteral("domainId"), kPublicDomain}}};
-        for (const QJsonValue &value : m_folders) {
-            const QJsonObject f = value.toObject();
-            if (f.value(QStringLiteral("parentId")).toString() == kGroupDomain)
-                domains.append(QJsonObject{{QStringLiteral("domainId"), QStringLiteral("D_") + text(f, "id")}});
-        }
-        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("domainByPidList"), domains}}}});
-    });
-    m_server.route("GET", QStringLiteral("/authorizeservice/api/userPrivilegeList"), [this](const Request &r) {
-        QJsonArray items;
-        const QString users = r.query.queryItemValue(QStringLiteral("userIds"), QUrl::FullyDecoded);
-        if (users.split(QLatin1Char(',')).contains(userId())) {
-            for (const QJsonValue &id : m_library.value(QStringLiteral("privileges")).toArray())
-                items.append(QJsonObject{{QStringLiteral("privilegeid"), id}, {QStringLiteral("userid"), userId()}});
-        }
-        return json(QJsonObject{{QStringLiteral("itemList"), items}});
-    });
-    m_server.route("GET", QStringLiteral("/authorizeservice/api/organizationTree/*"), [this](const Request &) {
-        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("id"), tenantId()},
-                                                                     {QStringLiteral("name"), QStringLiteral("示例机构")},
-                                                                     {QStringLiteral("children"), QJsonArray()}}}});
-    });
-    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/resource/config/in"),
-                       R"({"scpInList":[{"id":"scp-default","name":"默认入库","fileNameRule":0}]})");
-    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/limitedWord"),
-                       R"({"wordItemList":[{"id":"版本说明"}]})");
-    m_server.routeJson("*", QStringLiteral("/resourcemanagerservice/api/operationGroupManager"),
-                       R"({"operationGroupList":[)"
-                       R"({"id":"1","name":"查看","operationNameList":["查看"]},)"
-                       R"({"id":"3","name":"下载","operationNameList":["查看","下载"]},)"
-                       R"({"id":"15","name":"完全控制","operationNameList":["查看","下载","编辑","删除"]}]})");
-    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/class"),
-                       R"({"ccList":[{"id":"素材","name":"素材","type":1,"resourceType":0},)"
-                       R"({"id":"音频素材","name":"音频素材","type":1,"resourceType":1},)"
-                       R"({"id":"图片素材","name":"图片素材","type":1,"resourceType":3},)"
-                       R"({"id":"文档素材","name":"文档素材","type":1,"resourceType":4}]})");
-    m_server.routeJson("GET", QStringLiteral("/resourcemanagerservice/api/resource/classTagCategory"), R"({"tagCategory":[]})");
-    m_server.route("GET", QStringLiteral("/authorizeservice/api/role"), [](const Request &) {
-        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), QJsonArray()},
-                                                                     {QStringLiteral("currentPage"), 0},
-                                                                     {QStringLiteral("totalNumber"), 0}}}});
-    });
-    m_server.route("GET", QStringLiteral("/authorizeservice/api/userList"), [this](const Request &) {
-        const QJsonArray users{QJsonObject{{QStringLiteral("id"), userId()}, {QStringLiteral("name"), trueName()}}};
-        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), users},
-                                                                     {QStringLiteral("currentPage"), 0},
-                                                                     {QStringLiteral("totalNumber"), 1}}}});
-    });
-    m_server.route("GET", QStringLiteral("/groupservice/api/groupList"), [](const Request &) {
-        return json(QJsonObject{{QStringLiteral("item"), QJsonObject{{QStringLiteral("list"), QJsonArray()},
-                                                                     {QStringLiteral("currentPage"), 0},
-                                                                     {QStringLiteral("totalNumber"), 0}}}});
-    });
+    // Start-up and login values (sampleaccount.cpp).
+    addAccountRoutes();
 
-    // Folder trees and spaces.
-    m_server.route("POST", QStringLiteral("/resourcemanagerservice/api/resource/container/get"), [this](const Request &r) {
-        const QJsonObject body = bodyOf(r);
-        const QString parentId = text(body, "parentId");
-        // The personal space is asked for by its name or by the user's own folder.
-        const QString folderId = parentId == kPersonDomain ? userId() : parentId;
-        return json(QJsonObject{
-            {QStringLiteral("containerList"),
-             QJsonArray{QJsonObject{{QStringLiteral("id"), parentId},
-                                    {QStringLiteral("children"),
-                                     childFolders(folderId, body.value(QStringLiteral("recursively")).toBool())}}}}});
-    });
+    // Folder trees and spaces (samplefolders.cpp), the favourites among them
+    // (samplefavourites.cpp).
+    addFolderRoutes();
     addFavouriteRoutes();
-    // The space a folder's contents take: ".../space/<kind>/<folder or space>[/<tenant>]".
-    m_server.route("GET", QStringLiteral("/storagemanagerservice/api/storage/space/*"), [this](const Request &r) {
-        const QStringList parts = r.path.mid(int(qstrlen("/storagemanagerservice/api/storage/space/"))).split(QLatin1Char('/'));
-        QString folderId = QUrl::fromPercentEncoding(parts.value(1).toUtf8());
-        if (folderId == kPersonDomain)
-            folderId = userId();
-        else if (folderId.startsWith(QLatin1String("D_")) && folderIndex(folderId.mid(2)) >= 0)
-            folderId = folderId.mid(2);
-        double used = 0;
-        for (const QJsonValue &value : m_resources) {
-            const QJsonObject resource = value.toObject();
-            if (isBelow(resource.value(QStringLiteral("folderId")).toString(), folderId))
-                used += resource.value(QStringLiteral("fileSize")).toDouble();
-        }
-        return json(QJsonObject{{QStringLiteral("storageList"),
-                                 QJsonArray{QJsonObject{{QStringLiteral("totalSpace"), 1099511627776.0},
-                                                        {QStringLiteral("usedSpace"), used}}}}});
-    });
 
-    // Listing, search and shares.
+    // Listing, search and shares (samplelisting.cpp); picture and face search
+    // (samplepicturesearch.cpp).
     addListingRoutes();
     addPictureSearchRoutes();
-
     // Media of the library, with byte ranges.
     m_server.route("*", QStringLiteral("/media/*"), [this](const Request &r) {
         const QStringList parts = r.path.mid(int(qstrlen("/media/"))).split(QLatin1Char('/'));
@@ -556,9 +416,9 @@ void SamplePlatform::addRoutes()
                                 {QStringLiteral("requestBytesRead"), double(m_server.bytesRead())}});
     });
 
-    addOperationRoutes();
-    addDownloadRoutes();
-    addViewerRoutes();
-    addPortalRoutes();
-    addUploadRoutes();
+    addOperationRoutes(); // sampleoperations.cpp
+    addDownloadRoutes();  // sampletransfer.cpp
+    addViewerRoutes();    // sampleviewer.cpp
+    addPortalRoutes();    // sampleportal.cpp
+    addUploadRoutes();    // sampletransfer.cpp
 }

@@ -53,6 +53,8 @@ private:
     using Reply = FakePlatformServer::Reply;
 
     void addRoutes();
+    void addAccountRoutes();
+    void addFolderRoutes();
     void addListingRoutes();
     void addPortalRoutes();
     void addDownloadRoutes();
