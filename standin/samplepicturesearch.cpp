@@ -4,6 +4,7 @@
 #include "sampleplatform_p.h"
 
 #include <QImage>
+#include <QJsonDocument>
 
 #include <algorithm>
 

@@ -3,17 +3,10 @@
 #include "samplelibrary.h"
 #include "sampleplatform_p.h"
 
-#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QJsonDocument>
-#include <QRegularExpression>
-#include <QUuid>
-
-#include <algorithm>
 
 using namespace sampleutil;
 

@@ -3,9 +3,11 @@
 #include "samplelibrary.h"
 #include "sampleplatform_p.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 using namespace sampleutil;
