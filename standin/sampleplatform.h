@@ -52,25 +52,26 @@ private:
     using Request = FakePlatformServer::Request;
     using Reply = FakePlatformServer::Reply;
 
+    // The route table, the library file and its lookups (sampleplatform.cpp); the routes of
+    // each group are added in the file named beside it.
     void addRoutes();
-    void addPortalRoutes();
-    void addDownloadRoutes();
-    void addViewerRoutes();
-    void addOperationRoutes();
-    void addFavouriteRoutes();
-    void addPictureSearchRoutes();
+    void addAccountRoutes();       // sampleaccount.cpp
+    void addFolderRoutes();        // samplefolders.cpp
+    void addFavouriteRoutes();     // samplefavourites.cpp
+    void addListingRoutes();       // samplelisting.cpp
+    void addPictureSearchRoutes(); // samplepicturesearch.cpp
+    void addOperationRoutes();     // sampleoperations.cpp
+    void addDownloadRoutes();      // sampletransfer.cpp
+    void addUploadRoutes();        // sampletransfer.cpp
+    void addViewerRoutes();        // sampleviewer.cpp
+    void addPortalRoutes();        // sampleportal.cpp
     void save();
-    // Removes upload storage files that no upload of this run holds, or that have not been
-    // written for longer than kAbandonedUploadMs: the client tells nobody when it deletes a task.
-    void removeAbandonedUploads();
 
     // Library lookups.
     QJsonObject folderById(const QString &id) const;
     int folderIndex(const QString &id) const;
     int resourceIndex(const QString &id) const;
     bool isBelow(const QString &folderId, const QString &ancestorId) const;
-    QJsonArray childFolders(const QString &parentId, bool recursively) const;
-    QJsonObject folderItem(const QJsonObject &folder, bool recursively) const;
     // The ids and names from the space down to the folder (both "/"-joined), the folder included.
     void pathOf(const QString &folderId, QString *ids, QString *names) const;
     // The id of the space a folder lies in, as the platform's domain conditions name it.
@@ -82,10 +83,6 @@ private:
     QString childFolderNamed(const QString &parentId, const QString &name) const;
     // Adds a folder (the id asked for when it is free); its id, or empty when the parent is unknown.
     QString addFolder(QString id, QString parentId, const QString &name);
-    // Copies with new ids into the target folder (a folder with everything below it); the
-    // copy's id, or empty.
-    QString copyResourceTo(const QString &id, const QString &target);
-    QString copyFolderTo(const QString &id, const QString &target);
     // Marks resources whose processing time is over as ready.
     void settle();
 
@@ -93,24 +90,49 @@ private:
     QJsonObject fileEntry(const QJsonObject &resource) const;
     QJsonObject listItem(const QJsonObject &resource) const;
     QJsonObject folderListItem(const QJsonObject &folder) const;
-    QJsonObject detail(const QJsonObject &resource) const;
-    QJsonArray downloadFiles(const QString &resourceId) const;
 
-    Reply search(const Request &request);
-    // The shots of a key-frame search: one per resource and key frame asked for.
-    Reply keyFrames(const QJsonObject &body);
-    // Resources ranked by how much their pictures (faces: their face pictures) resemble the
-    // picture of a search, best first, with their similarity (0..1).
-    QList<QPair<QString, double>> resemblingResources(const QByteArray &base64, bool faces) const;
-    // The favourites: folders below "<user>_MY_FAVORITE" and the links in them.
+    // Folder trees (samplefolders.cpp).
+    QJsonArray childFolders(const QString &parentId, bool recursively) const;
+    QJsonObject folderItem(const QJsonObject &folder, bool recursively) const;
+
+    // The favourites (samplefavourites.cpp): folders below "<user>_MY_FAVORITE" and the links
+    // in them.
     QString favouriteRoot() const;
     QJsonArray favouriteFolders(const QString &parentId, bool recursively) const;
     bool isFavouriteFolder(const QString &id) const;
+
+    // Listing and search (samplelisting.cpp).
+    Reply search(const Request &request);
+    // The shots of a key-frame search: one per resource and key frame asked for.
+    Reply keyFrames(const QJsonObject &body);
     QString searchableText(const QJsonObject &resource) const;
+
+    // Picture and face search (samplepicturesearch.cpp): resources ranked by how much their
+    // pictures (faces: their face pictures) resemble the picture of a search, best first, with
+    // their similarity (0..1).
+    QList<QPair<QString, double>> resemblingResources(const QByteArray &base64, bool faces) const;
+
+    // Folder and resource operations (sampleoperations.cpp).
+    Reply deleteResources(const Request &r);
+    Reply updateResources(const QJsonArray &list);
+    // Copies with new ids into the target folder (a folder with everything below it); the
+    // copy's id, or empty.
+    QString copyResourceTo(const QString &id, const QString &target);
+    QString copyFolderTo(const QString &id, const QString &target);
+
+    // Downloads and uploads (sampletransfer.cpp).
+    QJsonArray downloadFiles(const QString &resourceId) const;
     Reply registerUpload(const Request &request);
+    // Removes upload storage files that no upload of this run holds, or that have not been
+    // written for longer than kAbandonedUploadMs: the client tells nobody when it deletes a task.
+    void removeAbandonedUploads();
+
+    // The viewer (sampleviewer.cpp).
+    QJsonObject detail(const QJsonObject &resource) const;
     QJsonObject catalogueOf(const QString &resourceId) const;
     QString portablePicture(const QString &url) const;
 
+    // The identity portal (sampleportal.cpp).
     bool sessionValid(const Request &request) const;
     QString newSession();
 
