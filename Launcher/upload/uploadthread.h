@@ -109,6 +109,8 @@ private:
     };
 
     void runTask(UPLOAD_TASK *task);
+    // The body of a reply as a JSON object; isObject says whether it was one.
+    static QJsonObject replyObject(const QByteArray &body, bool *isObject = nullptr);
     static bool noAnswer(const HttpResult &reply);
     static QString noAnswerText(const HttpResult &reply);
     // The task failed because the platform did not answer: the reason says so.
