@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+class MultipartForm;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -18,27 +19,6 @@ class QNetworkRequest;
 // Woken whenever the manager appends to uploadTaskWorkQueue, so an idle worker takes the task
 // at once instead of at the end of its poll. Waited on with uploadTaskWorkQueueMutex held.
 extern QWaitCondition uploadTaskWorkQueueCondition;
-
-// A form-data body built in one buffer, so the request layer sends it without copying it
-// through a device; the boundary is Qt's random multipart boundary.
-class MultipartForm
-{
-public:
-    // The body is built in buffer (kept by the caller, so its memory is reused chunk after chunk).
-    explicit MultipartForm(QByteArray *buffer);
-    void addText(const char *name, const QString &value);
-    // A file part holding one chunk of a file, read straight into the body; returns its size,
-    // -1 when the file cannot be opened (see appendChunk).
-    // The part's file name is escaped: quotes, CR and LF cannot end or add a header.
-    int addFileChunk(const char *name, const QString &fileName, const QString &filePath, qint64 chunk,
-                     qint64 chunkSize, qint64 expected = -1);
-    QByteArray contentType() const;
-    QByteArray finish();
-
-private:
-    QByteArray m_boundary;
-    QByteArray &m_body;
-};
 
 // Result of one chunk request.
 struct UPLOAD_RERELT
@@ -129,18 +109,20 @@ private:
     };
 
     void runTask(UPLOAD_TASK *task);
-    static bool noAnswer(const HttpResult &reply);
-    static QString noAnswerText(const HttpResult &reply);
-    // The task failed because the platform did not answer: the reason says so.
-    static void failUnanswered(UPLOAD_TASK *task, const HttpResult &reply);
     // Whether the local file is still the one recorded for the task (size and modification
     // time) and the one this attempt began to send.
     static bool fileAsRecorded(const UPLOAD_TASK *task);
     static QString fileChangedText(const UPLOAD_TASK *task);
     bool processUpload(UPLOAD_TASK *task);
-    bool copyFile(UPLOAD_TASK *task);
     void sendErrorRecordInfo();
+    void recordSpeed(UPLOAD_TASK *task, qint64 uploadedSize);
 
+    // Copy mode (uploadcopy.cpp).
+    bool copyFile(UPLOAD_TASK *task);
+
+    // The chunk protocol (uploadchunks.cpp).
+    // The task failed because the platform did not answer: the reason says so.
+    static void failUnanswered(UPLOAD_TASK *task, const HttpResult &reply);
     void startAddFile(UPLOAD_TASK *task);
     void createAddFileRequest(UPLOAD_TASK *task, MultipartForm *form);
     // One GET of the resume queries; false (the task failed with its reason) unless the reply
@@ -152,9 +134,11 @@ private:
     UPLOAD_RERELT mUpload2(UPLOAD_TASK *task, const QString &chunk);
     int createUpload2Request(UPLOAD_TASK *task, int chunk, MultipartForm *form);
 
+    // Registration (uploadregistration.cpp).
     bool resourceExist(const QString &resourceId);
     void startAddResource(bool isRetry);
 
+    // Requests and their replies (uploadrequests.cpp).
     // One blocking request with the worker's access manager; status 0 and the bytes read so
     // far after the time-out or a network failure.
     HttpResult send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body);
@@ -164,7 +148,10 @@ private:
     // which halves the throughput of chunk uploads.
     HttpResult postDirect(const QNetworkRequest &request, const QByteArray &body);
     QNetworkRequest uploadServiceRequest(const QString &url) const;
-    void recordSpeed(UPLOAD_TASK *task, qint64 uploadedSize);
+    // The body of a reply as a JSON object; isObject says whether it was one.
+    static QJsonObject replyObject(const QByteArray &body, bool *isObject = nullptr);
+    static bool noAnswer(const HttpResult &reply);
+    static QString noAnswerText(const HttpResult &reply);
 
     QAtomicInt mCanceled;
     int mIdleCount = 0;
