@@ -23,7 +23,9 @@ class QTimer;
 // their files, hands them to DownloadThread workers, and writes what the workers report.
 // GUI thread only; the only object besides the workers that touches a task record. Exposed to
 // QML as "DownloadManager". Tasks are named by their row's ID. The queue and the view commands
-// are in downloadqueue.cpp, the row writes in downloadrows.cpp, the lists in downloadlists.cpp.
+// are in downloadqueue.cpp, the row writes in downloadrows.cpp, the lists in downloadlists.cpp,
+// the naming and folders in downloadfolders.cpp, the workers' reports in downloadreports.cpp,
+// the file lists in downloadfileinfo.cpp, the links and their rows in downloadlinks.cpp.
 class DownloadManager : public QObject
 {
     Q_OBJECT
