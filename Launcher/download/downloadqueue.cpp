@@ -6,6 +6,7 @@
 
 #include "baseslotsclass.h"
 #include "database/database.h"
+#include "download/downloadmanager_p.h"
 #include "download/downloadnaming.h"
 #include "download/downloadtasksync.h"
 #include "download/downloadthread.h"
@@ -21,14 +22,11 @@
 #include <atomic>
 #include <memory>
 
+using namespace downloadinternal;
+
 namespace {
 
 constexpr int kFileInfoLoopMs = 30000;
-
-bool isTopLevel(const DOWNLOAD_TASK *task)
-{
-    return task->ID == task->TASKID;
-}
 
 } // namespace
 
