@@ -24,7 +24,9 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
     , m_updateTimer(new QTimer(this))
     , m_fileInfoTimer(new QTimer(this))
     , m_submitTimer(new QTimer(this))
-    , m_outageTimer(new QTimer(this))
+    , m_outage({[this](const QString &id) { return outageProbeUnderway(id); },
+                [this](const QStringList &ids) { return storedFailedRows(ids); },
+                [this](const QString &id) { return tryAgainAfterOutage(id); }})
 {
     qRegisterMetaType<DownLoadTask *>("DownLoadTask*");
     qRegisterMetaType<DownloadThread *>("DownloadThread*");
@@ -40,7 +42,6 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
     connect(m_fileInfoTimer, &QTimer::timeout, this, &DownloadManager::loopLoadFileInfoTask);
     connect(m_updateTimer, &QTimer::timeout, this, &DownloadManager::loopWaitUpdateDownTask);
     connect(m_submitTimer, &QTimer::timeout, this, &DownloadManager::loopWaitSubmitTask);
-    connect(m_outageTimer, &QTimer::timeout, this, &DownloadManager::probeOutage);
     if (sharedWebNet) {
         connect(sharedWebNet, &WebNet::loadDownTaskByAppIdSig, this, &DownloadManager::loadDownTaskByAppIdSlot);
         connect(sharedWebNet, &WebNet::addDownloadApplicationSig, this, &DownloadManager::addDownloadApplicationSlot);
@@ -231,9 +232,7 @@ void DownloadManager::init()
     if (sharedWebNet)
         sharedWebNet->loadDownLoadTargetId();
     m_threadAry.clear();
-    m_outageTimer->stop();
-    m_outageIds.clear();
-    m_outageProbeId.clear();
+    m_outage.clear();
     const int n = localDatabase ? localDatabase->batchUpdateDownStaskToWaitByStatus(m_tenantId, m_userId,
                                                                                     QStringLiteral("1,3"))
                                 : 0;
@@ -273,9 +272,7 @@ void DownloadManager::logout()
     for (DownloadThread *thread : qAsConst(m_threadAry))
         thread->stop();
     m_runningCount = 0;
-    m_outageTimer->stop();
-    m_outageIds.clear();
-    m_outageProbeId.clear();
+    m_outage.clear();
     loopWaitUpdateDownTask();
     recycleNoUseTask();
     m_loginKnown = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/tasks.h"
+#include "platformoutage.h"
 #include "shell/koltprotocolparam.h"
 #include "webnet.h"
 
@@ -231,7 +232,8 @@ private:
     // period, and once the platform answers all of them go back to waiting. Takes an ended
     // task's row; true when its failure belongs to an outage the user was already told of.
     bool trackOutage(const DOWNLOAD_TASK &row);
-    void probeOutage();
+    bool outageProbeUnderway(const QString &id);
+    bool tryAgainAfterOutage(const QString &id);
     void resumeAfterOutage();
     // The user's failed rows among ids that no record in memory stands for.
     QStringList storedFailedRows(const QStringList &ids);
@@ -264,7 +266,5 @@ private:
     QList<DownloadThread *> m_threadAry;
     WebNet m_statusNet; // finished-task reports only
     int m_loadTaskIdRetryCount = 0;
-    QStringList m_outageIds;
-    QString m_outageProbeId;
-    QTimer *m_outageTimer = nullptr;
+    PlatformOutage m_outage;
 };
