@@ -232,6 +232,7 @@ private:
     // period, and once the platform answers all of them go back to waiting. Takes an ended
     // task's row; true when its failure belongs to an outage the user was already told of.
     bool trackOutage(const DOWNLOAD_TASK &row);
+    // The queue's part of a try (PlatformOutage::Queue).
     bool outageProbeUnderway(const QString &id);
     bool tryAgainAfterOutage(const QString &id);
     void resumeAfterOutage();

@@ -159,6 +159,7 @@ private:
     void scheduleRetry(UPLOAD_TASK *task);
     // Whether an upload that failed for want of an answer still waits for the platform.
     bool waitsForPlatform(const QString &id) const;
+    // The queue's part of a try (PlatformOutage::Queue).
     QStringList outageStillWaiting(QStringList ids) const;
     bool tryAgainAfterOutage(const QString &id);
     void resumeAfterOutage();
