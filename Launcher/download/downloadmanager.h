@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/tasks.h"
+#include "platformoutage.h"
 #include "shell/koltprotocolparam.h"
 #include "webnet.h"
 
@@ -23,7 +24,9 @@ class QTimer;
 // their files, hands them to DownloadThread workers, and writes what the workers report.
 // GUI thread only; the only object besides the workers that touches a task record. Exposed to
 // QML as "DownloadManager". Tasks are named by their row's ID. The queue and the view commands
-// are in downloadqueue.cpp, the row writes in downloadrows.cpp, the lists in downloadlists.cpp.
+// are in downloadqueue.cpp, the row writes in downloadrows.cpp, the lists in downloadlists.cpp,
+// the naming and folders in downloadfolders.cpp, the workers' reports in downloadreports.cpp,
+// the file lists in downloadfileinfo.cpp, the links and their rows in downloadlinks.cpp.
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -229,7 +232,9 @@ private:
     // period, and once the platform answers all of them go back to waiting. Takes an ended
     // task's row; true when its failure belongs to an outage the user was already told of.
     bool trackOutage(const DOWNLOAD_TASK &row);
-    void probeOutage();
+    // The queue's part of a try (PlatformOutage::Queue).
+    bool outageProbeUnderway(const QString &id);
+    bool tryAgainAfterOutage(const QString &id);
     void resumeAfterOutage();
     // The user's failed rows among ids that no record in memory stands for.
     QStringList storedFailedRows(const QStringList &ids);
@@ -262,7 +267,5 @@ private:
     QList<DownloadThread *> m_threadAry;
     WebNet m_statusNet; // finished-task reports only
     int m_loadTaskIdRetryCount = 0;
-    QStringList m_outageIds;
-    QString m_outageProbeId;
-    QTimer *m_outageTimer = nullptr;
+    PlatformOutage m_outage;
 };

@@ -6,6 +6,7 @@
 
 #include "baseslotsclass.h"
 #include "database/database.h"
+#include "download/downloadmanager_p.h"
 #include "download/downloadnaming.h"
 #include "download/downloadtasksync.h"
 #include "download/downloadthread.h"
@@ -18,17 +19,13 @@
 #include <QScopedPointer>
 #include <QTimer>
 
-#include <atomic>
 #include <memory>
+
+using namespace downloadinternal;
 
 namespace {
 
 constexpr int kFileInfoLoopMs = 30000;
-
-bool isTopLevel(const DOWNLOAD_TASK *task)
-{
-    return task->ID == task->TASKID;
-}
 
 } // namespace
 
@@ -342,29 +339,16 @@ void DownloadManager::retry()
         emit refresh();
 }
 
-
-namespace {
-std::atomic_int s_outageProbeMs{30000};
-} // namespace
-
 void DownloadManager::setOutageProbeMsForTesting(int ms)
 {
-    s_outageProbeMs = ms > 0 ? ms : 30000;
+    PlatformOutage::setProbeMsForTesting(ms);
 }
 
 bool DownloadManager::trackOutage(const DOWNLOAD_TASK &row)
 {
-    const bool probe = !m_outageProbeId.isEmpty() && row.ID == m_outageProbeId;
-    if (probe)
-        m_outageProbeId.clear();
-    if (row.STATUS == DownloadFailed && row.platformUnreachable) {
-        const bool known = m_outageIds.contains(row.ID);
-        if (!known)
-            m_outageIds.append(row.ID);
-        if (!m_outageTimer->isActive())
-            m_outageTimer->start(s_outageProbeMs);
-        return known;
-    }
+    const bool probe = m_outage.endsProbe(row.ID);
+    if (row.STATUS == DownloadFailed && row.platformUnreachable)
+        return m_outage.note(row.ID);
     // The platform answered the task tried on the others' behalf: they go on too, once this
     // end has been written.
     if (probe)
@@ -390,37 +374,26 @@ QStringList DownloadManager::storedFailedRows(const QStringList &ids)
     return failed;
 }
 
-void DownloadManager::probeOutage()
+bool DownloadManager::outageProbeUnderway(const QString &id)
 {
-    // The task tried last is still under way.
-    if (!m_outageProbeId.isEmpty()) {
-        const DOWNLOAD_TASK *task = listedTask(m_outageProbeId);
-        const int status = task ? taskStatus(task) : -1;
-        if (status == DownloadPreparing || status == Downloading)
-            return;
-        m_outageProbeId.clear();
-    }
-    // Deleted, retried by the user or finished meanwhile: no longer waiting for the platform.
-    m_outageIds = storedFailedRows(m_outageIds);
-    if (m_outageIds.isEmpty()) {
-        m_outageTimer->stop();
-        return;
-    }
+    const DOWNLOAD_TASK *task = listedTask(id);
+    const int status = task ? taskStatus(task) : -1;
+    return status == DownloadPreparing || status == Downloading;
+}
+
+bool DownloadManager::tryAgainAfterOutage(const QString &id)
+{
     // A slot for the try; without one the next period tries.
     if (getRunningTaskCount() >= maxDownloadTaskCount)
-        return;
-    m_outageProbeId = m_outageIds.first();
-    qDebug() << "DownloadManager tries again after the platform did not answer:" << m_outageProbeId;
-    startDownload({m_outageProbeId}, false);
-    if (!listedTask(m_outageProbeId))
-        m_outageProbeId.clear();
+        return false;
+    qDebug() << "DownloadManager tries again after the platform did not answer:" << id;
+    startDownload({id}, false);
+    return listedTask(id) != nullptr;
 }
 
 void DownloadManager::resumeAfterOutage()
 {
-    m_outageTimer->stop();
-    const QStringList failed = storedFailedRows(m_outageIds);
-    m_outageIds.clear();
+    const QStringList failed = storedFailedRows(m_outage.takeWaiting());
     qDebug() << "DownloadManager the platform answers again, restarting:" << failed;
     // Back to waiting: the automatic start takes them as slots free, in the usual order.
     for (const QString &id : failed)

@@ -4,21 +4,18 @@
 #include "download/downloadmanager.h"
 
 #include "database/database.h"
+#include "download/downloadmanager_p.h"
 #include "download/downloadtasksync.h"
 #include "global.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QTimer>
+
+using namespace downloadinternal;
 
 namespace {
 
 constexpr int kUpdateLoopMs = 10000;
-
-QString now()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
 
 } // namespace
 

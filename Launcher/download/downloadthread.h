@@ -37,6 +37,8 @@ struct DownloadFileInfo
 //
 // The object lives on the thread that made it; run() and every request run on the worker's own
 // thread, with its own network access manager.
+// The run loop and the task's file list are in downloadthread.cpp, the range requests in
+// downloadranges.cpp, the partial files and the copy in downloadpartialfiles.cpp.
 class DownloadThread : public QThread
 {
     Q_OBJECT

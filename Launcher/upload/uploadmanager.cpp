@@ -37,13 +37,14 @@ UploadManager::UploadManager(BaseSlotsClass *baseSlots, QObject *parent)
     , m_baseSlots(baseSlots)
     , m_pendingColumns(kColumnCount)
     , m_submitTimer(new QTimer(this))
-    , m_outageTimer(new QTimer(this))
+    , m_outage({[this](const QString &id) { return findTopLevelTask(id) != nullptr; },
+                [this](const QStringList &ids) { return outageStillWaiting(ids); },
+                [this](const QString &id) { return tryAgainAfterOutage(id); }})
 {
     qDebug() << "UploadManager() be invoke";
     qRegisterMetaType<UploadThread *>("UploadThread*");
     connect(&m_reservationNet, &WebNet::ReadFolderPathFinished, this, &UploadManager::ReadFolderPathFinished);
     connect(m_submitTimer, &QTimer::timeout, this, &UploadManager::loopWaitSubmitTask);
-    connect(m_outageTimer, &QTimer::timeout, this, &UploadManager::probeOutage);
     if (m_baseSlots) {
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &UploadManager::init, Qt::QueuedConnection);
         connect(m_baseSlots, &BaseSlotsClass::mainWindowFocused, this, &UploadManager::mainWindowFocused,
@@ -126,9 +127,7 @@ void UploadManager::logout()
         const ParkedReservation parked = m_parkedSubmissions.takeFirst();
         reserveSubmission(parked.submission, parked.ids);
     }
-    m_outageTimer->stop();
-    m_outageIds.clear();
-    m_outageProbeId.clear();
+    m_outage.clear();
     qDebug() << "start UploadManager logout be invoked";
     for (UploadThread *worker : qAsConst(m_workerThreads))
         worker->stop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/tasks.h"
+#include "platformoutage.h"
 #include "shell/koltprotocolparam.h"
 #include "webnet.h"
 
@@ -156,8 +157,11 @@ private:
     void dropFromParkedReservations(const QString &id);
     QJsonObject submissionReport(int written);
     void scheduleRetry(UPLOAD_TASK *task);
-    void noteOutage(const QString &id);
-    void probeOutage();
+    // Whether an upload that failed for want of an answer still waits for the platform.
+    bool waitsForPlatform(const QString &id) const;
+    // The queue's part of a try (PlatformOutage::Queue).
+    QStringList outageStillWaiting(QStringList ids) const;
+    bool tryAgainAfterOutage(const QString &id);
     void resumeAfterOutage();
     void runIngestCommand();
 
@@ -206,11 +210,9 @@ private:
     QList<UploadThread *> m_workerThreads;
     WebNet m_reservationNet; // storage reservations only
 
-    // Uploads that failed because the platform did not answer, oldest first; one of them is
-    // tried again now and then, and when the platform answers all are started again.
-    QStringList m_outageIds;
-    QString m_outageProbeId;
-    QTimer *m_outageTimer = nullptr;
+    // Uploads that failed because the platform did not answer; one of them is tried again now
+    // and then, and when the platform answers all are started again.
+    PlatformOutage m_outage;
     // The user was told of the current outage: its other failures say nothing more.
     bool m_outageTold = false;
 

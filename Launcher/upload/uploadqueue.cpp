@@ -409,9 +409,7 @@ void UploadManager::uploadFinishedSlot(QString id)
 {
     qDebug() << "UploadManager uploadFinishedSlot id:" << id << " t count:" << m_workerThreads.size();
     m_withWorkers.remove(id);
-    const bool probe = !m_outageProbeId.isEmpty() && id == m_outageProbeId;
-    if (probe)
-        m_outageProbeId.clear();
+    const bool probe = m_outage.endsProbe(id);
     UPLOAD_TASK *task = findTopLevelTask(id);
     if (!task) {
         qDebug() << "UploadManager uploadFinishedSlot pTask is null";
@@ -459,9 +457,9 @@ void UploadManager::uploadFinishedSlot(QString id)
             return;
         }
         qDebug() << "UploadManager 上传文件 tskId:" << task->ID << " fileName:" << task->FILENAME << "  失败";
-        const bool known = m_outageIds.contains(task->ID);
+        const bool known = m_outage.isWaiting(task->ID);
         if (task->platformUnreachable)
-            noteOutage(task->ID);
+            m_outage.note(task->ID);
         if (!known && !task->platformUnreachable) {
             showToast(task->ERRORDESC.isEmpty()
                           ? QStringLiteral("文件%1上传失败").arg(task->FILENAME)
@@ -482,13 +480,12 @@ void UploadManager::uploadFinishedSlot(QString id)
 
 namespace {
 int firstRetryDelayMs = 10000;
-int outageProbePeriodMs = 30000;
 } // namespace
 
 void UploadManager::setRetryDelays(int firstRetryMs, int outageProbeMs)
 {
     firstRetryDelayMs = qMax(1, firstRetryMs);
-    outageProbePeriodMs = qMax(1, outageProbeMs);
+    PlatformOutage::setProbeMsForTesting(qMax(1, outageProbeMs));
 }
 
 void UploadManager::scheduleRetry(UPLOAD_TASK *task)
@@ -514,59 +511,42 @@ void UploadManager::scheduleRetry(UPLOAD_TASK *task)
     notifyCounts();
 }
 
-void UploadManager::noteOutage(const QString &id)
+bool UploadManager::waitsForPlatform(const QString &id) const
 {
-    if (!m_outageIds.contains(id))
-        m_outageIds.append(id);
-    if (!m_outageTimer->isActive())
-        m_outageTimer->start(outageProbePeriodMs);
+    // Deleted, retried by the user or finished meanwhile: it waits no longer.
+    if (findTopLevelTask(id))
+        return false;
+    std::unique_ptr<UPLOAD_TASK> row(localDatabase ? localDatabase->createUploadTaskById(id) : nullptr);
+    return row && row->STATUS == UploadFailed;
 }
 
-void UploadManager::probeOutage()
+QStringList UploadManager::outageStillWaiting(QStringList ids) const
 {
-    // The task tried last is still under way.
-    if (!m_outageProbeId.isEmpty() && findTopLevelTask(m_outageProbeId))
-        return;
-    m_outageProbeId.clear();
-    while (!m_outageIds.isEmpty()) {
-        const QString id = m_outageIds.first();
-        std::unique_ptr<UPLOAD_TASK> row(localDatabase ? localDatabase->createUploadTaskById(id) : nullptr);
-        // Deleted, retried by the user or finished meanwhile.
-        if (!row || row->STATUS != UploadFailed || findTopLevelTask(id)) {
-            m_outageIds.removeFirst();
-            continue;
-        }
-        break;
-    }
-    if (m_outageIds.isEmpty()) {
-        m_outageTimer->stop();
-        return;
-    }
-    m_outageProbeId = m_outageIds.first();
-    qDebug() << "UploadManager tries again after the platform did not answer:" << m_outageProbeId;
-    startUpload(m_outageProbeId, false);
-    UPLOAD_TASK *task = findTopLevelTask(m_outageProbeId);
-    if (!task) {
-        m_outageProbeId.clear();
-        return;
-    }
+    while (!ids.isEmpty() && !waitsForPlatform(ids.first()))
+        ids.removeFirst();
+    return ids;
+}
+
+bool UploadManager::tryAgainAfterOutage(const QString &id)
+{
+    qDebug() << "UploadManager tries again after the platform did not answer:" << id;
+    startUpload(id, false);
+    UPLOAD_TASK *task = findTopLevelTask(id);
+    if (!task)
+        return false;
     // One try per period: a failure waits for the next one instead of a series of restarts.
     task->retryCount = retryUploadMaxCount + 1;
+    return true;
 }
 
 void UploadManager::resumeAfterOutage()
 {
     m_outageTold = false;
-    m_outageTimer->stop();
-    const QStringList ids = m_outageIds;
-    m_outageIds.clear();
+    const QStringList ids = m_outage.takeWaiting();
     qDebug() << "UploadManager the platform answers again, restarting:" << ids;
     QStringList failed;
     for (const QString &id : ids) {
-        if (findTopLevelTask(id))
-            continue;
-        std::unique_ptr<UPLOAD_TASK> row(localDatabase ? localDatabase->createUploadTaskById(id) : nullptr);
-        if (row && row->STATUS == UploadFailed)
+        if (waitsForPlatform(id))
             failed << id;
     }
     if (!failed.isEmpty())

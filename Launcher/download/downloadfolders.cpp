@@ -1,0 +1,182 @@
+// Naming and local folders of the downloads: where a task's files go, the names that keep two
+// tasks apart, the working and finished folders of a library folder download, and what the
+// user's earlier tasks of a resource left on disk.
+
+#include "download/downloadmanager.h"
+
+#include "database/database.h"
+#include "download/downloadmanager_p.h"
+#include "download/downloadnaming.h"
+#include "global.h"
+#include "inlinefunctions.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSet>
+
+using namespace downloadinternal;
+
+QString DownloadManager::localFilePath(QString fileName) const
+{
+    return m_downloadPath + QLatin1Char('/') + fileName;
+}
+
+int DownloadManager::downloadedState(bool isFolder, bool isClip, bool keepFileName, QString resId, QString name,
+                                     QString hiFileName, QString lowFileName, bool useHigh, QString extName,
+                                     double rate, double scale, qint64 inFrame, qint64 outFrame) const
+{
+    if (isFolder)
+        return QFileInfo::exists(finishedFolderPath(resId, name)) ? 2 : 0;
+    const QString local = libraryLocalFileName(isClip, keepFileName, name, useHigh ? hiFileName : lowFileName,
+                                               extName, int(rate), int(scale), inFrame, outFrame);
+    // The name alone is no proof: another resource may have left a file of that name. The
+    // database is asked only when such a file is there.
+    if (!QFileInfo(m_downloadPath + QLatin1Char('/') + local).isFile())
+        return 0;
+    return resourceState(resId, local, useHigh, QString(), QString()).downloaded ? 2 : 0;
+}
+
+QString DownloadManager::finishedFolderPath(const QString &folderResId, const QString &folderName,
+                                            const QString &baseFolder) const
+{
+    return (baseFolder.isEmpty() ? m_downloadPath : baseFolder) + QLatin1Char('/')
+           + finishedFolderName(folderResId, folderName);
+}
+
+bool DownloadManager::folderDownloadUnderway(const QString &folderResId, const QString &path) const
+{
+    const QString base = path.isEmpty() ? m_downloadPath : QDir::fromNativeSeparators(path);
+    return QFileInfo::exists(base + QLatin1Char('/') + safePathSegment(folderResId)) && localDatabase
+           && localDatabase->getDownLoadTaskCountByFolderId(m_tenantId, m_userId, folderResId,
+                                                            QStringLiteral("0,1,2,3"))
+                  > 0;
+}
+
+DownloadManager::ResourceState DownloadManager::resourceState(const QString &resId, const QString &fileName,
+                                                              bool hiFile, const QString &path,
+                                                              const QString &folderId) const
+{
+    ResourceState state;
+    if (!localDatabase)
+        return state;
+    // A file name is no proof: another resource may have had the same name, and names get numbers.
+    const auto folderKey = [](const QString &folder) { return localNameKey(QDir::cleanPath(folder)); };
+    const QString base = folderKey(path.isEmpty() ? m_downloadPath : QDir::fromNativeSeparators(path));
+    const QList<DOWNLOAD_TASK> rows =
+        localDatabase->loadDownloadRowsOfResource(m_tenantId, m_userId, resId, fileName, hiFile);
+    for (const DOWNLOAD_TASK &row : rows) {
+        if (row.FOLDERRESID != folderId || folderKey(baseFolderOf(row)) != base)
+            continue;
+        if (row.STATUS == DownloadFinished) {
+            if (QFileInfo(targetFolderOf(row) + QLatin1Char('/') + safePathSegment(row.NAME)).isFile())
+                state.downloaded = true;
+        } else if (state.unfinishedId.isEmpty()) {
+            state.unfinishedId = row.ID;
+        }
+    }
+    return state;
+}
+
+QString DownloadManager::baseFolderOf(const DOWNLOAD_TASK &task) const
+{
+    return task.DOWNLOADPATH.isEmpty() ? m_downloadPath : QDir::fromNativeSeparators(task.DOWNLOADPATH);
+}
+
+QString DownloadManager::buildDownloadTargetPath(const DOWNLOAD_TASK *task) const
+{
+    // A folder download gathers all its files under the folder's working name, also in a
+    // target folder of the user's choice, so that its last file can rename it whole.
+    const QString base = baseFolderOf(*task);
+    if (!task->FOLDERRESID.isEmpty())
+        return base + QLatin1Char('/') + safePathSegment(task->FOLDERRESID);
+    if (!isTopLevel(task))
+        return base + QLatin1Char('/')
+               + safePathSegment(sanitizeFileName(task->NAME) + QLatin1Char('(') + task->TASKID + QLatin1Char(')'));
+    return base;
+}
+
+QString DownloadManager::targetFolderOf(const DOWNLOAD_TASK &task) const
+{
+    return QDir::cleanPath(buildDownloadTargetPath(&task) + safeRelativePath(task.FOLDERPATH));
+}
+
+QString DownloadManager::uniqueLocalName(const DOWNLOAD_TASK &task) const
+{
+    const QString folder = targetFolderOf(task);
+    QSet<QString> taken;
+    const QList<DOWNLOAD_TASK> unfinished =
+        localDatabase ? localDatabase->loadUnfinishedDownloadTargets(task.TENANTID, task.USERID, task.NAME)
+                      : QList<DOWNLOAD_TASK>();
+    for (const DOWNLOAD_TASK &other : unfinished) {
+        if (localNameKey(targetFolderOf(other)) == localNameKey(folder))
+            taken.insert(localNameKey(safePathSegment(other.NAME)));
+    }
+    auto isFree = [&](const QString &name) {
+        const QString segment = safePathSegment(name);
+        return !taken.contains(localNameKey(segment)) && !QFileInfo::exists(folder + QLatin1Char('/') + segment);
+    };
+    QString name = task.NAME;
+    for (int n = 1; !isFree(name); ++n)
+        name = numberedName(task.NAME, n);
+    return name;
+}
+
+void DownloadManager::removePartialFiles(const DOWNLOAD_TASK &task) const
+{
+    if (task.STATUS == DownloadFinished || task.TASKFILEINFO.isEmpty())
+        return;
+    // The names the worker gave the files, in the folder it was given.
+    const QJsonArray entries = assignTargetFileNames(QJsonDocument::fromJson(task.TASKFILEINFO.toUtf8()).array(),
+                                                     isTopLevel(&task), task.NAME);
+    const QString folder = task.targetFolder.isEmpty() ? targetFolderOf(task) : task.targetFolder;
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        QString name = entry.value(QStringLiteral("targetFileName")).toString();
+        if (name.isEmpty())
+            name = safePathSegment(entry.value(QStringLiteral("fileName")).toString());
+        const QString partial = partialFilePath(folder + QLatin1Char('/') + name, task.ID);
+        if (QFile::exists(partial) && !QFile::remove(partial))
+            qWarning() << "removePartialFiles cannot remove" << partial;
+    }
+}
+
+void DownloadManager::beginFolderDownload(const DOWNLOAD_TASK &task)
+{
+    if (!localDatabase || QFileInfo::exists(buildDownloadTargetPath(&task))
+        || localDatabase->getDownLoadTaskCountByFolderId(task.TENANTID, task.USERID, task.FOLDERRESID, QStringLiteral("0,1,2,3"))
+               > 0)
+        return;
+    // A new download of the folder: the finished rows of an earlier one get a folder id of their
+    // own, so that they count neither toward this download's end nor toward its rename.
+    const QString earlier = task.FOLDERRESID + QLatin1Char('(')
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) + QLatin1Char(')');
+    const int r = localDatabase->renameFinishedFolderDownload(task.TENANTID, task.USERID, task.FOLDERRESID, earlier);
+    qDebug() << "beginFolderDownload" << task.FOLDERRESID << "earlier rows now" << earlier << "ret" << r;
+}
+
+QString DownloadManager::createDirRecursively(QString path)
+{
+    if (QFileInfo(path).isDir())
+        return path;
+    QDir().mkpath(path);
+    return path;
+}
+
+bool DownloadManager::reNameDownloadFolderToFinished(QString folderResId, QString folderName, QString baseFolder)
+{
+    if (baseFolder.isEmpty())
+        baseFolder = m_downloadPath;
+    const QString oldPath = baseFolder + QLatin1Char('/') + safePathSegment(folderResId);
+    const QString finished = finishedFolderName(folderResId, folderName);
+    // An earlier copy of the folder kept under the finished name is left as it is; the number
+    // goes into the folder's own name, never into the path above it.
+    QString newPath = baseFolder + QLatin1Char('/') + finished;
+    for (int n = 1; QFileInfo::exists(newPath); ++n)
+        newPath = baseFolder + QLatin1Char('/') + numberedSegment(finished, n);
+    qDebug() << "reNameDownloadFolderToFinished oldPathName:" << oldPath;
+    return QDir().rename(oldPath, newPath);
+}

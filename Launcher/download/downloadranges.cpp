@@ -1,0 +1,371 @@
+// One file over HTTP in byte ranges: the requests one after the other, the checks of each
+// reply before its body is written, and the end of each reply.
+
+#include "download/downloadthread.h"
+
+#include "download/downloadnaming.h"
+#include "download/downloadtasksync.h"
+#include "download/downloadthread_p.h"
+#include "global.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+
+using namespace downloadworker;
+
+namespace {
+
+std::atomic_int s_stallTimeoutMs{DownloadThread::kStallTimeoutMs};
+
+// One read of a reply: large enough to keep system calls few, small enough to stay out of the way.
+constexpr int kReadBufferSize = 1 << 20;
+// Bytes a reply may hold before it stops reading from the network.
+constexpr qint64 kReplyBufferSize = 8 << 20;
+
+QString stallText()
+{
+    return QStringLiteral("平台%1秒未发送数据,平台恢复后将自动继续下载").arg((s_stallTimeoutMs + 999) / 1000);
+}
+
+} // namespace
+
+void DownloadThread::setStallTimeoutMsForTesting(int ms)
+{
+    s_stallTimeoutMs = ms > 0 ? ms : kStallTimeoutMs;
+}
+
+bool DownloadThread::downloadFile(DownloadFileInfo *file)
+{
+    const QString target = file->targetFileName;
+    const QFileInfo complete(target);
+    if (complete.isFile() && complete.size() >= file->fileSize) {
+        file->downloadedSize = file->fileSize;
+        updateTaskProgress();
+        emit percentSign(mTaskId, true, target);
+        return true;
+    }
+
+    const QString partial = partialPath(target);
+    mFile = openFileForWrite(partial, target);
+    if (!mFile)
+        return false;
+    // More than the file can hold is not a part of it.
+    if (mFile->size() > file->fileSize)
+        mFile->resize(0);
+    file->downloadedSize = mFile->size();
+    updateTaskProgress();
+    emit percentSign(mTaskId, true, target);
+    if (file->downloadedSize >= file->fileSize) {
+        delete mFile;
+        mFile = nullptr;
+        return finishFile(file);
+    }
+
+    QUrl url;
+    if (file->type == DownloadFileInfo::DirectUrl) {
+        url = QUrl::fromUserInput(file->source.trimmed());
+        if (!isHttpUrl(url)) {
+            failWith(mDownLoadTask, 4, QStringLiteral("file url %1 invalid").arg(file->source));
+            delete mFile;
+            mFile = nullptr;
+            return false;
+        }
+    } else {
+        url = QUrl(serviceUrl("/downloadservice/api/downloadApplication/downloadFileByFullPathName", file->pathId,
+                              file->relativePath, file->source)
+                       + QStringLiteral("&fileSize=") + QString::number(file->fileSize),
+                   QUrl::TolerantMode);
+    }
+    mUrl = url;
+    netManager();
+    mCurrentFile = file;
+
+    int unproductive = 0;
+    int curChunk = 0;
+    qint64 start = mFile->size();
+    qint64 end = qMin(start + downloadChunkSize, file->fileSize - 1);
+    while (mFile && mFile->size() < file->fileSize && keepGoing()) {
+        const qint64 before = mFile->size();
+        if (!onDownload(curChunk, start, end))
+            break;
+        const bool stalled = mStalled;
+        if (taskErrorKind(mDownLoadTask) == 6 && taskStatus(mDownLoadTask) == Downloading) {
+            // The server closed the connection: continue on a freshly opened file.
+            delete mFile;
+            mFile = openFileForWrite(partial);
+            if (!mFile)
+                break;
+            QMutexLocker locker(&downTaskFieldMutex());
+            mDownLoadTask->errorKind = 0;
+        }
+        const qint64 after = mFile->size();
+        file->downloadedSize = after;
+        if (after > before) {
+            unproductive = 0;
+        } else if (++unproductive >= kMaxUnproductiveRequests && keepGoing()) {
+            qWarning() << "DownloadThread no data for" << mTaskId << "after" << unproductive << "requests";
+            if (stalled)
+                failUnanswered(mDownLoadTask, stallText());
+            else
+                failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("服务器多次未返回数据")));
+            break;
+        }
+        start = after;
+        end = qMin(start + downloadChunkSize, file->fileSize - 1);
+        ++curChunk;
+        emit percentSign(mTaskId, true, target);
+    }
+    mCurrentFile = nullptr;
+    if (mFile) {
+        file->downloadedSize = mFile->size();
+        delete mFile;
+        mFile = nullptr;
+    }
+    updateTaskProgress();
+    emit percentSign(mTaskId, true, target);
+    if (taskStatus(mDownLoadTask) != Downloading || mCanceled)
+        return false;
+    if (file->downloadedSize == file->fileSize)
+        return finishFile(file);
+    return true;
+}
+
+bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
+{
+    mLastProgress = taskProgress(mDownLoadTask);
+    mLastSecond = 0;
+    QNetworkRequest request(mUrl);
+    request.setRawHeader("ZEBINGORE", zebIgnoreHeader.toUtf8());
+    request.setRawHeader("User-Agent", "MyOwnBrowser 1.0");
+    request.setRawHeader("Range", "bytes=" + QByteArray::number(start) + '-' + QByteArray::number(end));
+    qDebug() << "DownloadThread onDownload tskId:" << mTaskId << "chunk:" << curChunk << "range:" << start << "-"
+             << end;
+
+    mRequestStart = start;
+    mRequestEnd = end;
+    mReplyBase = 0;
+    mReplyWritten = 0;
+    mReplyLimit = 0;
+    mReplyCheck = ReplyCheck::Pending;
+    mReplyFailure.clear();
+    mStalled = false;
+
+    QNetworkReply *reply = netManager()->get(request);
+    if (!reply) {
+        failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("500")));
+        return false;
+    }
+    if (mBuffer.size() != kReadBufferSize)
+        mBuffer.resize(kReadBufferSize);
+    // Data waits in the reply only until the file takes it; a slow disk holds the network back
+    // instead of filling memory.
+    reply->setReadBufferSize(kReplyBufferSize);
+    mReply = reply;
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::readyRead, this, &DownloadThread::httpReadyRead, Qt::DirectConnection);
+    connect(reply, &QNetworkReply::downloadProgress, this, &DownloadThread::networkReplyProgress,
+            Qt::DirectConnection);
+    connect(reply, &QNetworkReply::finished, this, &DownloadThread::httpFinished, Qt::DirectConnection);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { mLastData.start(); }, Qt::DirectConnection);
+    // A stalled server sends no progress, so the stop flag and the status are also watched here,
+    // and a reply that brings nothing for too long is given up: the next request resumes from
+    // the bytes on disk.
+    const int stallMs = s_stallTimeoutMs;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &loop, [this, stallMs] {
+        if (!keepGoing()) {
+            abortReply();
+        } else if (mReply && mLastData.hasExpired(stallMs)) {
+            qWarning() << "DownloadThread no data for" << stallMs << "ms, giving up the request of" << mTaskId;
+            mStalled = true;
+            abortReply();
+        }
+    });
+    watch.start(qBound(10, stallMs / 4, kWatchIntervalMs));
+    mLastData.start();
+    mDownloadTime.start();
+    mWaitLoop = &loop;
+    if (mReply)
+        loop.exec();
+    mWaitLoop = nullptr;
+    return true;
+}
+
+void DownloadThread::checkRangeReply()
+{
+    const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const qint64 expected = mCurrentFile->fileSize;
+    const qint64 onDisk = mFile->size();
+    if (status == 206) {
+        static const QRegularExpression re(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"));
+        const QByteArray header = mReply->rawHeader("Content-Range");
+        const auto m = re.match(QString::fromLatin1(header).trimmed());
+        const qint64 first = m.hasMatch() ? m.captured(1).toLongLong() : -1;
+        const qint64 last = m.hasMatch() ? m.captured(2).toLongLong() : -1;
+        const QString total = m.captured(3);
+        if (!m.hasMatch() || first != onDisk || first != mRequestStart || last < first || last > mRequestEnd) {
+            mReplyFailure = QStringLiteral("Content-Range %1").arg(QString::fromLatin1(header));
+        } else if (total != QLatin1String("*") && total.toLongLong() != expected) {
+            mReplyFailure = QStringLiteral("file size %1 not %2").arg(total).arg(expected);
+        } else {
+            mReplyLimit = last - first + 1;
+            mReplyCheck = ReplyCheck::Accepted;
+            return;
+        }
+    } else if (status == 200) {
+        // The whole file, written from its first byte whatever was on disk; anything else sent
+        // as 200 (a proxy's error page) is never a part of the file.
+        const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid() || length.toLongLong() != expected) {
+            mReplyFailure = QStringLiteral("平台返回的不是所请求的数据(HTTP 200)");
+        } else {
+            if (onDisk > 0) {
+                qDebug() << "DownloadThread whole file sent for a resumed request, restarting" << mTaskId;
+                mFile->resize(0);
+            }
+            mReplyLimit = expected;
+            mReplyCheck = ReplyCheck::Accepted;
+            return;
+        }
+    } else {
+        const QString reason = mReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        mReplyFailure = QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed();
+    }
+    mReplyCheck = ReplyCheck::Rejected;
+}
+
+void DownloadThread::httpReadyRead()
+{
+    if (!mReply || !mFile || !mCurrentFile)
+        return;
+    if (mReplyCheck == ReplyCheck::Pending) {
+        // An error reply may carry its reason in a header; its body is never written.
+        if (!mReply->rawHeader("errorInfo").isEmpty())
+            mReplyCheck = ReplyCheck::Rejected;
+        else
+            checkRangeReply();
+        if (mReplyCheck == ReplyCheck::Rejected) {
+            abortReply();
+            return;
+        }
+        mReplyBase = mFile->size();
+    }
+    if (mReplyCheck != ReplyCheck::Accepted)
+        return;
+    while (mReply && mReply->bytesAvailable() > 0) {
+        const qint64 n = mReply->read(mBuffer.data(), mBuffer.size());
+        if (n <= 0)
+            break;
+        mLastData.start();
+        if (mReplyWritten + n > mReplyLimit) {
+            mReplyFailure = QStringLiteral("file size over %1").arg(mCurrentFile->fileSize);
+            mReplyCheck = ReplyCheck::Rejected;
+            abortReply();
+            return;
+        }
+        errno = 0;
+        if (mFile->write(mBuffer.constData(), n) != n) {
+            const int writeErrno = errno;
+            failWith(mDownLoadTask, 4,
+                     writeFailureText(mCurrentFile->targetFileName, writeErrno,
+                                      mCurrentFile->fileSize - mReplyBase - mReplyWritten));
+            mReplyCheck = ReplyCheck::Rejected;
+            abortReply();
+            return;
+        }
+        mReplyWritten += n;
+    }
+}
+
+void DownloadThread::abortReply()
+{
+    // Aborting emits finished at once; a finished reply needs nothing more.
+    if (mReply && !mReply->isFinished())
+        mReply->abort();
+}
+
+void DownloadThread::networkReplyProgress(qint64 bytesRead, qint64 totalBytes)
+{
+    Q_UNUSED(totalBytes)
+    const qint64 elapsed = qMax<qint64>(1, mDownloadTime.elapsed());
+    const double speed = qMax(0.0, double(bytesRead) * 1000.0 / double(elapsed));
+    if (!mDownLoadTask)
+        return;
+    if (keepGoing()) {
+        if (bytesRead > 0)
+            mLastData.start();
+        if (mCurrentFile && mReplyCheck == ReplyCheck::Accepted)
+            mCurrentFile->downloadedSize = mReplyBase + mReplyWritten;
+        updateTaskProgress();
+        qint64 progress = 0;
+        {
+            QMutexLocker locker(&downTaskFieldMutex());
+            mDownLoadTask->speed = downloadSpeedText(speed);
+            progress = mDownLoadTask->PROGRESS;
+        }
+        if (progress - mLastProgress > kProgressNoticeBytes) {
+            emit percentSign(mTaskId, false, QString());
+            mLastProgress = progress;
+        }
+    } else {
+        abortReply();
+    }
+}
+
+void DownloadThread::httpFinished()
+{
+    QNetworkReply *reply = mReply;
+    if (!reply)
+        return;
+    // Whatever is still buffered belongs to the file unless the reply was refused; bytes that
+    // came before a failure stay for the next attempt. A reply without an HTTP answer has none.
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (mReplyCheck != ReplyCheck::Rejected && code != 0)
+        httpReadyRead();
+    mReply = nullptr;
+    const int status = taskStatus(mDownLoadTask);
+    if (mCanceled || status == DownloadPaused || status == DownloadDeleted || status == DownloadFailed) {
+        // Paused, deleted, stopped, or already failed while writing.
+    } else if (mStalled) {
+        // A failed attempt like a cut connection: the caller asks again from the bytes on disk.
+    } else {
+        const QString errorInfo = QUrl::fromPercentEncoding(reply->rawHeader("errorInfo"));
+        if (!errorInfo.isEmpty()) {
+            failWith(mDownLoadTask, 0, networkMessage(errorInfo));
+        } else if (!mReplyFailure.isEmpty()) {
+            if (isGatewayStatus(code))
+                failUnanswered(mDownLoadTask, unavailableText(code));
+            else
+                failWith(mDownLoadTask, 0, networkMessage(mReplyFailure));
+        } else if (reply->error() == QNetworkReply::RemoteHostClosedError) {
+            QMutexLocker locker(&downTaskFieldMutex());
+            mDownLoadTask->errorKind = 6;
+        } else if (noHttpAnswer(reply)) {
+            failUnanswered(mDownLoadTask, noAnswerText());
+        } else if (reply->error() != QNetworkReply::NoError) {
+            failWith(mDownLoadTask, 0, networkMessage(reply->errorString()));
+        } else if (mReplyCheck == ReplyCheck::Pending) {
+            // Finished without a body: only a status that could have carried the range is let
+            // through; the caller counts it as a request without data.
+            if (code != 200 && code != 206)
+                failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("HTTP %1").arg(code)));
+        }
+    }
+    if (mFile)
+        mFile->flush();
+    reply->disconnect(this);
+    reply->deleteLater();
+    if (mWaitLoop)
+        mWaitLoop->quit();
+}
