@@ -6,6 +6,7 @@
 #include "database/database.h"
 #include "download/downloadmanager_p.h"
 #include "global.h"
+#include "submitpoll.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -73,21 +74,9 @@ void DownloadManager::startSubmitLoop()
 
 void DownloadManager::loopWaitSubmitTask()
 {
-    if (m_waitSubmitTaskList.isEmpty()) {
-        qDebug() << "down loopWaitSubmitTask list isEmpty mTimer stop";
-        m_submitTimer->stop();
-        m_submitTickCount = 0;
-        loopWaitDownloadTaskTimeInSec = configLoopWaitDownloadTaskTimeInSec;
+    if (!submitPollTick(m_submitTimer, m_submitTickCount, loopWaitDownloadTaskTimeInSec,
+                        configLoopWaitDownloadTaskTimeInSec, m_waitSubmitTaskList.isEmpty(), QStringLiteral("down ")))
         return;
-    }
-    if (m_submitTickCount >= 12 && m_submitTickCount % 4 == 0) {
-        m_submitTimer->stop();
-        loopWaitDownloadTaskTimeInSec += 1;
-        m_submitTimer->start(loopWaitDownloadTaskTimeInSec * 1000);
-        qDebug() << "loopWaitSubmitTask stop then start to start:" << loopWaitDownloadTaskTimeInSec;
-    }
-    qDebug() << "---loopWaitSubmitTask---";
-    m_submitTickCount += 1;
     const QJsonObject page = m_waitSubmitTaskList.takeFirst();
     if (!page.isEmpty())
         addTaskToDb(page.value(QStringLiteral("subTaskIdList")).toString().split(QLatin1Char(',')),

@@ -5,6 +5,7 @@
 #include "global.h"
 #include "inlinefunctions.h"
 #include "loginuser.h"
+#include "submitpoll.h"
 #include "upload/uploadtaskfields.h"
 #include "upload/uploadthread.h"
 
@@ -354,21 +355,9 @@ void UploadManager::ReadFolderPathFinished(QJsonObject jsonResult)
 
 void UploadManager::loopWaitSubmitTask()
 {
-    if (m_parkedSubmissions.isEmpty()) {
-        qDebug() << "loopWaitSubmitTask list isEmpty mTimer stop";
-        m_submitTimer->stop();
-        m_loopTickCount = 0;
-        loopWaitUploadTaskTimeInSec = configLoopWaitUploadTaskTimeInSec;
+    if (!submitPollTick(m_submitTimer, m_loopTickCount, loopWaitUploadTaskTimeInSec, configLoopWaitUploadTaskTimeInSec,
+                        m_parkedSubmissions.isEmpty(), QString()))
         return;
-    }
-    if (m_loopTickCount >= 12 && m_loopTickCount % 4 == 0) {
-        m_submitTimer->stop();
-        ++loopWaitUploadTaskTimeInSec;
-        m_submitTimer->start(loopWaitUploadTaskTimeInSec * 1000);
-        qDebug() << "loopWaitSubmitTask stop then start to start:" << loopWaitUploadTaskTimeInSec;
-    }
-    ++m_loopTickCount;
-    qDebug() << "--loopWaitSubmitTask---loopWaitSubmitTaskCount:" << m_loopTickCount;
     const ParkedReservation next = m_parkedSubmissions.takeFirst();
     reserveSubmission(next.submission, next.ids);
 }

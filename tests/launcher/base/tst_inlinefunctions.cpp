@@ -1,9 +1,11 @@
 #include "database/tasks.h"
 #include "global.h"
 #include "inlinefunctions.h"
+#include "submitpoll.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 #include <QtTest>
 
 class TestInlineFunctions : public QObject
@@ -23,6 +25,8 @@ private slots:
     void queueContains();
     void roundDown_data();
     void roundDown();
+    void submitPoll_data();
+    void submitPoll();
 };
 
 void TestInlineFunctions::uploadChunkSize_data()
@@ -188,6 +192,41 @@ void TestInlineFunctions::roundDown()
     QFETCH(qint64, v);
     QFETCH(qint64, expected);
     QCOMPARE(roundDown1024Capped(v), expected);
+}
+
+// The submission poll keeps its period for twelve ticks, then slows by a second every fourth,
+// and starts again from the configured period once the list is empty.
+void TestInlineFunctions::submitPoll_data()
+{
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("periodSec");
+    QTest::newRow("first") << 1 << 2;
+    QTest::newRow("twelfth") << 12 << 2;
+    QTest::newRow("thirteenth") << 13 << 3;
+    QTest::newRow("sixteenth") << 16 << 3;
+    QTest::newRow("seventeenth") << 17 << 4;
+    QTest::newRow("twenty-first") << 21 << 5;
+}
+
+void TestInlineFunctions::submitPoll()
+{
+    QFETCH(int, ticks);
+    QFETCH(int, periodSec);
+    QTimer timer;
+    timer.start(2000);
+    int count = 0;
+    int period = 2;
+    for (int i = 0; i < ticks; ++i)
+        QVERIFY(submitPollTick(&timer, count, period, 2, false, QString()));
+    QCOMPARE(count, ticks);
+    QCOMPARE(period, periodSec);
+    QCOMPARE(timer.interval(), periodSec * 1000);
+    QVERIFY(timer.isActive());
+
+    QVERIFY(!submitPollTick(&timer, count, period, 2, true, QString()));
+    QVERIFY(!timer.isActive());
+    QCOMPARE(count, 0);
+    QCOMPARE(period, 2);
 }
 
 QTEST_GUILESS_MAIN(TestInlineFunctions)
