@@ -3,6 +3,7 @@
 #include "global.h"
 #include "database/tasks.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QUuid>
@@ -14,6 +15,11 @@ qint64 uploadChunkSizeForFile(qint64 fileSize)
     if (fileSize < Q_INT64_C(10737418240))
         return 10485760;
     return uploadChunkSize;
+}
+
+QString nowText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QString uuidString()

@@ -4,10 +4,13 @@
 #include <QJsonArray>
 #include <QString>
 
-// Small helpers shared by the library and the two transfer queues.
+// Small helpers shared by the parts of Launcher.
 
 // Upload chunk size for a file of the given size.
 qint64 uploadChunkSizeForFile(qint64 fileSize);
+
+// The local time now, as the task tables and the settings store times.
+QString nowText();
 
 // A new random UUID, lower-case, without braces.
 QString uuidString();

@@ -6,6 +6,7 @@
 #include "database/database.h"
 #include "download/downloadmanager_p.h"
 #include "global.h"
+#include "inlinefunctions.h"
 #include "submitpoll.h"
 
 #include <QDateTime>
@@ -58,7 +59,7 @@ void DownloadManager::addTaskToDb(QStringList taskIdList, QString folderResId)
             names << taskId;
             folderResIds << folderResId;
             statuses << int(DownloadWaiting);
-            createdTimes << now();
+            createdTimes << nowText();
         }
         if ((i > 0 && i % batchRowCount == 0) || i == taskIdList.size() - 1)
             flush();

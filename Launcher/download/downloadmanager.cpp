@@ -7,6 +7,7 @@
 #include "download/downloadtasksync.h"
 #include "download/downloadthread.h"
 #include "global.h"
+#include "inlinefunctions.h"
 #include "loginuser.h"
 
 #include <QDebug>
@@ -85,7 +86,7 @@ bool DownloadManager::addDownloadTask(QString hiPath, QString lowPath, int total
         task->TENANTID = loginUser->tenantId;
         task->USERID = loginUser->userId;
     }
-    task->CREATED = now();
+    task->CREATED = nowText();
     task->DOWNPART = part ? 1 : 0;
     if (hiFile)
         task->HI_PATH = hiPath;

@@ -7,6 +7,7 @@
 #include "download/downloadmanager_p.h"
 #include "download/downloadtasksync.h"
 #include "global.h"
+#include "inlinefunctions.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -67,7 +68,7 @@ void DownloadManager::writeFinalState(const DOWNLOAD_TASK &row)
               {QStringLiteral("DOWNLOADSTATUS"), row.DOWNLOADSTATUS},
               {QStringLiteral("ERRORINFO"), row.ERRORINFO},
               {QStringLiteral("PROGRESS"), row.PROGRESS},
-              {QStringLiteral("FINISHED"), now()}},
+              {QStringLiteral("FINISHED"), nowText()}},
              "downloadFinishedSlot updateTaskStatus2DB db status ret ");
 }
 
@@ -118,7 +119,7 @@ void DownloadManager::loopWaitUpdateDownTask()
     qDebug() << "loopWaitUpdateDownTask count:" << m_waitUpdateTaskAry.size();
     if (!m_waitUpdateTaskAry.isEmpty()) {
         QVariantList ids, statuses, downloadStatuses, errorInfos, progresses, finishedTimes;
-        const QString finished = now();
+        const QString finished = nowText();
         for (const PendingRow &row : qAsConst(m_waitUpdateTaskAry)) {
             ids << row.id;
             statuses << row.status;

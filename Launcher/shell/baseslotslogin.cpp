@@ -5,13 +5,13 @@
 #include "database/database.h"
 #include "koltprotocolparam.h"
 #include "global.h"
+#include "inlinefunctions.h"
 #include "instancecontrol.h"
 #include "loginuser.h"
 #include "loginwindow.h"
 #include "webnet.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QQuickWindow>
@@ -24,11 +24,6 @@ namespace {
 QString newRowId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QString currentTime()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QString startTab()
@@ -232,7 +227,7 @@ void BaseSlotsClass::authSuccessSlot(QJsonObject jsonObj)
                                               {DbName::Id, newRowId()},
                                               {DbName::UserName, user.userName},
                                               {DbName::Password, QString()},
-                                              {DbName::LoginTime, currentTime()},
+                                              {DbName::LoginTime, nowText()},
                                               {DbName::Type, QStringLiteral("0")},
                                               {DbName::Remember, user.isRemember ? "1" : "0"},
                                               {DbName::AutoLogin, user.isAutologin ? "1" : "0"},

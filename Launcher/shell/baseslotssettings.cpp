@@ -4,9 +4,9 @@
 
 #include "database/database.h"
 #include "global.h"
+#include "inlinefunctions.h"
 #include "loginuser.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -23,11 +23,6 @@ const QString kDefaultSetting = QStringLiteral(
     "\"dragUseHightCodeFile\":true,\"workMode\":1,\"maxUploadTaskCount\":5,\"maxDownloadTaskCount\":5}");
 
 constexpr int kMaxTaskCount = 12;
-
-QString currentTime()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
 
 QString readSetting(const QString &tenantId, const QString &userId)
 {
@@ -61,7 +56,7 @@ int BaseSlotsClass::storeSettingRow(const QString &tenantId, const QString &user
     const QMap<QString, QString> where{{DbName::TenantId, tenantId}, {DbName::UserId, userId}};
     QSqlRecord existing;
     localDatabase->select(DbName::ComSetting, {DbName::Content}, where, &existing);
-    const QMap<QString, QString> values{{DbName::Content, content}, {DbName::UpdateTime, currentTime()}};
+    const QMap<QString, QString> values{{DbName::Content, content}, {DbName::UpdateTime, nowText()}};
     // A row that exists is updated even when its content is empty, so it is never duplicated.
     if (!existing.isEmpty())
         return localDatabase->update(DbName::ComSetting, where, values);

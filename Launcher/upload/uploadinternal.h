@@ -3,10 +3,10 @@
 // Helpers shared by the files of UploadManager.
 
 #include "global.h"
+#include "inlinefunctions.h"
 #include "loginuser.h"
 #include "database/tasks.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -19,11 +19,6 @@ inline const int kColumnCount = 30;
 inline const int kReportTimeoutMs = 10000;
 inline const QString kImportSource = QStringLiteral("Import");
 inline const QString kLauncherSource = QStringLiteral("Launcher");
-
-inline QString nowText()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
 
 inline QStringList splitIds(const QString &ids)
 {

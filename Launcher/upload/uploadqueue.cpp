@@ -457,10 +457,9 @@ void UploadManager::uploadFinishedSlot(QString id)
             return;
         }
         qDebug() << "UploadManager 上传文件 tskId:" << task->ID << " fileName:" << task->FILENAME << "  失败";
-        const bool known = m_outage.isWaiting(task->ID);
-        if (task->platformUnreachable)
+        if (task->platformUnreachable) {
             m_outage.note(task->ID);
-        if (!known && !task->platformUnreachable) {
+        } else if (!m_outage.isWaiting(task->ID)) {
             showToast(task->ERRORDESC.isEmpty()
                           ? QStringLiteral("文件%1上传失败").arg(task->FILENAME)
                           : QStringLiteral("文件%1上传失败:%2").arg(task->FILENAME, task->ERRORDESC));
