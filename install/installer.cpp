@@ -93,7 +93,7 @@ bool applyUpdate(const QString &programFolder)
     QDir updateFolder(programFolder + QLatin1Char('/') + InstallFiles::UpdateFolder);
     const QFileInfoList entries = updateFolder.entryInfoList({InstallFiles::UpdateNameFilter},
                                                              QDir::AllEntries | QDir::NoDotAndDotDot);
-    bool allCopied = true;
+    QStringList keptOld;
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
         // Links could pull in files from anywhere, and a name with a separator could land
@@ -108,17 +108,16 @@ bool applyUpdate(const QString &programFolder)
             qDebug().noquote() << "copy " + entry.filePath() + " success";
         } else {
             qWarning().noquote() << "copy " + entry.filePath() + " fail:" << error;
-            allCopied = false;
+            keptOld.append(name);
         }
     }
-    // A kept folder is applied again at the next run.
-    if (!allCopied) {
-        qWarning().noquote() << "update folder kept:" << updateFolder.path();
-        return false;
-    }
+    // The update is applied once: a kept folder would turn every later log-on into update
+    // mode, which neither registers the protocol nor looks at the start-on-power choice.
+    if (!keptOld.isEmpty())
+        qWarning().noquote() << "kept old version:" << keptOld.join(QStringLiteral(", "));
     if (!updateFolder.removeRecursively())
         qWarning().noquote() << "update folder not removed:" << updateFolder.path();
-    return true;
+    return keptOld.isEmpty();
 }
 
 void runInstallMode(const QString &programFolder, InstallPlatform &platform)

@@ -28,7 +28,8 @@ void runInstallMode(const QString &programFolder, InstallPlatform &platform);
 bool execKOLTProtocolBat(const QString &programFolder, InstallPlatform &platform);
 
 // Copies each regular file of the update folder over the file of that name in the program
-// folder; the update folder is removed only when every copy succeeded. False when one failed.
+// folder, then removes the update folder; a file that could not be copied keeps its old version.
+// False when one was kept.
 bool applyUpdate(const QString &programFolder);
 
 } // namespace Installer

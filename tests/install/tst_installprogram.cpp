@@ -153,7 +153,7 @@ private slots:
     void registrationFailureDoesNotStopTheRun_data();
     void registrationFailureDoesNotStopTheRun();
     void updateAppliesRegularFilesOnly();
-    void failedCopyKeepsOldFileAndUpdate();
+    void failedCopyKeepsOldFileAndEndsUpdate();
     void readOnlyProgramFolderKeepsUpdate();
 };
 
@@ -361,10 +361,11 @@ void TestInstallProgram::updateAppliesRegularFilesOnly()
     QVERIFY(!QFileInfo::exists(tree.autostartEntry()));
 }
 
-void TestInstallProgram::failedCopyKeepsOldFileAndUpdate()
+void TestInstallProgram::failedCopyKeepsOldFileAndEndsUpdate()
 {
     InstallTree tree;
     QVERIFY(tree.ok());
+    QVERIFY(tree.setStartOnPower(QStringLiteral("0")));
     const QString bin = tree.programDir();
     const QString update = tree.updateFolder();
     // A folder in the way of lib.dat: the copy cannot be put in place.
@@ -374,19 +375,24 @@ void TestInstallProgram::failedCopyKeepsOldFileAndUpdate()
 
     QString output = tree.runInstall();
     QVERIFY2(output.contains(QStringLiteral("copy ") + update + QStringLiteral("/lib.dat fail")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("kept old version: lib.dat")), qPrintable(output));
     QCOMPARE(readAll(bin + QStringLiteral("/lib.dat/old.txt")), QByteArray("old"));
     QCOMPARE(readAll(bin + QStringLiteral("/other.dat")), QByteArray("other"));
-    QCOMPARE(readAll(update + QStringLiteral("/lib.dat")), QByteArray("new"));
+    // The update is over all the same.
     QStringList names = QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     names.sort();
-    QCOMPARE(names, (QStringList{"Clipdeck", "Launcher", "LauncherUpdate", "install", "lib.dat", "other.dat"}));
+    QCOMPARE(names, (QStringList{"Clipdeck", "Launcher", "install", "lib.dat", "other.dat"}));
     QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), QString(""), 10000);
 
-    // The kept update is applied at the next run.
-    QVERIFY(QDir(bin + QStringLiteral("/lib.dat")).removeRecursively());
+    // The next log-on is install mode again: it writes the entries and keeps to the
+    // start-on-power choice.
+    QVERIFY(QFile::remove(tree.argRecord()));
     output = tree.runInstall();
-    QCOMPARE(readAll(bin + QStringLiteral("/lib.dat")), QByteArray("new"));
-    QVERIFY2(!QFileInfo::exists(update), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("---getSetting---")), qPrintable(output));
+    QVERIFY2(!output.contains(QStringLiteral("start Launcher Result")), qPrintable(output));
+    QVERIFY(QFileInfo::exists(tree.schemeEntry()));
+    QVERIFY(QFileInfo::exists(tree.autostartEntry()));
+    QVERIFY(tree.launcherArguments().isNull());
 }
 
 void TestInstallProgram::readOnlyProgramFolderKeepsUpdate()
@@ -406,7 +412,8 @@ void TestInstallProgram::readOnlyProgramFolderKeepsUpdate()
 
     const QString output = tree.runInstall();
     QVERIFY(QFile::setPermissions(bin, permissions));
-    QVERIFY2(output.contains(QStringLiteral("update folder kept")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("kept old version: lib.dat")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("update folder not removed")), qPrintable(output));
     QCOMPARE(readAll(bin + QStringLiteral("/lib.dat")), QByteArray("old"));
     QCOMPARE(readAll(update + QStringLiteral("/lib.dat")), QByteArray("new"));
 }
