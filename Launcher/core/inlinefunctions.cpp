@@ -1,7 +1,6 @@
 #include "inlinefunctions.h"
 
 #include "global.h"
-#include "database/tasks.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -66,15 +65,6 @@ QString framesToTimecode(qint64 frames, int rate, int scale)
     const qint64 frame = rem / s64;
     return twoDigits(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':') + twoDigits(seconds)
            + QLatin1Char(':') + twoDigits(frame);
-}
-
-bool stringListContains(const QString &id)
-{
-    for (const UPLOAD_TASK *task : qAsConst(uploadTaskWorkQueue)) {
-        if (task && task->ID == id)
-            return true;
-    }
-    return false;
 }
 
 qint64 roundDown1024Capped(qint64 v)

@@ -25,9 +25,6 @@ QString sanitizeFileName(QString text);
 QString framesToTimecode(qint64 frames, int rate, int scale);
 QString twoDigits(qint64 n);
 
-// Whether the upload work queue holds a task with this id. The caller holds uploadTaskWorkQueueMutex.
-bool stringListContains(const QString &id);
-
 // Rounds down to a multiple of 1024, capped at 30000.
 qint64 roundDown1024Capped(qint64 v);
 

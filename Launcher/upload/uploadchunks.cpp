@@ -17,6 +17,17 @@ namespace {
 const QString kNoTokenText = QStringLiteral("获取用户信息失败,请重新登陆");
 const QString kAuthFailedText = QStringLiteral("认证失败！");
 
+// The add-file request and the resume queries need the upload token fetched at login; without
+// it the task fails with the text that sends the user to log in again.
+bool checkUploadToken(UPLOAD_TASK *task)
+{
+    if (!strUploadToken.isEmpty())
+        return true;
+    setTaskStatus(task, UploadFailed);
+    task->ERRORDESC = kNoTokenText;
+    return false;
+}
+
 // The text of FILENAME from its last dot on, or nothing.
 QString dottedExtension(const QString &fileName)
 {
@@ -112,11 +123,8 @@ void UploadThread::startAddFile(UPLOAD_TASK *task)
     // What the platform holds is known per file; nothing carries over from the file before.
     hasUpChunkList.clear();
     task->serverOffset = 0;
-    if (strUploadToken.isEmpty()) {
-        setTaskStatus(task, UploadFailed);
-        task->ERRORDESC = kNoTokenText;
+    if (!checkUploadToken(task))
         return;
-    }
     QByteArray buffer;
     MultipartForm form(&buffer);
     createAddFileRequest(task, &form);
@@ -156,11 +164,8 @@ void UploadThread::startAddFile(UPLOAD_TASK *task)
 
 bool UploadThread::resumeQuery(UPLOAD_TASK *task, const QString &url, const char *label, QJsonObject *object)
 {
-    if (strUploadToken.isEmpty()) {
-        setTaskStatus(task, UploadFailed);
-        task->ERRORDESC = kNoTokenText;
+    if (!checkUploadToken(task))
         return false;
-    }
     QNetworkRequest request = uploadServiceRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/html;charset=UTF-8"));
     const HttpResult reply = send("GET", request, QByteArray());

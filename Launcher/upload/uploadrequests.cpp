@@ -215,7 +215,6 @@ UploadThread::HttpResult UploadThread::send(const QByteArray &verb, const QNetwo
 {
     HttpResult result;
     QNetworkReply *reply = mNetManager->sendCustomRequest(request, verb, body);
-    mReply = reply;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -231,7 +230,6 @@ UploadThread::HttpResult UploadThread::send(const QByteArray &verb, const QNetwo
         result.body = reply->readAll();
         reply->abort();
     }
-    mReply = nullptr;
     delete reply;
     return result;
 }

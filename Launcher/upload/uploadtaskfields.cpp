@@ -1,5 +1,7 @@
 #include "upload/uploadtaskfields.h"
 
+#include "global.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -59,4 +61,13 @@ void setTaskSpeed(UPLOAD_TASK *task, const QString &speed)
 {
     QMutexLocker locker(&fieldMutex);
     task->speed = speed;
+}
+
+bool stringListContains(const QString &id)
+{
+    for (const UPLOAD_TASK *task : qAsConst(uploadTaskWorkQueue)) {
+        if (task && task->ID == id)
+            return true;
+    }
+    return false;
 }

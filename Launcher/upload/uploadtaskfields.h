@@ -18,3 +18,6 @@ qint64 taskUploadedSize(const UPLOAD_TASK *task);
 void setTaskUploadedSize(UPLOAD_TASK *task, qint64 size);
 QString taskSpeed(const UPLOAD_TASK *task);
 void setTaskSpeed(UPLOAD_TASK *task, const QString &speed);
+
+// Whether the upload work queue holds a task with this id. The caller holds uploadTaskWorkQueueMutex.
+bool stringListContains(const QString &id);

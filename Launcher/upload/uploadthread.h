@@ -13,7 +13,6 @@
 
 class MultipartForm;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QNetworkRequest;
 
 // Woken whenever the manager appends to uploadTaskWorkQueue, so an idle worker takes the task
@@ -156,7 +155,6 @@ private:
     QAtomicInt mCanceled;
     int mIdleCount = 0;
     QNetworkAccessManager *mNetManager = nullptr;
-    QNetworkReply *mReply = nullptr;
     QString mTaskId;
     UPLOAD_TASK *mUploadTask = nullptr;
     QStringList mChunkList;

@@ -1,4 +1,3 @@
-#include "database/tasks.h"
 #include "global.h"
 #include "inlinefunctions.h"
 #include "submitpoll.h"
@@ -22,7 +21,6 @@ private slots:
     void timecode();
     void twoDigitsText_data();
     void twoDigitsText();
-    void queueContains();
     void roundDown_data();
     void roundDown();
     void submitPoll_data();
@@ -150,25 +148,6 @@ void TestInlineFunctions::twoDigitsText()
     QFETCH(qint64, n);
     QFETCH(QString, expected);
     QCOMPARE(twoDigits(n), expected);
-}
-
-void TestInlineFunctions::queueContains()
-{
-    UPLOAD_TASK a;
-    a.ID = QStringLiteral("task-A");
-    UPLOAD_TASK b;
-    b.ID = QStringLiteral("任务-b");
-
-    QMutexLocker locker(&uploadTaskWorkQueueMutex);
-    uploadTaskWorkQueue.clear();
-    QVERIFY(!stringListContains(QStringLiteral("task-A")));
-    uploadTaskWorkQueue << &a << &b;
-    QVERIFY(stringListContains(QStringLiteral("task-A")));
-    QVERIFY(stringListContains(QStringLiteral("任务-b")));
-    QVERIFY(!stringListContains(QStringLiteral("task-a"))); // case-sensitive
-    QVERIFY(!stringListContains(QStringLiteral("task")));   // exact, not a prefix
-    QVERIFY(!stringListContains(QString()));
-    uploadTaskWorkQueue.clear();
 }
 
 void TestInlineFunctions::roundDown_data()

@@ -1,12 +1,15 @@
 // The worker's pure parts: speed, storage names, chunk sizes, the offset query address and the
 // registration body.
 
+#include "global.h"
+#include "upload/uploadtaskfields.h"
 #include "upload/uploadthread.h"
 #include "uploadtestbed.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -28,6 +31,7 @@ private slots:
     void extensionInformation();
     void channelIndex_data();
     void channelIndex();
+    void queueContains();
 };
 
 void TestUploadWorker::formatSpeed_data()
@@ -286,6 +290,25 @@ void TestUploadWorker::channelIndex()
     UPLOAD_TASK task;
     task.FILENAME = fileName;
     QCOMPARE(UploadThread::createResourceFileInfo(&task).value("channelIndex").toString(), channel);
+}
+
+void TestUploadWorker::queueContains()
+{
+    UPLOAD_TASK a;
+    a.ID = QStringLiteral("task-A");
+    UPLOAD_TASK b;
+    b.ID = QStringLiteral("任务-b");
+
+    QMutexLocker locker(&uploadTaskWorkQueueMutex);
+    uploadTaskWorkQueue.clear();
+    QVERIFY(!stringListContains(QStringLiteral("task-A")));
+    uploadTaskWorkQueue << &a << &b;
+    QVERIFY(stringListContains(QStringLiteral("task-A")));
+    QVERIFY(stringListContains(QStringLiteral("任务-b")));
+    QVERIFY(!stringListContains(QStringLiteral("task-a"))); // case-sensitive
+    QVERIFY(!stringListContains(QStringLiteral("task")));   // exact, not a prefix
+    QVERIFY(!stringListContains(QString()));
+    uploadTaskWorkQueue.clear();
 }
 
 QTEST_GUILESS_MAIN(TestUploadWorker)
