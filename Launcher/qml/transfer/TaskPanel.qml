@@ -46,7 +46,7 @@ Rectangle {
 
     function isRunning() { return running }
 
-    // A new list (rows from the manager, or nothing): every check is dropped.
+    // A new list (rows from the manager, or nothing): every check is dropped but the paused rows'.
     function setItems(list) {
         rangeStartId = ""
         live = ({})
