@@ -160,6 +160,7 @@ bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
     mReplyCheck = ReplyCheck::Pending;
     mReplyFailure.clear();
     mStalled = false;
+    mQuietNoticed = false;
 
     QNetworkReply *reply = netManager()->get(request);
     if (!reply) {
@@ -190,6 +191,8 @@ bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
             qWarning() << "DownloadThread no data for" << stallMs << "ms, giving up the request of" << mTaskId;
             mStalled = true;
             abortReply();
+        } else if (mReply && !mQuietNoticed && mLastData.hasExpired(kQuietReplyMs)) {
+            noticeQuietReply();
         }
     });
     watch.start(qBound(10, stallMs / 4, kWatchIntervalMs));
@@ -200,6 +203,22 @@ bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
         loop.exec();
     mWaitLoop = nullptr;
     return true;
+}
+
+void DownloadThread::noticeQuietReply()
+{
+    // Nothing arrives: the row shows the bytes on disk, which the reply's own progress notices
+    // may not have reported yet, and no speed.
+    mQuietNoticed = true;
+    if (mCurrentFile && mReplyCheck == ReplyCheck::Accepted)
+        mCurrentFile->downloadedSize = mReplyBase + mReplyWritten;
+    updateTaskProgress();
+    {
+        QMutexLocker locker(&downTaskFieldMutex());
+        mDownLoadTask->speed = downloadSpeedText(0);
+        mLastProgress = mDownLoadTask->PROGRESS;
+    }
+    emit percentSign(mTaskId, false, QString());
 }
 
 void DownloadThread::checkRangeReply()
@@ -215,9 +234,12 @@ void DownloadThread::checkRangeReply()
         const qint64 last = m.hasMatch() ? m.captured(2).toLongLong() : -1;
         const QString total = m.captured(3);
         if (!m.hasMatch() || first != onDisk || first != mRequestStart || last < first || last > mRequestEnd) {
-            mReplyFailure = QStringLiteral("Content-Range %1").arg(QString::fromLatin1(header));
+            qWarning() << "DownloadThread" << mTaskId << "asked for bytes" << mRequestStart << "-" << mRequestEnd
+                       << "with" << onDisk << "on disk, got Content-Range" << header;
+            mReplyFailure = QStringLiteral("平台返回的数据范围与请求的不一致");
         } else if (total != QLatin1String("*") && total.toLongLong() != expected) {
-            mReplyFailure = QStringLiteral("file size %1 not %2").arg(total).arg(expected);
+            qWarning() << "DownloadThread" << mTaskId << "file size" << total << "in Content-Range, not" << expected;
+            mReplyFailure = QStringLiteral("平台返回的文件大小与之前获取的不一致");
         } else {
             mReplyLimit = last - first + 1;
             mReplyCheck = ReplyCheck::Accepted;
@@ -268,8 +290,11 @@ void DownloadThread::httpReadyRead()
         if (n <= 0)
             break;
         mLastData.start();
+        mQuietNoticed = false;
         if (mReplyWritten + n > mReplyLimit) {
-            mReplyFailure = QStringLiteral("file size over %1").arg(mCurrentFile->fileSize);
+            qWarning() << "DownloadThread" << mTaskId << "reply body over" << mReplyLimit << "bytes, file size"
+                       << mCurrentFile->fileSize;
+            mReplyFailure = QStringLiteral("平台返回的数据比请求的多");
             mReplyCheck = ReplyCheck::Rejected;
             abortReply();
             return;

@@ -58,6 +58,8 @@ public:
     // shorten it; 0 or less restores the default).
     static constexpr int kStallTimeoutMs = 60000;
     static void setStallTimeoutMsForTesting(int ms);
+    // A range request that brings no byte for this long shows no speed and the bytes on disk.
+    static constexpr int kQuietReplyMs = 1000;
     // Range requests in a row that bring no data before a file fails.
     static constexpr int kMaxUnproductiveRequests = 3;
     // Empty polls in a row after which an idle worker ends.
@@ -113,6 +115,8 @@ private:
     void abortReply();
     // Runs a size request and returns its reply once finished, or null after the time-out.
     QNetworkReply *waitForSizeReply(QNetworkReply *reply);
+    // Reports the progress on disk and a speed of 0 for a reply that brings nothing for a while.
+    void noticeQuietReply();
     // Checks the status and the Content-Range of the reply in flight before its body is written.
     void checkRangeReply();
     QString serviceUrl(const char *path, const QString &pathId, const QString &relativePath,
@@ -147,6 +151,7 @@ private:
     QString mReplyFailure;      // why the reply was refused, for the failure text
     QElapsedTimer mLastData;    // since the reply last brought bytes
     bool mStalled = false;      // the reply was given up for bringing nothing
+    bool mQuietNoticed = false; // a reply bringing nothing has been reported as such
     QByteArray mBuffer;         // one read of the reply, reused
     QEventLoop *mWaitLoop = nullptr; // the wait of the request in flight
 };

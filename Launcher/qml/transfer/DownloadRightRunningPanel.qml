@@ -33,7 +33,9 @@ TaskPanel {
 
     function start() { downloadManager.startDownload(getCheckedIdList(), false) }
     function pause() {
-        downloadManager.pauseDownload(getCheckedIdList())
+        var ids = getCheckedIdList()
+        downloadManager.pauseDownload(ids)
+        keepPausedChecked(ids)
         updateDownloadList()
     }
     function priorityProcess(ids) { downloadManager.priorityDownload(String(ids).split(",")) }

@@ -38,19 +38,34 @@ Rectangle {
 
     property var pendingLive: ({})
     property bool reloadPending: false
+    // The rows the user paused: they stay checked through the reloads the pause brings, so that
+    // 开始 right after acts on them, until the user changes the selection.
+    property var pausedIds: []
 
     signal clearChecked()
 
     function isRunning() { return running }
 
-    // A new list (rows from the manager, or nothing): every check is dropped.
+    // A new list (rows from the manager, or nothing): every check is dropped but the paused rows'.
     function setItems(list) {
         rangeStartId = ""
         live = ({})
         pendingLive = ({})
         rows = list && !Array.isArray(list) ? list : null
+        if (rows) {
+            for (var i = 0; i < pausedIds.length; ++i) {
+                var index = rows.indexOfId(pausedIds[i])
+                if (index >= 0)
+                    rows.setChecked(index, true)
+            }
+        }
         items = rows ? rowList(rows) : []
         ++checkedRevision
+    }
+
+    // Called by a pause with the ids it paused.
+    function keepPausedChecked(ids) {
+        pausedIds = ids.map(function (id) { return String(id) })
     }
 
     // An array over the rows whose items are made when first read: the array starts with holes,
@@ -99,12 +114,14 @@ Rectangle {
     function getCheckedIds() { return getCheckedIdList().join(",") }
 
     function onItemNodeClicked(id, checked) {
+        pausedIds = []
         var index = indexOfId(id)
         if (index >= 0)
             rows.setChecked(index, checked)
     }
 
     function setAllChecked(checked) {
+        pausedIds = []
         if (rows)
             rows.setAllChecked(checked)
         ++checkedRevision
@@ -115,6 +132,7 @@ Rectangle {
         var item = itemAt(index)
         if (!item)
             return
+        pausedIds = []
         var id = item[idKey]
         if (modifiers & Qt.ControlModifier) {
             var checked = !rows.isChecked(index)

@@ -30,7 +30,9 @@ TaskPanel {
 
     function start() { qUploadModel.startUpload(getCheckedIds(), true) }
     function pause() {
-        qUploadModel.pauseUpload(getCheckedIds())
+        var ids = getCheckedIdList()
+        qUploadModel.pauseUpload(ids.join(","))
+        keepPausedChecked(ids)
         refresh()
     }
     function retry() { qUploadModel.retry() }

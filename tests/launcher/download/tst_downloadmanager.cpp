@@ -65,6 +65,7 @@ private slots:
     void emptySizeOfAListedFileFails();
     void stalledDownloadEnds_data();
     void stalledDownloadEnds();
+    void stalledRowShowsTheBytesOnDisk();
     void outageFailuresResumeWhenThePlatformAnswers();
     void localFailuresSayWhy_data();
     void localFailuresSayWhy();
@@ -1107,6 +1108,28 @@ void TestDownloadManager::stalledDownloadEnds()
         QTRY_VERIFY(downTaskHeldRecords.isEmpty());
         QCOMPARE(manager.getRunningTaskCount(), 0);
     }
+}
+
+// Half the file arrives, then nothing: while the request waits, the row shows the half on disk
+// and no speed, not the progress and speed of the bytes as they came.
+void TestDownloadManager::stalledRowShowsTheBytesOnDisk()
+{
+    DownloadThread::setStallTimeoutMsForTesting(4000);
+    const QByteArray data = downloadTestData(3 * 1024 * 1024, 5);
+    m_files.insert(QStringLiteral("h.bin"), data);
+    QVERIFY(m_db.insertTask(QStringLiteral("sr1"), 0, fileInfo({serviceFileEntry(QStringLiteral("h.bin"), data.size())})));
+    m_server.setFault(Data, FakePlatformServer::Fault::StallMidBody, 1);
+    DownloadManager manager(nullptr);
+    manager.taskInDownloadRunning(true);
+    QSignalSpy percents(&manager, &DownloadManager::percentSign);
+    manager.init();
+    // The first request is still the only one: the row has not waited for it to be given up.
+    QTRY_VERIFY_WITH_TIMEOUT(!percents.isEmpty() && percents.last().at(2).toString() == QLatin1String("50")
+                                 && percents.last().at(3).toString() == QLatin1String("0.0bytes/s"),
+                             15000);
+    QCOMPARE(m_server.requestsTo(Data).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("sr1")), 5, 20000);
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/sr1")), data);
 }
 
 // The platform goes down in the middle of four downloads and comes back on its port: the

@@ -397,10 +397,13 @@ void TestDownloadThread::replyFaults_data()
     QTest::newRow("200 shorter than the file") << "short200" << 300 << int(DownloadFailed) << 300 << 1
                                                << "HTTP 200";
     QTest::newRow("200 to a resumed request") << "whole" << 300 << int(Downloading) << -1 << 1 << "";
+    // What the platform did wrong is said in words; the figures go to the log.
     QTest::newRow("wrong Content-Range") << "wrongrange" << 300 << int(DownloadFailed) << 300 << 1
-                                         << "Content-Range bytes 0-99/1000";
+                                         << "下载发生网络错误:\n平台返回的数据范围与请求的不一致,请稍后重试";
     QTest::newRow("size over the expected") << "oversize" << 0 << int(DownloadFailed) << 0 << 1
-                                            << "file size 2000 not 1000";
+                                            << "下载发生网络错误:\n平台返回的文件大小与之前获取的不一致,请稍后重试";
+    QTest::newRow("more bytes than the range") << "overlong" << 0 << int(DownloadFailed) << 0 << 1
+                                               << "下载发生网络错误:\n平台返回的数据比请求的多,请稍后重试";
     QTest::newRow("no-data reply") << "nodata" << 0 << int(DownloadFailed) << 0 << 3 << "服务器多次未返回数据";
     QTest::newRow("closing peer") << "close" << 0 << int(DownloadFailed) << 0 << 3 << "服务器多次未返回数据";
     QTest::newRow("cut reply resumes") << "cutonce" << 0 << int(Downloading) << -1 << 2 << "";
@@ -433,6 +436,8 @@ void TestDownloadThread::replyFaults()
             reply.body = data.left(100);
         } else if (fault == QLatin1String("oversize")) {
             reply.headers.insert("Content-Range", "bytes 0-999/2000");
+        } else if (fault == QLatin1String("overlong")) {
+            reply.body = data + "x";
         } else if (fault == QLatin1String("nodata")) {
             reply.body.clear();
         } else if (fault == QLatin1String("close")) {

@@ -205,8 +205,8 @@ TestCase {
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where STATUS=2"), 2)
         compare(TestShell.sql("select STATUS from TSK_DOWNLOAD where TASKID=?", [ids[3]]), 2)
         compare(TestShell.sql("select STATUS from TSK_DOWNLOAD where TASKID=?", [ids[5]]), 2)
-        // The reload dropped the checks; a new list keeps no stale selection.
-        compare(p.getCheckedIdList(), [])
+        // The paused rows stay chosen for a start right after.
+        compare(p.getCheckedIdList(), [ids[3], ids[5]])
         clickRow(p, 0)
         var first = p.getCheckedIdList()
         mouseClick(button("priorityButton"))
@@ -230,6 +230,50 @@ TestCase {
         tryVerify(function () { return p.items.length === 5 })
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where TASKID in (?,?)", toDelete), 0)
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD"), 5)
+    }
+
+    // 开始 right after 暂停 starts the rows just paused: neither the pause's own reload nor the
+    // one the manager asks for drops the selection; a new choice ends it.
+    function test_startRightAfterPause_data() {
+        return [{ tag: "download", download: true, paused: 2 }, { tag: "upload", download: false, paused: 3 }]
+    }
+
+    function test_startRightAfterPause(data) {
+        var table = data.download ? "TSK_DOWNLOAD" : "TSK_UPLOAD"
+        var idColumn = data.download ? "TASKID" : "ID"
+        if (data.download) {
+            // Its file list is not ready: a started row asks for it and fails with the reason.
+            FakePlatform.reply("POST", "/downloadservice/api/downloadApplication/loadDownloadFilesByResIds", {},
+                               "res-chosen")
+            addDownload("other", 2, 1000, 0)
+            addDownload("chosen", 0, 1000, 0)
+            select("leftPanelUploaded")
+            select("leftPanelDownloading")
+        } else {
+            addUpload("other", 3, "Launcher", 1000, 0)
+            addUpload("chosen", 2, "Launcher", 1000, 0)
+            select("leftPanelUploaded")
+            select("leftPanelUploading")
+        }
+        var p = transfer.currentPanel
+        compare(p.items.length, 2)
+        clickRow(p, p.indexOfId("chosen"))
+        mouseClick(button("pauseButton"))
+        compare(TestShell.sql("select STATUS from " + table + " where " + idColumn + "='chosen'"), data.paused)
+        verify(p.updatePending, "the manager asked for a reload")
+        tryVerify(function () { return !p.updatePending })
+        compare(p.getCheckedIdList(), ["chosen"])
+        verify(rowAt(p, p.indexOfId("chosen")).checked)
+        mouseClick(button("startButton"))
+        tryVerify(function () {
+            return TestShell.sql("select STATUS from " + table + " where " + idColumn + "='chosen'") !== data.paused
+        }, 5000, "the paused row was not started")
+        compare(TestShell.sql("select STATUS from " + table + " where " + idColumn + "='other'"), data.paused)
+        // Choosing another row ends what the pause kept.
+        clickRow(p, p.indexOfId("other"))
+        compare(p.getCheckedIdList(), ["other"])
+        p.refresh()
+        compare(p.getCheckedIdList(), [])
     }
 
     function test_clearRunningDownloads() {
