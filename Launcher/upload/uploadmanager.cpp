@@ -310,20 +310,24 @@ void UploadManager::runIngestCommand()
                                 {QStringLiteral("executorName"), texts.value(QStringLiteral("executorName"))},
                                 {QStringLiteral("workStation"), texts.value(QStringLiteral("workStation"))}};
     // The first file is the job's own task, which the others belong to: without it they would
-    // wait for a task that is never written. The job fails whole, and the companion program
-    // hears why.
-    if (!files.isEmpty()) {
+    // wait for a task that is never written, and without any file there is no task at all. The
+    // job fails whole, and the companion program hears why.
+    QString jobFailure;
+    if (files.isEmpty()) {
+        jobFailure = QStringLiteral("taskInfo has no INGESTFILE");
+    } else {
         const QString first = files.first().path;
         const LocalFileState state = localFileState(first);
-        if (state != LocalFileState::Readable) {
-            const QString reason = state == LocalFileState::Missing
-                                       ? QStringLiteral("filePath file %1 is not exists").arg(first)
-                                       : kUnreadableLocalFileText + QLatin1Char(':') + first;
-            qWarning() << "ingest job without its first file:" << taskId << reason;
-            callBackIngest(taskId, 11, reason);
-            showErrorBox(reason);
-            return;
-        }
+        if (state == LocalFileState::Missing)
+            jobFailure = QStringLiteral("filePath file %1 is not exists").arg(first);
+        else if (state == LocalFileState::Unreadable)
+            jobFailure = kUnreadableLocalFileText + QLatin1Char(':') + first;
+    }
+    if (!jobFailure.isEmpty()) {
+        qWarning() << "ingest job fails:" << taskId << jobFailure;
+        callBackIngest(taskId, 11, jobFailure);
+        showErrorBox(jobFailure);
+        return;
     }
     QJsonArray items;
     for (int i = 0; i < files.size(); ++i) {

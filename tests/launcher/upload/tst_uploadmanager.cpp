@@ -926,24 +926,28 @@ void TestUploadManager::ingestCommandRefusals()
 void TestUploadManager::ingestJobWithoutItsFirstFile_data()
 {
     QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("listed");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << false << QStringLiteral("filePath file %1 is not exists");
-    QTest::newRow("not readable") << true << QStringLiteral("无法读取本地文件,请检查文件是否存在及读取权限:%1");
+    QTest::newRow("missing") << false << true << QStringLiteral("filePath file %1 is not exists");
+    QTest::newRow("not readable") << true << true << QStringLiteral("无法读取本地文件,请检查文件是否存在及读取权限:%1");
+    QTest::newRow("no file listed") << true << false << QStringLiteral("taskInfo has no INGESTFILE");
 }
 
-// The job's first file is gone or cannot be read: the job fails whole, with a message and a
-// report, and leaves no rows that wait for a task that was never written.
+// The job's first file is gone or cannot be read, or it lists none: the job fails whole, with a
+// message and a report, and leaves no rows that wait for a task that was never written.
 void TestUploadManager::ingestJobWithoutItsFirstFile()
 {
     QFETCH(bool, exists);
+    QFETCH(bool, listed);
     QFETCH(QString, reason);
     UploadTestBed bed;
     QVERIFY(bed.ready);
     bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
     const QString first = exists ? bed.makeFile("v.mxf", "v") : bed.files.filePath("v.mxf");
-    const QString xml = writeMetadata(bed, {first, bed.makeFile("a1.wav", "1"), bed.makeFile("a2.wav", "2")});
+    const QString xml = writeMetadata(
+        bed, listed ? QStringList{first, bed.makeFile("a1.wav", "1"), bed.makeFile("a2.wav", "2")} : QStringList());
     ReadPermissionsApply apply;
-    if (exists) {
+    if (exists && listed) {
         QVERIFY(QFile::setPermissions(first, QFileDevice::Permissions()));
         if (ReadPermissionsApply::canRead(first))
             QSKIP("this process reads files whatever their permissions");
