@@ -12,6 +12,11 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <cerrno>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QString kNoTokenText = QStringLiteral("获取用户信息失败,请重新登陆");
@@ -80,6 +85,24 @@ qint64 appendChunk(const QString &filePath, qint64 chunk, qint64 chunkSize, QByt
     }
     target->resize(int(start + got));
     return got;
+}
+
+LocalFileState localFileState(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    if (info.isFile()) {
+        QFile file(filePath);
+        return file.open(QIODevice::ReadOnly) ? LocalFileState::Readable : LocalFileState::Unreadable;
+    }
+    if (filePath.isEmpty() || info.exists())
+        return LocalFileState::Missing;
+#ifdef Q_OS_UNIX
+    // Not found because a folder on the way may not be entered: the file may well be there.
+    struct stat buffer;
+    if (::stat(QFile::encodeName(filePath).constData(), &buffer) != 0 && errno == EACCES)
+        return LocalFileState::Unreadable;
+#endif
+    return LocalFileState::Missing;
 }
 
 qint64 getLastChunkSize(const QString &filePath, qint64 chunkSize)
@@ -317,7 +340,7 @@ UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
         result.chunkBytes = createUpload2Request(task, result.chunk, &form);
         // A chunk that cannot be read in full is not sent: the platform would store it short.
         if (result.chunkBytes != recordedChunkBytes(task, result.chunk)) {
-            result.message = result.chunkBytes < 0 ? QStringLiteral("无法读取本地文件,请检查文件是否存在及读取权限")
+            result.message = result.chunkBytes < 0 ? kUnreadableLocalFileText
                                                    : QStringLiteral("本地文件读取不完整,文件可能已被修改");
             qWarning() << "UploadThread upload2 chunk" << chunk << "read" << result.chunkBytes << "of"
                        << recordedChunkBytes(task, result.chunk);

@@ -309,12 +309,31 @@ void UploadManager::runIngestCommand()
                                 {QStringLiteral("executorId"), texts.value(QStringLiteral("executorId"))},
                                 {QStringLiteral("executorName"), texts.value(QStringLiteral("executorName"))},
                                 {QStringLiteral("workStation"), texts.value(QStringLiteral("workStation"))}};
+    // The first file is the job's own task, which the others belong to: without it they would
+    // wait for a task that is never written, and without any file there is no task at all. The
+    // job fails whole, and the companion program hears why.
+    QString jobFailure;
+    if (files.isEmpty()) {
+        jobFailure = QStringLiteral("taskInfo has no INGESTFILE");
+    } else {
+        const QString first = files.first().path;
+        const LocalFileState state = localFileState(first);
+        if (state == LocalFileState::Missing)
+            jobFailure = QStringLiteral("filePath file %1 is not exists").arg(first);
+        else if (state == LocalFileState::Unreadable)
+            jobFailure = kUnreadableLocalFileText + QLatin1Char(':') + first;
+    }
+    if (!jobFailure.isEmpty()) {
+        qWarning() << "ingest job fails:" << taskId << jobFailure;
+        callBackIngest(taskId, 11, jobFailure);
+        showErrorBox(jobFailure);
+        return;
+    }
     QJsonArray items;
     for (int i = 0; i < files.size(); ++i) {
         const IngestFile &f = files.at(i);
         // Only regular files the user can read are taken from the metadata file.
-        const QFileInfo info(f.path);
-        if (!info.isFile() || !info.isReadable()) {
+        if (localFileState(f.path) != LocalFileState::Readable) {
             qWarning() << "ingest file is not a readable file:" << f.path;
             continue;
         }

@@ -87,6 +87,24 @@ void UploadManager::recordFileAsItIs(UPLOAD_TASK *task, const QFileInfo &file)
               "recordFileAsItIs");
 }
 
+namespace {
+
+// Why a task's local file cannot be started, or nothing when it can.
+QString startProblem(const QString &filePath)
+{
+    switch (localFileState(filePath)) {
+    case LocalFileState::Missing:
+        return QStringLiteral("filePath file is not exists");
+    case LocalFileState::Unreadable:
+        return kUnreadableLocalFileText;
+    case LocalFileState::Readable:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
 void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeFileAsItIs)
 {
     qDebug() << "UploadManager start startUpload ids:" << ids;
@@ -110,13 +128,16 @@ void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeF
             continue;
         }
         const QFileInfo file(task->FILEPATH);
-        if (!file.isFile()) {
-            qDebug() << "UploadManager startUpload " + task->FILEPATH + " is not exists";
-            updateUploadTaskErrorDescToDb(id, QStringLiteral("filePath file is not exists"));
-            if (!inList)
+        const QString fileProblem = startProblem(task->FILEPATH);
+        if (!fileProblem.isEmpty()) {
+            qDebug() << "UploadManager startUpload " + task->FILEPATH + " is not a readable file";
+            updateUploadTaskErrorDescToDb(id, fileProblem);
+            if (!inList) {
                 freeTask(task);
-            else if (!m_withWorkers.contains(id))
+            } else if (!m_withWorkers.contains(id)) {
                 setTaskStatus(task, UploadFailed);
+                task->ERRORDESC = fileProblem;
+            }
             continue;
         }
         if (!task->PARENTID.isEmpty()) {
@@ -151,9 +172,10 @@ void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeF
                 if (!child)
                     continue;
                 const QFileInfo childFile(child->FILEPATH);
-                if (!childFile.isFile()) {
-                    qDebug() << "UploadManager startUpload for p:" + child->FILEPATH + " is not exists";
-                    updateUploadTaskErrorDescToDb(childId, QStringLiteral("filePath file is not exists"));
+                const QString childProblem = startProblem(child->FILEPATH);
+                if (!childProblem.isEmpty()) {
+                    qDebug() << "UploadManager startUpload for p:" + child->FILEPATH + " is not a readable file";
+                    updateUploadTaskErrorDescToDb(childId, childProblem);
                     freeTask(child);
                     continue;
                 }

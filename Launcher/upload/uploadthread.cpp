@@ -135,8 +135,14 @@ bool UploadThread::fileAsRecorded(const UPLOAD_TASK *task)
 
 QString UploadThread::fileChangedText(const UPLOAD_TASK *task)
 {
-    if (!QFileInfo(task->FILEPATH).isFile())
+    switch (localFileState(task->FILEPATH)) {
+    case LocalFileState::Missing:
         return QStringLiteral("file is not exists");
+    case LocalFileState::Unreadable:
+        return kUnreadableLocalFileText;
+    case LocalFileState::Readable:
+        break;
+    }
     return QStringLiteral("本地文件在提交后已被修改,请重新开始上传");
 }
 
@@ -214,9 +220,13 @@ void UploadThread::sendErrorRecordInfo()
 bool UploadThread::processUpload(UPLOAD_TASK *task)
 {
     const QFileInfo info(task->FILEPATH);
-    if (!info.isFile()) {
-        qWarning() << "UploadThread processUpload file is not exists:" << task->FILEPATH;
-        task->ERRORDESC = QStringLiteral("file is not exists");
+    const LocalFileState state = localFileState(task->FILEPATH);
+    if (state != LocalFileState::Readable) {
+        qWarning() << "UploadThread processUpload file is not a readable file:" << task->FILEPATH;
+        // A separated file fails itself too, so that its video names it and says why.
+        setTaskStatus(task, UploadFailed);
+        task->ERRORDESC = state == LocalFileState::Missing ? QStringLiteral("file is not exists")
+                                                           : kUnreadableLocalFileText;
         sendErrorRecordInfo();
         return false;
     }

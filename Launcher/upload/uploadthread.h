@@ -38,6 +38,14 @@ qint64 appendChunk(const QString &filePath, qint64 chunk, qint64 chunkSize, QByt
 // Bytes of the last chunk of the file as it is now.
 qint64 getLastChunkSize(const QString &filePath, qint64 chunkSize);
 
+// What a local source file is to this process: a regular file it can open for reading; nothing
+// at the path, or something other than a file; or a file it may not read, or a path in a folder
+// it may not enter (where it cannot tell whether a file is there at all).
+enum class LocalFileState { Readable, Missing, Unreadable };
+LocalFileState localFileState(const QString &filePath);
+// The reason given for a source file that is there but cannot be read.
+inline const QString kUnreadableLocalFileText = QStringLiteral("无法读取本地文件,请检查文件是否存在及读取权限");
+
 // An upload worker: takes tasks from uploadTaskWorkQueue one at a time, checks whether the
 // resource exists, sends the file (children first) in chunks over HTTP or copies it into the
 // reserved shared folder, registers the resource, and reports each step by queued signals.

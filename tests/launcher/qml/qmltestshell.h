@@ -69,6 +69,21 @@ public:
         return file.open(QIODevice::WriteOnly) && file.write("data") == 4 ? path : QString();
     }
 
+    // A folder below the install root holding count empty files; its path, or nothing when a
+    // file could not be made.
+    Q_INVOKABLE QString makeEmptyFiles(const QString &folder, int count)
+    {
+        const QString path = ::installRoot + QStringLiteral("/media/") + folder;
+        if (!QDir().mkpath(path))
+            return QString();
+        for (int i = 0; i < count; ++i) {
+            QFile file(path + QStringLiteral("/clip%1.mp4").arg(i));
+            if (!file.open(QIODevice::WriteOnly))
+                return QString();
+        }
+        return path;
+    }
+
     // A folder the user may write to.
     Q_INVOKABLE QString writableFolder() const
     {

@@ -372,6 +372,65 @@ TestCase {
         TestShell.setFolderListingLimit(10000)
     }
 
+    function test_refusedFolderBringsNoEarlierFiles_data() {
+        return [
+            { tag: "dialog closed before", openWith: "" },
+            { tag: "dialog open with a file", openWith: "kept.mp4" },
+        ]
+    }
+
+    // After an import went in, a folder over the limit shows no files of that import: a dialog
+    // opened for it goes again, one that was open keeps its own files, and 确定 submits those.
+    function test_refusedFolderBringsNoEarlierFiles(data) {
+        var first = folderOf(TestShell.makeFile("earlier/one.mp4"))
+        TestShell.makeFile("earlier/two.mp4")
+        dialog.importFolderInAllFilesTo(["file://" + first], 0, false)
+        tryCompare(dialog, "opened", true)
+        tryCompare(findChild(dialog.contentItem, "importCounting"), "visible", false)
+        compare(dialog.fileListPanel.files.length, 2)
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 2 })
+        // What the import asks of the platform is answered before the next one begins.
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000)
+
+        if (data.openWith !== "") {
+            dialog.openImportFileDialog(["file://" + TestShell.makeFile(data.openWith)], 0, false)
+            tryCompare(dialog, "opened", true)
+        }
+        compare(qUploadModelLimit(), 10000)
+        var big = TestShell.makeEmptyFiles("big", qUploadModelLimit() + 1)
+        verify(big !== "")
+        var refusal = "文件夹中的文件超过" + qUploadModelLimit() + "个,请分批导入"
+        var shown = data.openWith === "" ? [] : [data.openWith]
+        dialog.importFolderInAllFilesTo(["file://" + big], 0, false)
+        // While the folder is counted the list shows what this opening holds, and nothing else.
+        compare(dialog.fileListPanel.files.map(function (f) { return f.fileName }), shown)
+        tryCompare(dialog, "counting", false, 20000)
+        compare(lastToastText(), refusal)
+        if (data.openWith === "") {
+            tryCompare(dialog, "opened", false)
+            compare(dialog.fileListPanel.files.length, 0)
+            compare(Util.uploadImportFileList.length, 0)
+            QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+            return
+        }
+        verify(dialog.opened)
+        compare(dialog.fileListPanel.files.map(function (f) { return f.fileName }), shown)
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () {
+            return window.toastManager.toastArray.some(function (t) {
+                return t.text === "提交了1条上传任务,可以到任务页签下查看" })
+        }, 5000, lastToastText())
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 3 })
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
+    }
+
+    function qUploadModelLimit() {
+        return dialog.qUploadModel.folderListingLimit()
+    }
+
     // 添加 brings more files; the folder the user picked stays the target.
     function test_addingKeepsThePickedFolder() {
         var savedSettings = BaseSlotsClass.getMySetting()

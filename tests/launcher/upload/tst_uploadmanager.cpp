@@ -3,6 +3,7 @@
 
 #include "boxcloser.h"
 #include "logcapture.h"
+#include "readpermissionsapply.h"
 #include "upload/uploadmanager.h"
 #include "upload/uploadthread.h"
 #include "tasklistcheck.h"
@@ -103,6 +104,8 @@ private slots:
     void ingestCommandWaitsForLogin();
     void ingestCommandRefusals_data();
     void ingestCommandRefusals();
+    void ingestJobWithoutItsFirstFile_data();
+    void ingestJobWithoutItsFirstFile();
     void reportBytes();
 };
 
@@ -918,6 +921,50 @@ void TestUploadManager::ingestCommandRefusals()
     // A datagram-like text without the command is ignored.
     manager.messageReceived("ekolt://downloadTask/cre?guid=1");
     QCOMPARE(bed.rowCount(), rows);
+}
+
+void TestUploadManager::ingestJobWithoutItsFirstFile_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << false << true << QStringLiteral("filePath file %1 is not exists");
+    QTest::newRow("not readable") << true << true << QStringLiteral("无法读取本地文件,请检查文件是否存在及读取权限:%1");
+    QTest::newRow("no file listed") << true << false << QStringLiteral("taskInfo has no INGESTFILE");
+}
+
+// The job's first file is gone or cannot be read, or it lists none: the job fails whole, with a
+// message and a report, and leaves no rows that wait for a task that was never written.
+void TestUploadManager::ingestJobWithoutItsFirstFile()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, listed);
+    QFETCH(QString, reason);
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
+    const QString first = exists ? bed.makeFile("v.mxf", "v") : bed.files.filePath("v.mxf");
+    const QString xml = writeMetadata(
+        bed, listed ? QStringList{first, bed.makeFile("a1.wav", "1"), bed.makeFile("a2.wav", "2")} : QStringList());
+    ReadPermissionsApply apply;
+    if (exists && listed) {
+        QVERIFY(QFile::setPermissions(first, QFileDevice::Permissions()));
+        if (ReadPermissionsApply::canRead(first))
+            QSKIP("this process reads files whatever their permissions");
+    }
+    ReportReceiver receiver;
+    UploadManager manager(nullptr);
+    manager.setIngestReportPort(receiver.serverPort());
+    manager.init();
+    BoxCloser closer;
+    manager.messageReceived("ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=T3&userID=U1&tenantID=T1");
+    QCOMPARE(closer.text, QStringLiteral("错误|") + reason.arg(first));
+    QCOMPARE(bed.rowCount(), 0);
+    QCOMPARE(manager.runningCount(), 0L);
+    QTRY_COMPARE(receiver.reports.size(), 1);
+    const QByteArray report = receiver.reports.first();
+    const QJsonObject body = QJsonDocument::fromJson(report.mid(report.indexOf("\r\n\r\n") + 4)).object();
+    QCOMPARE(body, (QJsonObject{{"taskID", "T3"}, {"status", 11}, {"escription", reason.arg(first)}}));
 }
 
 void TestUploadManager::reportBytes()

@@ -3,6 +3,7 @@
 
 #include "logcapture.h"
 #include "queuedmarker.h"
+#include "readpermissionsapply.h"
 #include "requestmarker.h"
 #include "upload/uploadmanager.h"
 #include "upload/uploadthread.h"
@@ -16,7 +17,6 @@
 #include <QtTest>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -571,6 +571,7 @@ enum class LocalFault {
     TruncatedMidUpload,
     ChangedBeforeStart,
     Unreadable,
+    InFolderNotEntered,
     DeletedMidUpload,
 };
 Q_DECLARE_METATYPE(LocalFault)
@@ -585,6 +586,8 @@ void TestUploadTransfer::localFileFaults_data()
     QTest::newRow("changed between submission and start") << LocalFault::ChangedBeforeStart << changed;
     QTest::newRow("not readable") << LocalFault::Unreadable
                                   << QStringLiteral("无法读取本地文件,请检查文件是否存在及读取权限");
+    QTest::newRow("in a folder that may not be entered") << LocalFault::InFolderNotEntered
+                                                         << QStringLiteral("无法读取本地文件,请检查文件是否存在及读取权限");
     QTest::newRow("deleted during the upload") << LocalFault::DeletedMidUpload << QStringLiteral("file is not exists");
 }
 
@@ -594,13 +597,25 @@ void TestUploadTransfer::localFileFaults()
 {
     QFETCH(LocalFault, fault);
     QFETCH(QString, error);
-    if (fault == LocalFault::Unreadable && geteuid() == 0)
-        QSKIP("root reads a file without read permission");
+    const bool denied = fault == LocalFault::Unreadable || fault == LocalFault::InFolderNotEntered;
     UploadTestBed bed;
     QVERIFY(bed.ready);
     maxUploadTaskCount = 1;
     const QByteArray data = UploadTestBed::randomBytes(2 * kChunk + 5);
-    const QString path = bed.makeFile(QStringLiteral("a.mp4"), data);
+    const QString folder = fault == LocalFault::InFolderNotEntered ? bed.files.filePath(QStringLiteral("closed"))
+                                                                   : bed.files.path();
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = bed.makeFile(QDir(bed.files.path()).relativeFilePath(folder + QStringLiteral("/a.mp4")), data);
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    // The permissions come back whatever happens, so the folder can be removed.
+    struct Reopen
+    {
+        QString folder;
+        QFileDevice::Permissions permissions;
+        ~Reopen() { QFile::setPermissions(folder, permissions); }
+    } reopen{folder, open};
+    // As root, the process under test is held to the permissions too while this lives.
+    QScopedPointer<ReadPermissionsApply> apply(denied ? new ReadPermissionsApply : nullptr);
     QVERIFY(bed.insertTask(QStringLiteral("t1"), path));
     QByteArray now = UploadTestBed::randomBytes(data.size(), 2);
     bool changedOk = true;
@@ -637,6 +652,10 @@ void TestUploadTransfer::localFileFaults()
         now = data;
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
         break;
+    case LocalFault::InFolderNotEntered:
+        now = data;
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+        break;
     case LocalFault::DeletedMidUpload:
         bed.platform.chunkFault = [&](int chunk, FakePlatformServer::Reply *) {
             if (chunk == 1)
@@ -645,6 +664,9 @@ void TestUploadTransfer::localFileFaults()
         };
         break;
     }
+
+    if (denied && ReadPermissionsApply::canRead(path))
+        QSKIP("this process reads files whatever their permissions");
 
     UploadManager manager(nullptr);
     manager.startUpload(QStringLiteral("t1"));
@@ -659,7 +681,7 @@ void TestUploadTransfer::localFileFaults()
         const int chunk = parts.value("chunk").toInt();
         QVERIFY2(parts.value("file") == data.mid(chunk * int(kChunk), int(kChunk)), qPrintable(QString::number(chunk)));
     }
-    if (fault == LocalFault::ChangedBeforeStart || fault == LocalFault::Unreadable)
+    if (fault == LocalFault::ChangedBeforeStart || denied)
         QCOMPARE(bed.server.requestsTo("/plupload/plupload/upload2").size(), 0);
     if (fault == LocalFault::DeletedMidUpload)
         return;
@@ -668,6 +690,8 @@ void TestUploadTransfer::localFileFaults()
     bed.platform.chunkFault = nullptr;
     if (fault == LocalFault::Unreadable)
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (fault == LocalFault::InFolderNotEntered)
+        QVERIFY(QFile::setPermissions(folder, open));
     manager.startUpload(QStringLiteral("t1"), true);
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(bed.value("t1", "STATUS").toInt(), 6);

@@ -139,6 +139,9 @@ Popup {
         confirmButton.enabled = true
         if (!complete) {
             G.root.showToast("文件夹中的文件超过" + qUploadModel.folderListingLimit() + "个,请分批导入")
+            // Opened only for this folder: nothing is left to show. Open before: its files stay.
+            if (!countingWasOpen)
+                closeDialog()
             return
         }
         var result = qresModel.filesExtensionFilter(files)
@@ -280,6 +283,8 @@ Popup {
             notSubmitted = notSubmitted.concat(report.notSubmitted || [])
         }
         Util.uploadImportFileList = []
+        // The list shows nothing of what went: the next opening starts empty.
+        G.root.notifyRefreshUpFileList()
         var text = submitted > 0 ? "提交了" + submitted + "条上传任务,可以到任务页签下查看" : ""
         if (notSubmitted.length > 0)
             text += (text ? ";" : "") + notSubmitted.length + "个文件未能提交(文件不存在或无法读取):"
