@@ -30,9 +30,11 @@ bool PlatformOutage::note(const QString &id)
 
 bool PlatformOutage::endsProbe(const QString &id)
 {
-    if (m_probeId.isEmpty() || id != m_probeId)
+    if (!m_tries.remove(id))
         return false;
-    m_probeId.clear();
+    // Behind the others: the next period tries another task first.
+    m_ids.removeAll(id);
+    m_ids.append(id);
     return true;
 }
 
@@ -46,16 +48,17 @@ void PlatformOutage::clear()
 {
     m_timer.stop();
     m_ids.clear();
-    m_probeId.clear();
+    m_tries.clear();
 }
 
 void PlatformOutage::probe()
 {
-    // The task tried last is still under way.
-    if (!m_probeId.isEmpty()) {
-        if (m_queue.underway(m_probeId))
-            return;
-        m_probeId.clear();
+    // A task paused or deleted while it was tried ends its try without a report.
+    for (auto it = m_tries.begin(); it != m_tries.end();) {
+        if (m_queue.underway(*it))
+            ++it;
+        else
+            it = m_tries.erase(it);
     }
     // Deleted, retried by the user or finished meanwhile: no longer waiting for the platform.
     m_ids = m_queue.stillWaiting(m_ids);
@@ -63,8 +66,11 @@ void PlatformOutage::probe()
         m_timer.stop();
         return;
     }
-    const QString id = m_ids.first();
-    m_probeId = id;
-    if (!m_queue.tryAgain(id))
-        m_probeId.clear();
+    // A try still under way does not hold this one back: a task that stalls while the platform
+    // answers says nothing about the others. One that could not start waits behind the others.
+    const QString id = m_ids.takeFirst();
+    if (m_queue.tryAgain(id))
+        m_tries.insert(id);
+    else
+        m_ids.append(id);
 }

@@ -67,6 +67,8 @@ private slots:
     void stalledDownloadEnds();
     void stalledRowShowsTheBytesOnDisk();
     void outageFailuresResumeWhenThePlatformAnswers();
+    void silentRowDoesNotHoldAnOutage_data();
+    void silentRowDoesNotHoldAnOutage();
     void localFailuresSayWhy_data();
     void localFailuresSayWhy();
     void retriedFolderFileResumesIntoOneFolder();
@@ -82,6 +84,11 @@ private:
                         int status = 100, const QString &desc = QString());
     QString fileInfo(const QJsonArray &entries) const { return QString::fromUtf8(QJsonDocument(entries).toJson()); }
     int rowStatus(const QString &taskId) { return m_db.row(taskId).value(QStringLiteral("STATUS")).toInt(); }
+    // How many of the tasks have bytes in their partial file (each in its own folder).
+    int partialFiles(const QStringList &ids);
+    // Adds the tasks whose row has failed to seen and gives its size: a row tried again is in
+    // another state for a moment, so a failure seen once counts.
+    int seenFailed(const QStringList &ids, QSet<QString> *seen);
 
     DownloadDbFixture m_db;
     FakePlatformServer m_server;
@@ -94,6 +101,7 @@ private:
     QHash<QString, int> m_cutFirstAt;         // by file name: a request from byte 0 is cut after these bytes
     QHash<QString, int> m_stallFirstAt;       // by file name: a request from byte 0 stalls after these bytes
     QSet<QString> m_refused;                  // by file name: any other request is refused
+    QSet<QString> m_silent;                   // by file name: every request is taken and never answered
 };
 
 void TestDownloadManager::initTestCase()
@@ -121,6 +129,7 @@ void TestDownloadManager::init()
     m_cutFirstAt.clear();
     m_stallFirstAt.clear();
     m_refused.clear();
+    m_silent.clear();
     loginUser->tenantId = QStringLiteral("T1");
     loginUser->userId = QStringLiteral("U1");
     workMode = 1;
@@ -164,6 +173,10 @@ void TestDownloadManager::servePlatform()
             reply.headers.insert("errorInfo", QUrl::toPercentEncoding(QStringLiteral("文件暂时无法读取")));
             reply.body = "{}";
         }
+        if (m_silent.contains(name)) {
+            reply = FakePlatformServer::Reply();
+            reply.stall = true;
+        }
         if (m_dataStatus) {
             reply = FakePlatformServer::Reply();
             reply.status = m_dataStatus;
@@ -195,6 +208,23 @@ void TestDownloadManager::serveFilesById(const QString &taskId, const QJsonArray
                                           {QStringLiteral("resourceId"), QStringLiteral("res-") + taskId},
                                           {QStringLiteral("name"), QStringLiteral("platform name")},
                                           {QStringLiteral("folderPath"), folderPath}});
+}
+
+int TestDownloadManager::partialFiles(const QStringList &ids)
+{
+    int n = 0;
+    for (const QString &id : ids)
+        n += QFileInfo(partialFilePath(m_db.downloadFolder() + QLatin1Char('/') + id, id)).size() > 0;
+    return n;
+}
+
+int TestDownloadManager::seenFailed(const QStringList &ids, QSet<QString> *seen)
+{
+    for (const QString &id : ids) {
+        if (rowStatus(id) == 4)
+            seen->insert(id);
+    }
+    return seen->size();
 }
 
 void TestDownloadManager::libraryResourceEndToEnd()
@@ -1152,24 +1182,11 @@ void TestDownloadManager::outageFailuresResumeWhenThePlatformAnswers()
     DownloadManager manager(nullptr);
     manager.init();
     const QString folder = m_db.downloadFolder();
-    const auto partialFiles = [&] {
-        int n = 0;
-        for (const QString &id : ids)
-            n += QFileInfo(partialFilePath(folder + QLatin1Char('/') + id, id)).size() > 0;
-        return n;
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(partialFiles(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(partialFiles(ids), 2, 10000);
     m_server.stop();
     // Every row fails; a row tried again meanwhile is in another state for a moment.
     QSet<QString> failed;
-    const auto seenFailed = [&] {
-        for (const QString &id : ids) {
-            if (rowStatus(id) == 4)
-                failed.insert(id);
-        }
-        return failed.size();
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(ids, &failed), 4, 15000);
     for (const QString &id : ids) {
         const QString error = m_db.row(id).value(QStringLiteral("ERRORINFO")).toString();
         QVERIFY2(error.contains(QStringLiteral("平台无应答")), qPrintable(error));
@@ -1189,6 +1206,88 @@ void TestDownloadManager::outageFailuresResumeWhenThePlatformAnswers()
     for (const auto &request : m_server.requestsTo(Data))
         resumed += request.header("Range") == "bytes=100000-199999";
     QCOMPARE(resumed, 2);
+}
+
+// A row whose server never sends anything fails after its stalls and waits for the platform;
+// then three other rows fail for want of an answer: the platform goes down under them and comes
+// back on its port, or its gateway refuses them while a try of the silent row is under way. The
+// silent row does not stand for the others: they go on as soon as the platform answers, long
+// before a try of the silent row could end.
+void TestDownloadManager::silentRowDoesNotHoldAnOutage_data()
+{
+    QTest::addColumn<bool>("platformDown");
+    QTest::newRow("down, back on its port") << true;
+    QTest::newRow("503 while the silent row is tried") << false;
+}
+
+void TestDownloadManager::silentRowDoesNotHoldAnOutage()
+{
+    QFETCH(bool, platformDown);
+    DownloadManager::setOutageProbeMsForTesting(200);
+    DownloadThread::setStallTimeoutMsForTesting(200);
+    m_files.insert(QStringLiteral("silent.bin"), downloadTestData(100000, 7));
+    m_silent.insert(QStringLiteral("silent.bin"));
+    QVERIFY(m_db.insertTask(QStringLiteral("sl"), 0, fileInfo({serviceFileEntry(QStringLiteral("silent.bin"), 100000)}),
+                            QString(), "T1", "U1", QStringLiteral("2026-01-01 08:00:00")));
+    const QStringList ids{QStringLiteral("o1"), QStringLiteral("o2"), QStringLiteral("o3")};
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QStringLiteral("o%1.bin").arg(i);
+        m_files.insert(name, downloadTestData(200000, i));
+        // Running when the platform goes down: half their bytes, then silence.
+        if (platformDown)
+            m_stallFirstAt.insert(name, 100000);
+        QVERIFY(m_db.insertTask(ids[i - 1], 2, fileInfo({serviceFileEntry(name, 200000)}), QString(), "T1", "U1",
+                                QStringLiteral("2026-01-01 08:0%1:00").arg(i)));
+    }
+    const auto silentRequests = [&] {
+        int n = 0;
+        for (const auto &request : m_server.requestsTo(Data))
+            n += request.query.queryItemValue(QStringLiteral("fileName")) == QLatin1String("silent.bin");
+        return n;
+    };
+    const quint16 port = m_server.port();
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("sl")), 4, 10000);
+    const QString error = m_db.row(QStringLiteral("sl")).value(QStringLiteral("ERRORINFO")).toString();
+    QVERIFY2(error.contains(QStringLiteral("未发送数据")), qPrintable(error));
+    // From now on a try of the silent row takes three minutes.
+    const int silentBefore = silentRequests();
+    DownloadThread::setStallTimeoutMsForTesting(60000);
+    const QString folder = m_db.downloadFolder();
+    if (platformDown) {
+        manager.startDownload(ids);
+        QTRY_COMPARE_WITH_TIMEOUT(partialFiles(ids), 3, 10000);
+        m_server.stop();
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(silentRequests() > silentBefore, 10000);
+        m_dataStatus = 503;
+        manager.startDownload(ids);
+    }
+    QSet<QString> failed;
+    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(ids, &failed), 3, 15000);
+    for (const QString &id : ids) {
+        const QString reason = m_db.row(id).value(QStringLiteral("ERRORINFO")).toString();
+        QVERIFY2(reason.contains(platformDown ? QStringLiteral("平台无应答") : QStringLiteral("平台暂不可用(HTTP 503)")),
+                 qPrintable(reason));
+    }
+    if (platformDown) {
+        // The platform stays away for a few tries.
+        QSignalSpy status(&manager, &DownloadManager::statusChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(status.size() >= 4, 10000);
+        QVERIFY(m_server.start(port));
+    } else {
+        m_dataStatus = 0;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 3, 20000);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(readWholeFile(folder + QStringLiteral("/o%1").arg(i)), downloadTestData(200000, i));
+    QVERIFY(rowStatus(QStringLiteral("sl")) != 5);
+
+    // Deleting the silent row ends whatever try of it is under way.
+    manager.tryDeleteDownloadTask({QStringLiteral("sl")}, true);
+    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
+    QCOMPARE(m_db.count(QStringLiteral("ID='sl'")), 0);
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -95,6 +96,7 @@ private slots:
     void outageRetriesSpreadAndResume_data();
     void outageRetriesSpreadAndResume();
     void outageSaysSoAtOnce();
+    void silentTaskDoesNotHoldAnOutage();
     void loginResetsInterruptedTasks();
     void anotherUsersRowsAreLeftAlone();
     void lists();
@@ -652,6 +654,56 @@ void TestUploadManager::outageSaysSoAtOnce()
                             30000));
     QCOMPARE(log.count(QStringLiteral("UploadManager toast: \"文件")), 1);
     QVERIFY(log.contains(QStringLiteral(".mp4上传失败:平台无应答,请检查网络,平台恢复后将自动继续上传")));
+}
+
+// A file whose chunk the platform takes and never answers fails and waits for the platform;
+// another one fails while the platform is down. When the platform answers again the second goes
+// on at once: a try of the silent one, under way until its request is given up, does not stand
+// for it.
+void TestUploadManager::silentTaskDoesNotHoldAnOutage()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    UploadManager::setRetryDelays(60, 200);
+    UploadThread::setStallTimeoutMs(300);
+    const auto restore = qScopeGuard([] { UploadThread::setStallTimeoutMs(60000); });
+    std::atomic<bool> down{false};
+    // Chunks of 5 MiB: only the silent file has a second one.
+    bed.platform.chunkFault = [&down](int chunk, FakePlatformServer::Reply *reply) {
+        if (chunk == 1)
+            reply->stall = true;
+        else if (down)
+            reply->drop = true;
+        else
+            return false;
+        return true;
+    };
+    QVERIFY(bed.insertTask("s", bed.makeFile("s.mp4", UploadTestBed::randomBytes(5242880 + 10))));
+    QVERIFY(bed.insertTask("a", bed.makeFile("a.mp4", "abc")));
+    UploadManager manager(nullptr);
+    manager.startUpload("s");
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("s", "STATUS").toInt() == 1; }, 20000));
+    QVERIFY2(bed.value("s", "ERRORDESC").toString().contains(QStringLiteral("无进展")),
+             qPrintable(bed.value("s", "ERRORDESC").toString()));
+    // From now on a try of the silent file lasts a minute.
+    WebNet::setTimeoutCapForTesting(120000);
+    UploadThread::setStallTimeoutMs(60000);
+    down = true;
+    manager.startUpload("a");
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 1; }, 20000));
+    QVERIFY2(bed.value("a", "ERRORDESC").toString().startsWith(QStringLiteral("平台无应答")),
+             qPrintable(bed.value("a", "ERRORDESC").toString()));
+
+    down = false;
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 6; }, 20000));
+    QCOMPARE(bed.platform.assembled("a"), QByteArray("abc"));
+    QVERIFY(bed.value("s", "STATUS").toInt() != 6);
+
+    // Deleted, and its stalled request cut: nothing of the silent file is left running.
+    manager.deleteUploadTask("s", true);
+    bed.server.stop();
+    QVERIFY(waitUntilIdle(manager));
+    QVERIFY(!bed.value("s", "ID").isValid());
 }
 
 void TestUploadManager::loginResetsInterruptedTasks()
