@@ -142,6 +142,40 @@ void DownloadManager::removePartialFiles(const DOWNLOAD_TASK &task) const
         if (QFile::exists(partial) && !QFile::remove(partial))
             qWarning() << "removePartialFiles cannot remove" << partial;
     }
+    removeEmptyFolders(task, folder);
+}
+
+void DownloadManager::removeEmptyFolders(const DOWNLOAD_TASK &task, const QString &folder) const
+{
+    const auto folderKey = [](const QString &path) { return localNameKey(QDir::cleanPath(path)); };
+    const QString base = folderKey(baseFolderOf(task)) + QLatin1Char('/');
+    QString dir = QDir::cleanPath(folder);
+    // Where other unfinished rows of the user go, read once the first empty folder is met: a
+    // worker may be about to write into such a folder, empty or not.
+    QStringList inUse;
+    bool othersRead = false;
+    while (folderKey(dir).startsWith(base) && QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                                                 | QDir::System)) {
+        if (!othersRead && localDatabase) {
+            const QList<DOWNLOAD_TASK> others =
+                localDatabase->loadDownloadRowsSharingFolder(m_tenantId, m_userId, task.FOLDERRESID, task.TASKID);
+            for (const DOWNLOAD_TASK &other : others) {
+                if (other.ID != task.ID && other.STATUS != DownloadFinished)
+                    inUse.append(folderKey(targetFolderOf(other)) + QLatin1Char('/'));
+            }
+            othersRead = true;
+        }
+        const QString key = folderKey(dir) + QLatin1Char('/');
+        for (const QString &target : qAsConst(inUse)) {
+            if (target.startsWith(key))
+                return;
+        }
+        // Only an empty folder can be removed, a link to one neither.
+        if (!QDir().rmdir(dir))
+            return;
+        qDebug() << "removeEmptyFolders removed" << dir;
+        dir = QFileInfo(dir).path();
+    }
 }
 
 void DownloadManager::beginFolderDownload(const DOWNLOAD_TASK &task)

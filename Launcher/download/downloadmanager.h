@@ -212,8 +212,12 @@ private:
     // IDs go to unfinishedRows; each task id once.
     QStringList withoutUnfinished(const QStringList &taskIds, QStringList *unfinishedRows) const;
     bool rowHeld(const QString &id) const;
-    // Removes the partial files of an unfinished task whose row goes: no worker holds it.
+    // Removes the partial files of an unfinished task whose row goes: no worker holds it. The
+    // folders made for it that this leaves empty go too.
     void removePartialFiles(const DOWNLOAD_TASK &task) const;
+    // Removes folder and the folders above it, up to the task's base folder (never that one),
+    // while they are empty and no other unfinished row of the user goes into them.
+    void removeEmptyFolders(const DOWNLOAD_TASK &task, const QString &folder) const;
     int writeRow(const QString &id, const QMap<QString, QVariant> &values, const char *label);
     // STATUS, DOWNLOADSTATUS, ERRORINFO, PROGRESS and FINISHED of an ended task.
     void writeFinalState(const DOWNLOAD_TASK &row);
