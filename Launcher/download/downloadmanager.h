@@ -190,6 +190,9 @@ private:
     // Called with the first task of a library folder download: no working folder and no task
     // of it under way mean a new download of the folder.
     void beginFolderDownload(const DOWNLOAD_TASK &task);
+    // Whether the library folder download of row, which has just finished, is complete: no
+    // other row of it in the same folder is unfinished and its files, one per resource, are there.
+    bool folderDownloadComplete(const DOWNLOAD_TASK &row) const;
     bool canSubmitDownloadTask(int count);
     int toRequestDeleteTask(QString taskId);
     void startWaitingDownloadTasks();
