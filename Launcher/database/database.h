@@ -143,6 +143,11 @@ public:
     int getFinishedDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId, const QString &folderResId);
     int getDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId, const QString &folderResId,
                                        const QString &statusList);
+    // The user's rows that share a working folder: those of the folder download folderResId, or,
+    // when it is empty, the rows of taskId without one; with ID, TASKID, STATUS and the columns
+    // that make their local target (NAME, DOWNLOADPATH, FOLDERRESID, FOLDERPATH).
+    QList<DOWNLOAD_TASK> loadDownloadRowsSharingFolder(const QString &tenantId, const QString &userId,
+                                                       const QString &folderResId, const QString &taskId);
     // Gives the user's finished rows of a folder download another folder id.
     int renameFinishedFolderDownload(const QString &tenantId, const QString &userId, const QString &folderResId,
                                      const QString &newFolderResId);

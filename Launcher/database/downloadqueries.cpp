@@ -426,6 +426,18 @@ int database::getDownLoadTaskCountByFolderId(const QString &tenantId, const QStr
     return count;
 }
 
+QList<DOWNLOAD_TASK> database::loadDownloadRowsSharingFolder(const QString &tenantId, const QString &userId,
+                                                             const QString &folderResId, const QString &taskId)
+{
+    const QString columns = QStringLiteral("select ID,TASKID,STATUS,NAME,DOWNLOADPATH,FOLDERRESID,FOLDERPATH from "
+                                           "TSK_DOWNLOAD where TENANTID=? and USERID=? and ");
+    if (!folderResId.isEmpty())
+        return loadDownloadTasks(columns + QStringLiteral("FOLDERRESID=?"),
+                                 {text(tenantId), text(userId), text(folderResId)});
+    return loadDownloadTasks(columns + QStringLiteral("TASKID=? and ifnull(FOLDERRESID,'')=''"),
+                             {text(tenantId), text(userId), text(taskId)});
+}
+
 int database::renameFinishedFolderDownload(const QString &tenantId, const QString &userId, const QString &folderResId,
                                            const QString &newFolderResId)
 {

@@ -142,6 +142,74 @@ void DownloadManager::removePartialFiles(const DOWNLOAD_TASK &task) const
         if (QFile::exists(partial) && !QFile::remove(partial))
             qWarning() << "removePartialFiles cannot remove" << partial;
     }
+    removeEmptyFolders(task, folder);
+}
+
+void DownloadManager::removeEmptyFolders(const DOWNLOAD_TASK &task, const QString &folder) const
+{
+    const auto folderKey = [](const QString &path) { return localNameKey(QDir::cleanPath(path)); };
+    const QString base = folderKey(baseFolderOf(task)) + QLatin1Char('/');
+    QString dir = QDir::cleanPath(folder);
+    // Where other unfinished rows of the user go, read once the first empty folder is met: a
+    // worker may be about to write into such a folder, empty or not.
+    QStringList inUse;
+    bool othersRead = false;
+    while (folderKey(dir).startsWith(base) && QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                                                 | QDir::System)) {
+        if (!othersRead && localDatabase) {
+            const QList<DOWNLOAD_TASK> others =
+                localDatabase->loadDownloadRowsSharingFolder(m_tenantId, m_userId, task.FOLDERRESID, task.TASKID);
+            for (const DOWNLOAD_TASK &other : others) {
+                if (other.ID != task.ID && other.STATUS != DownloadFinished)
+                    inUse.append(folderKey(targetFolderOf(other)) + QLatin1Char('/'));
+            }
+            othersRead = true;
+        }
+        const QString key = folderKey(dir) + QLatin1Char('/');
+        for (const QString &target : qAsConst(inUse)) {
+            if (target.startsWith(key))
+                return;
+        }
+        // Only an empty folder can be removed, a link to one neither.
+        if (!QDir().rmdir(dir))
+            return;
+        qDebug() << "removeEmptyFolders removed" << dir;
+        dir = QFileInfo(dir).path();
+    }
+}
+
+bool DownloadManager::folderDownloadComplete(const DOWNLOAD_TASK &row) const
+{
+    if (!localDatabase || row.STATUS != DownloadFinished)
+        return false;
+    // Rows of an earlier copy only add to this count: fewer, and the folder is not complete.
+    const int finishedBefore =
+        localDatabase->getFinishedDownLoadTaskCountByFolderId(row.TENANTID, row.USERID, row.FOLDERRESID);
+    qDebug() << row.FOLDERRESID << " finished folderRes count:" << finishedBefore << row.TOTALCOUNT;
+    if (finishedBefore < row.TOTALCOUNT - 1)
+        return false;
+    const auto folderKey = [](const QString &path) { return localNameKey(QDir::cleanPath(path)); };
+    const auto fileOf = [this](const DOWNLOAD_TASK &task) {
+        return targetFolderOf(task) + QLatin1Char('/') + safePathSegment(task.NAME);
+    };
+    const QString base = folderKey(baseFolderOf(row));
+    // A finished row counts by its file: one of an earlier copy names a file that is gone or,
+    // when its resource was fetched again, the same file as the new row.
+    QSet<QString> files{localNameKey(fileOf(row))};
+    const QList<DOWNLOAD_TASK> rows =
+        localDatabase->loadDownloadRowsSharingFolder(row.TENANTID, row.USERID, row.FOLDERRESID, QString());
+    for (const DOWNLOAD_TASK &other : rows) {
+        if (other.ID == row.ID || folderKey(baseFolderOf(other)) != base)
+            continue;
+        // Still on its way, or failed and to be retried into the working folder.
+        if (other.STATUS != DownloadFinished)
+            return false;
+        const QString file = fileOf(other);
+        if (QFileInfo(file).isFile())
+            files.insert(localNameKey(file));
+    }
+    qDebug() << row.FOLDERRESID << "files of the folder there:" << files.size() << "of" << row.TOTALCOUNT;
+    return files.size() >= row.TOTALCOUNT;
 }
 
 void DownloadManager::beginFolderDownload(const DOWNLOAD_TASK &task)

@@ -190,6 +190,9 @@ private:
     // Called with the first task of a library folder download: no working folder and no task
     // of it under way mean a new download of the folder.
     void beginFolderDownload(const DOWNLOAD_TASK &task);
+    // Whether the library folder download of row, which has just finished, is complete: no
+    // other row of it in the same folder is unfinished and its files, one per resource, are there.
+    bool folderDownloadComplete(const DOWNLOAD_TASK &row) const;
     bool canSubmitDownloadTask(int count);
     int toRequestDeleteTask(QString taskId);
     void startWaitingDownloadTasks();
@@ -212,8 +215,12 @@ private:
     // IDs go to unfinishedRows; each task id once.
     QStringList withoutUnfinished(const QStringList &taskIds, QStringList *unfinishedRows) const;
     bool rowHeld(const QString &id) const;
-    // Removes the partial files of an unfinished task whose row goes: no worker holds it.
+    // Removes the partial files of an unfinished task whose row goes: no worker holds it. The
+    // folders made for it that this leaves empty go too.
     void removePartialFiles(const DOWNLOAD_TASK &task) const;
+    // Removes folder and the folders above it, up to the task's base folder (never that one),
+    // while they are empty and no other unfinished row of the user goes into them.
+    void removeEmptyFolders(const DOWNLOAD_TASK &task, const QString &folder) const;
     int writeRow(const QString &id, const QMap<QString, QVariant> &values, const char *label);
     // STATUS, DOWNLOADSTATUS, ERRORINFO, PROGRESS and FINISHED of an ended task.
     void writeFinalState(const DOWNLOAD_TASK &row);

@@ -140,15 +140,10 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
     }
 
     if (topLevel && !row.FOLDERRESID.isEmpty()) {
-        // Only this download of the folder counts: the user's own rows (an earlier download's
-        // were given a name of their own when this one began).
-        const int n = localDatabase ? localDatabase->getFinishedDownLoadTaskCountByFolderId(row.TENANTID, row.USERID,
-                                                                                           row.FOLDERRESID)
-                                    : 0;
-        qDebug() << row.FOLDERRESID << " finished folderRes count:" << n << row.TOTALCOUNT;
-        // The folder takes its finished name once, when every one of its files is there: a file
-        // that failed is retried into the working folder, where its partial file waits.
-        if (row.STATUS != DownloadFinished || n < row.TOTALCOUNT - 1) {
+        // The folder takes its finished name once, when every one of its files is there and no
+        // row of it is still on its way: a file that failed is retried into the working folder,
+        // where its partial file waits, and a row reused or added later writes there too.
+        if (!folderDownloadComplete(row)) {
             if (row.STATUS == DownloadFailed)
                 emit downloadFinished(row.ID, row.FOLDERRESID, row.FAVID, row.NAME, false);
         } else {

@@ -547,6 +547,18 @@ void TestDownloadQueries::folderAndTaskCounts()
     QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("t", "u2", "F"), 1);
     QCOMPARE(f.store->getFinishedDownLoadTaskCountByFolderId("t", "u", "none"), 0);
     QCOMPARE(f.store->getDownLoadTaskCountByFolderId("t", "u", "F", "0,1,2,3"), 1);
+    // The rows that share a working folder: the user's rows of the folder download, or of the
+    // task id when there is no folder id.
+    auto sharing = [&f](const QString &user, const QString &folderResId, const QString &taskId) {
+        QStringList ids = taskIds(f.store->loadDownloadRowsSharingFolder("t", user, folderResId, taskId), true);
+        ids.sort();
+        return ids.join(' ');
+    };
+    QCOMPARE(sharing("u", "F", "T"), QStringLiteral("f-a f-c"));
+    QCOMPARE(sharing("u2", "F", QString()), QStringLiteral("f-b"));
+    QCOMPARE(sharing("u", QString(), "T"), QStringLiteral("T T-3"));
+    QCOMPARE(sharing("u2", QString(), "T"), QStringLiteral("T-2"));
+    QCOMPARE(sharing("u", QString(), "f-a"), QString());
     // An earlier download's finished rows leave the folder; its other rows and other users' stay.
     QCOMPARE(f.store->renameFinishedFolderDownload("t", "u", "F", "F(1)"), 1);
     QCOMPARE(f.column("select TASKID || ':' || FOLDERRESID from TSK_DOWNLOAD where FOLDERRESID like 'F%' order by TASKID")

@@ -73,6 +73,8 @@ private slots:
     void localFailuresSayWhy();
     void retriedFolderFileResumesIntoOneFolder();
     void deletedTasksTakeTheirPartialFiles();
+    void deletedTasksLeaveNoEmptyFolder_data();
+    void deletedTasksLeaveNoEmptyFolder();
     void namesTheFileSystemCannotHold_data();
     void namesTheFileSystemCannotHold();
     void libraryFolderOfALongName();
@@ -1482,6 +1484,93 @@ void TestDownloadManager::deletedTasksTakeTheirPartialFiles()
     QVERIFY(runQueuedBefore(&manager));
     QCOMPARE(filesBelow(folder), QStringList{QFileInfo(partialOf(QStringLiteral("other"))).fileName()});
     QCOMPARE(m_db.count(QStringLiteral("USERID='U1'")), 0);
+}
+
+void TestDownloadManager::deletedTasksLeaveNoEmptyFolder_data()
+{
+    QTest::addColumn<bool>("userFile");
+    QTest::newRow("folders left empty") << false;
+    QTest::newRow("a file of the user's in a task's folder") << true;
+}
+
+// Deleting unfinished tasks removes the folders made for them once nothing is left in them: the
+// folder of a task of a link, the folders of an application's folder download when its last
+// row goes. A folder that still holds a file stays, and so does an empty one another unfinished
+// row goes into (its worker may be about to write there), and the download folder itself.
+void TestDownloadManager::deletedTasksLeaveNoEmptyFolder()
+{
+    QFETCH(bool, userFile);
+    const QString folderId = QStringLiteral("F(20260101100000)");
+    const QString base = m_db.downloadFolder();
+    const QString fa = base + QLatin1Char('/') + folderId + QStringLiteral("/Show/day1");
+    const QString fb = base + QLatin1Char('/') + folderId + QStringLiteral("/Show");
+    const QString run = base + QStringLiteral("/run(run)");
+    struct Row
+    {
+        QString name, id, folderPath, folder;
+    };
+    const QList<Row> rows{{QStringLiteral("run"), QStringLiteral("run-row"), QString(), run},
+                          {QStringLiteral("fa"), QStringLiteral("fa-row"), QStringLiteral("/Show/day1"), fa},
+                          {QStringLiteral("fb"), QStringLiteral("fb-row"), QStringLiteral("/Show"), fb},
+                          {QStringLiteral("top"), QStringLiteral("top"), QString(), base},
+                          {QStringLiteral("fc"), QStringLiteral("fc-row"), QStringLiteral("/Show/day1"), fa}};
+    for (const Row &row : rows) {
+        const QString file = row.name + QStringLiteral(".bin");
+        m_files.insert(file, downloadTestData(400000, row.name.size()));
+        // fc waits, paused, for the folder fa is fetched into.
+        const int status = row.name == QLatin1String("fc") ? 2 : 0;
+        QVERIFY(m_db.insertTask(row.name, status, fileInfo({serviceFileEntry(file, 400000)}), row.id));
+        if (!row.folderPath.isEmpty())
+            QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set FOLDERRESID=?,FOLDERPATH=? where ID=?"),
+                              {folderId, row.folderPath, row.id}));
+        (row.name == QLatin1String("fb") ? m_cutFirstAt : m_stallFirstAt).insert(file, 100000);
+    }
+    m_refused.insert(QStringLiteral("fb.bin"));
+    if (userFile) {
+        QVERIFY(QDir().mkpath(fa));
+        QFile notes(fa + QStringLiteral("/notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+    }
+    auto partialOf = [](const Row &row) {
+        return partialFilePath(row.folder + QLatin1Char('/') + row.name + (row.id == row.name ? "" : ".bin"), row.id);
+    };
+    auto held = [](const QString &id) {
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        return downTaskRowHeld(id);
+    };
+    DownloadManager manager(nullptr);
+    manager.init();
+    for (const Row &row : rows.mid(0, 4))
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialOf(row)).size() > 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("fb")), 4, 10000);
+    manager.pauseDownload({QStringLiteral("fa-row")});
+    QTRY_VERIFY(!held(QStringLiteral("fa-row")));
+    QVERIFY(runQueuedBefore(&manager));
+
+    // A paused one goes at once, the running ones once their workers have let go.
+    manager.tryDeleteDownloadTask({QStringLiteral("fa-row"), QStringLiteral("run-row"), QStringLiteral("top")}, true);
+    QVERIFY(!QFileInfo::exists(partialOf(rows.at(1))));
+    QVERIFY(QFileInfo(fa).isDir());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(run), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(partialOf(rows.last())), 10000);
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+    QVERIFY(runQueuedBefore(&manager));
+    // The folder of the failed row of the same folder download holds its partial file.
+    QVERIFY(QFileInfo(partialOf(rows.at(2))).isFile());
+
+    manager.clearDownloadTaskByStatus(QStringLiteral("0,1,2,3,4"), true);
+    QVERIFY(!QFileInfo::exists(partialOf(rows.at(2))));
+    QCOMPARE(m_db.count(), 0);
+    QVERIFY(QFileInfo(base).isDir());
+    QStringList left;
+    QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << QDir(base).relativeFilePath(it.next());
+    left.sort();
+    const QStringList kept{folderId, folderId + QStringLiteral("/Show"), folderId + QStringLiteral("/Show/day1"),
+                           folderId + QStringLiteral("/Show/day1/notes.txt")};
+    QCOMPARE(left, userFile ? kept : QStringList());
 }
 
 void TestDownloadManager::namesTheFileSystemCannotHold_data()

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -34,6 +35,8 @@ private slots:
     void folderAlreadyPresent_data();
     void folderAlreadyPresent();
     void folderAfterAFailedAttempt();
+    void folderDownloadedAgainStaysOneFolder_data();
+    void folderDownloadedAgainStaysOneFolder();
     void batchRateLimit();
     void folderPagesAndQueue();
     void folderPageSizes_data();
@@ -413,6 +416,115 @@ void TestQresModelDownload::folderAfterAFailedAttempt()
     QCOMPARE(m_db.count(), 3);
     QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 2);
     QCOMPARE(m_db.count(QStringLiteral("NAME like '%(1)%'")), 0);
+}
+
+void TestQresModelDownload::folderDownloadedAgainStaysOneFolder_data()
+{
+    QTest::addColumn<int>("resources");
+    QTest::addColumn<bool>("sideBySide");
+    QTest::newRow("one task at a time") << 2 << false;
+    QTest::newRow("side by side, the new row still writing") << 2 << true;
+    // Ten resources are handed on at once, the eleventh by the pending queue's timer.
+    QTest::newRow("a resource handed on later") << 11 << true;
+}
+
+// A folder whose first file failed while the others finished, downloaded again after the user
+// deleted its local copy: the failed row starts again and the other files get new rows. The
+// folder takes its finished name only when all have ended, with every file in it and no
+// partial file left anywhere.
+void TestQresModelDownload::folderDownloadedAgainStaysOneFolder()
+{
+    using namespace DownloadPaths;
+    QFETCH(int, resources);
+    QFETCH(bool, sideBySide);
+    maxDownloadTaskCount = sideBySide ? 5 : 1;
+    QHash<QString, QByteArray> files;
+    for (int i = 1; i <= resources; ++i)
+        files.insert(QStringLiteral("f%1.mp4").arg(i), downloadTestData(i == 2 ? 300000 : 3000 + i, i));
+    m_server.route("POST", kSearch, fakeFolderSearch(resources, [](int i) {
+                       return QJsonObject{
+                           {"id", QStringLiteral("res-%1").arg(i + 1)},
+                           {"name", QStringLiteral("条目%1").arg(i + 1)},
+                           {"type", 0},
+                           {"fullPathId", QStringLiteral("root/F/res-%1").arg(i + 1)},
+                           {"fullPathName", QStringLiteral("Root/Show/条目%1").arg(i + 1)},
+                           {"files", QJsonArray{QJsonObject{{"fileName", QStringLiteral("f%1.mp4").arg(i + 1)},
+                                                            {"uncPath", "\\\\share\\t"},
+                                                            {"fileType", 0},
+                                                            {"isMain", 1}}}}};
+                   }));
+    QJsonObject fileLists;
+    for (int i = 1; i <= resources; ++i)
+        fileLists.insert(QStringLiteral("res-%1").arg(i),
+                         QJsonArray{serviceFileEntry(QStringLiteral("f%1.mp4").arg(i), 0)});
+    m_server.routeJson("POST", FilesByRes, QJsonDocument(fileLists).toJson());
+    const auto fileOf = [](const FakePlatformServer::Request &request) {
+        return request.query.queryItemValue(QStringLiteral("fileName"), QUrl::FullyDecoded);
+    };
+    m_server.route("GET", Size, [&](const FakePlatformServer::Request &request) {
+        FakePlatformServer::Reply reply;
+        reply.body = QJsonDocument(QJsonObject{{"fileSize", files.value(fileOf(request)).size()}}).toJson();
+        return reply;
+    });
+    // Round one: the platform cannot serve f1. Round two: f2 comes late, when side by side.
+    bool f1Fails = true;
+    int f2DelayMs = 0;
+    m_server.route("GET", Data, [&](const FakePlatformServer::Request &request) {
+        const QString name = fileOf(request);
+        if (f1Fails && name == QLatin1String("f1.mp4")) {
+            FakePlatformServer::Reply reply;
+            reply.status = 500;
+            reply.body = "{\"error\":\"storage offline\"}";
+            return reply;
+        }
+        FakePlatformServer::Reply reply = FakePlatformServer::rangeReply(files.value(name), request);
+        if (name == QLatin1String("f2.mp4"))
+            reply.delayMs = f2DelayMs;
+        return reply;
+    });
+    const QString base = m_db.downloadFolder();
+    const QString finished = QStringLiteral("STATUS=5");
+    auto statusOf = [this](const QString &id) {
+        return m_db.scalar(QStringLiteral("select STATUS from TSK_DOWNLOAD where ID=?"), {id}).toInt();
+    };
+
+    QCOMPARE(m_model->toDownload(folder("F", "Show"), QString()), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("FOLDERRESID='F'")), resources, 20000);
+    const QString f1Row = m_db.scalar(QStringLiteral("select ID from TSK_DOWNLOAD where RESOURCEID='res-1'")).toString();
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(f1Row), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(finished), resources - 1, 20000);
+    QCOMPARE(readWholeFile(base + QStringLiteral("/F/Show/条目2_f2.mp4")), files.value("f2.mp4"));
+    QVERIFY(!QFileInfo::exists(base + QStringLiteral("/F_Show")));
+    QTRY_VERIFY(!m_model->pendingDownloadTimerRunning());
+
+    // The user deletes the local copy and downloads the folder again; the last resource comes
+    // when the others may well have ended.
+    QVERIFY(QDir(base + QStringLiteral("/F")).removeRecursively());
+    f1Fails = false;
+    f2DelayMs = sideBySide ? 1500 : 0;
+    configLoopWaitDownloadTaskTimeInSec = 3;
+    QCOMPARE(m_model->toDownload(folder("F", "Show"), QString()), 1);
+    QTRY_COMPARE(m_server.requestsTo(kSearch).size(), 2);
+    QTRY_COMPARE(m_db.count(QStringLiteral("RESOURCEID='res-2' and STATUS<>5")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(finished), 2 * resources - 1, 30000);
+    QCOMPARE(statusOf(f1Row), 5);
+    QCOMPARE(m_db.count(), 2 * resources - 1);
+    QTRY_VERIFY(QFileInfo::exists(base + QStringLiteral("/F_Show")));
+    QStringList expected{QStringLiteral("F_Show"), QStringLiteral("F_Show/Show")};
+    for (int i = 1; i <= resources; ++i)
+        expected << QStringLiteral("F_Show/Show/条目%1_f%1.mp4").arg(i);
+    expected.sort();
+    QStringList left;
+    QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << QDir(base).relativeFilePath(it.next());
+    left.sort();
+    QCOMPARE(left, expected);
+    for (int i = 1; i <= resources; ++i) {
+        const QString name = QStringLiteral("f%1.mp4").arg(i);
+        QCOMPARE(readWholeFile(base + QStringLiteral("/F_Show/Show/条目%1_").arg(i) + name), files.value(name));
+    }
 }
 
 // Batches of up to 10 are never refused; a larger one within 10 ms of the previous non-empty
