@@ -162,14 +162,7 @@ void QTreeModel::onTreeViewItemClick(QString folderId)
             if (!started && m_baseSlots)
                 m_baseSlots->clearResourceFileList();
         } else if (folderId != m_spaceFolderId) {
-            m_spaceFolderId = folderId;
-            if (type == 2 || type == 13 || type == 14 || type == 15 || type == 17 || folderId == kGroupDomain
-                || folderId == kGlobalDomain)
-                emit folderSpaceSig(-1, -1);
-            else if (type == 0)
-                m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("public"), loginTenantId());
-            else if (type == 1)
-                m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("group"), loginTenantId());
+            askFolderSpace(folderId, type, false);
         }
     }
 
@@ -189,6 +182,30 @@ void QTreeModel::onFolderClick(int domainType, QString domainId, QString folderI
                                       false);
     if (folderId != kPersonDomain && !isShareOrFavouriteType(domainType))
         refreshTreeByParentFolderId(folderId, QString(), true);
+}
+
+void QTreeModel::showFolderSpace(QString folderId, int domainType, bool again)
+{
+    if (folderId.isEmpty() || (!again && folderId == m_spaceFolderId))
+        return;
+    if (const QTreeItem *item = findItem(folderId))
+        domainType = item->domainType();
+    askFolderSpace(folderId, domainType, true);
+}
+
+void QTreeModel::askFolderSpace(const QString &folderId, int domainType, bool clearOthers)
+{
+    m_spaceFolderId = folderId;
+    const bool hasNoSpace = domainType == 2 || domainType == 13 || domainType == 14 || domainType == 15
+                            || domainType == 17 || folderId == kGroupDomain || folderId == kGlobalDomain;
+    if (hasNoSpace)
+        emit folderSpaceSig(-1, -1);
+    else if (domainType == 0)
+        m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("public"), loginTenantId());
+    else if (domainType == 1)
+        m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("group"), loginTenantId());
+    else if (clearOthers)
+        emit folderSpaceSig(-1, -1);
 }
 
 void QTreeModel::GetFolderSpaceFinished(double nUsed, double nTol)

@@ -20,6 +20,10 @@ public:
     Q_INVOKABLE void refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName);
     // Reloads the public space or a project's folder, only where it was opened before.
     Q_INVOKABLE void refreshTreeByDomainTypeAndId(int domainType, QString domainId);
+    // The storage line follows the folder the page shows: asks for the space of folderId unless
+    // it was the folder asked for last; again asks all the same (its content changed). The
+    // folder's node gives the domain type when the tree holds it, else domainType does.
+    Q_INVOKABLE void showFolderSpace(QString folderId, int domainType, bool again = false);
     Q_INVOKABLE void submitCensor(QString ruleCode, QString columnCode, QString columnName, QString resourceId);
     Q_INVOKABLE void logout() override;
 
@@ -32,6 +36,10 @@ public slots:
     void submitCensorRetSig(bool success);
 
 private:
+    // Asks for the space of a folder, or clears the storage line for a folder without one of
+    // its own; other domain types leave it unless clearOthers.
+    void askFolderSpace(const QString &folderId, int domainType, bool clearOthers);
+
     WebNet m_folderLoadNet;  // folder loads of this tree only
     WebNet m_folderSpaceNet; // folder space of this tree only
     QString m_spaceFolderId;

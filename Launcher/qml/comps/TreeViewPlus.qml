@@ -19,6 +19,8 @@ BasicTableView {
     property color handleColor: "#CBCBCB"
     // Where the rows of the spaces draw their arrow, from the row's left edge.
     readonly property real rootArrowX: 130
+    // Changes whenever rows come, go or the model is reset (folders opened, closed or loaded).
+    readonly property int rowsVersion: modelAdaptor.updateCount
 
     signal activated(var index)
     signal clicked(var index)
@@ -44,6 +46,18 @@ BasicTableView {
     function indexAt(x, y) {
         var obj = root.mapToItem(__listView.contentItem, x, y)
         return modelAdaptor.mapRowToModelIndex(__listView.indexAt(obj.x, obj.y))
+    }
+
+    // The shown row of a folder; -1 when the tree does not hold it or a closed folder hides it.
+    function rowOfFolder(folderId) {
+        if (!model || folderId === "")
+            return -1
+        var role = nodeNameRole()
+        for (var row = 0; row < __listView.count; ++row) {
+            if (Util.getTreeValueId(model.data(modelAdaptor.mapRowToModelIndex(row), role)) === folderId)
+                return row
+        }
+        return -1
     }
 
     function canSelect(index) {

@@ -33,6 +33,16 @@ Item {
         fileList.applyBatchResults(items, QresModel.batchToDownload(items, isAssetLib, path))
     }
 
+    // The tree highlights the folder the path bar ends with, the folder the page shows.
+    function followPath() {
+        var path = pathNav.folderPath
+        if (!tree || !path || path.length === 0)
+            return
+        var selected = isAssetLib ? G.selectedTreeModelJsonDataForAssetLib : G.selectedTreeModelJsonData
+        tree.showFolder(path[path.length - 1].id, path.length > 1 ? path[path.length - 2].id : "",
+                        selected ? selected.domainType : -1)
+    }
+
     Connections {
         target: G.root
         function onMinimized() {
@@ -80,6 +90,7 @@ Item {
                 toolBar: toolBar
                 treeModelObject: page.treeModelObject
                 onPathTabClick: searchBox.toFullSearch()
+                onFolderPathChanged: page.followPath()
             }
 
             SearchBox {

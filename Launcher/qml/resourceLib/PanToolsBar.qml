@@ -113,6 +113,10 @@ Rectangle {
             treeModelObject.refreshTreeByParentFolderId(selectedId, selected.folderName || "")
         if (selectedId === "_GROUP_DOMAIN_")
             return
+        // What changed the folder's content changed its used space too.
+        if (refreshTree && !isAssetLib && treeModelObject)
+            treeModelObject.showFolderSpace(selectedId, selected && selected.domainType !== undefined
+                                                        ? selected.domainType : -1, true)
         if (showLoading && picSearchBase64 === "" && G.root)
             G.root.showLoading()
         searchAtPage(currentPage())

@@ -17,6 +17,10 @@ Rectangle {
     property bool isRootDomain: false
     property bool hovered: false
     property bool isFirst: true
+    // The highlight names the folder the page shows (currentIndexFolderId) once a folder was
+    // chosen or shown; openToShownFolder: its closed parents still have to be opened.
+    property bool highlightFollows: false
+    property bool openToShownFolder: false
     // Home folder of the tab visit and the privileges asked on the first visit.
     property string homeFolderId: ""
     property int homeDomainType: 0
@@ -63,12 +67,53 @@ Rectangle {
         return rootIds.indexOf(id) >= 0
     }
 
+    // What the production view adds when the page shows another folder or the same one again.
+    function folderShown(folderId, domainType) {
+    }
+
+    // The page shows folderId, opened from parentId (empty for a space): the highlight goes to
+    // its row, opening its closed parents; a folder the tree does not hold yet is loaded with
+    // its parent's folders.
+    function showFolder(folderId, parentId, domainType) {
+        if (!folderId || !treeModelObject)
+            return
+        currentIndexFolderId = folderId
+        highlightFollows = true
+        openToShownFolder = true
+        if (!treeModelObject.folderIdToModelIndex(folderId).valid && parentId)
+            treeModelObject.refreshTreeByParentFolderId(parentId, "", true)
+        placeHighlight()
+        folderShown(folderId, domainType)
+    }
+
+    // The highlighted row is the shown folder's, or none while a closed folder hides it: a row
+    // left highlighted after rows came or went would name another folder.
+    function placeHighlight() {
+        if (!highlightFollows || !treeModelObject || !tree.model)
+            return
+        var index = treeModelObject.folderIdToModelIndex(currentIndexFolderId)
+        if (index.valid && openToShownFolder) {
+            openToShownFolder = false
+            var closed = []
+            for (var up = index.parent; up.valid; up = up.parent) {
+                if (!tree.isExpanded(up))
+                    closed.unshift(up)
+            }
+            for (var i = 0; i < closed.length; ++i)
+                tree.expand(closed[i])
+        }
+        var row = tree.rowOfFolder(currentIndexFolderId)
+        if (tree.__listView.currentIndex !== row)
+            tree.__listView.currentIndex = row
+    }
+
     function onItemClicked(index) {
         if (!index || !index.valid)
             return
         itemClick()
         var json = treeModelObject.transeQModelIndexToJson(index)
         currentIndexFolderId = json.folderId
+        highlightFollows = true
         if (clickHandledBefore(json.folderId, json))
             return
         treeModelObject.setCurrentIndex(index)
@@ -135,6 +180,8 @@ Rectangle {
             else
                 view.toExpandTreeView(index)
         }
+        // After every change of the rows, once the list has taken it.
+        onRowsVersionChanged: Qt.callLater(view.placeHighlight)
         onEntered: view.hovered = true
         onExited: view.hovered = false
 

@@ -51,6 +51,13 @@ FolderTreeView {
         return false
     }
 
+    // The storage line follows the shown folder: root or not, and its space.
+    function folderShown(folderId, domainType) {
+        var index = QTreeModel.folderIdToModelIndex(folderId)
+        isRootDomain = index.valid && QTreeModel.transeQModelIndexToJson(index).isRootDomain === true
+        QTreeModel.showFolderSpace(folderId, typeof domainType === "number" ? domainType : -1)
+    }
+
     Connections {
         target: QTreeModel
         // Shells with stand-in models lack some of these signals.

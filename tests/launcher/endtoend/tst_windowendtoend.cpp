@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -111,6 +113,12 @@ private:
     // Clicks the folder's row in the library's tree; true once its listing is shown.
     bool openTreeFolder(const QString &name, const QString &expectedChild);
     bool clickRefresh();
+    // The storage line under the tree, and the line the stand-in's answer for a public folder's
+    // used space makes (the figure formatted as the line shows sizes).
+    QString storageLine() const;
+    QString storageLineOf(const QString &folderId);
+    // The name of the tree's highlighted folder (a folder below the spaces), empty when none.
+    QString highlightedTreeFolder() const;
     // Clicks the named item once it is shown (the tool bar shows some buttons only once the
     // user's rights for the folder are known).
     bool clickWhenShown(const QString &objectName);
@@ -312,6 +320,46 @@ bool TestWindowEndToEnd::clickWhenShown(const QString &objectName)
     return true;
 }
 
+QString TestWindowEndToEnd::storageLine() const
+{
+    QQuickItem *line = shownNamed(QStringLiteral("treeStorageText"));
+    return line ? line->property("text").toString() : QStringLiteral("(no storage line)");
+}
+
+QString TestWindowEndToEnd::storageLineOf(const QString &folderId)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(
+        m_standin.url() + QStringLiteral("/storagemanagerservice/api/storage/space/public/%1/%2")
+                              .arg(folderId, m_standin.tenant())))));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, kTimeoutMs))
+        return QString();
+    const QJsonArray storage =
+        QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("storageList")).toArray();
+    const double used = storage.last().toObject().value(QStringLiteral("usedSpace")).toDouble();
+    const char *units[] = {"K", "M", "G", "T"};
+    QString figure = QStringLiteral("%1B").arg(used);
+    double scaled = used;
+    for (const char *unit : units) {
+        if (scaled < 1024)
+            break;
+        scaled /= 1024;
+        figure = QString::number(scaled, 'f', 2) + QLatin1String(unit);
+    }
+    return QStringLiteral("目录已使用空间") + figure;
+}
+
+QString TestWindowEndToEnd::highlightedTreeFolder() const
+{
+    // The highlighted folder's name takes the selection colour of the white theme.
+    const QList<QQuickItem *> names = shown([](QQuickItem *item) {
+        return hasAncestor(item, QStringLiteral("folderTreeView"))
+               && item->property("color").value<QColor>() == QColor(QStringLiteral("#2D7FF0"))
+               && !item->property("text").toString().isEmpty();
+    });
+    return names.size() == 1 ? names.first()->property("text").toString() : QString();
+}
+
 bool TestWindowEndToEnd::clickRefresh()
 {
     const int before = requestCount(QStringLiteral("POST /resourcemanagerservice/api/search"));
@@ -362,6 +410,16 @@ void TestWindowEndToEnd::treeFolderListed()
     QVERIFY2(names.contains(QStringLiteral("体育")), qPrintable(names.join(QLatin1Char(','))));
     // Only what lies directly in the folder.
     QVERIFY(!names.contains(QStringLiteral("彩条测试")));
+    QCOMPARE(highlightedTreeFolder(), QStringLiteral("新闻素材"));
+    QTRY_COMPARE_WITH_TIMEOUT(storageLine(), storageLineOf(QStringLiteral("pub-news")), kTimeoutMs);
+
+    // A double click on the sub-folder 体育 shows it: the tree highlights it, the storage line
+    // gives its used space.
+    QVERIFY(openListedFolder(QStringLiteral("体育"), QStringLiteral("彩条测试")));
+    const QString sports = storageLineOf(QStringLiteral("pub-sports"));
+    QVERIFY(sports != storageLineOf(QStringLiteral("pub-news")));
+    QTRY_COMPARE_WITH_TIMEOUT(storageLine(), sports, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(highlightedTreeFolder(), QStringLiteral("体育"), kTimeoutMs);
 }
 
 void TestWindowEndToEnd::newFolderRenamed()
@@ -450,6 +508,8 @@ void TestWindowEndToEnd::uploadTwoFiles()
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.second) == file.second.size());
     }
     QVERIFY(openTreeFolder(QStringLiteral("宣传片"), QStringLiteral("演播室")));
+    const QString before = storageLineOf(QStringLiteral("pub-promo"));
+    QTRY_COMPARE_WITH_TIMEOUT(storageLine(), before, kTimeoutMs);
 
     QVERIFY(clickWhenShown(QStringLiteral("uploadButton")));
     QFileDialog *chooser = nullptr;
@@ -477,6 +537,11 @@ void TestWindowEndToEnd::uploadTwoFiles()
                    && rows[1].value(QStringLiteral("STATUS")).toInt() == 6;
         }(),
         kTimeoutMs);
+    // The shown folder's storage line takes in what was uploaded into it, without the folder
+    // being chosen again.
+    const QString uploaded = storageLineOf(QStringLiteral("pub-promo"));
+    QVERIFY(uploaded != before);
+    QTRY_COMPARE_WITH_TIMEOUT(storageLine(), uploaded, kTimeoutMs);
 
     QVERIFY(clickRefresh());
     for (const auto &file : files) {

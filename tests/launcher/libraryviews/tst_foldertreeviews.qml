@@ -294,6 +294,34 @@ TestCase {
         }
     }
 
+    // Closing a space above the chosen folder highlights no other folder in its place; opened
+    // again, the chosen folder is highlighted again.
+    function test_closingParentOfChosenFolder() {
+        if (!view.treeView.isExpanded(indexOf(view, "pub1"))) {
+            clickRow(view, "pub1", 30)
+            tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) }, 10000)
+        }
+        clickRow(view, "pub2")
+        compare(view.currentIndexFolderId, "pub2")
+        compare(highlightedFolder(view), "pub2")
+        var toggle = function () {
+            var rect = arrowRect(view, "_PUBLIC_DOMAIN_")
+            var open = view.treeView.isExpanded(indexOf(view, "_PUBLIC_DOMAIN_"))
+            mouseClick(listOf(view), rect.x + rect.width / 2, rect.y + rect.height / 2)
+            tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "_PUBLIC_DOMAIN_")) !== open }, 10000)
+        }
+        toggle()
+        tryCompare(listOf(view), "currentIndex", -1)
+        compare(view.currentIndexFolderId, "pub2")
+        toggle()
+        tryVerify(function () { return highlightedFolder(view) === "pub2" }, 5000, highlightedFolder(view))
+        // Opening and closing a folder above it keeps the highlight on it.
+        clickRow(view, "_PERSON_DOMAIN_", 120, true)
+        tryVerify(function () { return highlightedFolder(view) === "pub2" }, 5000, highlightedFolder(view))
+        clickRow(view, "_PERSON_DOMAIN_", 120, true)
+        tryVerify(function () { return highlightedFolder(view) === "pub2" }, 5000, highlightedFolder(view))
+    }
+
     function test_themeBackground_data() {
         return [
             { tag: "white", theme: 0, color: "#f7f7f7" },

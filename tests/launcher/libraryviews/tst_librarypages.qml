@@ -1201,6 +1201,110 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(2, 2), "\"r0\"")
     }
 
+    // ---- the storage line under the tree
+
+    readonly property string spacePath: "/storagemanagerservice/api/storage/space/*"
+    readonly property var startFolders: ({
+        "_PUBLIC_DOMAIN_": [{ "id": "pub1", "name": "公共一", "hasChildren": false }],
+        "_GROUP_DOMAIN_": [],
+        "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "as1", "name": "资产一" }]
+    })
+
+    // The used space the platform answers for a public folder from now on.
+    function spaceOf(folderId, used) {
+        FakePlatform.reply("GET", spacePath, { "storageList": [{ "usedSpace": used, "totalSpace": 1073741824 }] },
+                           "/public/" + folderId + "/")
+    }
+
+    function highlightedTreeFolder() {
+        var treeView = page.tree.treeView
+        var index = treeView.__model.mapRowToModelIndex(treeView.__listView.currentIndex)
+        return Util.getTreeValueId(QTreeModel.data(index, 257))
+    }
+
+    // Clicks a folder in the tree and waits for the path bar to show it.
+    function chooseTreeFolder(folderId) {
+        clickTreeFolder(folderId)
+        tryVerify(function () { return lastPathEntry().id === folderId }, 5000)
+    }
+
+    // Shows pub1, whose used space is 3.37M, with three resources (r0 a folder).
+    function showPub1() {
+        spaceOf("_PUBLIC_DOMAIN_", 1024)
+        spaceOf("pub1", 3533701)
+        FakePlatform.reply("POST", searchPath, listing(3, 3))
+        // The public root first: a folder chosen again keeps the figure it got.
+        chooseTreeFolder("_PUBLIC_DOMAIN_")
+        tryCompare(page.tree, "storageText", "空间使用占比1.00K/1.00G", 5000)
+        chooseTreeFolder("pub1")
+        tryCompare(page.tree, "storageText", "目录已使用空间3.37M", 5000)
+        tryCompare(fileList, "resourceCount", 3, 5000)
+        waitForRendering(fileList)
+    }
+
+    function test_storageLineFollowsContentChanges_data() {
+        return [
+            { tag: "a resource moved out", entry: "移动到..." },
+            { tag: "a change made elsewhere, refreshed", entry: "刷新" },
+        ]
+    }
+
+    // What changes the shown folder's resources changes the used space shown for it.
+    function test_storageLineFollowsContentChanges(data) {
+        showPub1()
+        FakePlatform.reply("POST", "/resourcemanagerservice/api/resource/move", { "results": [{ "success": true }] })
+        window.setUserPrivilegeList({ "resourceAdmin": true, "resourceMove": true })
+        spaceOf("pub1", 1908408)
+        var entries = openMenuOn(1)
+        verify(entries.indexOf(data.entry) >= 0, JSON.stringify(entries))
+        mouseClick(fileList.itemMenu.itemAt(entries.indexOf(data.entry)))
+        if (data.entry === "移动到...") {
+            var dialog = G.moveCopyToDialogId
+            tryCompare(dialog, "opened", true)
+            waitForRendering(dialog.contentItem)
+            mouseClick(findChild(dialog.contentItem, "moveCopyTab2"))
+            var tree = dialog.tabs[2].tree
+            var target = null
+            tryVerify(function () { return (target = findChild(tree, "treeWidgetRow_/_PUBLIC_DOMAIN_")) !== null
+                                           && target.height > 0 }, 5000)
+            waitForRendering(dialog.contentItem)
+            mouseClick(target)
+            mouseClick(findChild(dialog.contentItem, "moveCopyConfirm"))
+            tryCompare(dialog, "opened", false)
+            tryVerify(function () { return FakePlatform.requests("/resourcemanagerservice/api/resource/move").length === 1 }, 5000)
+        }
+        tryCompare(page.tree, "storageText", "目录已使用空间1.82M", 10000)
+        compare(highlightedTreeFolder(), "pub1")
+    }
+
+    // A folder opened from the list is highlighted in the tree, its parent opened, and the
+    // storage line shows its used space.
+    function test_openedFolderTakesHighlightAndSpace() {
+        showPub1()
+        compare(highlightedTreeFolder(), "pub1")
+        FakePlatform.setFolders({
+            "_PUBLIC_DOMAIN_": [{ "id": "pub1", "name": "公共一", "hasChildren": true }],
+            "pub1": [{ "id": "r0", "name": "资源0", "hasChildren": false }],
+            "_GROUP_DOMAIN_": [],
+            "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "as1", "name": "资产一" }]
+        })
+        spaceOf("r0", 15503)
+        FakePlatform.reply("POST", searchPath, listing(1, 1, { "id": "inner", "type": 0 }), "\"r0\"")
+        mouseDoubleClickSequence(cardOf(0), 60, 110)
+        tryVerify(function () { return lastPathEntry().id === "r0" }, 5000)
+        tryCompare(page.tree, "storageText", "目录已使用空间15.14K", 5000)
+        tryVerify(function () { return highlightedTreeFolder() === "r0" }, 10000, highlightedTreeFolder())
+        verify(page.tree.treeView.isExpanded(QTreeModel.folderIdToModelIndex("pub1")))
+        // Back to pub1 through the path bar: its highlight and space again.
+        spaceOf("pub1", 31019)
+        FakePlatform.setFolders(startFolders)
+        var back = findChild(pathNav, "pathBackButton")
+        tryVerify(function () { return back.visible })
+        mouseClick(back)
+        tryCompare(page.tree, "storageText", "目录已使用空间30.29K", 5000)
+        compare(highlightedTreeFolder(), "pub1")
+    }
+
     // ---- Ctrl+A
 
     function openWithCtrlA(kind) {
