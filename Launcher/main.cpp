@@ -5,6 +5,7 @@
 #include "launcherobjects.h"
 #include "launchersettings.h"
 #include "singleinstance.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -145,6 +146,8 @@ int main(int argc, char *argv[])
             });
         }
 
+        // The end of the desktop session or a Ctrl+C ends the program as its 退出 does.
+        TerminationSignals termination(&objects.baseSlots);
         loopResult = app.exec();
     }
     // Nothing runs any more that could reach them.

@@ -87,6 +87,16 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
 }
 
+// Copies a made file to target, in place of what an earlier sample left there.
+bool copyOver(const QString &source, const QString &target, QString *error)
+{
+    QFile::remove(target);
+    if (QFile::copy(source, target))
+        return true;
+    *error = QStringLiteral("cannot copy %1 to %2").arg(source, target);
+    return false;
+}
+
 QJsonObject folder(const QString &id, const QString &name, int domainType, const QString &parentId,
                    const QString &groupId = QString())
 {
@@ -147,7 +157,7 @@ bool makeSample(const QString &dataDir, const Sample &s, int minute, const QStri
         width = 1280;
         height = 720;
         ok = makePicture(dir + QLatin1Char('/') + fileName, QString::fromLatin1(s.pattern), width, height, error)
-             && QFile::copy(dir + QLatin1Char('/') + fileName, dir + QStringLiteral("/thumb.png"));
+             && copyOver(dir + QLatin1Char('/') + fileName, dir + QStringLiteral("/thumb.png"), error);
         break;
     default:
         fileName = id + QStringLiteral(".txt");
@@ -358,12 +368,37 @@ QString mediaDir(const QString &dataDir, const QString &resourceId)
     return dataDir + QStringLiteral("/media/") + resourceId;
 }
 
-QJsonObject load(const QString &dataDir)
+bool load(const QString &dataDir, QJsonObject *library, QString *error)
 {
+    *library = QJsonObject();
     QFile file(dataDir + QLatin1Char('/') + kLibraryFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonObject();
-    return QJsonDocument::fromJson(file.readAll()).object();
+    if (!file.exists())
+        return true;
+    const QString where = QDir::toNativeSeparators(file.fileName()) + QStringLiteral(": ");
+    const QString kept = QStringLiteral(" (the file is left as it is)");
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = where + QStringLiteral("cannot be read: ") + file.errorString() + kept;
+        return false;
+    }
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        *error = where + QStringLiteral("not valid JSON: %1 at byte %2").arg(parse.errorString()).arg(parse.offset)
+                 + kept;
+        return false;
+    }
+    if (!document.isObject()) {
+        *error = where + QStringLiteral("holds a JSON %1, not a library object")
+                             .arg(document.isArray() ? QStringLiteral("array") : QStringLiteral("value"))
+                 + kept;
+        return false;
+    }
+    if (document.object().value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString().isEmpty()) {
+        *error = where + QStringLiteral("holds no library: it names no user") + kept;
+        return false;
+    }
+    *library = document.object();
+    return true;
 }
 
 bool save(const QString &dataDir, const QJsonObject &library)
@@ -373,7 +408,9 @@ bool save(const QString &dataDir, const QJsonObject &library)
 
 bool ensure(const QString &dataDir, QString *error)
 {
-    QJsonObject existing = load(dataDir);
+    QJsonObject existing;
+    if (!load(dataDir, &existing, error))
+        return false;
     if (!existing.isEmpty()) {
         if (existing.value(QStringLiteral("format")).toInt() >= kFormat)
             return true;

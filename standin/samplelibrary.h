@@ -20,11 +20,13 @@ constexpr int kStatusProcessing = 2;
 
 // Creates the library in dataDir unless it is there already, and brings a library of an older
 // format up to date; the media are made with GStreamer (gst-launch-1.0). False with a reason
-// when it cannot.
+// when it cannot; a library file that cannot be read is left as it is.
 bool ensure(const QString &dataDir, QString *error);
 
-// The library document of dataDir; empty when it cannot be read.
-QJsonObject load(const QString &dataDir);
+// Reads the library document of dataDir: an empty one when the data folder has no library file
+// yet; false with the file and what is wrong with it when the file cannot be read or holds no
+// library.
+bool load(const QString &dataDir, QJsonObject *library, QString *error);
 // Writes it back whole (atomically).
 bool save(const QString &dataDir, const QJsonObject &library);
 

@@ -84,7 +84,8 @@ bool SamplePlatform::start(QString *error)
 {
     if (!SampleLibrary::ensure(m_dataDir, error))
         return false;
-    m_library = SampleLibrary::load(m_dataDir);
+    if (!SampleLibrary::load(m_dataDir, &m_library, error))
+        return false;
     m_folders = m_library.value(QStringLiteral("folders")).toArray();
     m_resources = m_library.value(QStringLiteral("resources")).toArray();
     m_catalogue = m_library.value(QStringLiteral("catalogue")).toObject();

@@ -123,6 +123,9 @@ public slots:
     void sendHeart();
     void getUserSecuritySlot(QString userSecurityName);
     void qmLSlot(QString message);
+    // The window's exit sequence (as its 退出 runs it once the user agreed) without asking: for
+    // an end asked for from outside the window, such as the desktop session's end.
+    void exitUnasked();
     void authSuccessSlot(QJsonObject jsonObj);
     void authFailSlot(QString message);
     void imageSearchFailSlot(QString ids, bool isAssetLib);

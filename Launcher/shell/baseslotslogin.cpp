@@ -349,6 +349,13 @@ void BaseSlotsClass::qmLSlot(QString message)
     }
 }
 
+void BaseSlotsClass::exitUnasked()
+{
+    // Logged out, the window has no queues to keep: the shell's own part of the exit is all.
+    if (!m_loggedIn || !invokeQml(m_mainWindow, "toExitAndRecycleRes", Qt::DirectConnection))
+        qmLSlot(QStringLiteral("exit"));
+}
+
 void BaseSlotsClass::rebootApp(bool powerAutoLogin)
 {
     if (!m_application)

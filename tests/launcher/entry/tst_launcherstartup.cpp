@@ -168,6 +168,8 @@ private slots:
     void restartedInstanceTakesOverHandOvers_data();
     void restartedInstanceTakesOverHandOvers();
     void softwareOpenGLFromTheProgramsOwnPath();
+    void signalEndsAsItsExit_data();
+    void signalEndsAsItsExit();
 };
 
 void TestLauncherStartup::startupFailures_data()
@@ -514,6 +516,65 @@ void TestLauncherStartup::softwareOpenGLFromTheProgramsOwnPath()
     process.kill();
     process.waitForFinished(5000);
     QVERIFY2(applied && output.contains(QStringLiteral("UseSoftwareOpenGL applied")), qPrintable(output));
+#endif
+}
+
+void TestLauncherStartup::signalEndsAsItsExit_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("ignoredAtStart"); // started with the signal ignored (nohup, a script's background job)
+#ifdef Q_OS_UNIX
+    QTest::newRow("SIGTERM: the desktop session ends") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT: Ctrl+C in its terminal") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP: its terminal closes") << int(SIGHUP) << false;
+    QTest::newRow("SIGINT ignored at start") << int(SIGINT) << true;
+#endif
+}
+
+// Ended from outside, a logged-in Launcher runs its window's exit sequence (the task queues
+// keep what waits, the shell unmounts and tells the viewer to close) and exits with 0; a signal
+// it was started with ignored stays ignored.
+void TestLauncherStartup::signalEndsAsItsExit()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Unix signals");
+#else
+    QFETCH(int, signal);
+    QFETCH(bool, ignoredAtStart);
+    LauncherTree tree;
+    QVERIFY(tree.withAutomaticLogin());
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    if (ignoredAtStart)
+        QVERIFY(::sigaction(signal, &ignore, &before) == 0);
+    LauncherRun run(tree);
+    if (ignoredAtStart)
+        ::sigaction(signal, &before, nullptr);
+    QVERIFY2(run.waitFor(QStringLiteral("tenantId:")), qPrintable(run.output()));
+    // A hand-over is read in the event loop: the program is fully started.
+    const auto handedOver = [&](const QString &message) {
+        LauncherRun second(tree, {message});
+        return second.waitForExit() && run.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(message));
+    };
+    QVERIFY2(handedOver(QStringLiteral("started")), qPrintable(run.output()));
+
+    QVERIFY(::kill(pid_t(run.pid()), signal) == 0);
+    if (ignoredAtStart) {
+        QVERIFY2(handedOver(QStringLiteral("after the signal")), qPrintable(run.output()));
+        QVERIFY(run.running());
+        QVERIFY(!run.has(QStringLiteral("Launcher ends on signal")));
+        QVERIFY(::kill(pid_t(run.pid()), SIGTERM) == 0);
+        signal = SIGTERM;
+    }
+    QVERIFY(run.waitForExit());
+    const QString output = run.output();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("Launcher ends on signal %1").arg(signal)), qPrintable(output));
+    // The window's exit sequence, then the shell's.
+    const int queues = output.indexOf(QStringLiteral("start UploadManager logout be invoked"));
+    const int shell = output.indexOf(QStringLiteral("Call the c++ qmLSlot with message: \"exit\""));
+    QVERIFY2(queues >= 0 && shell > queues, qPrintable(output));
 #endif
 }
 

@@ -67,6 +67,8 @@ private slots:
     void processingEnds();
     void olderLibraryIsBroughtUpToDate();
     void abandonedUploadsAreRemoved();
+    void damagedLibraryIsKept_data();
+    void damagedLibraryIsKept();
 
 public:
     // One listing page as the client parsed it: the record fields the library views read.
@@ -671,6 +673,62 @@ void TestStandinContract::abandonedUploadsAreRemoved()
     QVERIFY(m_standIn.start(m_data.path()));
     QVERIFY(!QFileInfo::exists(leftover));
     QVERIFY(QDir(m_data.filePath(QStringLiteral("uploads"))).isEmpty());
+}
+
+void TestStandinContract::damagedLibraryIsKept_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("withMedia");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("garbage beside its media") << QByteArray("garbage") << true << "not valid JSON";
+    QTest::newRow("an empty object beside its media") << QByteArray("{}") << true << "names no user";
+    QTest::newRow("a cut array, no media") << QByteArray("[1,2") << false << "not valid JSON";
+    QTest::newRow("a cut array beside its media") << QByteArray("[1,2") << true << "not valid JSON";
+    QTest::newRow("an array, no media") << QByteArray("[1,2]") << false << "not a library object";
+}
+
+// A library file that cannot be read stops the start with the file and what is wrong with it,
+// and is never taken for a new data folder: the file and what lies beside it stay as they were.
+void TestStandinContract::damagedLibraryIsKept()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, withMedia);
+    QFETCH(QString, problem);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString libraryFile = data.filePath(QStringLiteral("library.json"));
+    const QString keptMedia = data.filePath(QStringLiteral("media/res-upload-kept/kept.mov"));
+    {
+        QFile file(libraryFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    if (withMedia) {
+        QVERIFY(QDir().mkpath(QFileInfo(keptMedia).absolutePath()));
+        QFile media(keptMedia);
+        QVERIFY(media.open(QIODevice::WriteOnly));
+        QVERIFY(media.write("kept") == 4);
+    }
+
+    QProcess standIn;
+    standIn.start(QStringLiteral(STANDIN_PLATFORM_PATH), {QStringLiteral("--data"), data.path(), QStringLiteral("--until-eof")});
+    QVERIFY(standIn.waitForStarted(10000));
+    standIn.closeWriteChannel(); // a platform that did start ends again at once
+    QVERIFY(standIn.waitForFinished(180000));
+    const QString message = QString::fromUtf8(standIn.readAllStandardError());
+    QCOMPARE(standIn.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(standIn.exitCode(), 1);
+    QVERIFY2(message.contains(QStringLiteral("standin-platform: ") + libraryFile + QStringLiteral(": "))
+                 && message.contains(problem),
+             qPrintable(message));
+    QVERIFY(!standIn.readAllStandardOutput().contains("ready"));
+    QCOMPARE(fileBytes(libraryFile), content);
+    QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             withMedia ? QStringList({QStringLiteral("library.json"), QStringLiteral("media")})
+                       : QStringList({QStringLiteral("library.json")}));
+    if (withMedia)
+        QCOMPARE(QDir(data.filePath(QStringLiteral("media"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({QStringLiteral("res-upload-kept")}));
 }
 
 void TestStandinContract::requestFamily()
