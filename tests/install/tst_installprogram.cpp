@@ -355,7 +355,10 @@ void TestInstallProgram::updateAppliesRegularFilesOnly()
     QVERIFY(QFileInfo::exists(tree.path(QStringLiteral("conf"))));
 
     // Update mode does nothing else, and starts Launcher without arguments.
-    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), QString(""), 10000);
+    // Started with no arguments: the record is there and empty (an empty text compares equal to
+    // the null one of a program that has not run).
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tree.argRecord()), 10000);
+    QCOMPARE(tree.launcherArguments(), QString(""));
     QVERIFY(!output.contains(QStringLiteral("---getSetting---")));
     QVERIFY(!QFileInfo::exists(tree.schemeEntry()));
     QVERIFY(!QFileInfo::exists(tree.autostartEntry()));
@@ -382,7 +385,10 @@ void TestInstallProgram::failedCopyKeepsOldFileAndEndsUpdate()
     QStringList names = QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     names.sort();
     QCOMPARE(names, (QStringList{"Clipdeck", "Launcher", "install", "lib.dat", "other.dat"}));
-    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), QString(""), 10000);
+    // Started with no arguments: the record is there and empty (an empty text compares equal to
+    // the null one of a program that has not run).
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tree.argRecord()), 10000);
+    QCOMPARE(tree.launcherArguments(), QString(""));
 
     // The next log-on is install mode again: it writes the entries and keeps to the
     // start-on-power choice.
