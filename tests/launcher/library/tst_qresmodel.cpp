@@ -809,7 +809,6 @@ void TestQresModel::failedPrivilegeChain()
     QFETCH(QString, failingDomain);
     QFETCH(bool, timeout);
     QFETCH(QStringList, granted);
-    WebNet::setTimeoutCapForTesting(500);
     const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(3000); });
     auto failing = std::make_shared<std::atomic<bool>>(false);
     m_server.route("GET", kPrivilegePath, [=](const FakePlatformServer::Request &request) {
@@ -833,6 +832,10 @@ void TestQresModel::failedPrivilegeChain()
 
     *failing = true;
     m_log->clear();
+    // The failing request is the chain's first: only its wait is short, so that a busy
+    // machine's slow answers to the public domain's chain are not taken for time-outs.
+    if (timeout)
+        WebNet::setTimeoutCapForTesting(500);
     model.tryToGetUserPrivilege(1, "g1");
     QTRY_VERIFY(m_log->contains("WebNet getUserPrivilegeList http fail!"));
     UserPrivileges expected;
