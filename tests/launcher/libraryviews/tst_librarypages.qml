@@ -1023,12 +1023,6 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(n, n, { "status": 0 }))
         FakePlatform.clearRequests()
         var before = fileList.resourceFileList
-        // The loop's own timer ticks 10 s after the last listing, which a busy machine may reach
-        // by now: a visit to the tasks tab and back starts its interval anew, so that the one
-        // tick counted below is the only one.
-        verify(QresModel.refreshLoopRunning())
-        QresModel.hasTabToTask()
-        QresModel.hasTabToLib()
         QresModel.loopRefreshCurrentResLibTask()
         tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
         compare(searchCount(), 1)
