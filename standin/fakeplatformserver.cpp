@@ -104,6 +104,22 @@ FakePlatformServer::~FakePlatformServer()
 
 bool FakePlatformServer::start(quint16 port)
 {
+#ifdef Q_OS_UNIX
+    // The port stays held from the first start on, also while the server is down, so that a
+    // platform that comes back where it was finds its port free: a bound socket that does not
+    // listen keeps every other program off it, and with SO_REUSEADDR (which the server's own
+    // socket sets too) it lets this server listen there.
+    if (!m_portHold || (port != 0 && m_portHold->localPort() != port)) {
+        delete m_portHold;
+        m_portHold = new QTcpSocket(this);
+        if (!m_portHold->bind(QHostAddress(QHostAddress::LocalHost), port, QAbstractSocket::ReuseAddressHint)) {
+            delete m_portHold;
+            m_portHold = nullptr;
+        }
+    }
+    if (m_portHold)
+        port = m_portHold->localPort();
+#endif
     return m_server->listen(QHostAddress::LocalHost, port);
 }
 

@@ -60,7 +60,8 @@ public:
     ~FakePlatformServer() override;
 
     // Listens on 127.0.0.1 with a free port, or with port when one is given (a platform that
-    // comes back where it was).
+    // comes back where it was). The port is held while the server is stopped: no other
+    // program takes it before the server starts again.
     bool start(quint16 port = 0);
     // Stops listening and cuts every connection: a platform that went down.
     void stop();
@@ -145,6 +146,7 @@ private:
     void applyFault(const Request &request, Reply *reply);
 
     QTcpServer *m_server = nullptr;
+    QTcpSocket *m_portHold = nullptr; // keeps the port while the server is down
     QList<Route> m_routes;
     QList<Request> m_requests;
     bool m_keepBodies = true;

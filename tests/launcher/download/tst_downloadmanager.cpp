@@ -8,6 +8,8 @@
 #include "tasklistcheck.h"
 #include "webnet.h"
 
+#include <algorithm>
+
 #include <QDirIterator>
 #include <QJsonObject>
 #include <QProcess>
@@ -731,6 +733,7 @@ void TestDownloadManager::folderOfALibraryDownloadIsRenamed()
     DownloadManager manager(nullptr);
     manager.init();
     QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    QSignalSpy counts(&manager, &DownloadManager::notifyTaskCount);
     connect(sharedWebNet, &WebNet::searchFolderResForDownRet, &manager,
             [&manager](QJsonArray list, bool isAssetLib, QString folderId, QString, QString, QString, int total) {
                 for (const QJsonValue &value : list) {
@@ -746,7 +749,9 @@ void TestDownloadManager::folderOfALibraryDownloadIsRenamed()
                                            QStringLiteral("root/fold-1"), QStringLiteral("/Root/Trip"), 0, 1000);
     QTRY_COMPARE(m_db.count(QStringLiteral("FOLDERRESID='fold-1' and TOTALCOUNT=2")), 2);
     disconnect(sharedWebNet, &WebNet::searchFolderResForDownRet, &manager, nullptr);
-    QCOMPARE(manager.runningCount(), 2);
+    // Both counted as they came in; the manager's own round may have started them since.
+    QVERIFY(std::any_of(counts.cbegin(), counts.cend(),
+                        [](const QList<QVariant> &count) { return count.first().toLongLong() == 2; }));
 
     manager.loopLoadFileInfoTask();
     QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, 10000);

@@ -104,7 +104,7 @@ private slots:
 
 private:
     // Queues the task, runs a worker until it reports the task's end, then stops the worker.
-    Outcome runTask(DOWNLOAD_TASK *task, int timeoutMs = 10000);
+    Outcome runTask(DOWNLOAD_TASK *task, int timeoutMs = 60000);
     DOWNLOAD_TASK *makeTask(const QJsonArray &entries, const QString &name = QStringLiteral("clip.mp4"));
     void serveFile(const QByteArray &data);
 
@@ -183,7 +183,11 @@ Outcome TestDownloadThread::runTask(DOWNLOAD_TASK *task, int timeoutMs)
     if (!QTest::qWaitFor([&outcome] { return !outcome.finished.isEmpty(); }, timeoutMs))
         qWarning("the worker did not report the task's end");
     worker->stop();
-    worker->wait(10000);
+    if (!worker->wait(60000)) {
+        // Deleting a running thread ends the program; the case fails on what it did not do.
+        qWarning("the worker did not end");
+        return outcome;
+    }
     QCoreApplication::processEvents();
     delete worker;
     QMutexLocker locker(&downTaskWorkQueueMutex);

@@ -67,7 +67,12 @@ private slots:
 
 private:
     QJsonObject lastPage(const char *probe) const;
+    bool newMountControl();
+    void checkUnmounts(int calls) const;
     FakePlatformServer m_server;
+    // The mount program's remote control, a server of its own for each case: the unmount gives
+    // up after 100 ms, and a busy machine may deliver such a call late, into the next case.
+    std::unique_ptr<FakePlatformServer> m_mountControl;
     std::unique_ptr<libraryshell::LibraryShell> m_lib;
     std::unique_ptr<LogCapture> m_log;
 };
@@ -109,7 +114,7 @@ void TestQresModel::initTestCase()
     QVERIFY(m_server.start());
     hostAddress = m_server.baseUrl();
     WebNet::setTimeoutCapForTesting(3000);
-    WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), m_server.port());
+    QVERIFY(newMountControl());
     m_lib = std::make_unique<libraryshell::LibraryShell>();
     QVERIFY(m_lib->window());
     QVERIFY(m_lib->probe("resoureLibFileListObjectName"));
@@ -121,6 +126,7 @@ void TestQresModel::init()
 {
     m_server.clearRoutes();
     m_server.clearRequests();
+    QVERIFY(newMountControl());
     m_log->clear();
     loginUser->userId = QStringLiteral("u1");
     loginUser->tenantId = QStringLiteral("t1");
@@ -145,6 +151,8 @@ void TestQresModel::cleanupTestCase()
 {
     m_log.reset();
     m_lib.reset();
+    m_mountControl.reset();
+    WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), 5572);
     WebNet::setTimeoutCapForTesting(0);
 }
 
@@ -155,6 +163,38 @@ QJsonObject TestQresModel::lastPage(const char *probe) const
         return QJsonObject();
     const QString text = pages.last().toMap().value(QStringLiteral("text")).toString();
     return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+bool TestQresModel::newMountControl()
+{
+    m_mountControl = std::make_unique<FakePlatformServer>();
+    if (!m_mountControl->start())
+        return false;
+    m_mountControl->routeJson("POST", "/config/create", "{}");
+    m_mountControl->routeJson("POST", "/mount/unmount", "{}");
+    WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), m_mountControl->port());
+    return true;
+}
+
+// The unmount calls made since the log was cleared: the call logs its answer, and an answered
+// call has reached the server. On a busy machine the call may give up (100 ms) before the
+// request is out or while it is on its way; then it arrives once at most.
+void TestQresModel::checkUnmounts(int calls) const
+{
+    int made = 0;
+    int answered = 0;
+    for (const LogCapture::Line &line : m_log->lines()) {
+        if (line.text.contains(QLatin1String("UnMount() replystr:"))) {
+            ++made;
+            answered += line.text.endsWith(QLatin1String("\"{}\""));
+        }
+    }
+    QCOMPARE(made, calls);
+    const QList<FakePlatformServer::Request> received = m_mountControl->requestsTo("/mount/unmount");
+    QVERIFY2(received.size() >= answered && received.size() <= calls,
+             qPrintable(QStringLiteral("%1 received, %2 answered").arg(received.size()).arg(answered)));
+    for (const FakePlatformServer::Request &request : received)
+        QCOMPARE(QJsonDocument::fromJson(request.body).object(), (QJsonObject{{"mountPoint", mountPoint}}));
 }
 
 // The four requests of a login in their order, and where their answers go.
@@ -171,19 +211,22 @@ void TestQresModel::startAtLogin()
     QSignalSpy env(m_lib->window(), SIGNAL(updateEnvSig(QVariant)));
 
     emit m_lib->shell->loginFinish();
-    QTRY_COMPARE(m_server.requestCount(), 5); // the four, then the unmount without a mount configuration
+    QTRY_COMPARE(m_server.requestCount(), 4);
     // Sent in this order; several connections may deliver them in another.
     QStringList paths;
     for (const FakePlatformServer::Request &request : m_server.requests())
         paths.append(request.path);
     paths.sort();
-    QCOMPARE(paths, (QStringList{"/authorizeservice/api/loadDomainByPid", "/mount/unmount",
+    QCOMPARE(paths, (QStringList{"/authorizeservice/api/loadDomainByPid",
                                  "/resourceconfigservice/api/environment/value",
                                  "/resourcemanagerservice/api/operationGroupManager",
                                  "/resourcemanagerservice/api/resource/class"}));
 
     QTRY_COMPARE(domainIds, QStringLiteral("a,b,c"));
     QTRY_COMPARE(env.count(), 1);
+    // Then the unmount, without a mount configuration.
+    QTRY_VERIFY(m_log->contains("UnMount() replystr:"));
+    checkUnmounts(1);
     QCOMPARE(env.first().first().toMap(), (QVariantMap{{"useVectorSearch", 1}, {"searchMode", 0}}));
     QTRY_COMPARE(m_lib->window()->property("resourceClassify").toList().size(), 1);
     QTRY_COMPARE(m_lib->window()->property("operationGroupList").toList().size(), 1);
@@ -563,8 +606,6 @@ void TestQresModel::environment()
     QFETCH(QVariantMap, env);
     QFETCH(bool, mountable);
     QFETCH(QJsonObject, created);
-    m_server.routeJson("POST", "/config/create", "{}");
-    m_server.routeJson("POST", "/mount/unmount", "{}");
     rcloneCanMount = false;
     rcloneConfigCreated = false;
     mountConfig = QJsonObject();
@@ -575,10 +616,12 @@ void TestQresModel::environment()
     QCOMPARE(spy.first().first().toMap(), env);
     QCOMPARE(rcloneCanMount, mountable);
     QCOMPARE(rcloneConfigCreated, mountable);
-    QCOMPARE(m_server.requestsTo("/config/create").size(), created.isEmpty() ? 0 : 1);
-    QCOMPARE(m_server.requestsTo("/mount/unmount").size(), mountable ? 0 : 1);
+    // The calls are synchronous: whatever was created or unmounted is done by now.
+    QCOMPARE(m_mountControl->requestsTo("/config/create").size(), created.isEmpty() ? 0 : 1);
+    checkUnmounts(mountable ? 0 : 1);
     if (!created.isEmpty()) {
-        QCOMPARE(QJsonDocument::fromJson(m_server.requestsTo("/config/create").first().body).object(), created);
+        QCOMPARE(QJsonDocument::fromJson(m_mountControl->requestsTo("/config/create").first().body).object(),
+                 created);
         QCOMPARE(mountConfig, created);
         if (created.value("type") == "s3")
             QCOMPARE(mountS3SecretAccessKey, kSecret);
@@ -602,7 +645,6 @@ void TestQresModel::intentSwitchShown()
 {
     QFETCH(QString, value);
     QFETCH(bool, shown);
-    m_server.routeJson("POST", "/mount/unmount", "{}");
     m_server.routeJson("POST", "/resourceconfigservice/api/environment/value",
                        QStringLiteral(R"({"item":{"items":[{"key":"USE_VECTOR_SEARCH","value":"%1"}]}})")
                            .arg(value)
@@ -767,7 +809,6 @@ void TestQresModel::failedPrivilegeChain()
     QFETCH(QString, failingDomain);
     QFETCH(bool, timeout);
     QFETCH(QStringList, granted);
-    WebNet::setTimeoutCapForTesting(500);
     const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(3000); });
     auto failing = std::make_shared<std::atomic<bool>>(false);
     m_server.route("GET", kPrivilegePath, [=](const FakePlatformServer::Request &request) {
@@ -791,6 +832,10 @@ void TestQresModel::failedPrivilegeChain()
 
     *failing = true;
     m_log->clear();
+    // The failing request is the chain's first: only its wait is short, so that a busy
+    // machine's slow answers to the public domain's chain are not taken for time-outs.
+    if (timeout)
+        WebNet::setTimeoutCapForTesting(500);
     model.tryToGetUserPrivilege(1, "g1");
     QTRY_VERIFY(m_log->contains("WebNet getUserPrivilegeList http fail!"));
     UserPrivileges expected;

@@ -20,6 +20,7 @@
 #include <QQmlError>
 #include <QQmlExpression>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -142,7 +143,7 @@ void TestBaseSlotsClass::initTestCase()
     QVERIFY(m_server.start());
     registerLauncherQmlTypes();
     BaseSlotsClass::setUdpPortsForTesting(0, 0);
-    WebNet::setTimeoutCapForTesting(300);
+    WebNet::setTimeoutCapForTesting(3000);
     Q_INIT_RESOURCE(launcher_qml);
 }
 
@@ -225,6 +226,22 @@ void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault()
     failure.stall = stall;
     failure.body = "2";
     m_server.routeReply("*", failingPath, failure);
+    // Only the stalled request waits briefly, so that a busy machine's slow answers to the others
+    // are not taken for time-outs: the requests go one after the other, each once the one before
+    // is answered, so the cap is short from the arrival of the one before the stalled one (or from
+    // the start) to the arrival of the stalled one, whose wait has begun by then.
+    const QStringList order = StartupPlatform::startupPaths();
+    const int stalled = stall ? order.indexOf(failingPath) : -1;
+    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(3000); });
+    if (stalled == 0)
+        WebNet::setTimeoutCapForTesting(300);
+    QObject context;
+    connect(&m_server, &FakePlatformServer::requestReceived, &context, [&](const QString &path) {
+        if (stalled > 0 && path == order.at(stalled - 1))
+            WebNet::setTimeoutCapForTesting(300);
+        else if (path == failingPath)
+            WebNet::setTimeoutCapForTesting(3000);
+    });
 
     Shell s;
     s.shell.prepareStartup();

@@ -1,5 +1,6 @@
 #include "baseslotsclass.h"
 #include "global.h"
+#include "heldport.h"
 #include "logcapture.h"
 #include "testinstalltree.h"
 #include "webnet.h"
@@ -11,7 +12,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -20,13 +20,6 @@
 // wrapper scripts, on a free loopback port, with an in-memory remote.
 
 namespace {
-
-quint16 freeLoopbackPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // The NUL-separated entries of a /proc file of a process.
 QList<QByteArray> procEntries(qint64 pid, const char *file)
@@ -82,6 +75,8 @@ private slots:
 
 private:
     std::unique_ptr<TestInstallTree> m_tree;
+    // The mount program's remote-control port, held for it through each case.
+    std::unique_ptr<HeldPort> m_port;
 };
 
 void TestMountControl::initTestCase()
@@ -113,13 +108,16 @@ void TestMountControl::init()
     rcloneConfigCreated = false;
     rcloneIsMounted = false;
     WebNet::setMountControlCredentials(QString(), QString());
-    BaseSlotsClass::setMountControlPortForTesting(freeLoopbackPort());
+    m_port = std::make_unique<HeldPort>(true);
+    QVERIFY(m_port->isValid());
+    BaseSlotsClass::setMountControlPortForTesting(m_port->port());
 }
 
 void TestMountControl::cleanup()
 {
     QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-q"), mountPoint});
     m_tree.reset();
+    m_port.reset();
     WebNet::setMountControlCredentials(QString(), QString());
 }
 

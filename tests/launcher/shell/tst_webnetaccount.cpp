@@ -21,6 +21,9 @@ namespace {
 enum StartupCall { SystemType, DefaultEnvironment, UploadToken, ApplicationInfo };
 enum Outcome { Answered, Delayed, TimedOut, ErrorReply };
 
+constexpr int kAnswerCapMs = 5000;
+constexpr int kStallCapMs = 400;
+
 // The process-wide values the start-up replies set.
 QJsonObject startupValues()
 {
@@ -77,7 +80,6 @@ private:
 void TestWebNetAccount::initTestCase()
 {
     QVERIFY(m_server.start());
-    WebNet::setTimeoutCapForTesting(400);
 }
 
 void TestWebNetAccount::init()
@@ -87,6 +89,9 @@ void TestWebNetAccount::init()
     platformvalues::aimAtFakePlatform(m_server, QStringLiteral("T1"), QStringLiteral("U1"));
     StartupPlatform::resetStartupValues();
     m_log = std::make_unique<LogCapture>();
+    // Answers, late ones too, come within this even on a busy machine; a case of a request that
+    // is never answered shortens it.
+    WebNet::setTimeoutCapForTesting(kAnswerCapMs);
 }
 
 void TestWebNetAccount::cleanup()
@@ -185,6 +190,8 @@ void TestWebNetAccount::startupRequest()
         m_server.routeReply(method, path, reply);
     }
     const QJsonObject initial = startupValues();
+    if (outcome == TimedOut)
+        WebNet::setTimeoutCapForTesting(kStallCapMs);
 
     WebNet web;
     QSignalSpy loopFinished(&web, &WebNet::Loopfinished);
@@ -387,6 +394,8 @@ void TestWebNetAccount::accountRequestFailureEmitsNothing()
     reply.stall = stall;
     reply.status = stall ? 200 : 500;
     m_server.routeReply("*", "/*", reply);
+    if (stall)
+        WebNet::setTimeoutCapForTesting(kStallCapMs);
 
     WebNet web;
     SignalRecorder recorder(&web);

@@ -1,12 +1,12 @@
 #include "fakeplatformserver.h"
 #include "global.h"
+#include "heldport.h"
 #include "logcapture.h"
 #include "queuedmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
 #include <QNetworkRequest>
-#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
@@ -174,11 +174,10 @@ void TestWebNet::untilFinishedReturnsTheStatus()
 
     m_server.routeJson("DELETE", "/resourcemanagerservice/api/resource", "{\"ok\":1}", status);
     QString target = url("/resourcemanagerservice/api/resource?id=a&id=b&");
+    const HeldPort refused; // nothing listens there, and nothing can while it is held
+    QVERIFY(refused.isValid());
     if (!reachable) {
-        QTcpServer probe; // a port nobody listens on once the probe is closed
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        target = QStringLiteral("http://127.0.0.1:%1/x").arg(probe.serverPort());
-        probe.close();
+        target = QStringLiteral("http://127.0.0.1:%1/x").arg(refused.port());
     }
     WebNet web;
     QString text;

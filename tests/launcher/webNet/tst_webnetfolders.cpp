@@ -178,14 +178,18 @@ void TestWebNetFolders::enumerationStopsAtAFailedPage()
     const FakePlatformServer::Handler folder = fakeFolderSearch(3500);
     m_server.route("POST", kSearchPath, [&](const FakePlatformServer::Request &request) {
         FakePlatformServer::Reply reply = folder(request);
-        if (QJsonDocument::fromJson(request.body)["start"].toInt() == 1000) {
+        const int start = QJsonDocument::fromJson(request.body)["start"].toInt();
+        // The second page is asked for once the first is answered: only its wait is short, so
+        // that a busy machine's slow first answer is not taken for the time-out.
+        if (start == 0 && stall)
+            WebNet::setTimeoutCapForTesting(200);
+        if (start == 1000) {
             reply.stall = stall;
             reply.status = 500;
         }
         return reply;
     });
     QSignalSpy pages(sharedWebNet, &WebNet::searchFolderResForDownRet);
-    WebNet::setTimeoutCapForTesting(stall ? 200 : 3000);
     sharedWebNet->doSearchFolderResForDown(false, "F", "f", "/F", "f", 0, 1000);
     const bool failed = m_log->waitFor(line, 10000);
     WebNet::setTimeoutCapForTesting(3000);

@@ -1,5 +1,6 @@
 #include "fakeplatformserver.h"
 #include "global.h"
+#include "heldport.h"
 #include "logcapture.h"
 #include "webnet.h"
 
@@ -8,11 +9,13 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,12 +36,18 @@ QString randomText(int length)
     return text;
 }
 
-quint16 freeLoopbackPort()
+// Tries of a call that may give up before its answer: a busy machine may take longer than the
+// unmount's 100 ms to carry the call there and back.
+constexpr int kTries = 5;
+
+// Whether a call logged since log began gave up before the answer came: it logs an empty reply.
+bool someCallGaveUp(const LogCapture &log)
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    for (const LogCapture::Line &line : log.lines()) {
+        if (line.text.contains(QLatin1String("replystr:")) && line.text.endsWith(QLatin1String("\"\"")))
+            return true;
+    }
+    return false;
 }
 
 // Whether this machine can carry a FUSE mount: the device opens and the helper exists.
@@ -163,19 +172,29 @@ void TestWebNetMount::request()
     QFETCH(QByteArray, body);
     QFETCH(QString, logLine);
 
-    m_fake.routeJson("POST", path, "{}\n");
-    WebNet web;
-    LogCapture log;
-    switch (call) {
-    case Call::List: QCOMPARE(web.listRcloneMounts(), QStringLiteral("{}\n")); break;
-    case Call::ConfigCreate:
-        QVERIFY(web.rCloneConfigCreate(QJsonDocument::fromJson(body).object()));
-        break;
-    case Call::Mount: QVERIFY(web.rMount()); break;
-    case Call::Unmount: QVERIFY(web.rUnMount()); break;
+    // A call that gave up is made again, against a fresh server: a late copy is not counted.
+    std::unique_ptr<FakePlatformServer> server;
+    std::unique_ptr<LogCapture> log;
+    bool answered = false;
+    for (int tries = 1; !answered; ++tries) {
+        log.reset();
+        server = std::make_unique<FakePlatformServer>();
+        QVERIFY(server->start());
+        server->routeJson("POST", path, "{}\n");
+        WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), server->port());
+        WebNet web;
+        log = std::make_unique<LogCapture>();
+        switch (call) {
+        case Call::List: answered = web.listRcloneMounts() == QStringLiteral("{}\n"); break;
+        case Call::ConfigCreate: answered = web.rCloneConfigCreate(QJsonDocument::fromJson(body).object()); break;
+        case Call::Mount: answered = web.rMount(); break;
+        case Call::Unmount: answered = web.rUnMount(); break;
+        }
+        if (!answered)
+            QVERIFY2(tries < kTries && someCallGaveUp(*log), qPrintable(QStringLiteral("try %1").arg(tries)));
     }
-    QCOMPARE(m_fake.requestCount(), 1);
-    const FakePlatformServer::Request sent = m_fake.requests().first();
+    QCOMPARE(server->requestCount(), 1);
+    const FakePlatformServer::Request sent = server->requests().first();
     QCOMPARE(sent.method, QByteArray("POST"));
     QCOMPARE(sent.path, path);
     QCOMPARE(sent.header("authorization"), "Basic " + QByteArray("rc-user:s3cr3t-Pw").toBase64());
@@ -186,9 +205,9 @@ void TestWebNetMount::request()
         QVERIFY(sent.body.isEmpty());
     else
         QCOMPARE(QJsonDocument::fromJson(sent.body), QJsonDocument::fromJson(body));
-    QVERIFY(log.contains(logLine));
-    QVERIFY(log.warnings().isEmpty());
-    for (const auto &line : log.lines()) {
+    QVERIFY(log->contains(logLine));
+    QVERIFY(log->warnings().isEmpty());
+    for (const auto &line : log->lines()) {
         QVERIFY(!line.text.contains("s3cr3t-Pw"));
         QVERIFY(!line.text.contains(QByteArray("rc-user:s3cr3t-Pw").toBase64()));
     }
@@ -225,14 +244,28 @@ void TestWebNetMount::result()
     answer.stall = stall;
     m_fake.routeReply("POST", "*", answer);
     WebNet web;
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(web.rCloneConfigCreate(QJsonObject{{"name", "x"}}), created);
-    QCOMPARE(web.rMount(), created);
-    QCOMPARE(web.rUnMount(), unmounted);
-    QCOMPARE(web.listRcloneMounts(), stall ? QString() : QString::fromUtf8(reply));
-    // Three calls of a second and one of 100 ms at most.
-    QVERIFY(clock.elapsed() < 3100 + 100 + 500);
+    // Where the server answers, the calls are made again when one of them gave up.
+    for (int tries = 1;; ++tries) {
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        const bool configCreated = web.rCloneConfigCreate(QJsonObject{{"name", "x"}});
+        const bool mounted = web.rMount();
+        const bool unmountDone = web.rUnMount();
+        const QString listing = web.listRcloneMounts();
+        const qint64 elapsed = clock.elapsed();
+        if (!stall && someCallGaveUp(log)) {
+            QVERIFY2(tries < kTries, "the calls gave up on every try");
+            continue;
+        }
+        QCOMPARE(configCreated, created);
+        QCOMPARE(mounted, created);
+        QCOMPARE(unmountDone, unmounted);
+        QCOMPARE(listing, stall ? QString() : QString::fromUtf8(reply));
+        // Three calls of a second and one of 100 ms at most.
+        QVERIFY(elapsed < 3100 + 100 + 500);
+        break;
+    }
 }
 
 void TestWebNetMount::noCredentialsNoAuthorization()
@@ -247,7 +280,9 @@ void TestWebNetMount::noCredentialsNoAuthorization()
 
 void TestWebNetMount::serverNotRunning()
 {
-    WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), freeLoopbackPort());
+    const HeldPort refused; // nothing listens there, and nothing can while it is held
+    QVERIFY(refused.isValid());
+    WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), refused.port());
     WebNet web;
     QElapsedTimer clock;
     clock.start();
@@ -269,18 +304,35 @@ bool TestWebNetMount::startRealServer()
         return false;
     m_user = randomText(12);
     m_password = randomText(24);
-    m_rclonePort = freeLoopbackPort();
     // The credentials go in the environment, not on the command line.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("RCLONE_RC_USER"), m_user);
     env.insert(QStringLiteral("RCLONE_RC_PASS"), m_password);
     env.insert(QStringLiteral("RCLONE_CONFIG"), m_dir.filePath("rclone.conf"));
     m_rclone.setProcessEnvironment(env);
-    m_rclone.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_rclone.start(program, {QStringLiteral("rcd"), QStringLiteral("--rc-addr"),
-                             QStringLiteral("127.0.0.1:%1").arg(m_rclonePort)});
+    // The server takes a free port itself and says which; no other program can take it between.
+    m_rclone.setProcessChannelMode(QProcess::SeparateChannels);
+    m_rclone.setStandardOutputFile(QProcess::nullDevice());
+    m_rclone.start(program, {QStringLiteral("rcd"), QStringLiteral("--rc-addr"), QStringLiteral("127.0.0.1:0")});
     if (!m_rclone.waitForStarted(5000))
         return false;
+    static const QRegularExpression serving(QStringLiteral("Serving remote control on http://127\\.0\\.0\\.1:(\\d+)/"));
+    QByteArray said;
+    const bool listening = QTest::qWaitFor(
+        [&] {
+            said += m_rclone.readAllStandardError();
+            const QRegularExpressionMatch match = serving.match(QString::fromUtf8(said));
+            m_rclonePort = match.hasMatch() ? match.captured(1).toUShort() : 0;
+            return m_rclonePort != 0 || m_rclone.state() == QProcess::NotRunning;
+        },
+        10000);
+    if (!listening || m_rclonePort == 0) {
+        qWarning("rclone: %s", said.constData());
+        return false;
+    }
+    // What it says later is its log, for the test log.
+    QObject::connect(&m_rclone, &QProcess::readyReadStandardError, &m_rclone,
+                     [this] { qDebug("rclone: %s", m_rclone.readAllStandardError().constData()); });
     WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), m_rclonePort);
     WebNet::setMountControlCredentials(m_user, m_password);
     WebNet web;

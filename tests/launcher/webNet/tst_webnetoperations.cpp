@@ -1,6 +1,7 @@
 #include "baseslotsclass.h"
 #include "fakeplatformserver.h"
 #include "global.h"
+#include "heldport.h"
 #include "logcapture.h"
 #include "loginuser.h"
 #include "platformvalues.h"
@@ -13,7 +14,6 @@
 #include <QJSEngine>
 #include <QJsonDocument>
 #include <QQmlEngine>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <functional>
@@ -439,10 +439,9 @@ void TestWebNetOperations::deletionWithoutAnswer()
     QVERIFY(clock.elapsed() < 2000);
 
     // No connection.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    hostAddress = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
+    const HeldPort refused; // nothing listens there, and nothing can while it is held
+    QVERIFY(refused.isValid());
+    hostAddress = QStringLiteral("http://127.0.0.1:%1").arg(refused.port());
     QCOMPARE(web.deleteResource("id=r1&"), 0);
 }
 
