@@ -226,6 +226,8 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
         }
         if (web && rule.blocking)
             emit web->Loopfinished();
+        if (web && (action == LOAD_DOWNLOAD_FILES_BY_TASK_ID || action == LOAD_DOWNLOAD_FILES_BY_RES_IDS))
+            web->fileListCompleted();
     }
     if (waiter)
         waiter->quit();

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
+#include <QQueue>
 #include <QString>
 #include <QVariant>
 
@@ -237,9 +239,16 @@ public:
                                 double inpoint, double outpoint, bool highBitrate, bool isAssetLib);
     // The reply sets downloadTargetId and downloadAssetLibTargetId.
     void loadDownLoadTargetId();
-    // File lists of a download task; the reply comes back with the task id.
+    // File lists of a download task; the reply comes back with the task id. At most
+    // kFileListsInFlight of them are out at once; the others wait their turn in the order they
+    // were asked for, and a task id asked for again while it still waits is sent once, with the
+    // newest body. Every request still has its own access manager, and so its own HTTP thread
+    // and connection: thousands of them at once would hold that many threads.
     void loadDownloadFilesByResourceId(QString taskId, QString body);
     void loadDownloadFilesByTskId(QString taskId, QString body);
+    static constexpr int kFileListsInFlight = 32;
+    // Called by the completion of a file-list request: the next waiting one goes out.
+    void fileListCompleted();
     void loadDownloadTaskIdListByApplicationId(QString applicationId);
     // Posts the status object to the address as given.
     void updateStatusToServer(QString url, QJsonObject status);
@@ -251,6 +260,16 @@ public:
     // A reservation body built by the caller; contextIds (the file ids it covers, joined by ",")
     // come back as "taskId".
     void requestUploadPath(QString contextIds, QString body);
+
+private:
+    // File-list requests waiting for a free place: their kind and task id in the order asked
+    // for, and the address and body of each.
+    using FileListKey = QPair<int, QString>;
+    void requestFileList(HttpAction action, const QString &url, const QString &taskId, const QString &body);
+    void sendNextFileLists();
+    QQueue<FileListKey> m_fileListOrder;
+    QHash<FileListKey, QPair<QString, QString>> m_waitingFileLists;
+    int m_fileListsInFlight = 0;
 
     // Remote-control client of the mount program on the local host (webnetmount.cpp). Short
     // synchronous calls; every one carries this run's credentials when there are any.

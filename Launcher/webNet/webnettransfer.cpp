@@ -69,16 +69,43 @@ void WebNet::loadDownLoadTargetId()
 
 void WebNet::loadDownloadFilesByResourceId(QString taskId, QString body)
 {
-    startRequest(LOAD_DOWNLOAD_FILES_BY_RES_IDS, Verb::PostJson,
-                 platformUrl(QStringLiteral("%1/downloadservice/api/downloadApplication/loadDownloadFilesByResIds")),
-                 body, new QVariant(taskId), 30000);
+    requestFileList(LOAD_DOWNLOAD_FILES_BY_RES_IDS,
+                    platformUrl(QStringLiteral("%1/downloadservice/api/downloadApplication/loadDownloadFilesByResIds")),
+                    taskId, body);
 }
 
 void WebNet::loadDownloadFilesByTskId(QString taskId, QString body)
 {
-    startRequest(LOAD_DOWNLOAD_FILES_BY_TASK_ID, Verb::PostJson,
-                 platformUrl(QStringLiteral("%1/downloadservice/api/downloadApplication/loadDownloadFilesById")),
-                 body, new QVariant(taskId), 30000);
+    requestFileList(LOAD_DOWNLOAD_FILES_BY_TASK_ID,
+                    platformUrl(QStringLiteral("%1/downloadservice/api/downloadApplication/loadDownloadFilesById")),
+                    taskId, body);
+}
+
+void WebNet::requestFileList(HttpAction action, const QString &url, const QString &taskId, const QString &body)
+{
+    const FileListKey key(action, taskId);
+    if (!m_waitingFileLists.contains(key))
+        m_fileListOrder.enqueue(key);
+    m_waitingFileLists.insert(key, qMakePair(url, body));
+    sendNextFileLists();
+}
+
+void WebNet::sendNextFileLists()
+{
+    while (m_fileListsInFlight < kFileListsInFlight && !m_fileListOrder.isEmpty()) {
+        const FileListKey key = m_fileListOrder.dequeue();
+        const QPair<QString, QString> request = m_waitingFileLists.take(key);
+        ++m_fileListsInFlight;
+        startRequest(HttpAction(key.first), Verb::PostJson, request.first, request.second, new QVariant(key.second),
+                     30000);
+    }
+}
+
+void WebNet::fileListCompleted()
+{
+    if (m_fileListsInFlight > 0)
+        --m_fileListsInFlight;
+    sendNextFileLists();
 }
 
 void WebNet::loadDownloadTaskIdListByApplicationId(QString applicationId)

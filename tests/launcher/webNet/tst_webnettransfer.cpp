@@ -5,6 +5,7 @@
 #include "platformvalues.h"
 #include "queuedmarker.h"
 #include "requestmarker.h"
+#include "requestssettled.h"
 #include "signalrecorder.h"
 #include "webnet.h"
 
@@ -67,6 +68,8 @@ private slots:
     void failureGivesOnlyTheLogLine();
     void reservationAlwaysAnswersTheUploadSide_data();
     void reservationAlwaysAnswersTheUploadSide();
+    void fileListsGoOutAFewAtATime_data();
+    void fileListsGoOutAFewAtATime();
 
 private:
     void send(WebNet &web, Call call, const QString &argument);
@@ -84,6 +87,7 @@ void TestWebNetTransfer::init()
 {
     m_server.clearRoutes();
     m_server.clearRequests();
+    m_server.clearFaults();
     platformvalues::aimAtFakePlatform(m_server, QStringLiteral("T1"), QStringLiteral("U1"));
     downloadTargetId = QStringLiteral("target-prod");
     downloadAssetLibTargetId = QStringLiteral("target-asset");
@@ -418,6 +422,70 @@ void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide()
     QVERIFY(runQueuedBefore(&web)); // exactly one answer
     QCOMPARE(QJsonValue(recorder.emissions()),
              parseJson(R"({"ReadFolderPathFinished":[[{"taskId":"f1,f2"}]]})"));
+}
+
+void TestWebNetTransfer::fileListsGoOutAFewAtATime_data()
+{
+    QTest::addColumn<bool>("byTaskId");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("by task id, refused with 500") << true << 500;
+    QTest::newRow("by resource id, answered") << false << 200;
+}
+
+// A flood of file-list requests (a download link of thousands of task ids) never has more than
+// a few out at once, whether they time out, fail or are answered; every one still goes out, and
+// an id asked for again while it still waits goes out once, with the newest body.
+void TestWebNetTransfer::fileListsGoOutAFewAtATime()
+{
+    QFETCH(bool, byTaskId);
+    QFETCH(int, status);
+
+    const QString path = byTaskId ? QStringLiteral("/downloadservice/api/downloadApplication/loadDownloadFilesById")
+                                  : QStringLiteral("/downloadservice/api/downloadApplication/loadDownloadFilesByResIds");
+    const QString markerPath = QStringLiteral("/downloadservice/api/downloadApplication/loadTaskIdListByApplicationId");
+    FakePlatformServer::Reply reply;
+    reply.status = status;
+    reply.body = R"({"status":101,"desc":"下载任务不存在","files":[]})";
+    m_server.routeReply("POST", path, reply);
+    m_server.routeJson("GET", markerPath, "{}");
+    // The first ones are never answered: they hold their places until they time out.
+    const int cap = WebNet::kFileListsInFlight;
+    m_server.setFault(path, FakePlatformServer::Fault::StallBeforeAnswer, cap);
+
+    WebNet web;
+    auto ask = [&web, byTaskId](const QString &taskId, const QString &body) {
+        if (byTaskId)
+            web.loadDownloadFilesByTskId(taskId, body);
+        else
+            web.loadDownloadFilesByResourceId(taskId, body);
+    };
+    const int count = 3 * cap + 5;
+    for (int i = 0; i < count; ++i)
+        ask(QStringLiteral("task-%1").arg(i), QStringLiteral(R"({"n":%1})").arg(i));
+    // The last one still waits: asked again, it goes out once. The first is out already: it goes
+    // out again.
+    ask(QStringLiteral("task-%1").arg(count - 1), QStringLiteral(R"({"n":"again"})"));
+    ask(QStringLiteral("task-0"), QStringLiteral(R"({"n":"again"})"));
+
+    QTRY_COMPARE(m_server.requestsTo(path).size(), cap);
+    // A request of another kind sent after them has come in: no further file list has.
+    web.loadDownloadTaskIdListByApplicationId(QStringLiteral("marker"));
+    QTRY_COMPARE(m_server.requestsTo(markerPath).size(), 1);
+    QCOMPARE(m_server.requestsTo(path).size(), cap);
+
+    // The time-outs free the places; the rest go out and end as the platform answers.
+    const bool allOut = QTest::qWaitFor([&] { return m_server.requestsTo(path).size() >= count + 1; }, 20000);
+    const bool settled = requestsSettled();
+    QVERIFY(allOut);
+    QVERIFY(settled);
+    QVERIFY(runQueuedBefore(&web));
+    QCOMPARE(m_server.requestsTo(path).size(), count + 1);
+    QStringList bodies;
+    for (const FakePlatformServer::Request &sent : m_server.requestsTo(path))
+        bodies << QString::fromUtf8(QJsonDocument::fromJson(sent.body).toJson(QJsonDocument::Compact));
+    QCOMPARE(bodies.count(R"({"n":"again"})"), 2);
+    QCOMPARE(bodies.count(QStringLiteral(R"({"n":%1})").arg(count - 1)), 0);
 }
 
 QTEST_MAIN(TestWebNetTransfer)
