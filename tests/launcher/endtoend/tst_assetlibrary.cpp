@@ -148,6 +148,9 @@ void TestAssetLibrary::listedAndMoved()
     QTRY_VERIFY_WITH_TIMEOUT(shownIds().contains(kNotes), kTimeoutMs);
     QVERIFY(shownIds().contains(QStringLiteral("asset-history")));
     QVERIFY(!shownIds().contains(QStringLiteral("asset-archive")));
+    // The folder's tree entries and privileges come with the listing, in any order: the menu is
+    // opened once they are all in.
+    QVERIFY(requestsSettled());
 
     // The item menu's 移动到... opens the asset move dialog; 归档 and 确定 move the resource.
     QQuickItem *notes = nullptr;
