@@ -151,6 +151,8 @@ void TestAssetLibrary::listedAndMoved()
     // The folder's tree entries and privileges come with the listing, in any order: the menu is
     // opened once they are all in.
     QVERIFY(requestsSettled());
+    // The loading mark of a listing still on its way closes any menu at its next press.
+    QTRY_VERIFY_WITH_TIMEOUT(!window()->property("inloading").toBool(), kTimeoutMs);
 
     // The item menu's 移动到... opens the asset move dialog; 归档 and 确定 move the resource.
     QQuickItem *notes = nullptr;
@@ -168,7 +170,17 @@ void TestAssetLibrary::listedAndMoved()
             if (entry && entry->property("text").toString() == QStringLiteral("移动到..."))
                 moveEntry = entry;
         }
-        return moveEntry && moveEntry->width() > 0;
+        if (!moveEntry || moveEntry->width() <= 0)
+            return false;
+        // Right after opening the entries all stand at the menu's top until the next polish.
+        QSet<qreal> rows;
+        for (int i = 0; i < count; ++i) {
+            QQuickItem *entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
+            if (entry)
+                rows.insert(entry->mapToScene(QPointF(0, 0)).y());
+        }
+        return rows.size() == count;
     }());
     click(moveEntry);
 
