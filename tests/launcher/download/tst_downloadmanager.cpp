@@ -1,4 +1,5 @@
 #include "downloadfixture.h"
+#include "localfiles.h"
 
 #include "download/downloadmanager.h"
 #include "download/downloadnaming.h"
@@ -1567,12 +1568,7 @@ void TestDownloadManager::deletedTasksLeaveNoEmptyFolder()
     QVERIFY(!QFileInfo::exists(partialOf(rows.at(2))));
     QCOMPARE(m_db.count(), 0);
     QVERIFY(QFileInfo(base).isDir());
-    QStringList left;
-    QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        left << QDir(base).relativeFilePath(it.next());
-    left.sort();
+    const QStringList left = entriesUnder(base);
     const QStringList kept{folderId, folderId + QStringLiteral("/Show"), folderId + QStringLiteral("/Show/day1"),
                            folderId + QStringLiteral("/Show/day1/notes.txt")};
     QCOMPARE(left, userFile ? kept : QStringList());

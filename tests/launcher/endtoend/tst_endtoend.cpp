@@ -1,6 +1,7 @@
 #include "../standin/standinprocess.h"
 #include "inprocesslauncher.h"
 #include "requestssettled.h"
+#include "localfiles.h"
 #include "testdata.h"
 #include "webnet.h"
 
@@ -28,19 +29,6 @@ namespace {
 
 constexpr int kTimeoutMs = 60000;
 const QString kClipId = QStringLiteral("res-clip-city");
-
-// The Clipdeck processes started from this tree's program folder.
-QList<qint64> viewerPids(const QString &program)
-{
-    QList<qint64> pids;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == program)
-            pids << pid;
-    }
-    return pids;
-}
 
 } // namespace
 
@@ -110,7 +98,7 @@ void TestEndToEnd::cleanup()
 void TestEndToEnd::cleanupTestCase()
 {
     if (m_launcher.hasTree()) {
-        for (qint64 pid : viewerPids(m_launcher.tree().programDir() + QStringLiteral("/Clipdeck/Clipdeck")))
+        for (qint64 pid : processesOf(m_launcher.tree().programDir() + QStringLiteral("/Clipdeck/Clipdeck")))
             QProcess::execute(QStringLiteral("kill"), {QString::number(pid)});
     }
     m_launcher.stop();
@@ -259,12 +247,12 @@ void TestEndToEnd::clipOpenedInTheViewer()
 
     // Launcher's exit order reaches the viewer over its link; it closes.
     const QString program = m_launcher.tree().programDir() + QStringLiteral("/Clipdeck/Clipdeck");
-    QVERIFY(!viewerPids(program).isEmpty());
+    QVERIFY(!processesOf(program).isEmpty());
     QUdpSocket socket;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             socket.writeDatagram("closeWindow", QHostAddress::LocalHost, m_viewerPort);
-            return viewerPids(program).isEmpty();
+            return processesOf(program).isEmpty();
         }(),
         kTimeoutMs);
 }

@@ -1,6 +1,7 @@
 #include "../standin/standinprocess.h"
 #include "inprocesslauncher.h"
 #include "terminationsignals.h"
+#include "localfiles.h"
 #include "testdata.h"
 
 #include <QApplication>
@@ -22,19 +23,6 @@
 namespace {
 
 constexpr int kTimeoutMs = 60000;
-
-// The Clipdeck processes started from this tree's program folder.
-QList<qint64> viewerPids(const QString &program)
-{
-    QList<qint64> pids;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == program)
-            pids << pid;
-    }
-    return pids;
-}
 
 // Whether a program holds the UDP port on 127.0.0.1 (read from the system's table, so the test
 // never takes it from the viewer itself).
@@ -89,7 +77,7 @@ void TestSignalEnd::initTestCase()
 void TestSignalEnd::cleanupTestCase()
 {
     if (m_launcher.hasTree()) {
-        for (qint64 pid : viewerPids(viewerProgram()))
+        for (qint64 pid : processesOf(viewerProgram()))
             ::kill(pid_t(pid), SIGKILL);
     }
     m_launcher.stop();
@@ -108,7 +96,7 @@ void TestSignalEnd::sigtermClosesTheViewer()
                     {QStringLiteral("streamMediaPath"), m_standin.url() + QStringLiteral("/media/") + clip}},
         false);
     QVERIFY(viewerRunning);
-    QTRY_COMPARE_WITH_TIMEOUT(viewerPids(viewerProgram()).size(), 1, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(processesOf(viewerProgram()).size(), 1, kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(udpPortHeld(m_viewerPort), kTimeoutMs);
 
     // As the program entry installs it, then the signal from outside.
@@ -120,7 +108,7 @@ void TestSignalEnd::sigtermClosesTheViewer()
     QCOMPARE(qApp->exec(), 0);
 
     // The viewer got "closeWindow" and closed itself.
-    QTRY_VERIFY_WITH_TIMEOUT(viewerPids(viewerProgram()).isEmpty(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(viewerProgram()).isEmpty(), kTimeoutMs);
 }
 
 QTEST_MAIN(TestSignalEnd)

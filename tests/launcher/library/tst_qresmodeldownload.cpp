@@ -1,4 +1,5 @@
 #include "../download/downloadfixture.h"
+#include "localfiles.h"
 #include "download/downloadmanager.h"
 #include "fakefoldersearch.h"
 #include "libraryshell.h"
@@ -514,12 +515,7 @@ void TestQresModelDownload::folderDownloadedAgainStaysOneFolder()
     for (int i = 1; i <= resources; ++i)
         expected << QStringLiteral("F_Show/Show/条目%1_f%1.mp4").arg(i);
     expected.sort();
-    QStringList left;
-    QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        left << QDir(base).relativeFilePath(it.next());
-    left.sort();
+    const QStringList left = entriesUnder(base);
     QCOMPARE(left, expected);
     for (int i = 1; i <= resources; ++i) {
         const QString name = QStringLiteral("f%1.mp4").arg(i);
