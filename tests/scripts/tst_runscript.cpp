@@ -73,8 +73,9 @@ public:
                                "exit 3\n")
                // The client logs an ordinary line and errors on its console and tells how the
                // web engine is started. Unless the test has it end at once (as one that cannot
-               // start), it writes a line of its own log, starts the viewer when there is one,
-               // and runs until the test has it end with a status or be killed.
+               // start, saying what the test has it say), it writes a line of its own log, starts
+               // the viewer when there is one, and runs until the test has it end with a status
+               // or be killed.
                && writeProgram(build + QStringLiteral("/stage/bin/Launcher"),
                                "#!/bin/sh\n"
                                "echo $$ > \"$LAUNCHER_END.pid\"\n"
@@ -87,7 +88,7 @@ public:
                                "    [ \"$end\" = kill ] && kill -KILL $$\n"
                                "    exit \"${end:-0}\"\n"
                                "}\n"
-                               "[ -e \"$LAUNCHER_END\" ] && finish\n"
+                               "[ -e \"$LAUNCHER_END\" ] && { cat \"$LAUNCHER_END.says\" >&2; finish; }\n"
                                "echo '[2026-01-01 10:00:00][Debug][0x1][main.cpp:1]planted own log line' "
                                ">> \"$(dirname \"$0\")/../log/log_20260101.txt\"\n"
                                "viewer=\"$(dirname \"$0\")/Clipdeck/Clipdeck\"\n"
@@ -101,6 +102,12 @@ public:
                && QFile::copy(TestInstallTree::shippedDatabasePath(), databasePath())
                && QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
     }
+    // A viewer that the script did not end (the case failed) ends with the case.
+    ~FakeBuild()
+    {
+        for (const qint64 pid : viewers())
+            ::kill(pid_t(pid), SIGKILL);
+    }
     bool ok() const { return m_ok; }
     QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
     // A viewer for the Launcher to start: a program of its own (a copy of sh), so that it is
@@ -113,7 +120,13 @@ public:
                && QFile::copy(sh, viewerPath());
     }
     QString viewerPath() const { return path(QStringLiteral("stage/bin/Clipdeck/Clipdeck")); }
-    QList<qint64> viewers() const { return processesOf(QFileInfo(viewerPath()).canonicalFilePath()); }
+    // The running viewers; none without a viewer program (an empty path would match every
+    // process whose program file is gone).
+    QList<qint64> viewers() const
+    {
+        const QString program = QFileInfo(viewerPath()).canonicalFilePath();
+        return program.isEmpty() ? QList<qint64>() : processesOf(program);
+    }
     QString databasePath() const { return path(QStringLiteral("stage/db/ekolte.sqlitedb")); }
     // The client's console output of the run (build/stage/log/run-<time>.log).
     QString clientOutput() const
@@ -282,10 +295,7 @@ void TestRunScript::ctrlCEndsEverything()
     QVERIFY(run.waitForFinished(kWaitMs));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 130);
-    const bool viewerEnded = QTest::qWaitFor([&] { return processEnded(viewers.first()); }, kWaitMs);
-    if (!viewerEnded)
-        ::kill(pid_t(viewers.first()), SIGKILL);
-    QVERIFY2(viewerEnded, "the viewer is still running");
+    QVERIFY2(QTest::qWaitFor([&] { return processEnded(viewers.first()); }, kWaitMs), "the viewer is still running");
     QVERIFY(processEnded(launcher));
     QVERIFY(processEnded(platform));
     QVERIFY2(!showsScriptInsides(run.terminal()), qPrintable(run.terminal()));
@@ -331,18 +341,24 @@ void TestRunScript::launcherFailureIsTold_data()
 {
     QTest::addColumn<QByteArray>("end"); // what Launcher is told: an exit status, or "kill"
     QTest::addColumn<bool>("atOnce");    // ends before it writes its own log, as one that cannot start
+    QTest::addColumn<QByteArray>("says"); // what it says then
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("told");
     QTest::addColumn<QString>("shown"); // a line of the end shown, which the terminal shows else not
-    QTest::newRow("ends with status 3") << QByteArray("3") << false << 3
-                                        << "Launcher ended with status 3;"
-                                        << "[main.cpp:1]planted own log line";
-    QTest::newRow("is killed") << QByteArray("kill") << false << 137
-                               << "Launcher ended with status 137 (SIGKILL);"
-                               << "[main.cpp:1]planted own log line";
-    QTest::newRow("cannot start") << QByteArray("1") << true << 1
-                                  << "Launcher ended with status 1;"
-                                  << "planted ordinary client line";
+    QTest::addColumn<bool>("needsSession"); // the terminal says that the client needs a graphical session
+    const QByteArray noDisplay = "qt.qpa.xcb: could not connect to display :77\n"
+                                 "This application failed to start because no Qt platform plugin could be "
+                                 "initialized. Reinstalling the application may fix this problem.\n";
+    QTest::newRow("ends with status 3") << QByteArray("3") << false << QByteArray() << 3
+                                        << "Launcher ended with status 3;" << "[main.cpp:1]planted own log line" << false;
+    QTest::newRow("is killed") << QByteArray("kill") << false << QByteArray() << 137
+                               << "Launcher ended with status 137 (SIGKILL);" << "[main.cpp:1]planted own log line"
+                               << false;
+    QTest::newRow("cannot start") << QByteArray("1") << true << QByteArray() << 1 << "Launcher ended with status 1;"
+                                  << "planted ordinary client line" << false;
+    QTest::newRow("cannot open its display") << QByteArray("1") << true << noDisplay << 1
+                                             << "Launcher ended with status 1;"
+                                             << "could not connect to display :77" << true;
 }
 
 // A Launcher that fails is told with the end of what it wrote itself, not its viewer's output
@@ -351,9 +367,11 @@ void TestRunScript::launcherFailureIsTold()
 {
     QFETCH(QByteArray, end);
     QFETCH(bool, atOnce);
+    QFETCH(QByteArray, says);
     QFETCH(int, status);
     QFETCH(QString, told);
     QFETCH(QString, shown);
+    QFETCH(bool, needsSession);
     if (!canRunScript())
         QSKIP("scripts/run needs bash, python3 and setsid");
     FakeBuild build;
@@ -362,8 +380,10 @@ void TestRunScript::launcherFailureIsTold()
     const QString earlierLog = build.path(QStringLiteral("stage/log/log_20251231.txt"));
     QVERIFY(writeProgram(earlierLog, "[2025-12-31 10:00:00][Debug][0x1][main.cpp:1]planted earlier run\n"));
     const QString launcherEnd = build.path(QStringLiteral("launcher-end"));
-    if (atOnce)
+    if (atOnce) {
+        QVERIFY(tell(launcherEnd + QStringLiteral(".says"), says));
         QVERIFY(tell(launcherEnd, end));
+    }
 
     ScriptRun run(build.environment());
     QVERIFY(run.waitForStarted(kWaitMs));
@@ -379,6 +399,7 @@ void TestRunScript::launcherFailureIsTold()
     QVERIFY2(terminal.section(told, 1).contains(shown), qPrintable(terminal));
     QVERIFY2(!terminal.contains(QStringLiteral("planted viewer warning")), qPrintable(terminal));
     QVERIFY2(!terminal.contains(QStringLiteral("planted earlier run")), qPrintable(terminal));
+    QCOMPARE(terminal.contains(QStringLiteral("the client needs a graphical session")), needsSession);
     QVERIFY2(!showsScriptInsides(terminal), qPrintable(terminal));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), status);
