@@ -117,7 +117,8 @@ signals:
                          int nPage, int nPageCount, int nTotalCount);
     // The newest listing into a list got no usable page; reason says why, for the user.
     void LoadResFailed(bool isPicSearch, bool isAssetLib, QString reason);
-    void GetFolderSpaceFinished(double nUsed, double nTol);
+    // The space of the folder the request named.
+    void GetFolderSpaceFinished(double nUsed, double nTol, QString folderId);
     // Emitted at every completion of a blocking request.
     void Loopfinished();
     void ReadFolderPathFinished(QJsonObject jsonResult);
@@ -135,7 +136,7 @@ private:
     // Reply handling by kind, on the reply document httpFinished has read.
     void handleApplicationInfo(const QJsonObject &object);
     void handleDownloadTargets(const QJsonDocument &document);
-    void handleFolderSpace(const QJsonObject &object);
+    void handleFolderSpace(const QJsonObject &object, const QString &folderId);
     void handleFolderEnumeration(const QJsonDocument &document, const QVariant &ctx);
     void handlePictureOrFaceSearch(HttpAction action, const QByteArray &replyBytes, const QJsonDocument &document,
                                    const QVariant &ctx);

@@ -233,15 +233,16 @@ public:
     }
 
     // As reply(), with how the reply goes out: options "body" (text, object or array), "when",
-    // "status", "contentType", "stall" (no answer, the connection stays open), "drop" (the
-    // connection closes unanswered) and "cutAfter" (the connection closes after that many
-    // body bytes).
+    // "status", "contentType", "delay" (ms before the answer), "stall" (no answer, the
+    // connection stays open), "drop" (the connection closes unanswered) and "cutAfter" (the
+    // connection closes after that many body bytes).
     Q_INVOKABLE void replyWith(const QString &method, const QString &path, const QVariantMap &options)
     {
         reply(method, path, options.value(QStringLiteral("body"), QString()), options.value(QStringLiteral("when")).toString(),
               options.value(QStringLiteral("status"), 200).toInt());
         Canned &canned = m_replies.last();
         canned.contentType = options.value(QStringLiteral("contentType"), canned.contentType).toString().toUtf8();
+        canned.delayMs = options.value(QStringLiteral("delay")).toInt();
         canned.stall = options.value(QStringLiteral("stall")).toBool();
         canned.drop = options.value(QStringLiteral("drop")).toBool();
         canned.cutAfter = options.value(QStringLiteral("cutAfter"), -1).toInt();
@@ -325,6 +326,7 @@ private:
         bool stall = false;
         bool drop = false;
         int cutAfter = -1;
+        int delayMs = 0;
     };
 
     FakePlatformServer::Reply answer(const FakePlatformServer::Request &request)
@@ -345,6 +347,7 @@ private:
             reply.stall = it->stall;
             reply.drop = it->drop;
             reply.cutAfter = it->cutAfter;
+            reply.delayMs = it->delayMs;
             return reply;
         }
         reply.status = 404;
