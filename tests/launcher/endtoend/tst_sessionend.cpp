@@ -106,14 +106,12 @@ private:
     QByteArray m_output;
 };
 
-// How many download rows have the status; -1 while the database cannot be read.
-int downloadRows(const TestInstallTree &tree, const QString &condition = QStringLiteral("1"))
+// How many download rows the tree's database holds, of one status or (-1) of any.
+int downloadRows(const TestInstallTree &tree, int status = -1)
 {
-    const QList<QVariantMap> rows = tree.rows(QStringLiteral("TSK_DOWNLOAD"));
     int count = 0;
-    for (const QVariantMap &row : rows) {
-        const int status = row.value(QStringLiteral("STATUS")).toInt();
-        if (condition == QLatin1String("1") || condition == QString::number(status))
+    for (const QVariantMap &row : tree.rows(QStringLiteral("TSK_DOWNLOAD"))) {
+        if (status < 0 || row.value(QStringLiteral("STATUS")).toInt() == status)
             ++count;
     }
     return count;
@@ -248,7 +246,7 @@ void TestSessionEnd::endsWhenTheDisplayGoesWithTheSignal()
     QVERIFY2(process.exitCode() == 0 || process.exitCode() == 1, launcher.outputTail().constData());
 
     QCOMPARE(downloadRows(tree), kFileCount);
-    QCOMPARE(downloadRows(tree, QStringLiteral("4")), 0); // none failed
+    QCOMPARE(downloadRows(tree, 4), 0); // none failed
 }
 
 QTEST_GUILESS_MAIN(TestSessionEnd)
