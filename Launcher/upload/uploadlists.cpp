@@ -80,8 +80,6 @@ void UploadManager::refreshViewsAfterFinish(const UPLOAD_TASK *finished)
 QJsonArray UploadManager::getUploadListFromDbByStatus(QString source, QString status)
 {
     qDebug() << "UploadManager loadUploadListByStatus be called";
-    if (source.isEmpty())
-        source = kLauncherSource;
     if (!localDatabase)
         return QJsonArray();
     const QList<UPLOAD_TASK> rows =

@@ -61,12 +61,16 @@ public:
     }
 
     // A small file below the install root; its path.
-    Q_INVOKABLE QString makeFile(const QString &name)
+    Q_INVOKABLE QString makeFile(const QString &name) { return makeTextFile(name, QStringLiteral("data")); }
+
+    // A file below the install root holding text in UTF-8; its path.
+    Q_INVOKABLE QString makeTextFile(const QString &name, const QString &text)
     {
         const QString path = ::installRoot + QStringLiteral("/media/") + name;
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("data") == 4 ? path : QString();
+        const QByteArray bytes = text.toUtf8();
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
     }
 
     // A folder below the install root holding count empty files; its path, or nothing when a

@@ -512,13 +512,14 @@ void TestUploadManager::pauseDeleteClearPriority()
     QVERIFY(QFileInfo::exists(f));
 
     manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("late", f)}}});
+    // The list of every upload clears what it counts, the ingest task too.
     manager.clearUploadTaskByStatus("1,2,3,4,5", "");
-    QCOMPARE(manager.runningCount(), 1L); // the ingest task of the other source
+    QCOMPARE(manager.runningCount(), 0L);
+    QVERIFY(!bed.value("i", "ID").isValid());
     QVERIFY(!bed.value("w", "ID").isValid());
     QVERIFY(!bed.value("m", "ID").isValid());
-    QCOMPARE(bed.value("i", "STATUS").toInt(), 1); // another source
     manager.logout();
-    QCOMPARE(bed.rowCount(), 1); // the parked submission's row went with the clear
+    QCOMPARE(bed.rowCount(), 0); // the parked submission's row went with the clear
 }
 
 void TestUploadManager::automaticRetryReportsEachFailure()
@@ -794,14 +795,17 @@ void TestUploadManager::lists()
     QVERIFY(bed.insertTask("imp", f, {{"STATUS", 2}, {"SOURCE", "Import"}}));
     UploadManager manager(nullptr);
     const QJsonObject running = manager.loadUploadingList("");
-    // Counted in the table, for both sources.
+    // Counted in the table for both sources, and listed as counted.
     QCOMPARE(running.value("runningCount").toString(), QStringLiteral("3"));
     QCOMPARE(running.value("finishedCount").toString(), QStringLiteral("1"));
     const QJsonArray list = running.value("list").toArray();
-    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.size(), 3);
     QJsonObject w, v;
-    for (const QJsonValue &x : list)
-        (x.toObject().value("id").toString() == "w" ? w : v) = x.toObject();
+    for (const QJsonValue &x : list) {
+        const QString id = x.toObject().value("id").toString();
+        if (id != "imp")
+            (id == "w" ? w : v) = x.toObject();
+    }
     QCOMPARE(w.value("path").toString(), QStringLiteral("\\公共资源\\A\\"));
     QCOMPARE(w.value("fileSize").toInt(), 3);
     QCOMPARE(v.value("path").toString(), QStringLiteral("\\公共资源\\A\\show\\day1"));
