@@ -168,6 +168,8 @@ private:
     bool tryAgainAfterOutage(const QString &id);
     void resumeAfterOutage();
     void runIngestCommand();
+    // One job id is one job: a job the table holds already is told, not written again.
+    bool ingestJobKnown(const QString &taskId);
 
     void updateTaskStatus2DB(const QString &id, int status);
     void updateTaskUpSize2DB(const QString &id, qint64 size);
