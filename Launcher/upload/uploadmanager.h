@@ -128,7 +128,9 @@ signals:
     void notifyTaskCount(long runningCount, long finishedCount);
     void folderFilesCounted(QString folderName, int count);
     // complete is false, and files empty, when the folder holds more files than folderListingLimit().
-    void folderFilesListed(QString folderName, QJsonArray files, bool complete);
+    // unreadable: the folders (folderName itself or folders below it) whose entries could not be
+    // read, so that their files are not among files.
+    void folderFilesListed(QString folderName, QJsonArray files, bool complete, QStringList unreadable);
 
 private:
     void start(UPLOAD_TASK *task);
