@@ -157,7 +157,8 @@ public:
 
     // TSK_UPLOAD. The user of an upload task is CREATEUSERID; a top-level task has the empty
     // text as PARENTID. The database is shared by every account of the computer: what lists,
-    // starts, retries or deletes tasks takes the tenant and user whose rows it acts on.
+    // starts, retries or deletes tasks takes the tenant and user whose rows it acts on. A source
+    // is the origin of a task ("Launcher", "Import"); the empty source stands for every origin.
     // One list per column of the batch insert, one value per row; false when not open or on
     // failure, in which case no row of the batch is kept.
     bool addUploadTaskBatch(const QVariantList &ids, const QVariantList &types, const QVariantList &scpInIds,
