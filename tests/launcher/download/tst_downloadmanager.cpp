@@ -1924,8 +1924,7 @@ void TestDownloadManager::folderWithAFileThatCannotBeFetched()
             QFileInfo(partialFilePath(working + QStringLiteral("/Trip/day1/b.mp4"), bId)).size() > 0, 10000);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(column("b", "STATUS").toInt(), 4, 10000);
-        const QString error = column("b", "ERRORINFO").toString();
-        QVERIFY2(error.startsWith(QStringLiteral("获取文件大小失败")), qPrintable(error));
+        QCOMPARE(column("b", "ERRORINFO").toString(), QStringLiteral("获取文件大小失败:平台上找不到该文件(HTTP 404)"));
         QTRY_VERIFY(downTaskHeldRecords.isEmpty());
         // 一键重试 while the platform still cannot serve it: it fails again, the folder stays.
         m_server.clearRequests();
