@@ -155,6 +155,29 @@ TestCase {
         tryCompare(row, "status", 2)
     }
 
+    // A failed download shows the bytes its row holds, in whole percents reached: one byte short
+    // or every byte is not done, and a progress notice of 100 before the failure does not make it so.
+    function test_failedRowShowsTheBytesItHolds() {
+        addDownload("short", 4, 4096, 4095)
+        addDownload("all", 4, 4096, 4096)
+        addDownload("part", 4, 4096, 1536)
+        addDownload("run", 3, 4096, 0)
+        select("leftPanelUploaded")
+        select("leftPanelDownloading")
+        var p = transfer.currentPanel
+        compare(list(p).count, 4)
+        compare(rowAt(p, p.indexOfId("short")).percentText, "99%")
+        compare(rowAt(p, p.indexOfId("all")).percentText, "99%")
+        compare(rowAt(p, p.indexOfId("part")).percentText, "37%")
+        var row = rowAt(p, p.indexOfId("run"))
+        DownloadManager.percentSign("run", "res-run", "100", "1MB/s")
+        tryCompare(row, "percentText", "100%")
+        DownloadManager.statusChanged("run", 4)
+        tryCompare(row, "status", 4)
+        compare(row.percentText, "99%")
+        compare(row.barValue, 0.99)
+    }
+
     // A new task's size is a stand-in until its file list is known; a known size may be 0.
     function test_sizeUnknownUntilTheFileListIsKnown() {
         addDownload("nolist", 2, 1, 0)
