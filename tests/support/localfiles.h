@@ -23,6 +23,9 @@ inline QStringList entriesUnder(const QString &base)
 inline QList<qint64> processesOf(const QString &program)
 {
     QList<qint64> pids;
+    // An empty name would match every process whose program file is gone or out of reach.
+    if (program.isEmpty())
+        return pids;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
