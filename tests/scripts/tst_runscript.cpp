@@ -92,13 +92,14 @@ public:
                                "echo '[2026-01-01 10:00:00][Debug][0x1][main.cpp:1]planted own log line' "
                                ">> \"$(dirname \"$0\")/../log/log_20260101.txt\"\n"
                                "viewer=\"$(dirname \"$0\")/Clipdeck/Clipdeck\"\n"
-                               "[ -x \"$viewer\" ] && setsid \"$viewer\" -c "
+                               "[ -x \"$viewer\" ] && setsid sh -c "
                                "'echo \"(Clipdeck:1): GStreamer-WARNING **: planted viewer warning\" >&2; "
-                               "while :; do sleep 0.1; done' &\n"
+                               "exec \"$0\" 300' \"$viewer\" &\n"
                                "while [ ! -e \"$LAUNCHER_END\" ]; do sleep 0.1; done\n"
                                "finish\n")
                && QDir().mkpath(build + QStringLiteral("/stage/conf"))
                && QDir().mkpath(build + QStringLiteral("/stage/db"))
+               && QDir().mkpath(build + QStringLiteral("/stage/log"))
                && QFile::copy(TestInstallTree::shippedDatabasePath(), databasePath())
                && QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -110,14 +111,14 @@ public:
     }
     bool ok() const { return m_ok; }
     QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
-    // A viewer for the Launcher to start: a program of its own (a copy of sh), so that it is
-    // found by its program file as the real one is. It writes a warning of its media framework
-    // to the console it has from the Launcher, then runs until it is ended.
+    // A viewer for the Launcher to start: a program of its own (a copy of sleep), so that it is
+    // found by its program file as the real one is. Its process first writes a warning of its
+    // media framework to the console it has from the Launcher.
     bool addViewer() const
     {
-        const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
-        return !sh.isEmpty() && QDir().mkpath(path(QStringLiteral("stage/bin/Clipdeck")))
-               && QFile::copy(sh, viewerPath());
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        return !sleep.isEmpty() && QDir().mkpath(path(QStringLiteral("stage/bin/Clipdeck")))
+               && QFile::copy(sleep, viewerPath());
     }
     QString viewerPath() const { return path(QStringLiteral("stage/bin/Clipdeck/Clipdeck")); }
     // The running viewers; none without a viewer program (an empty path would match every
@@ -220,6 +221,7 @@ class TestRunScript : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void terminalShowsErrorsOnly_data();
     void terminalShowsErrorsOnly();
     void ctrlCEndsEverything();
@@ -233,6 +235,12 @@ private slots:
     void webEngineAsksForNoMissingGpu();
 };
 
+void TestRunScript::init()
+{
+    if (!canRunScript())
+        QSKIP("scripts/run needs bash, python3 and setsid");
+}
+
 void TestRunScript::terminalShowsErrorsOnly_data()
 {
     QTest::addColumn<QString>("rate"); // STANDIN_RATE, empty: unset
@@ -243,8 +251,6 @@ void TestRunScript::terminalShowsErrorsOnly_data()
 void TestRunScript::terminalShowsErrorsOnly()
 {
     QFETCH(QString, rate);
-    if (!canRunScript())
-        QSKIP("scripts/run needs bash, python3 and setsid");
 
     FakeBuild build;
     QVERIFY(build.ok());
@@ -255,9 +261,10 @@ void TestRunScript::terminalShowsErrorsOnly()
     QVERIFY(run.waitForStarted(kWaitMs));
 
     // Both errors reach the terminal while the client runs.
-    QTRY_VERIFY2_WITH_TIMEOUT(run.terminal().contains(QStringLiteral("[Critical] planted client error"))
-                                  && run.terminal().contains(QStringLiteral("standin-platform: planted platform error")),
-                              qPrintable(run.terminal()), kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        run.terminal().contains(QStringLiteral("[Critical] planted client error"))
+            && run.terminal().contains(QStringLiteral("standin-platform: planted platform error")),
+        qPrintable(run.terminal()), kWaitMs);
     QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
     QVERIFY(run.waitForFinished(kWaitMs));
     const QString terminal = run.terminal();
@@ -278,8 +285,6 @@ void TestRunScript::terminalShowsErrorsOnly()
 // own, the stand-in platform and the script itself.
 void TestRunScript::ctrlCEndsEverything()
 {
-    if (!canRunScript())
-        QSKIP("scripts/run needs bash, python3 and setsid");
     FakeBuild build;
     QVERIFY(build.ok());
     QVERIFY(build.addViewer());
@@ -315,8 +320,6 @@ void TestRunScript::platformEndIsToldAtOnce()
 {
     QFETCH(QByteArray, end);
     QFETCH(QString, told);
-    if (!canRunScript())
-        QSKIP("scripts/run needs bash, python3 and setsid");
     FakeBuild build;
     QVERIFY(build.ok());
     ScriptRun run(build.environment());
@@ -339,21 +342,21 @@ void TestRunScript::platformEndIsToldAtOnce()
 
 void TestRunScript::launcherFailureIsTold_data()
 {
-    QTest::addColumn<QByteArray>("end"); // what Launcher is told: an exit status, or "kill"
-    QTest::addColumn<bool>("atOnce");    // ends before it writes its own log, as one that cannot start
-    QTest::addColumn<QByteArray>("says"); // what it says then
+    QTest::addColumn<QByteArray>("end");    // what Launcher is told: an exit status, or "kill"
+    QTest::addColumn<bool>("atOnce");       // ends before it writes its own log, as one that cannot start
+    QTest::addColumn<QByteArray>("says");   // what it says then
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("told");
-    QTest::addColumn<QString>("shown"); // a line of the end shown, which the terminal shows else not
+    QTest::addColumn<QString>("shown");     // a line of the end shown, which the terminal shows else not
     QTest::addColumn<bool>("needsSession"); // the terminal says that the client needs a graphical session
+    const QString ownLog = QStringLiteral("[main.cpp:1]planted own log line");
     const QByteArray noDisplay = "qt.qpa.xcb: could not connect to display :77\n"
                                  "This application failed to start because no Qt platform plugin could be "
                                  "initialized. Reinstalling the application may fix this problem.\n";
-    QTest::newRow("ends with status 3") << QByteArray("3") << false << QByteArray() << 3
-                                        << "Launcher ended with status 3;" << "[main.cpp:1]planted own log line" << false;
+    QTest::newRow("ends with status 3")
+        << QByteArray("3") << false << QByteArray() << 3 << "Launcher ended with status 3;" << ownLog << false;
     QTest::newRow("is killed") << QByteArray("kill") << false << QByteArray() << 137
-                               << "Launcher ended with status 137 (SIGKILL);" << "[main.cpp:1]planted own log line"
-                               << false;
+                               << "Launcher ended with status 137 (SIGKILL);" << ownLog << false;
     QTest::newRow("cannot start") << QByteArray("1") << true << QByteArray() << 1 << "Launcher ended with status 1;"
                                   << "planted ordinary client line" << false;
     QTest::newRow("cannot open its display") << QByteArray("1") << true << noDisplay << 1
@@ -372,13 +375,11 @@ void TestRunScript::launcherFailureIsTold()
     QFETCH(QString, told);
     QFETCH(QString, shown);
     QFETCH(bool, needsSession);
-    if (!canRunScript())
-        QSKIP("scripts/run needs bash, python3 and setsid");
     FakeBuild build;
     QVERIFY(build.ok());
     QVERIFY(build.addViewer());
     const QString earlierLog = build.path(QStringLiteral("stage/log/log_20251231.txt"));
-    QVERIFY(writeProgram(earlierLog, "[2025-12-31 10:00:00][Debug][0x1][main.cpp:1]planted earlier run\n"));
+    QVERIFY(tell(earlierLog, "[2025-12-31 10:00:00][Debug][0x1][main.cpp:1]planted earlier run\n"));
     const QString launcherEnd = build.path(QStringLiteral("launcher-end"));
     if (atOnce) {
         QVERIFY(tell(launcherEnd + QStringLiteral(".says"), says));
@@ -388,9 +389,10 @@ void TestRunScript::launcherFailureIsTold()
     ScriptRun run(build.environment());
     QVERIFY(run.waitForStarted(kWaitMs));
     if (!atOnce) {
-        // The viewer's warning follows Launcher's lines on their console.
-        const QString warning = QStringLiteral("planted viewer warning");
-        QTRY_VERIFY2_WITH_TIMEOUT(build.clientOutput().contains(warning), qPrintable(build.clientOutput()), kWaitMs);
+        // The viewer runs, and its warning follows Launcher's lines on their console.
+        QTRY_VERIFY_WITH_TIMEOUT(build.viewers().size() == 1, kWaitMs);
+        QVERIFY2(build.clientOutput().contains(QStringLiteral("planted viewer warning")),
+                 qPrintable(build.clientOutput()));
         QVERIFY(tell(launcherEnd, end));
     }
     QVERIFY(run.waitForFinished(kWaitMs));
@@ -427,8 +429,6 @@ void TestRunScript::displayIsNeeded()
     QFETCH(QString, wayland);
     QFETCH(QString, platform);
     QFETCH(bool, starts);
-    if (!canRunScript())
-        QSKIP("scripts/run needs bash, python3 and setsid");
     FakeBuild build;
     QVERIFY(build.ok());
     QProcessEnvironment env = build.environment();
@@ -464,8 +464,6 @@ void TestRunScript::webEngineAsksForNoMissingGpu_data()
 void TestRunScript::webEngineAsksForNoMissingGpu()
 {
     QFETCH(QString, ownFlags);
-    if (!canRunScript())
-        QSKIP("scripts/run needs bash, python3 and setsid");
     FakeBuild build;
     QVERIFY(build.ok());
     QProcessEnvironment env = build.environment();
