@@ -679,11 +679,9 @@ void TestUploadManager::silentTaskDoesNotHoldAnOutage()
     UploadThread::setStallTimeoutMs(300);
     const auto restore = qScopeGuard([] { UploadThread::setStallTimeoutMs(60000); });
     std::atomic<bool> down{false};
-    std::atomic<int> stalls{0};
     // Chunks of 5 MiB: only the silent file has a second one.
-    bed.platform.chunkFault = [&down, &stalls](int chunk, FakePlatformServer::Reply *reply) {
+    bed.platform.chunkFault = [&down](int chunk, FakePlatformServer::Reply *reply) {
         if (chunk == 1) {
-            ++stalls;
             reply->stall = true;
         } else if (down) {
             reply->drop = true;
@@ -700,11 +698,13 @@ void TestUploadManager::silentTaskDoesNotHoldAnOutage()
     });
     QVERIFY(bed.insertTask("s", bed.makeFile("s.mp4", UploadTestBed::randomBytes(5242880 + 10))));
     QVERIFY(bed.insertTask("a", bed.makeFile("a.mp4", "abc")));
+    LogCapture log;
+    const QString silentStarts = QStringLiteral("UploadManager start id: \"s\"");
     UploadManager manager(nullptr);
     manager.startUpload("s");
     QVERIFY(QTest::qWaitFor([&] { return bed.value("s", "STATUS").toInt() == 1; }, 20000));
     QCOMPARE(bed.value("s", "ERRORDESC").toString(), QStringLiteral("上传长时间无进展"));
-    QCOMPARE(stalls.load(), 1);
+    QCOMPARE(log.count(silentStarts), 1);
 
     down = true;
     manager.startUpload("a");
@@ -716,7 +716,7 @@ void TestUploadManager::silentTaskDoesNotHoldAnOutage()
     QCOMPARE(bed.platform.assembled("a"), QByteArray("abc"));
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(bed.value("s", "STATUS").toInt(), 1);
-    QCOMPARE(stalls.load(), 1);
+    QCOMPARE(log.count(silentStarts), 1);
 }
 
 void TestUploadManager::loginResetsInterruptedTasks()
