@@ -118,12 +118,16 @@ bool DownloadThread::downloadFile(DownloadFileInfo *file)
             unproductive = 0;
         } else if (++unproductive >= kMaxUnproductiveRequests && keepGoing()) {
             qWarning() << "DownloadThread no data for" << mTaskId << "after" << unproductive << "requests";
-            if (stalled && !WebNet::platformAnswers())
-                failUnanswered(mDownLoadTask, stallText(true));
-            else if (stalled)
-                failWith(mDownLoadTask, 0, stallText(false));
-            else
+            if (!stalled) {
                 failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("服务器多次未返回数据")));
+            } else {
+                // A pause or a stop made while the platform is asked is kept.
+                const bool platformAway = !WebNet::platformAnswers();
+                if (keepGoing() && platformAway)
+                    failUnanswered(mDownLoadTask, stallText(true));
+                else if (keepGoing())
+                    failWith(mDownLoadTask, 0, stallText(false));
+            }
             break;
         }
         start = after;
