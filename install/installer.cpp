@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThread>
 
 namespace Installer {
@@ -70,14 +71,73 @@ bool copyOver(const QString &source, const QString &target, QString *error)
     return true;
 }
 
+QString updateFolderPath(const QString &programFolder)
+{
+    return programFolder + QLatin1Char('/') + InstallFiles::UpdateFolder;
+}
+
+// The entries of the update folder that an update copies: regular files with a plain name.
+// Links could pull in files from anywhere, and a name with a separator could land outside the
+// program folder.
+QFileInfoList updateFiles(const QDir &updateFolder, bool logSkipped)
+{
+    QFileInfoList files;
+    const QFileInfoList entries = updateFolder.entryInfoList({InstallFiles::UpdateNameFilter},
+                                                             QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (entry.isSymLink() || !entry.isFile() || name.contains(QLatin1Char('/'))
+            || name.contains(QLatin1Char('\\'))) {
+            if (logSkipped)
+                qDebug().noquote() << "skip " + entry.filePath() + " (not a regular file)";
+            continue;
+        }
+        files.append(entry);
+    }
+    return files;
+}
+
+// Whether this account can make and remove entries in folder, found by trying: file
+// permissions, access lists and read-only mounts all have their say.
+bool canChangeEntries(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.install-probe-XXXXXX"));
+    return probe.open() && probe.remove();
+}
+
 } // namespace
 
 void run(const QString &programFolder, InstallPlatform &platform)
 {
-    if (QDir(programFolder + QLatin1Char('/') + InstallFiles::UpdateFolder).exists())
+    if (updateCanRun(programFolder))
         runUpdateMode(programFolder);
     else
         runInstallMode(programFolder, platform);
+}
+
+bool updateCanRun(const QString &programFolder)
+{
+    const QDir updateFolder(updateFolderPath(programFolder));
+    if (!updateFolder.exists())
+        return false;
+    const QFileInfoList files = updateFiles(updateFolder, false);
+    if (files.isEmpty()) {
+        qWarning().noquote() << "update folder holds nothing to copy:" << updateFolder.path();
+        return false;
+    }
+    // The update folder is removed once the update has run; where it cannot be, every later
+    // log-on would be update mode again.
+    for (const QString &folder : {programFolder, updateFolder.path()}) {
+        if (!canChangeEntries(folder)) {
+            QStringList names;
+            for (const QFileInfo &file : files)
+                names.append(file.fileName());
+            qWarning().noquote() << "update not applied, no entry can be made or removed in" << folder
+                                 << "- kept for a later attempt:" << names.join(QStringLiteral(", "));
+            return false;
+        }
+    }
+    return true;
 }
 
 void runUpdateMode(const QString &programFolder)
@@ -90,19 +150,10 @@ void runUpdateMode(const QString &programFolder)
 
 bool applyUpdate(const QString &programFolder)
 {
-    QDir updateFolder(programFolder + QLatin1Char('/') + InstallFiles::UpdateFolder);
-    const QFileInfoList entries = updateFolder.entryInfoList({InstallFiles::UpdateNameFilter},
-                                                             QDir::AllEntries | QDir::NoDotAndDotDot);
+    QDir updateFolder(updateFolderPath(programFolder));
     QStringList keptOld;
-    for (const QFileInfo &entry : entries) {
+    for (const QFileInfo &entry : updateFiles(updateFolder, true)) {
         const QString name = entry.fileName();
-        // Links could pull in files from anywhere, and a name with a separator could land
-        // outside the program folder.
-        if (entry.isSymLink() || !entry.isFile() || name.contains(QLatin1Char('/'))
-            || name.contains(QLatin1Char('\\'))) {
-            qDebug().noquote() << "skip " + entry.filePath() + " (not a regular file)";
-            continue;
-        }
         QString error;
         if (copyOver(entry.filePath(), programFolder + QLatin1Char('/') + name, &error)) {
             qDebug().noquote() << "copy " + entry.filePath() + " success";
@@ -111,8 +162,7 @@ bool applyUpdate(const QString &programFolder)
             keptOld.append(name);
         }
     }
-    // The update is applied once: a kept folder would turn every later log-on into update
-    // mode, which neither registers the protocol nor looks at the start-on-power choice.
+    // The update is applied once: a file that could not be copied keeps its old version.
     if (!keptOld.isEmpty())
         qWarning().noquote() << "kept old version:" << keptOld.join(QStringLiteral(", "));
     if (!updateFolder.removeRecursively())

@@ -12,8 +12,13 @@ namespace Installer {
 // The argument an install-mode start hands to Launcher.
 inline const QString kStartArgument = QStringLiteral("install exe start Launcher arguments");
 
-// Update mode when the program folder holds the update folder, install mode otherwise.
+// Update mode when the program folder holds an update that can run, install mode otherwise.
 void run(const QString &programFolder, InstallPlatform &platform);
+
+// True when the update folder holds files to copy and both it and the program folder take
+// changes, so that the update folder is gone after the update. Logs why an update folder that
+// is there does not run; its files are then left for a later attempt.
+bool updateCanRun(const QString &programFolder);
 
 // Applies the update folder's regular files to the program folder, then starts Launcher with no
 // arguments.

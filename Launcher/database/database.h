@@ -143,9 +143,17 @@ public:
     int getFinishedDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId, const QString &folderResId);
     int getDownLoadTaskCountByFolderId(const QString &tenantId, const QString &userId, const QString &folderResId,
                                        const QString &statusList);
+    // Of the user's top-level rows of the folder download folderResId: how many have finished and
+    // the lowest TOTALCOUNT among them; false when there is no such row.
+    bool folderDownloadTally(const QString &tenantId, const QString &userId, const QString &folderResId,
+                             int *finished, int *lowestCount);
+    // Lowers TOTALCOUNT of the user's top-level rows of the folder download folderResId made
+    // with downloadPath by `by` (never below 0).
+    int lowerFolderDownloadCount(const QString &tenantId, const QString &userId, const QString &folderResId,
+                                 const QString &downloadPath, int by);
     // The user's rows that share a working folder: those of the folder download folderResId, or,
-    // when it is empty, the rows of taskId without one; with ID, TASKID, STATUS and the columns
-    // that make their local target (NAME, DOWNLOADPATH, FOLDERRESID, FOLDERPATH).
+    // when it is empty, the rows of taskId without one; with ID, TASKID, STATUS, TOTALCOUNT and
+    // the columns that make their local target (NAME, DOWNLOADPATH, FOLDERRESID, FOLDERPATH).
     QList<DOWNLOAD_TASK> loadDownloadRowsSharingFolder(const QString &tenantId, const QString &userId,
                                                        const QString &folderResId, const QString &taskId);
     // Gives the user's finished rows of a folder download another folder id.
@@ -157,7 +165,8 @@ public:
 
     // TSK_UPLOAD. The user of an upload task is CREATEUSERID; a top-level task has the empty
     // text as PARENTID. The database is shared by every account of the computer: what lists,
-    // starts, retries or deletes tasks takes the tenant and user whose rows it acts on.
+    // starts, retries or deletes tasks takes the tenant and user whose rows it acts on. A source
+    // is the origin of a task ("Launcher", "Import"); the empty source stands for every origin.
     // One list per column of the batch insert, one value per row; false when not open or on
     // failure, in which case no row of the batch is kept.
     bool addUploadTaskBatch(const QVariantList &ids, const QVariantList &types, const QVariantList &scpInIds,

@@ -426,11 +426,33 @@ int database::getDownLoadTaskCountByFolderId(const QString &tenantId, const QStr
     return count;
 }
 
+bool database::folderDownloadTally(const QString &tenantId, const QString &userId, const QString &folderResId,
+                                   int *finished, int *lowestCount)
+{
+    QList<QSqlRecord> rows;
+    if (!readRows(QStringLiteral("select count(*),count(case when STATUS=? then 1 end),min(ifnull(TOTALCOUNT,0)) from "
+                                 "TSK_DOWNLOAD where TENANTID=? and USERID=? and FOLDERRESID=? and ID=TASKID"),
+                  {int(DownloadFinished), text(tenantId), text(userId), text(folderResId)}, rows)
+        || rows.isEmpty() || rows.first().value(0).toInt() == 0)
+        return false;
+    *finished = rows.first().value(1).toInt();
+    *lowestCount = rows.first().value(2).toInt();
+    return true;
+}
+
+int database::lowerFolderDownloadCount(const QString &tenantId, const QString &userId, const QString &folderResId,
+                                       const QString &downloadPath, int by)
+{
+    return write(QStringLiteral("update TSK_DOWNLOAD set TOTALCOUNT=max(ifnull(TOTALCOUNT,0)-?,0) where TENANTID=? and "
+                                "USERID=? and FOLDERRESID=? and ID=TASKID and ifnull(DOWNLOADPATH,'')=?"),
+                 {by, text(tenantId), text(userId), text(folderResId), text(downloadPath)});
+}
+
 QList<DOWNLOAD_TASK> database::loadDownloadRowsSharingFolder(const QString &tenantId, const QString &userId,
                                                              const QString &folderResId, const QString &taskId)
 {
-    const QString columns = QStringLiteral("select ID,TASKID,STATUS,NAME,DOWNLOADPATH,FOLDERRESID,FOLDERPATH from "
-                                           "TSK_DOWNLOAD where TENANTID=? and USERID=? and ");
+    const QString columns = QStringLiteral("select ID,TASKID,STATUS,TOTALCOUNT,NAME,DOWNLOADPATH,FOLDERRESID,FOLDERPATH "
+                                           "from TSK_DOWNLOAD where TENANTID=? and USERID=? and ");
     if (!folderResId.isEmpty())
         return loadDownloadTasks(columns + QStringLiteral("FOLDERRESID=?"),
                                  {text(tenantId), text(userId), text(folderResId)});

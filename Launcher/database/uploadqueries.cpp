@@ -54,6 +54,16 @@ const QStringList shownColumns = {
     QStringLiteral("FINISHED"), QStringLiteral("RESOURCENAME"), QStringLiteral("PATH"), QStringLiteral("RELATIVEFOLDER"),
     QStringLiteral("ERRORDESC")};
 
+// " and SOURCE=?" with its value for a task origin; nothing for the empty one, which stands for
+// every origin (the lists that show the user's uploads wherever they came from).
+QString sourceCondition(const QString &source, QVariantList &values)
+{
+    if (source.isEmpty())
+        return QString();
+    values << text(source);
+    return QStringLiteral(" and SOURCE=?");
+}
+
 // Reads the selected columns of a statement's rows into upload records.
 RowReader<UPLOAD_TASK> uploadReader(const QSqlRecord &shape)
 {
@@ -160,9 +170,10 @@ int database::deleteTaskListByStatus(const QString &tenantId, const QString &use
                                      const QString &source)
 {
     const QList<int> codes = statusCodes(statusList);
-    return write(QStringLiteral("delete from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and ")
-                     + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" and SOURCE=?"),
-                 QVariantList{text(tenantId), text(userId)} + statusValues(codes) + QVariantList{text(source)});
+    QVariantList values = QVariantList{text(tenantId), text(userId)} + statusValues(codes);
+    const QString sql = QStringLiteral("delete from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and ")
+                        + inCondition(QStringLiteral("STATUS"), codes.size()) + sourceCondition(source, values);
+    return write(sql, values);
 }
 
 int database::raiseUploadTaskPriority(const QString &id)
@@ -205,10 +216,10 @@ QList<UPLOAD_TASK> database::loadUploadTasksByStatus(const QStringList &columns,
     if (!opened)
         return tasks;
     const QList<int> codes = statusCodes(statusList);
+    QVariantList values = QVariantList{text(tenantId), text(userId)} + statusValues(codes);
     QString sql = QStringLiteral("select ") + columns.join(QLatin1Char(','))
                   + QStringLiteral(" from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and ")
-                  + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" and SOURCE=?");
-    QVariantList values = QVariantList{text(tenantId), text(userId)} + statusValues(codes) + QVariantList{text(source)};
+                  + inCondition(QStringLiteral("STATUS"), codes.size()) + sourceCondition(source, values);
     if (topLevelOnly) {
         sql += QStringLiteral(" and PARENTID=?");
         values << QStringLiteral("");
@@ -296,10 +307,10 @@ QStringList database::loadIdsByStatus(const QString &tenantId, const QString &us
                                       const QString &source)
 {
     const QList<int> codes = statusCodes(status);
-    return loadIds(QStringLiteral("select ID from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and ")
-                       + inCondition(QStringLiteral("STATUS"), codes.size()) + QStringLiteral(" and SOURCE=?"),
-                   QVariantList{text(tenantId), text(userId)} + statusValues(codes) + QVariantList{text(source)},
-                   QStringLiteral("loadIdsByStatus "));
+    QVariantList values = QVariantList{text(tenantId), text(userId)} + statusValues(codes);
+    const QString sql = QStringLiteral("select ID from TSK_UPLOAD where TENANTID=? and CREATEUSERID=? and ")
+                        + inCondition(QStringLiteral("STATUS"), codes.size()) + sourceCondition(source, values);
+    return loadIds(sql, values, QStringLiteral("loadIdsByStatus "));
 }
 
 QList<QJsonObject> database::loadUploadTaskAppoinmentInfosByTaskIds(const QString &idList)

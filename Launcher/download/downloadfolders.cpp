@@ -7,6 +7,7 @@
 #include "database/database.h"
 #include "download/downloadmanager_p.h"
 #include "download/downloadnaming.h"
+#include "download/downloadtasksync.h"
 #include "global.h"
 #include "inlinefunctions.h"
 
@@ -16,7 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <limits>
 
 using namespace downloadinternal;
 
@@ -178,15 +183,20 @@ void DownloadManager::removeEmptyFolders(const DOWNLOAD_TASK &task, const QStrin
     }
 }
 
-bool DownloadManager::folderDownloadComplete(const DOWNLOAD_TASK &row) const
+bool DownloadManager::folderDownloadComplete(const DOWNLOAD_TASK &row, bool rowFinished) const
 {
-    if (!localDatabase || row.STATUS != DownloadFinished)
+    if (!localDatabase || (rowFinished && row.STATUS != DownloadFinished))
         return false;
-    // Rows of an earlier copy only add to this count: fewer, and the folder is not complete.
-    const int finishedBefore =
-        localDatabase->getFinishedDownLoadTaskCountByFolderId(row.TENANTID, row.USERID, row.FOLDERRESID);
-    qDebug() << row.FOLDERRESID << " finished folderRes count:" << finishedBefore << row.TOTALCOUNT;
-    if (finishedBefore < row.TOTALCOUNT - 1)
+    // What the folder can hold is the lowest count of its rows: every row the user deleted
+    // lowered it. A quick count first: a folder of many resources ends one row at a time.
+    int finishedRows = 0;
+    int lowestCount = 0;
+    if (!localDatabase->folderDownloadTally(row.TENANTID, row.USERID, row.FOLDERRESID, &finishedRows, &lowestCount))
+        return false;
+    if (rowFinished)
+        lowestCount = qMin(lowestCount, row.TOTALCOUNT);
+    qDebug() << row.FOLDERRESID << " finished folderRes count:" << finishedRows << lowestCount;
+    if (finishedRows + (rowFinished ? 1 : 0) < lowestCount)
         return false;
     const auto folderKey = [](const QString &path) { return localNameKey(QDir::cleanPath(path)); };
     const auto fileOf = [this](const DOWNLOAD_TASK &task) {
@@ -194,12 +204,19 @@ bool DownloadManager::folderDownloadComplete(const DOWNLOAD_TASK &row) const
     };
     const QString base = folderKey(baseFolderOf(row));
     // A finished row counts by its file: one of an earlier copy names a file that is gone or,
-    // when its resource was fetched again, the same file as the new row.
-    QSet<QString> files{localNameKey(fileOf(row))};
+    // when its resource was fetched again, the same file as another row.
+    QSet<QString> files;
+    int capacity = rowFinished ? row.TOTALCOUNT : std::numeric_limits<int>::max();
+    if (rowFinished)
+        files.insert(localNameKey(fileOf(row)));
     const QList<DOWNLOAD_TASK> rows =
         localDatabase->loadDownloadRowsSharingFolder(row.TENANTID, row.USERID, row.FOLDERRESID, QString());
     for (const DOWNLOAD_TASK &other : rows) {
-        if (other.ID == row.ID || folderKey(baseFolderOf(other)) != base)
+        if (folderKey(baseFolderOf(other)) != base)
+            continue;
+        // The finished row's own count in the table is lowered by deletions made while it ran.
+        capacity = qMin(capacity, other.TOTALCOUNT);
+        if (other.ID == row.ID)
             continue;
         // Still on its way, or failed and to be retried into the working folder.
         if (other.STATUS != DownloadFinished)
@@ -208,8 +225,47 @@ bool DownloadManager::folderDownloadComplete(const DOWNLOAD_TASK &row) const
         if (QFileInfo(file).isFile())
             files.insert(localNameKey(file));
     }
-    qDebug() << row.FOLDERRESID << "files of the folder there:" << files.size() << "of" << row.TOTALCOUNT;
-    return files.size() >= row.TOTALCOUNT;
+    qDebug() << row.FOLDERRESID << "files of the folder there:" << files.size() << "of" << capacity;
+    return !files.isEmpty() && files.size() >= capacity;
+}
+
+bool DownloadManager::folderRowHeld(const DOWNLOAD_TASK &row) const
+{
+    const auto folderKey = [](const QString &path) { return localNameKey(QDir::cleanPath(path)); };
+    const QString base = folderKey(baseFolderOf(row));
+    QMutexLocker locker(&downTaskWorkQueueMutex);
+    for (const DOWNLOAD_TASK *task : qAsConst(downTaskHeldRecords)) {
+        if (task && task->FOLDERRESID == row.FOLDERRESID && folderKey(baseFolderOf(*task)) == base)
+            return true;
+    }
+    return false;
+}
+
+void DownloadManager::renameFinishedFolder(const DOWNLOAD_TASK &row)
+{
+    emit downloadFinished(row.ID, row.FOLDERRESID, row.FAVID, row.NAME, true);
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList segments = row.FOLDERPATH.split(separators, Qt::SkipEmptyParts);
+    if (segments.isEmpty()) {
+        qWarning() << row.FOLDERRESID << " folderPath is empty";
+        return;
+    }
+    bool renamed = false;
+    for (int attempt = 0; attempt < 11 && !renamed; ++attempt)
+        renamed = reNameDownloadFolderToFinished(row.FOLDERRESID, segments.first(), baseFolderOf(row));
+    if (!renamed)
+        qWarning() << row.FOLDERRESID << " reNameDownloadFolderToFinished:" << false << " folderName:" << segments.first();
+}
+
+void DownloadManager::finishFolderLeftByDeletion(const DOWNLOAD_TASK &row)
+{
+    // Only a working folder is renamed, once no worker still writes into it (the end report of
+    // a deleted task that a worker held comes back here).
+    if (!QFileInfo(buildDownloadTargetPath(&row)).isDir() || folderRowHeld(row)
+        || !folderDownloadComplete(row, false))
+        return;
+    qDebug() << row.FOLDERRESID << "every row left of the folder download has finished";
+    renameFinishedFolder(row);
 }
 
 void DownloadManager::beginFolderDownload(const DOWNLOAD_TASK &task)

@@ -3,6 +3,7 @@
 #include "download/downloadmanager.h"
 
 #include "database/database.h"
+#include "download/downloadmanager_p.h"
 #include "download/downloadtasksync.h"
 #include "global.h"
 #include "tasklistrows.h"
@@ -18,12 +19,6 @@ const QStringList kDownloadKeys = {QStringLiteral("id"),       QStringLiteral("t
                                    QStringLiteral("name"),     QStringLiteral("fileSize"),       QStringLiteral("downloadedSize"),
                                    QStringLiteral("created"),  QStringLiteral("finished"),       QStringLiteral("errorInfo"),
                                    QStringLiteral("sizeKnown"), QStringLiteral("percent")};
-
-QString wholePercent(qint64 downloaded, qint64 size)
-{
-    const double percent = size == 0 ? 0.0 : double(downloaded) / double(size) * 100.0;
-    return QString::number(qBound(0.0, percent, 100.0), 'f', 0);
-}
 
 } // namespace
 
@@ -62,7 +57,8 @@ TaskListRows *DownloadManager::downloadRows(const QString &statusList)
         // FILESIZE is a stand-in until the file list is known: the view says so.
         if (row.STATUS != DownloadFinished) {
             sizeKnown = row.sizeKnown != 0;
-            percent = wholePercent(qMax(row.PROGRESS, liveProgress.value(row.ID, 0)), row.FILESIZE);
+            percent = downloadinternal::unfinishedPercentText(qMax(row.PROGRESS, liveProgress.value(row.ID, 0)),
+                                                             row.FILESIZE, row.STATUS);
         }
         values = {row.ID,       row.TASKID,  row.STATUS,   row.NAME,      row.FILESIZE, row.PROGRESS,
                   row.CREATED,  row.FINISHED, row.ERRORINFO, sizeKnown,    percent};

@@ -3,6 +3,7 @@
 #include "download/downloadmanager.h"
 
 #include "database/database.h"
+#include "download/downloadmanager_p.h"
 #include "download/downloadtasksync.h"
 #include "global.h"
 #include "inlinefunctions.h"
@@ -13,13 +14,6 @@
 namespace {
 
 const QString kRunningStatuses = QStringLiteral("0,1,2,3,4");
-
-QString percentText(qint64 downloaded, qint64 size)
-{
-    double percent = size == 0 ? 0.0 : double(downloaded) / double(size) * 100.0;
-    percent = qBound(0.0, percent, 100.0);
-    return QString::number(percent, 'f', 0);
-}
 
 } // namespace
 
@@ -52,7 +46,7 @@ QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
             // FILESIZE is a stand-in until the file list is known: the view says so.
             items.addBool("sizeKnown", row.sizeKnown != 0);
             const qint64 downloaded = qMax(row.PROGRESS, liveProgress.value(row.ID, 0));
-            items.addText("percent", percentText(downloaded, row.FILESIZE));
+            items.addText("percent", downloadinternal::unfinishedPercentText(downloaded, row.FILESIZE, row.STATUS));
         }
         items.endItem();
     }
@@ -88,7 +82,8 @@ QJsonArray DownloadManager::loadDownloadTaskForDragList()
                                 {QStringLiteral("fileSize"), double(row.FILESIZE)},
                                 {QStringLiteral("downloadedSize"), double(row.PROGRESS)},
                                 {QStringLiteral("errorInfo"), row.ERRORINFO},
-                                {QStringLiteral("percent"), percentText(row.PROGRESS, row.FILESIZE)}});
+                                {QStringLiteral("percent"),
+                                 downloadinternal::unfinishedPercentText(row.PROGRESS, row.FILESIZE, row.STATUS)}});
     }
     return list;
 }

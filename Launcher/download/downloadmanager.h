@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -176,6 +178,13 @@ private:
     void takeFileList(DOWNLOAD_TASK *task, const QJsonArray &files,
                       const std::function<void(DOWNLOAD_TASK *)> &setFields);
 
+    // Rows of one library folder download deleted by the command under way.
+    struct FolderLosingRows
+    {
+        DOWNLOAD_TASK row; // the first of them
+        int count = 0;
+    };
+
     // Final values of a finished sub-task waiting for the next batch update.
     struct PendingRow
     {
@@ -190,9 +199,19 @@ private:
     // Called with the first task of a library folder download: no working folder and no task
     // of it under way mean a new download of the folder.
     void beginFolderDownload(const DOWNLOAD_TASK &task);
-    // Whether the library folder download of row, which has just finished, is complete: no
-    // other row of it in the same folder is unfinished and its files, one per resource, are there.
-    bool folderDownloadComplete(const DOWNLOAD_TASK &row) const;
+    // Whether the library folder download of row is complete: its rows in the same folder have
+    // all finished and their files, one per resource it still holds, are there. row has just
+    // finished and is not written yet (rowFinished), or has just been deleted.
+    bool folderDownloadComplete(const DOWNLOAD_TASK &row, bool rowFinished) const;
+    // Whether a worker holds a task of the folder download of row.
+    bool folderRowHeld(const DOWNLOAD_TASK &row) const;
+    // Gives the working folder of row's complete folder download its finished name.
+    void renameFinishedFolder(const DOWNLOAD_TASK &row);
+    // The folder download of a deleted row takes its finished name when the rows left are done.
+    void finishFolderLeftByDeletion(const DOWNLOAD_TASK &row);
+    // Lowers what the folder downloads that lost rows in a delete or clear can hold, and
+    // renames those whose rows left have all finished.
+    void settleFoldersLosingRows();
     bool canSubmitDownloadTask(int count);
     int toRequestDeleteTask(QString taskId);
     void startWaitingDownloadTasks();
@@ -273,4 +292,6 @@ private:
     WebNet m_statusNet; // finished-task reports only
     int m_loadTaskIdRetryCount = 0;
     PlatformOutage m_outage;
+    // By folder id and DOWNLOADPATH.
+    QMap<QPair<QString, QString>, FolderLosingRows> m_foldersLosingRows;
 };

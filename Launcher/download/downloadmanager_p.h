@@ -13,4 +13,15 @@ inline bool isTopLevel(const DOWNLOAD_TASK *task)
     return task->ID == task->TASKID;
 }
 
+// The whole percent a list shows of an unfinished task: the percents its bytes have reached,
+// never rounded up, so a task one byte short shows 99; a failed task shows 99 at most, also
+// when its bytes are all there; 0 while the size is not known.
+inline QString unfinishedPercentText(qint64 downloaded, qint64 size, int status)
+{
+    if (size <= 0 || downloaded <= 0)
+        return QStringLiteral("0");
+    const qint64 reached = downloaded >= size ? 100 : downloaded * 100 / size;
+    return QString::number(status == DownloadFailed ? qMin<qint64>(reached, 99) : reached);
+}
+
 } // namespace downloadinternal

@@ -62,13 +62,32 @@ bool DownloadThread::finishFile(DownloadFileInfo *file)
     if (QFileInfo::exists(file->targetFileName))
         QFile::remove(file->targetFileName);
     if (!QFile::rename(partial, file->targetFileName)) {
-        // The folder may have been moved or deleted while the file downloaded.
-        const bool folderThere = QFileInfo(QFileInfo(file->targetFileName).absolutePath()).isDir();
-        failWith(mDownLoadTask, 4, writeFailureText(file->targetFileName, folderThere ? 0 : ENOENT, 1));
+        // The folder may have been moved or deleted while the file downloaded: the task has the
+        // bytes still there, none when the partial file went with its folder.
+        failFileGone(file->targetFileName);
+        const QFileInfo left(partial);
+        file->downloadedSize = left.isFile() ? left.size() : 0;
+        updateTaskProgress();
+        emit percentSign(mTaskId, true, file->targetFileName);
         return false;
     }
     file->downloadedSize = file->fileSize;
     return true;
+}
+
+void DownloadThread::failFileGone(const QString &target)
+{
+    const bool folderThere = QFileInfo(QFileInfo(target).absolutePath()).isDir();
+    failWith(mDownLoadTask, 4, writeFailureText(target, folderThere ? 0 : ENOENT, 1));
+}
+
+qint64 DownloadThread::bytesOnDisk(const QString &target, qint64 listedSize) const
+{
+    const QFileInfo complete(target);
+    const qint64 bytes = complete.isFile() && (listedSize <= 0 || complete.size() >= listedSize)
+                             ? complete.size()
+                             : QFileInfo(partialPath(target)).size();
+    return listedSize > 0 ? qMin(bytes, listedSize) : bytes;
 }
 
 bool DownloadThread::copyFile(DownloadFileInfo *file)

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using namespace downloadinternal;
 
@@ -245,26 +246,54 @@ void DownloadManager::pauseDownload(QStringList taskIdList)
 int DownloadManager::toRequestDeleteTask(QString taskId)
 {
     qDebug() << "DownloadManager toRequestDeleteTask taskId:" << taskId;
+    DOWNLOAD_TASK row;
     if (DOWNLOAD_TASK *task = listedTask(taskId)) {
+        row = taskSnapshot(task);
         if (isHeld(task)) {
             // Its worker stops at its next look at the status and reports; the record and the
             // partial files go then.
             setTaskStatus(task, DownloadDeleted);
         } else {
             qDebug() << "DownloadManager toRequestDeleteTask deleteTask:" << taskId;
-            const DOWNLOAD_TASK row = taskSnapshot(task);
             // Out of the queue first: a worker that took it meanwhile holds it now.
             deleteTask(task);
             if (!rowHeld(taskId))
                 removePartialFiles(row);
         }
-    } else if (!rowHeld(taskId) && localDatabase) {
-        // A record of an earlier login may still be held: its worker may still write.
-        const QScopedPointer<DOWNLOAD_TASK> row(localDatabase->createDownLoadTaskById(m_tenantId, m_userId, taskId));
-        if (row)
-            removePartialFiles(*row);
+    } else if (localDatabase) {
+        const QScopedPointer<DOWNLOAD_TASK> stored(localDatabase->createDownLoadTaskById(m_tenantId, m_userId, taskId));
+        if (stored) {
+            row = *stored;
+            // A record of an earlier login may still be held: its worker may still write.
+            if (!rowHeld(taskId))
+                removePartialFiles(row);
+        }
     }
-    return deleteTaskFromDB(taskId);
+    const int r = deleteTaskFromDB(taskId);
+    if (r > 0 && isTopLevel(&row) && !row.ID.isEmpty() && !row.FOLDERRESID.isEmpty()) {
+        // A row of a library folder download: the folder can hold one file less.
+        FolderLosingRows &folder = m_foldersLosingRows[{row.FOLDERRESID, row.DOWNLOADPATH}];
+        if (folder.count++ == 0) {
+            folder.row = row;
+            folder.row.TASKFILEINFO.clear();
+            folder.row.fileList = QJsonArray();
+        }
+    }
+    return r;
+}
+
+void DownloadManager::settleFoldersLosingRows()
+{
+    const QMap<QPair<QString, QString>, FolderLosingRows> folders = std::exchange(m_foldersLosingRows, {});
+    for (const FolderLosingRows &folder : folders) {
+        const DOWNLOAD_TASK &row = folder.row;
+        if (localDatabase)
+            localDatabase->lowerFolderDownloadCount(row.TENANTID, row.USERID, row.FOLDERRESID, row.DOWNLOADPATH,
+                                                    folder.count);
+        // What is left of the folder may be all there: the user deleted a file that could not
+        // be fetched.
+        finishFolderLeftByDeletion(row);
+    }
 }
 
 void DownloadManager::tryDeleteDownloadTask(QStringList taskIdList, bool fromRunning)
@@ -276,6 +305,7 @@ void DownloadManager::tryDeleteDownloadTask(QStringList taskIdList, bool fromRun
             ++deleted;
     }
     qDebug() << "tryDeleteDownloadTask deleted:" << deleted << " fromRunning:" << fromRunning;
+    settleFoldersLosingRows();
     notifyCounts();
     emit refresh();
 }
@@ -308,6 +338,7 @@ void DownloadManager::clearDownloadTaskByStatus(QString status, bool fromRunning
                 deleteTask(task);
         }
     }
+    settleFoldersLosingRows();
     notifyCounts();
     emit refresh();
 }

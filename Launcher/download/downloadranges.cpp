@@ -119,7 +119,7 @@ bool DownloadThread::downloadFile(DownloadFileInfo *file)
         } else if (++unproductive >= kMaxUnproductiveRequests && keepGoing()) {
             qWarning() << "DownloadThread no data for" << mTaskId << "after" << unproductive << "requests";
             if (!stalled) {
-                failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("服务器多次未返回数据")));
+                failWith(mDownLoadTask, 0, QStringLiteral("平台多次未返回数据,请稍后重试"));
             } else {
                 // A pause or a stop made while the platform is asked is kept.
                 const bool platformAway = !WebNet::platformAnswers();
@@ -137,7 +137,8 @@ bool DownloadThread::downloadFile(DownloadFileInfo *file)
     }
     mCurrentFile = nullptr;
     if (mFile) {
-        file->downloadedSize = mFile->size();
+        // The bytes under the partial file's name: none once it has lost its name.
+        file->downloadedSize = QFileInfo::exists(partial) ? mFile->size() : 0;
         delete mFile;
         mFile = nullptr;
     }
@@ -204,6 +205,7 @@ bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
             noticeQuietReply();
         }
     });
+    connect(&watch, &QTimer::timeout, &loop, [this] { checkPartialFile(); });
     watch.start(qBound(10, stallMs / 4, kWatchIntervalMs));
     mLastData.start();
     mDownloadTime.start();
@@ -212,6 +214,17 @@ bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
         loop.exec();
     mWaitLoop = nullptr;
     return true;
+}
+
+void DownloadThread::checkPartialFile()
+{
+    // On disks that let an open file lose its name (its folder deleted or moved by hand), the
+    // reply would go on into a file nobody can reach and fail only at its end.
+    if (!mReply || !mFile || !mCurrentFile || !keepGoing() || QFileInfo::exists(mFile->fileName()))
+        return;
+    qWarning() << "DownloadThread the partial file of" << mTaskId << "is gone:" << mFile->fileName();
+    failFileGone(mCurrentFile->targetFileName);
+    abortReply();
 }
 
 void DownloadThread::noticeQuietReply()
@@ -245,10 +258,10 @@ void DownloadThread::checkRangeReply()
         if (!m.hasMatch() || first != onDisk || first != mRequestStart || last < first || last > mRequestEnd) {
             qWarning() << "DownloadThread" << mTaskId << "asked for bytes" << mRequestStart << "-" << mRequestEnd
                        << "with" << onDisk << "on disk, got Content-Range" << header;
-            mReplyFailure = QStringLiteral("平台返回的数据范围与请求的不一致");
+            mReplyFailure = QStringLiteral("平台返回的数据范围与请求的不一致,请稍后重试");
         } else if (total != QLatin1String("*") && total.toLongLong() != expected) {
             qWarning() << "DownloadThread" << mTaskId << "file size" << total << "in Content-Range, not" << expected;
-            mReplyFailure = QStringLiteral("平台返回的文件大小与之前获取的不一致");
+            mReplyFailure = QStringLiteral("平台返回的文件大小与之前获取的不一致,请稍后重试");
         } else {
             mReplyLimit = last - first + 1;
             mReplyCheck = ReplyCheck::Accepted;
@@ -259,7 +272,7 @@ void DownloadThread::checkRangeReply()
         // as 200 (a proxy's error page) is never a part of the file.
         const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
         if (!length.isValid() || length.toLongLong() != expected) {
-            mReplyFailure = QStringLiteral("平台返回的不是所请求的数据(HTTP 200)");
+            mReplyFailure = QStringLiteral("平台返回的不是所请求的数据(HTTP 200),请稍后重试");
         } else {
             if (onDisk > 0) {
                 qDebug() << "DownloadThread whole file sent for a resumed request, restarting" << mTaskId;
@@ -270,8 +283,7 @@ void DownloadThread::checkRangeReply()
             return;
         }
     } else {
-        const QString reason = mReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        mReplyFailure = QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed();
+        mReplyFailure = httpStatusText(status);
     }
     mReplyCheck = ReplyCheck::Rejected;
 }
@@ -303,7 +315,7 @@ void DownloadThread::httpReadyRead()
         if (mReplyWritten + n > mReplyLimit) {
             qWarning() << "DownloadThread" << mTaskId << "reply body over" << mReplyLimit << "bytes, file size"
                        << mCurrentFile->fileSize;
-            mReplyFailure = QStringLiteral("平台返回的数据比请求的多");
+            mReplyFailure = QStringLiteral("平台返回的数据比请求的多,请稍后重试");
             mReplyCheck = ReplyCheck::Rejected;
             abortReply();
             return;
@@ -378,22 +390,23 @@ void DownloadThread::httpFinished()
         if (!errorInfo.isEmpty()) {
             failWith(mDownLoadTask, 0, networkMessage(errorInfo));
         } else if (!mReplyFailure.isEmpty()) {
+            // The network worked: the platform's reply was not the data asked for.
             if (isGatewayStatus(code))
                 failUnanswered(mDownLoadTask, unavailableText(code));
             else
-                failWith(mDownLoadTask, 0, networkMessage(mReplyFailure));
+                failWith(mDownLoadTask, 0, mReplyFailure);
         } else if (reply->error() == QNetworkReply::RemoteHostClosedError) {
             QMutexLocker locker(&downTaskFieldMutex());
             mDownLoadTask->errorKind = 6;
         } else if (noHttpAnswer(reply)) {
             failUnanswered(mDownLoadTask, noAnswerText());
         } else if (reply->error() != QNetworkReply::NoError) {
-            failWith(mDownLoadTask, 0, networkMessage(reply->errorString()));
+            failWith(mDownLoadTask, 0, transferFailureText(reply));
         } else if (mReplyCheck == ReplyCheck::Pending) {
             // Finished without a body: only a status that could have carried the range is let
             // through; the caller counts it as a request without data.
             if (code != 200 && code != 206)
-                failWith(mDownLoadTask, 0, networkMessage(QStringLiteral("HTTP %1").arg(code)));
+                failWith(mDownLoadTask, 0, httpStatusText(code));
         }
     }
     if (mFile)

@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QMutexLocker>
-#include <QRegularExpression>
 
 using namespace downloadinternal;
 
@@ -112,10 +111,12 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
         if (topLevel)
             emit downloadFinished(task->ID, dragId, task->FAVID, task->NAME, false);
         // The worker has closed its files: what it wrote goes with the row.
-        removePartialFiles(taskSnapshot(task));
-        const QString id = task->ID;
+        const DOWNLOAD_TASK gone = taskSnapshot(task);
+        removePartialFiles(gone);
         deleteTask(task);
-        deleteTaskFromDB(id);
+        deleteTaskFromDB(gone.ID);
+        if (topLevel && !gone.FOLDERRESID.isEmpty())
+            finishFolderLeftByDeletion(gone);
         if (m_inRunningUi)
             emit refresh();
         return;
@@ -128,8 +129,11 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
         const bool allBytes = task->filesComplete
                               || (task->totalSize > 1 ? task->PROGRESS >= task->totalSize
                                                       : task->FILESIZE > 1 && task->PROGRESS >= task->FILESIZE);
-        if (task->STATUS == Downloading && allBytes)
+        if (task->STATUS == Downloading && allBytes) {
             task->STATUS = DownloadFinished;
+            // The reason of an earlier attempt is no longer true.
+            task->ERRORINFO.clear();
+        }
     }
     const DOWNLOAD_TASK row = taskSnapshot(task);
     qDebug() << "downloadFinishedProcess tskId:" << row.TASKID << " downloadedTotalFileSize:" << row.PROGRESS;
@@ -143,24 +147,10 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
         // The folder takes its finished name once, when every one of its files is there and no
         // row of it is still on its way: a file that failed is retried into the working folder,
         // where its partial file waits, and a row reused or added later writes there too.
-        if (!folderDownloadComplete(row)) {
-            if (row.STATUS == DownloadFailed)
-                emit downloadFinished(row.ID, row.FOLDERRESID, row.FAVID, row.NAME, false);
-        } else {
-            emit downloadFinished(row.ID, row.FOLDERRESID, row.FAVID, row.NAME, true);
-            static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-            const QStringList segments = row.FOLDERPATH.split(separators, Qt::SkipEmptyParts);
-            if (segments.isEmpty()) {
-                qWarning() << row.FOLDERRESID << " folderPath is empty";
-            } else {
-                bool renamed = false;
-                for (int attempt = 0; attempt < 11 && !renamed; ++attempt)
-                    renamed = reNameDownloadFolderToFinished(row.FOLDERRESID, segments.first(), baseFolderOf(row));
-                if (!renamed)
-                    qWarning() << row.FOLDERRESID << " reNameDownloadFolderToFinished:" << false
-                               << " folderName:" << segments.first();
-            }
-        }
+        if (folderDownloadComplete(row, true))
+            renameFinishedFolder(row);
+        else if (row.STATUS == DownloadFailed)
+            emit downloadFinished(row.ID, row.FOLDERRESID, row.FAVID, row.NAME, false);
     } else if (topLevel) {
         emit downloadFinished(row.ID, row.RESOURCEID, row.FAVID, row.NAME, row.STATUS == DownloadFinished);
     } else {

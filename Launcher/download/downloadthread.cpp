@@ -91,6 +91,29 @@ QString unavailableText(int status)
     return QStringLiteral("平台暂不可用(HTTP %1),平台恢复后将自动继续下载").arg(status);
 }
 
+QString httpStatusText(int status)
+{
+    const QString code = QStringLiteral("(HTTP %1)").arg(status);
+    if (status >= 300 && status < 400)
+        return QStringLiteral("平台未返回文件数据,而是转向了其他地址") + code;
+    if (status == 404 || status == 410)
+        return QStringLiteral("平台上找不到该文件") + code;
+    if (status >= 400 && status < 500)
+        return QStringLiteral("平台拒绝了请求") + code;
+    if (status >= 500)
+        return QStringLiteral("平台处理请求时出错") + code + QStringLiteral(",请稍后重试");
+    return QStringLiteral("平台的应答无法识别") + code;
+}
+
+QString transferFailureText(const QNetworkReply *reply)
+{
+    // The reply broke off, or never became one: the connection failed, whatever status it began
+    // with. The system's English stays out of the text.
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+        return networkMessage(QStringLiteral("无法与平台建立安全连接"));
+    return networkMessage(QStringLiteral("连接异常中断(错误码%1)").arg(int(reply->error())));
+}
+
 bool isGatewayStatus(int status)
 {
     return status == 502 || status == 503 || status == 504;
@@ -282,13 +305,6 @@ bool DownloadThread::init()
     const bool topLevel = snapshot.ID == snapshot.TASKID;
     const QJsonArray entries = assignTargetFileNames(
         QJsonDocument::fromJson(snapshot.TASKFILEINFO.toUtf8()).array(), topLevel, mTaskName);
-    {
-        QMutexLocker locker(&downTaskFieldMutex());
-        task->fileList = entries;
-        task->totalSize = 0;
-        task->PROGRESS = 0;
-        task->platformUnreachable = false;
-    }
     qDeleteAll(mFileList);
     mFileList.clear();
 
@@ -296,6 +312,24 @@ bool DownloadThread::init()
     const QString topLevelSource =
         (dragUseHightCodeFile && !snapshot.HI_PATH.isEmpty()) ? snapshot.HI_PATH : snapshot.LOW_PATH;
     const QString folder = targetFolderPath();
+    auto targetOf = [&folder](const QJsonObject &entry) {
+        QString name = entry.value(QStringLiteral("targetFileName")).toString();
+        if (name.isEmpty())
+            name = safePathSegment(entry.value(QStringLiteral("fileName")).toString());
+        return folder + QLatin1Char('/') + name;
+    };
+    // Until every file's size is known the task has the bytes on disk: a failure on the way
+    // (a size the platform does not give) leaves the row showing what it holds.
+    qint64 onDisk = 0;
+    for (const QJsonValue &value : entries)
+        onDisk += bytesOnDisk(targetOf(value.toObject()), listedSizeOf(value.toObject()));
+    {
+        QMutexLocker locker(&downTaskFieldMutex());
+        task->fileList = entries;
+        task->totalSize = 0;
+        task->PROGRESS = onDisk;
+        task->platformUnreachable = false;
+    }
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
         if (!QFileInfo(folder).isDir()) {
@@ -308,11 +342,8 @@ bool DownloadThread::init()
                 return false;
             }
         }
-        QString name = entry.value(QStringLiteral("targetFileName")).toString();
-        if (name.isEmpty())
-            name = safePathSegment(entry.value(QStringLiteral("fileName")).toString());
         auto *file = new DownloadFileInfo;
-        file->targetFileName = folder + QLatin1Char('/') + name;
+        file->targetFileName = targetOf(entry);
 
         const QString fileName = entry.value(QStringLiteral("fileName")).toString();
         const QString relativePath = entry.value(QStringLiteral("relativePath")).toString();
@@ -379,12 +410,10 @@ bool DownloadThread::init()
         else if (partial.isFile())
             file->downloadedSize = qMin(partial.size(), file->fileSize);
         mFileList.append(file);
-        {
-            QMutexLocker locker(&downTaskFieldMutex());
-            task->totalSize += file->fileSize;
-        }
-        updateTaskProgress();
+        QMutexLocker locker(&downTaskFieldMutex());
+        task->totalSize += file->fileSize;
     }
+    updateTaskProgress();
     emit percentSign(mTaskId, false, QStringLiteral("actTotalFileSizeModifiedFinished"));
     return mFileList.size() == entries.size();
 }
@@ -433,8 +462,12 @@ void DownloadThread::failSizeRequest(QNetworkReply *reply, const QString &why)
         failUnanswered(mDownLoadTask, text + QLatin1Char(':') + noAnswerText(), kKindUnchanged);
     else if (isGatewayStatus(status))
         failUnanswered(mDownLoadTask, text + QLatin1Char(':') + unavailableText(status), kKindUnchanged);
+    else if (!why.isEmpty())
+        failWith(mDownLoadTask, kKindUnchanged, text + QLatin1Char(':') + why);
+    else if (status >= 300)
+        failWith(mDownLoadTask, kKindUnchanged, text + QLatin1Char(':') + httpStatusText(status));
     else
-        failWith(mDownLoadTask, kKindUnchanged, why.isEmpty() ? text : text + QLatin1Char(':') + why);
+        failWith(mDownLoadTask, kKindUnchanged, text);
 }
 
 bool DownloadThread::getFileSize(const QUrl &url, qint64 listedSize)

@@ -106,6 +106,15 @@ private:
     QFile *openFileForWrite(const QString &path, const QString &target = QString());
     // Renames the complete partial file to the target; false (and the task failed) when it cannot.
     bool finishFile(DownloadFileInfo *file);
+    // Fails the task for the partial file of target that is no longer where it was written: its
+    // folder was deleted or moved, or the file itself.
+    void failFileGone(const QString &target);
+    // Ends the reply in flight once its partial file is gone: what it would still bring has no
+    // name on disk.
+    void checkPartialFile();
+    // Bytes of a file of the task on disk, complete or partial; at most listedSize when it is
+    // above 0.
+    qint64 bytesOnDisk(const QString &target, qint64 listedSize) const;
     void recycleDownloadFile();
     QString targetFolderPath() const;
     QString partialPath(const QString &target) const;

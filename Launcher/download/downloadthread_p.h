@@ -25,6 +25,11 @@ void failWith(DOWNLOAD_TASK *task, int errorKind, const QString &errorInfo, bool
 void failUnanswered(DOWNLOAD_TASK *task, const QString &errorInfo, int errorKind = 0);
 QString noAnswerText();
 QString unavailableText(int status);
+// What an HTTP status that brought no file data means, in the user's words with the status.
+QString httpStatusText(int status);
+// Why a reply broke off that the platform had answered, or that got no HTTP answer for another
+// cause than a missing connection.
+QString transferFailureText(const QNetworkReply *reply);
 
 // The platform's gateway saying that the platform is not there.
 bool isGatewayStatus(int status);

@@ -157,6 +157,7 @@ void QresModel::invokeMainWindow(const char *function, const QVariant &argument)
 
 void QresModel::getFolderSpace(int domainType, QString folderId)
 {
+    m_spaceFolderId = folderId;
     if (domainType == 2 || folderId == QLatin1String("_GROUP_DOMAIN_")) {
         emit folderSpaceSig(-1, -1);
         return;
@@ -172,8 +173,12 @@ void QresModel::getFolderSpace(int domainType, QString folderId)
         sharedWebNet->GetFolderSpace(folderId, kind, loginTenantId());
 }
 
-void QresModel::GetFolderSpaceFinished(double nUsed, double nTol)
+void QresModel::GetFolderSpaceFinished(double nUsed, double nTol, QString folderId)
 {
+    if (folderId != m_spaceFolderId) {
+        qDebug() << "GetFolderSpace answer of a folder no longer chosen dropped:" << folderId;
+        return;
+    }
     emit folderSpaceSig(nUsed, nTol);
 }
 

@@ -100,7 +100,8 @@ public slots:
     void searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, QString folderId, QString folderName,
                                    QString fullPathId, QString path, int totalCount);
     void getUserPrivilegeListSlot(QString callInfo, QJsonArray jsonArray);
-    void GetFolderSpaceFinished(double nUsed, double nTol);
+    // The space of folderId; dropped when another folder was asked for since.
+    void GetFolderSpaceFinished(double nUsed, double nTol, QString folderId);
     void organizationTreeSlot(QJsonObject jsonObj);
     void updateResourceSlot(QJsonObject jsonObj);
     void createFolderRetSlot(QJsonObject jsonObj);
@@ -198,6 +199,7 @@ private:
     QTreeModel *m_treeModel = nullptr;
     AssetTreeModel *m_assetTreeModel = nullptr;
     QString m_installRoot;
+    QString m_spaceFolderId; // the folder the import dialog's space line shows
     QString mTempDirPath;
     int mLastDomainType = -1;
     QString mLastGroupId;

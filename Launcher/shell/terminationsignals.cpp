@@ -33,6 +33,23 @@ void writeToPipe(int signal)
     errno = savedErrno;
 }
 
+// Armed on the thread that runs the event loop while a TerminationSignals lives there. exit()
+// destroys the objects of that thread's storage before any static object, so an exit() called
+// inside the event loop reaches this destructor first and ends the process before the static
+// objects go.
+struct LoopExitGuard
+{
+    bool armed = false;
+    ~LoopExitGuard()
+    {
+        if (!armed)
+            return;
+        qWarning() << "Launcher ends at once: the process was ended from inside its event loop";
+        ::_exit(1);
+    }
+};
+thread_local LoopExitGuard t_loopExitGuard;
+
 void restoreHandlers()
 {
     for (int i = 0; i < kSignalCount; ++i) {
@@ -48,6 +65,7 @@ TerminationSignals::TerminationSignals(BaseSlotsClass *shell, QObject *parent)
     : QObject(parent)
     , m_shell(shell)
 {
+    t_loopExitGuard.armed = true;
     if (s_pipe[0] >= 0) {
         qWarning() << "TerminationSignals: the handlers are installed already";
         return;
@@ -79,6 +97,7 @@ TerminationSignals::TerminationSignals(BaseSlotsClass *shell, QObject *parent)
 
 TerminationSignals::~TerminationSignals()
 {
+    t_loopExitGuard.armed = false;
     if (s_pipe[0] < 0 || !m_notifier)
         return;
     restoreHandlers();

@@ -208,8 +208,12 @@ void QTreeModel::askFolderSpace(const QString &folderId, int domainType, bool cl
         emit folderSpaceSig(-1, -1);
 }
 
-void QTreeModel::GetFolderSpaceFinished(double nUsed, double nTol)
+void QTreeModel::GetFolderSpaceFinished(double nUsed, double nTol, QString folderId)
 {
+    if (folderId != m_spaceFolderId) {
+        qDebug() << "GetFolderSpace answer of a folder no longer shown dropped:" << folderId;
+        return;
+    }
     emit folderSpaceSig(nUsed, nTol);
 }
 

@@ -31,7 +31,8 @@ public slots:
     // Builds the domain roots and loads the first folder levels for the logged-in user.
     void loginFinish();
     void LoadChildFolderFinished(SResFolderListAry &aryResFolderList, QString strParentId, bool shouldOpen);
-    void GetFolderSpaceFinished(double nUsed, double nTol);
+    // The space of folderId; dropped when the storage line has moved on to another folder.
+    void GetFolderSpaceFinished(double nUsed, double nTol, QString folderId);
     void getCensorRuleRetSig(QJsonObject jsonResult);
     void submitCensorRetSig(bool success);
 

@@ -22,8 +22,6 @@ const QStringList kUploadKeys = {QStringLiteral("id"),       QStringLiteral("sta
 
 TaskListRows *UploadManager::uploadRows(QString source, const QString &status)
 {
-    if (source.isEmpty())
-        source = QStringLiteral("Launcher");
     if (!localDatabase)
         return new TaskListRows(kUploadKeys, QStringLiteral("id"));
     const QString tenantId = loginTenantId();

@@ -80,8 +80,6 @@ void UploadManager::refreshViewsAfterFinish(const UPLOAD_TASK *finished)
 QJsonArray UploadManager::getUploadListFromDbByStatus(QString source, QString status)
 {
     qDebug() << "UploadManager loadUploadListByStatus be called";
-    if (source.isEmpty())
-        source = kLauncherSource;
     if (!localDatabase)
         return QJsonArray();
     const QList<UPLOAD_TASK> rows =
@@ -158,6 +156,8 @@ std::function<void(const QString &)> g_folderListingProbe;
 struct FolderWalk
 {
     QStringList files;
+    // Folders whose entries could not be read: their files are not among files.
+    QStringList unreadable;
     int folders = 0;
     bool tooMany = false;
     bool cancelled = false;
@@ -166,7 +166,8 @@ struct FolderWalk
 // Depth first, each folder's files (names with a ".", hidden ones left out) in name order
 // ignoring case, then its subfolders in that order. Each real folder is read once: a folder
 // reached through a link is not followed, and one met again (a mount seen twice) is skipped,
-// so a loop in the tree cannot make the walk endless. Stops at the first file over limit.
+// so a loop in the tree cannot make the walk endless. Stops at the first file over limit. A
+// folder the user may not read is noted, not passed over in silence.
 FolderWalk walkFolder(const QString &root, int limit, const std::atomic_bool *cancelled = nullptr,
                       const std::function<void(int)> &found = {})
 {
@@ -188,8 +189,14 @@ FolderWalk walkFolder(const QString &root, int limit, const std::atomic_bool *ca
         ++walk.folders;
         if (g_folderListingProbe)
             g_folderListingProbe(folder);
+        const QDir dir(folder);
         const QFileInfoList entries =
-            QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+            dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        // A folder that can be read lists at least "." and "..".
+        if (entries.isEmpty() && dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty()) {
+            walk.unreadable.append(folder);
+            continue;
+        }
         QStringList subfolders;
         for (const QFileInfo &entry : entries) {
             const QString path = folder + QLatin1Char('/') + entry.fileName();
@@ -254,14 +261,15 @@ public:
                 }, Qt::QueuedConnection);
             });
             qDebug() << "recursFolderToAllFilesPath folderList size: " << walk.folders << "files:" << walk.files.size()
-                     << "tooMany:" << walk.tooMany << "cancelled:" << walk.cancelled;
+                     << "tooMany:" << walk.tooMany << "cancelled:" << walk.cancelled << "unreadable:" << walk.unreadable;
             QMetaObject::invokeMethod(this, [this, folder, walk, cancelled] {
                 if (cancelled->load())
                     return;
                 emit m_manager->folderFilesCounted(folder, walk.files.size());
                 // A folder over the limit is refused whole: none of its files are handed on.
                 emit m_manager->folderFilesListed(
-                    folder, walk.tooMany ? QJsonArray() : QJsonArray::fromStringList(walk.files), !walk.tooMany);
+                    folder, walk.tooMany ? QJsonArray() : QJsonArray::fromStringList(walk.files), !walk.tooMany,
+                    walk.tooMany ? QStringList() : walk.unreadable);
             }, Qt::QueuedConnection);
         });
         m_threads.append(thread);
@@ -288,7 +296,8 @@ private:
 QJsonArray UploadManager::recursFolderToAllFilesPath(QString folderName)
 {
     const FolderWalk walk = walkFolder(folderName, g_folderListingLimit);
-    qDebug() << "recursFolderToAllFilesPath folderList size: " << walk.folders << "files:" << walk.files.size();
+    qDebug() << "recursFolderToAllFilesPath folderList size: " << walk.folders << "files:" << walk.files.size()
+             << "unreadable:" << walk.unreadable;
     return QJsonArray::fromStringList(walk.files);
 }
 

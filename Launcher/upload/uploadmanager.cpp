@@ -212,6 +212,8 @@ void UploadManager::runIngestCommand()
         showErrorBox(QStringLiteral("ingest user is not the logged-in user"));
         return;
     }
+    if (ingestJobKnown(taskId))
+        return;
     if (!QFileInfo::exists(xmlPath)) {
         qWarning() << "xmlPath file is not exists:" << xmlPath;
         showErrorBox(QStringLiteral("xmlPath file %1 is not exists").arg(xmlPath));
@@ -362,6 +364,42 @@ void UploadManager::runIngestCommand()
                                  {QStringLiteral("targetDomainType"), number("domainType", 0)},
                                  {QStringLiteral("uploadTaskList"), items}};
     submitUploadTask(submission, false);
+}
+
+bool UploadManager::ingestJobKnown(const QString &taskId)
+{
+    if (!localDatabase)
+        return false;
+    // The job's rows are looked up among the user's own: another account's are none of theirs.
+    UPLOAD_TASK job;
+    if (localDatabase->loadUploadListRow(loginTenantId(), loginUserId(), taskId, job)) {
+        QString state;
+        switch (job.STATUS) {
+        case UploadFailed:
+            state = job.ERRORDESC.isEmpty() ? QStringLiteral("上传失败") : QStringLiteral("上传失败,") + job.ERRORDESC;
+            break;
+        case UploadWaiting: state = QStringLiteral("等待上传"); break;
+        case UploadPaused: state = QStringLiteral("已暂停"); break;
+        case Uploading: state = QStringLiteral("正在上传"); break;
+        case UploadMerging: state = QStringLiteral("正在入库"); break;
+        case UploadFinished: state = QStringLiteral("已于%1上传完成").arg(job.FINISHED); break;
+        default: state = QStringLiteral("状态%1").arg(job.STATUS); break;
+        }
+        qWarning() << "ingest job is known, not submitted again:" << taskId << "status:" << job.STATUS;
+        // A job that has ended is told to the companion program again; one under way is told at its end.
+        if (job.STATUS == UploadFinished || job.STATUS == UploadFailed)
+            callBackIngest(taskId, job.STATUS == UploadFinished ? 6 : 11, QStringLiteral("success"));
+        showErrorBox(QStringLiteral("任务【%1】已存在,不再重复提交:%2").arg(taskId, state));
+        return true;
+    }
+    // A task id the table holds for another account: rows of both would answer to one id.
+    const std::unique_ptr<UPLOAD_TASK> other(localDatabase->createUploadTaskById(taskId));
+    if (other) {
+        qWarning() << "ingest job id is a task of another account:" << taskId;
+        showErrorBox(QStringLiteral("任务【%1】的编号已被本机其他用户的任务使用,未提交").arg(taskId));
+        return true;
+    }
+    return false;
 }
 
 void UploadManager::callBackIngest(QString taskId, int status, QString desc)

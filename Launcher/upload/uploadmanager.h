@@ -55,13 +55,15 @@ public:
     Q_INVOKABLE void startUpload(QString ids);
     Q_INVOKABLE void pauseUpload(QString ids);
     Q_INVOKABLE void deleteUploadTask(QString ids, bool fromRunning);
+    // source: "Import" or empty, as for the lists.
     Q_INVOKABLE void clearUploadTaskByStatus(QString status, QString source);
     Q_INVOKABLE void priorityUpload(QString ids);
     Q_INVOKABLE void retry();
     Q_INVOKABLE void logout();
     Q_INVOKABLE int getRunningTaskCount();
 
-    // Lists and view notices.
+    // Lists and view notices. A source names where the tasks came from: "Import" the ingest
+    // links, empty every upload of the user (the running and finished counts count these).
     Q_INVOKABLE QJsonArray getUploadListFromDbByStatus(QString source, QString status);
     Q_INVOKABLE QJsonObject loadUploadingList(QString source);
     Q_INVOKABLE QJsonArray loadUploadFinishedList(QString source);
@@ -126,7 +128,9 @@ signals:
     void notifyTaskCount(long runningCount, long finishedCount);
     void folderFilesCounted(QString folderName, int count);
     // complete is false, and files empty, when the folder holds more files than folderListingLimit().
-    void folderFilesListed(QString folderName, QJsonArray files, bool complete);
+    // unreadable: the folders (folderName itself or folders below it) whose entries could not be
+    // read, so that their files are not among files.
+    void folderFilesListed(QString folderName, QJsonArray files, bool complete, QStringList unreadable);
 
 private:
     void start(UPLOAD_TASK *task);
@@ -144,6 +148,8 @@ private:
     void recycleNoUseTask();
     void refreshViewsAfterFinish(const UPLOAD_TASK *finished);
     void notifyCounts();
+    // The counts, and the running list when shown, after a submission wrote the top-level ids.
+    void showNewRows(const QStringList &ids);
     void refreshAfterWindowShown();
     void showToast(const QString &text);
     void showErrorBox(const QString &text);
@@ -166,6 +172,8 @@ private:
     // when it gave no answer.
     void reservationFailed(const QStringList &ids, bool platformUnreachable);
     void runIngestCommand();
+    // One job id is one job: a job the table holds already is told, not written again.
+    bool ingestJobKnown(const QString &taskId);
 
     void updateTaskStatus2DB(const QString &id, int status);
     void updateTaskUpSize2DB(const QString &id, qint64 size);

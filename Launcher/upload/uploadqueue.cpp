@@ -338,8 +338,6 @@ int UploadManager::deleteUploadTaskById(const QString &id)
 
 void UploadManager::clearUploadTaskByStatus(QString status, QString source)
 {
-    if (source.isEmpty())
-        source = kLauncherSource;
     if (status != QLatin1String("6")) {
         for (UploadThread *worker : qAsConst(m_workerThreads)) {
             worker->stop();

@@ -45,7 +45,7 @@ QJsonObject UploadManager::submitUploadTaskToWait(QJsonObject uploadTaskJson)
     const QStringList ids = writeSubmissionRows(uploadTaskJson);
     if (!ids.isEmpty())
         m_parkedSubmissions.append(ParkedReservation{uploadTaskJson, ids});
-    notifyCounts();
+    showNewRows(ids);
     return submissionReport(ids.size());
 }
 
@@ -59,9 +59,17 @@ QJsonObject UploadManager::submitUploadTask(QJsonObject uploadTaskJson, bool aut
     if (!autoSumit) {
         qDebug() << "---submitUploadTask---LoopWaitSubmitTask---";
         m_submitTimer->start(loopWaitUploadTaskTimeInSec * 1000);
-        notifyCounts();
+        showNewRows(ids);
     }
     return submissionReport(ids.size());
+}
+
+void UploadManager::showNewRows(const QStringList &ids)
+{
+    notifyCounts();
+    // A running list on screen lists what its count counts.
+    if (!ids.isEmpty() && m_inRunningUi)
+        emit refresh();
 }
 
 QJsonObject UploadManager::submissionReport(int written)

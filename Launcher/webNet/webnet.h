@@ -119,7 +119,8 @@ signals:
                          int nPage, int nPageCount, int nTotalCount);
     // The newest listing into a list got no usable page; reason says why, for the user.
     void LoadResFailed(bool isPicSearch, bool isAssetLib, QString reason);
-    void GetFolderSpaceFinished(double nUsed, double nTol);
+    // The space of the folder the request named.
+    void GetFolderSpaceFinished(double nUsed, double nTol, QString folderId);
     // Emitted at every completion of a blocking request.
     void Loopfinished();
     // A reservation's reply with "taskId" added; without a destination also after a failure,
@@ -139,7 +140,7 @@ private:
     // Reply handling by kind, on the reply document httpFinished has read.
     void handleApplicationInfo(const QJsonObject &object);
     void handleDownloadTargets(const QJsonDocument &document);
-    void handleFolderSpace(const QJsonObject &object);
+    void handleFolderSpace(const QJsonObject &object, const QString &folderId);
     void handleFolderEnumeration(const QJsonDocument &document, const QVariant &ctx);
     void handlePictureOrFaceSearch(HttpAction action, const QByteArray &replyBytes, const QJsonDocument &document,
                                    const QVariant &ctx);

@@ -175,7 +175,7 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         break;
     case GET_FOLDER_SPACE:
         if (isObject)
-            handleFolderSpace(object);
+            handleFolderSpace(object, ctxValue.toString());
         break;
     case SEARCH_FOLDER_RES_FOR_DOWN:
         handleFolderEnumeration(document, ctxValue);
@@ -334,7 +334,7 @@ void WebNet::handleDownloadTargets(const QJsonDocument &document)
     qDebug() << "downloadAssetLibTargetId:" << downloadAssetLibTargetId;
 }
 
-void WebNet::handleFolderSpace(const QJsonObject &object)
+void WebNet::handleFolderSpace(const QJsonObject &object, const QString &folderId)
 {
     // No storage entry gives 0 of 0.
     double used = 0;
@@ -345,7 +345,7 @@ void WebNet::handleFolderSpace(const QJsonObject &object)
         total = storage.value(QStringLiteral("totalSpace")).toDouble();
         used = storage.value(QStringLiteral("usedSpace")).toDouble();
     }
-    emit GetFolderSpaceFinished(used, total);
+    emit GetFolderSpaceFinished(used, total, folderId);
 }
 
 void WebNet::handleFolderEnumeration(const QJsonDocument &document, const QVariant &ctx)

@@ -125,7 +125,8 @@ bool WebNet::GetFolderSpace(QString folderId, QString spaceKind, QString tenantI
     QString path;
     CreateFolderSpaceUrl(folderId, spaceKind, tenantId, path);
     qDebug() << "GetFolderSpace" << path;
-    startRequest(GET_FOLDER_SPACE, Verb::Get, hostAddress + QLatin1Char('/') + path, QString(), nullptr, 10000);
+    startRequest(GET_FOLDER_SPACE, Verb::Get, hostAddress + QLatin1Char('/') + path, QString(), new QVariant(folderId),
+                 10000);
     return true;
 }
 

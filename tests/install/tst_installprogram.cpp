@@ -1,4 +1,5 @@
 #include "desktopentry.h"
+#include "readpermissionsapply.h"
 #include "testinstalltree.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #ifndef ARG_RECORDER
@@ -80,10 +80,10 @@ public:
         return env;
     }
 
-    // Runs install to its end; its log lines.
+    // Runs install to its end, under a normal account's file permissions; its log lines.
     QString runInstall() const
     {
-        QProcess process;
+        PermissionsApplyingProcess process;
         process.setProcessEnvironment(environment());
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(installProgram(), QStringList());
@@ -154,7 +154,8 @@ private slots:
     void registrationFailureDoesNotStopTheRun();
     void updateAppliesRegularFilesOnly();
     void failedCopyKeepsOldFileAndEndsUpdate();
-    void readOnlyProgramFolderKeepsUpdate();
+    void updateThatCannotRunLeavesInstallMode_data();
+    void updateThatCannotRunLeavesInstallMode();
 };
 
 void TestInstallProgram::installWritesEntriesOnce()
@@ -401,27 +402,65 @@ void TestInstallProgram::failedCopyKeepsOldFileAndEndsUpdate()
     QVERIFY(tree.launcherArguments().isNull());
 }
 
-void TestInstallProgram::readOnlyProgramFolderKeepsUpdate()
+void TestInstallProgram::updateThatCannotRunLeavesInstallMode_data()
 {
-#ifdef Q_OS_UNIX
-    if (::geteuid() == 0)
-        QSKIP("root writes into read-only folders");
-#endif
+    QTest::addColumn<QStringList>("updateFiles"); // relative to the update folder
+    QTest::addColumn<QString>("readOnlyFolder");  // "bin", "update" or none
+    QTest::addColumn<QString>("reason");
+
+    const QString notApplied = QStringLiteral("update not applied, no entry can be made or removed in");
+    QTest::newRow("program folder read-only") << QStringList{"lib.dat", "x.dat"} << "bin" << notApplied;
+    QTest::newRow("update folder read-only") << QStringList{"lib.dat"} << "update" << notApplied;
+    // Left behind by an update that could not remove its folder.
+    QTest::newRow("empty update folder") << QStringList() << QString() << "update folder holds nothing to copy";
+    QTest::newRow("only a subfolder") << QStringList{"x.y/inner.txt"} << QString()
+                                      << "update folder holds nothing to copy";
+}
+
+// An update that cannot run keeps its files for a later attempt and leaves the run in install
+// mode: the entries are written and the start-on-power choice followed.
+void TestInstallProgram::updateThatCannotRunLeavesInstallMode()
+{
+    QFETCH(QStringList, updateFiles);
+    QFETCH(QString, readOnlyFolder);
+    QFETCH(QString, reason);
+
+    if (!readOnlyFolder.isEmpty() && !PermissionsApplyingProcess::appliesPermissions())
+        QSKIP("root cannot give up its permission override for the programs it starts here");
     InstallTree tree;
     QVERIFY(tree.ok());
+    QVERIFY(tree.setStartOnPower(QStringLiteral("1")));
     const QString bin = tree.programDir();
     const QString update = tree.updateFolder();
     QVERIFY(writeFile(bin + QStringLiteral("/lib.dat"), "old"));
-    QVERIFY(writeFile(update + QStringLiteral("/lib.dat"), "new"));
-    const QFile::Permissions permissions = QFile::permissions(bin);
-    QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(QDir().mkpath(update));
+    for (const QString &name : updateFiles)
+        QVERIFY(writeFile(update + QLatin1Char('/') + name, "new " + name.toUtf8()));
+    const QString locked = readOnlyFolder == QLatin1String("bin") ? bin : update;
+    const QFile::Permissions permissions = QFile::permissions(locked);
+    if (!readOnlyFolder.isEmpty())
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
 
     const QString output = tree.runInstall();
-    QVERIFY(QFile::setPermissions(bin, permissions));
-    QVERIFY2(output.contains(QStringLiteral("kept old version: lib.dat")), qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("update folder not removed")), qPrintable(output));
+    if (!readOnlyFolder.isEmpty())
+        QVERIFY(QFile::setPermissions(locked, permissions));
+    QVERIFY2(output.contains(reason), qPrintable(output));
+    // Nothing was applied and the update is there as it was.
     QCOMPARE(readAll(bin + QStringLiteral("/lib.dat")), QByteArray("old"));
-    QCOMPARE(readAll(update + QStringLiteral("/lib.dat")), QByteArray("new"));
+    QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/x.dat")));
+    for (const QString &name : updateFiles)
+        QCOMPARE(readAll(update + QLatin1Char('/') + name), "new " + name.toUtf8());
+    QStringList names = QDir(update).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    QStringList expected;
+    for (const QString &name : updateFiles)
+        expected.append(name.section(QLatin1Char('/'), 0, 0));
+    QCOMPARE(names, expected);
+    // Install mode ran.
+    QVERIFY2(output.contains(QStringLiteral("---getSetting---")), qPrintable(output));
+    QCOMPARE(InstallTree::execOf(tree.schemeEntry()).value(0), tree.launcher());
+    QCOMPARE(InstallTree::execOf(tree.autostartEntry()), QStringList{tree.installProgram()});
+    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestInstallProgram)

@@ -1,8 +1,11 @@
+#include "localfiles.h"
 #include "testinstalltree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,12 +23,30 @@
 
 namespace {
 
+// A bound for what the script and its programs do, long enough for a machine whose cores are
+// all busy.
+constexpr int kWaitMs = 60000;
+
 bool writeProgram(const QString &path, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
            && file.setPermissions(file.permissions() | QFile::ExeOwner);
+}
+
+// Tells a stand-in program how to end: the file appears with its whole text at once, so that a
+// program that finds it never reads it half written.
+bool tell(const QString &path, const QByteArray &text)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // The build folder scripts/run expects, with the stand-in programs; cmake does nothing.
@@ -50,8 +71,11 @@ public:
                                "while [ ! -e \"$PLATFORM_END\" ]; do sleep 0.1; done\n"
                                "[ \"$(cat \"$PLATFORM_END\")\" = kill ] && kill -KILL $$\n"
                                "exit 3\n")
-               // The client logs an ordinary line and errors, tells how the web engine is
-               // started, starts the viewer when there is one, then ends when the test says so.
+               // The client logs an ordinary line and errors on its console and tells how the
+               // web engine is started. Unless the test has it end at once (as one that cannot
+               // start, saying what the test has it say), it writes a line of its own log, starts
+               // the viewer when there is one, and runs until the test has it end with a status
+               // or be killed.
                && writeProgram(build + QStringLiteral("/stage/bin/Launcher"),
                                "#!/bin/sh\n"
                                "echo $$ > \"$LAUNCHER_END.pid\"\n"
@@ -59,26 +83,58 @@ public:
                                "echo '2026-01-01 [Critical] planted client error' >&2\n"
                                "echo '[7:7:ERROR:planted_engine.cc(1)] planted web engine error' >&2\n"
                                "printf '%s' \"${QTWEBENGINE_CHROMIUM_FLAGS-unset}\" > \"$LAUNCHER_END.flags\"\n"
+                               "finish() {\n"
+                               "    end=\"$(cat \"$LAUNCHER_END\")\"\n"
+                               "    [ \"$end\" = kill ] && kill -KILL $$\n"
+                               "    exit \"${end:-0}\"\n"
+                               "}\n"
+                               "[ -e \"$LAUNCHER_END\" ] && { cat \"$LAUNCHER_END.says\" >&2; finish; }\n"
+                               "echo '[2026-01-01 10:00:00][Debug][0x1][main.cpp:1]planted own log line' "
+                               ">> \"$(dirname \"$0\")/../log/log_20260101.txt\"\n"
                                "viewer=\"$(dirname \"$0\")/Clipdeck/Clipdeck\"\n"
-                               "[ -x \"$viewer\" ] && setsid \"$viewer\" 300 &\n"
-                               "while [ ! -e \"$LAUNCHER_END\" ]; do sleep 0.1; done\n")
+                               "[ -x \"$viewer\" ] && setsid \"$viewer\" -c "
+                               "'echo \"(Clipdeck:1): GStreamer-WARNING **: planted viewer warning\" >&2; "
+                               "while :; do sleep 0.1; done' &\n"
+                               "while [ ! -e \"$LAUNCHER_END\" ]; do sleep 0.1; done\n"
+                               "finish\n")
                && QDir().mkpath(build + QStringLiteral("/stage/conf"))
                && QDir().mkpath(build + QStringLiteral("/stage/db"))
                && QFile::copy(TestInstallTree::shippedDatabasePath(), databasePath())
                && QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
     }
+    // A viewer that the script did not end (the case failed) ends with the case.
+    ~FakeBuild()
+    {
+        for (const qint64 pid : viewers())
+            ::kill(pid_t(pid), SIGKILL);
+    }
     bool ok() const { return m_ok; }
     QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
-    // A viewer for the Launcher to start: a program of its own (a copy of sleep), so that it is
-    // found by its program file as the real one is.
+    // A viewer for the Launcher to start: a program of its own (a copy of sh), so that it is
+    // found by its program file as the real one is. It writes a warning of its media framework
+    // to the console it has from the Launcher, then runs until it is ended.
     bool addViewer() const
     {
-        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-        return !sleep.isEmpty() && QDir().mkpath(path(QStringLiteral("stage/bin/Clipdeck")))
-               && QFile::copy(sleep, viewerPath());
+        const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+        return !sh.isEmpty() && QDir().mkpath(path(QStringLiteral("stage/bin/Clipdeck")))
+               && QFile::copy(sh, viewerPath());
     }
     QString viewerPath() const { return path(QStringLiteral("stage/bin/Clipdeck/Clipdeck")); }
+    // The running viewers; none without a viewer program (an empty path would match every
+    // process whose program file is gone).
+    QList<qint64> viewers() const
+    {
+        const QString program = QFileInfo(viewerPath()).canonicalFilePath();
+        return program.isEmpty() ? QList<qint64>() : processesOf(program);
+    }
     QString databasePath() const { return path(QStringLiteral("stage/db/ekolte.sqlitedb")); }
+    // The client's console output of the run (build/stage/log/run-<time>.log).
+    QString clientOutput() const
+    {
+        const QDir log(path(QStringLiteral("stage/log")));
+        const QStringList runs = log.entryList({QStringLiteral("run-*.log")}, QDir::Files);
+        return runs.size() == 1 ? readText(log.filePath(runs.first())) : QString();
+    }
 
     QProcessEnvironment environment() const
     {
@@ -91,6 +147,10 @@ public:
         env.insert(QStringLiteral("PLATFORM_END"), path(QStringLiteral("platform-end")));
         env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
         env.insert(QStringLiteral("TMPDIR"), m_dir.path());
+        // The client may start without a display: it draws off screen.
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
     }
 
@@ -99,12 +159,6 @@ private:
     bool m_ok = false;
 };
 
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // A process that has ended: gone, or a zombie nobody collected yet.
 bool processEnded(qint64 pid)
 {
@@ -112,19 +166,11 @@ bool processEnded(qint64 pid)
     return stat.isEmpty() || stat.section(QLatin1String(") "), 1).startsWith(QLatin1Char('Z'));
 }
 
-// The running processes of a program file.
-QList<qint64> processesOf(const QString &program)
+// Whether the terminal shows the script's insides: bash's own lines (a job line of a program that
+// a signal ended, an error of the script) name the script's line.
+bool showsScriptInsides(const QString &terminal)
 {
-    QList<qint64> pids;
-    const QString wanted = QFileInfo(program).canonicalFilePath();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && !processEnded(pid)
-            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == wanted)
-            pids << pid;
-    }
-    return pids;
+    return terminal.contains(QRegularExpression(QStringLiteral(": line [0-9]+: ")));
 }
 
 // scripts/run in a process group of its own, as a shell runs a command in the foreground: a
@@ -179,6 +225,10 @@ private slots:
     void ctrlCEndsEverything();
     void platformEndIsToldAtOnce_data();
     void platformEndIsToldAtOnce();
+    void launcherFailureIsTold_data();
+    void launcherFailureIsTold();
+    void displayIsNeeded_data();
+    void displayIsNeeded();
     void webEngineAsksForNoMissingGpu_data();
     void webEngineAsksForNoMissingGpu();
 };
@@ -193,31 +243,24 @@ void TestRunScript::terminalShowsErrorsOnly_data()
 void TestRunScript::terminalShowsErrorsOnly()
 {
     QFETCH(QString, rate);
-    if (QStandardPaths::findExecutable(QStringLiteral("bash")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
-        QSKIP("scripts/run needs bash and python3");
+    if (!canRunScript())
+        QSKIP("scripts/run needs bash, python3 and setsid");
 
     FakeBuild build;
     QVERIFY(build.ok());
     QProcessEnvironment env = build.environment();
     if (!rate.isEmpty())
         env.insert(QStringLiteral("STANDIN_RATE"), rate);
-
-    QProcess run;
-    run.setProcessEnvironment(env);
-    QString terminal; // what scripts/run writes to its stderr
-    connect(&run, &QProcess::readyReadStandardError, this,
-            [&] { terminal += QString::fromUtf8(run.readAllStandardError()); });
-    run.start(QStringLiteral(RUN_SCRIPT), QStringList());
-    QVERIFY(run.waitForStarted(10000));
+    ScriptRun run(env);
+    QVERIFY(run.waitForStarted(kWaitMs));
 
     // Both errors reach the terminal while the client runs.
-    QTRY_VERIFY2_WITH_TIMEOUT(terminal.contains(QStringLiteral("[Critical] planted client error"))
-                                  && terminal.contains(QStringLiteral("standin-platform: planted platform error")),
-                              qPrintable(terminal), 30000);
-    QVERIFY(writeProgram(build.path(QStringLiteral("launcher-end")), ""));
-    QVERIFY(run.waitForFinished(30000));
-    terminal += QString::fromUtf8(run.readAllStandardError());
+    QTRY_VERIFY2_WITH_TIMEOUT(run.terminal().contains(QStringLiteral("[Critical] planted client error"))
+                                  && run.terminal().contains(QStringLiteral("standin-platform: planted platform error")),
+                              qPrintable(run.terminal()), kWaitMs);
+    QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
+    QVERIFY(run.waitForFinished(kWaitMs));
+    const QString terminal = run.terminal();
     QCOMPARE(run.exitCode(), 0);
 
     // Ordinary output stays in the logs, which came before the errors in the same files.
@@ -241,23 +284,21 @@ void TestRunScript::ctrlCEndsEverything()
     QVERIFY(build.ok());
     QVERIFY(build.addViewer());
     ScriptRun run(build.environment());
-    QVERIFY(run.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(processesOf(build.viewerPath()).size() == 1, 30000);
-    const QList<qint64> viewers = processesOf(build.viewerPath());
+    QVERIFY(run.waitForStarted(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(build.viewers().size() == 1, kWaitMs);
+    const QList<qint64> viewers = build.viewers();
     const qint64 launcher = readText(build.path(QStringLiteral("launcher-end.pid"))).trimmed().toLongLong();
     const qint64 platform = readText(build.path(QStringLiteral("standin-args.txt.pid"))).trimmed().toLongLong();
     QVERIFY(launcher > 0 && platform > 0);
 
     run.pressCtrlC();
-    QVERIFY(run.waitForFinished(30000));
+    QVERIFY(run.waitForFinished(kWaitMs));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 130);
-    const bool viewerEnded = QTest::qWaitFor([&] { return processEnded(viewers.first()); }, 10000);
-    if (!viewerEnded)
-        ::kill(pid_t(viewers.first()), SIGKILL);
-    QVERIFY2(viewerEnded, "the viewer is still running");
+    QVERIFY2(QTest::qWaitFor([&] { return processEnded(viewers.first()); }, kWaitMs), "the viewer is still running");
     QVERIFY(processEnded(launcher));
     QVERIFY(processEnded(platform));
+    QVERIFY2(!showsScriptInsides(run.terminal()), qPrintable(run.terminal()));
 }
 
 void TestRunScript::platformEndIsToldAtOnce_data()
@@ -268,7 +309,8 @@ void TestRunScript::platformEndIsToldAtOnce_data()
     QTest::newRow("is killed") << QByteArray("kill") << "the stand-in platform ended with status 137 (SIGKILL);";
 }
 
-// A platform that ends while the client runs is told on the terminal at once, with its status.
+// A platform that ends while the client runs is told on the terminal at once, with its status
+// and the end of its output, in the script's own words only.
 void TestRunScript::platformEndIsToldAtOnce()
 {
     QFETCH(QByteArray, end);
@@ -278,19 +320,136 @@ void TestRunScript::platformEndIsToldAtOnce()
     FakeBuild build;
     QVERIFY(build.ok());
     ScriptRun run(build.environment());
-    QVERIFY(run.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(build.path(QStringLiteral("launcher-end.pid"))), 30000);
+    QVERIFY(run.waitForStarted(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(build.path(QStringLiteral("launcher-end.pid"))), kWaitMs);
 
-    QVERIFY(writeProgram(build.path(QStringLiteral("platform-end")), end));
-    QTRY_VERIFY2_WITH_TIMEOUT(run.terminal().contains(told), qPrintable(run.terminal()), 30000);
+    QVERIFY(tell(build.path(QStringLiteral("platform-end")), end));
+    // The end of the platform's output (whose ordinary lines stay off the terminal else) is
+    // written after the line that tells the end.
+    const QString lastLine = QStringLiteral("request GET /planted/ordinary/request");
+    QTRY_VERIFY2_WITH_TIMEOUT(run.terminal().section(told, 1).contains(lastLine), qPrintable(run.terminal()),
+                              kWaitMs);
     QVERIFY(run.state() == QProcess::Running);
-    // With the end of the platform's output (whose ordinary lines stay off the terminal else).
-    const QString after = run.terminal().section(told, 1);
-    QVERIFY2(after.contains(QStringLiteral("request GET /planted/ordinary/request")), qPrintable(run.terminal()));
-    QVERIFY(writeProgram(build.path(QStringLiteral("launcher-end")), ""));
-    QVERIFY(run.waitForFinished(30000));
+    QVERIFY2(!showsScriptInsides(run.terminal()), qPrintable(run.terminal()));
+    QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
+    QVERIFY(run.waitForFinished(kWaitMs));
     QCOMPARE(run.exitCode(), 0);
     QCOMPARE(run.terminal().count(QStringLiteral("the stand-in platform ended")), 1);
+}
+
+void TestRunScript::launcherFailureIsTold_data()
+{
+    QTest::addColumn<QByteArray>("end"); // what Launcher is told: an exit status, or "kill"
+    QTest::addColumn<bool>("atOnce");    // ends before it writes its own log, as one that cannot start
+    QTest::addColumn<QByteArray>("says"); // what it says then
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("shown"); // a line of the end shown, which the terminal shows else not
+    QTest::addColumn<bool>("needsSession"); // the terminal says that the client needs a graphical session
+    const QByteArray noDisplay = "qt.qpa.xcb: could not connect to display :77\n"
+                                 "This application failed to start because no Qt platform plugin could be "
+                                 "initialized. Reinstalling the application may fix this problem.\n";
+    QTest::newRow("ends with status 3") << QByteArray("3") << false << QByteArray() << 3
+                                        << "Launcher ended with status 3;" << "[main.cpp:1]planted own log line" << false;
+    QTest::newRow("is killed") << QByteArray("kill") << false << QByteArray() << 137
+                               << "Launcher ended with status 137 (SIGKILL);" << "[main.cpp:1]planted own log line"
+                               << false;
+    QTest::newRow("cannot start") << QByteArray("1") << true << QByteArray() << 1 << "Launcher ended with status 1;"
+                                  << "planted ordinary client line" << false;
+    QTest::newRow("cannot open its display") << QByteArray("1") << true << noDisplay << 1
+                                             << "Launcher ended with status 1;"
+                                             << "could not connect to display :77" << true;
+}
+
+// A Launcher that fails is told with the end of what it wrote itself, not its viewer's output
+// on the same console nor an earlier run's log, and the script ends with its status.
+void TestRunScript::launcherFailureIsTold()
+{
+    QFETCH(QByteArray, end);
+    QFETCH(bool, atOnce);
+    QFETCH(QByteArray, says);
+    QFETCH(int, status);
+    QFETCH(QString, told);
+    QFETCH(QString, shown);
+    QFETCH(bool, needsSession);
+    if (!canRunScript())
+        QSKIP("scripts/run needs bash, python3 and setsid");
+    FakeBuild build;
+    QVERIFY(build.ok());
+    QVERIFY(build.addViewer());
+    const QString earlierLog = build.path(QStringLiteral("stage/log/log_20251231.txt"));
+    QVERIFY(writeProgram(earlierLog, "[2025-12-31 10:00:00][Debug][0x1][main.cpp:1]planted earlier run\n"));
+    const QString launcherEnd = build.path(QStringLiteral("launcher-end"));
+    if (atOnce) {
+        QVERIFY(tell(launcherEnd + QStringLiteral(".says"), says));
+        QVERIFY(tell(launcherEnd, end));
+    }
+
+    ScriptRun run(build.environment());
+    QVERIFY(run.waitForStarted(kWaitMs));
+    if (!atOnce) {
+        // The viewer's warning follows Launcher's lines on their console.
+        const QString warning = QStringLiteral("planted viewer warning");
+        QTRY_VERIFY2_WITH_TIMEOUT(build.clientOutput().contains(warning), qPrintable(build.clientOutput()), kWaitMs);
+        QVERIFY(tell(launcherEnd, end));
+    }
+    QVERIFY(run.waitForFinished(kWaitMs));
+    const QString terminal = run.terminal();
+    QVERIFY2(terminal.contains(told), qPrintable(terminal));
+    QVERIFY2(terminal.section(told, 1).contains(shown), qPrintable(terminal));
+    QVERIFY2(!terminal.contains(QStringLiteral("planted viewer warning")), qPrintable(terminal));
+    QVERIFY2(!terminal.contains(QStringLiteral("planted earlier run")), qPrintable(terminal));
+    QCOMPARE(terminal.contains(QStringLiteral("the client needs a graphical session")), needsSession);
+    QVERIFY2(!showsScriptInsides(terminal), qPrintable(terminal));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), status);
+    // The viewer its Launcher could not close is ended too.
+    QTRY_VERIFY_WITH_TIMEOUT(build.viewers().isEmpty(), kWaitMs);
+}
+
+void TestRunScript::displayIsNeeded_data()
+{
+    QTest::addColumn<QString>("display");  // DISPLAY; null: unset
+    QTest::addColumn<QString>("wayland");  // WAYLAND_DISPLAY; null: unset
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; null: unset
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("no display") << QString() << QString() << QString() << false;
+    QTest::newRow("an X display") << ":0" << QString() << QString() << true;
+    QTest::newRow("a Wayland display") << QString() << "wayland-0" << QString() << true;
+    QTest::newRow("a Qt platform of the user's") << QString() << QString() << "offscreen" << true;
+}
+
+// Without a display the client cannot show a window: the script says that it needs a graphical
+// session and starts nothing.
+void TestRunScript::displayIsNeeded()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(QString, platform);
+    QFETCH(bool, starts);
+    if (!canRunScript())
+        QSKIP("scripts/run needs bash, python3 and setsid");
+    FakeBuild build;
+    QVERIFY(build.ok());
+    QProcessEnvironment env = build.environment();
+    const QList<QPair<QString, QString>> variables = {{QStringLiteral("DISPLAY"), display},
+                                                      {QStringLiteral("WAYLAND_DISPLAY"), wayland},
+                                                      {QStringLiteral("QT_QPA_PLATFORM"), platform}};
+    for (const auto &variable : variables) {
+        env.remove(variable.first);
+        if (!variable.second.isNull())
+            env.insert(variable.first, variable.second);
+    }
+    ScriptRun run(env);
+    QVERIFY(run.waitForStarted(kWaitMs));
+    if (starts) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(build.path(QStringLiteral("launcher-end.pid"))), kWaitMs);
+        QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
+    }
+    QVERIFY(run.waitForFinished(kWaitMs));
+    QCOMPARE(run.exitCode(), starts ? 0 : 1);
+    QCOMPARE(run.terminal().contains(QStringLiteral("the client needs a graphical session")), !starts);
+    QCOMPARE(QFileInfo::exists(build.path(QStringLiteral("standin-args.txt"))), starts);
 }
 
 void TestRunScript::webEngineAsksForNoMissingGpu_data()
@@ -313,11 +472,11 @@ void TestRunScript::webEngineAsksForNoMissingGpu()
     if (!ownFlags.isNull())
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), ownFlags);
     ScriptRun run(env);
-    QVERIFY(run.waitForStarted(10000));
+    QVERIFY(run.waitForStarted(kWaitMs));
     QTRY_VERIFY2_WITH_TIMEOUT(run.terminal().contains(QStringLiteral("planted web engine error")),
-                              qPrintable(run.terminal()), 30000);
-    QVERIFY(writeProgram(build.path(QStringLiteral("launcher-end")), ""));
-    QVERIFY(run.waitForFinished(30000));
+                              qPrintable(run.terminal()), kWaitMs);
+    QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
+    QVERIFY(run.waitForFinished(kWaitMs));
     QCOMPARE(run.exitCode(), 0);
 
     const bool gpu = !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();

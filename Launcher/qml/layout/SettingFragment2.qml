@@ -66,7 +66,10 @@ Item {
             color: "#FF0000"
             font.family: "微软雅黑"
             font.pixelSize: 12
-            text: G.isWindowOs ? "请安装bin目录下的winfsp软件并重启系统" : "请安装bin目录下的macfuse软件并重启系统"
+            // What the mount program needs of the system to mount the shared storage.
+            text: G.isWindowOs ? "请安装bin目录下的winfsp软件并重启系统"
+                : Qt.platform.os === "osx" ? "请安装bin目录下的macfuse软件并重启系统"
+                : "请安装fuse3软件并确保当前用户可以使用/dev/fuse"
         }
 
         MyCheckBox {

@@ -139,9 +139,10 @@ LibraryDialog {
     }
 
     Row {
-        anchors.right: parent.right
+        // The window's end takes the row out of the dialog before the dialog goes.
+        anchors.right: parent ? parent.right : undefined
         anchors.rightMargin: 24
-        anchors.bottom: parent.bottom
+        anchors.bottom: parent ? parent.bottom : undefined
         anchors.bottomMargin: 14
         spacing: 10
 

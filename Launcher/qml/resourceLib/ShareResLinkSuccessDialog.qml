@@ -41,7 +41,8 @@ LibraryDialog {
             model: dialog.lines
             delegate: Text {
                 objectName: "shareLinkLine" + index
-                width: parent.width
+                // The window's end takes the lines out of the column before they go.
+                width: parent ? parent.width : 0
                 text: modelData
                 textFormat: Text.PlainText
                 elide: Text.ElideRight

@@ -8,7 +8,11 @@ RunningTaskRow {
 
     status: live && live.status !== undefined ? live.status : (item ? item.status : -1)
     name: item ? item.name : ""
-    percent: live && live.percent !== undefined ? live.percent : (item ? item.percent : 0)
+    // A failed task is not done, whatever percent its last progress notice gave.
+    percent: {
+        var shown = live && live.percent !== undefined ? live.percent : (item ? item.percent : 0)
+        return failed ? Math.min(99, Util.clampPercent(shown)) : shown
+    }
     speed: live && live.speed !== undefined ? live.speed : Util.formatFileSize(0) + "/S"
     // Until the file list is known the size is a stand-in (1 byte); a known size may be 0.
     sizeText: item && item.sizeKnown ? Util.formatFileSize(item.fileSize) : "文件信息获取中..."

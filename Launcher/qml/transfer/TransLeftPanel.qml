@@ -2,11 +2,14 @@ import QtQuick 2.15
 import "../js/global.js" as G
 
 // The tasks tab's navigation: uploads, downloads and, on Windows, the transfers of other tools.
+// 我的上传 lists every upload of the user, those of ingest links too, as its counts count them;
+// the third group shows the ingest links' uploads once more on their own.
 Rectangle {
     id: leftPanel
 
     // The six right panels, in the order of the entries.
     property var panels: []
+    readonly property bool toolsGroupShown: G.isWindowOs === true
     readonly property var config: G.root.config
     readonly property alias uploadingItem: uploadingItem
     readonly property alias uploadedItem: uploadedItem
@@ -23,8 +26,10 @@ Rectangle {
     function updateDownloadedCount(count) { downloadedItem.count = Number(count) || 0 }
 
     // "download" and "import" pick their running entries; anything else the running uploads.
+    // Without the third group an ingest link's tasks are among the running uploads.
     function active(content) {
-        var entry = content === "download" ? downloadingItem : (content === "import" ? ingestingItem : uploadingItem)
+        var entry = content === "download" ? downloadingItem
+                  : (content === "import" && toolsGroupShown ? ingestingItem : uploadingItem)
         panelItemClicked(entry, entry.rightPanel)
     }
 
@@ -75,12 +80,12 @@ Rectangle {
             rightPanel: leftPanel.panels[3]
             onClicked: leftPanel.panelItemClicked(downloadedItem, rightPanel)
         }
-        GroupTitle { text: "与其他工具交互"; visible: G.isWindowOs === true }
+        GroupTitle { text: "与其他工具交互"; visible: leftPanel.toolsGroupShown }
         LeftPanelItem {
             id: ingestingItem
             objectName: "leftPanelIngesting"
             width: parent.width
-            visible: G.isWindowOs === true
+            visible: leftPanel.toolsGroupShown
             label: "正在传输"
             rightPanel: leftPanel.panels[4]
             onClicked: leftPanel.panelItemClicked(ingestingItem, rightPanel)
@@ -89,7 +94,7 @@ Rectangle {
             id: ingestedItem
             objectName: "leftPanelIngested"
             width: parent.width
-            visible: G.isWindowOs === true
+            visible: leftPanel.toolsGroupShown
             label: "传输完成"
             finishedIcon: true
             rightPanel: leftPanel.panels[5]

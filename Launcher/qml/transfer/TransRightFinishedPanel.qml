@@ -1,6 +1,6 @@
 import QtQuick 2.15
 
-// The finished uploads of one source.
+// Finished uploads: "" for every upload of the user, "Import" for those of ingest links.
 TaskPanel {
     id: thisPanel
 

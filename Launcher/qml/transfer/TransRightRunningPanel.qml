@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import "../js/global.js" as G
 
-// The running uploads of one source: "" for the import dialog's, "Import" for ingest commands.
+// Running uploads: "" for every upload of the user, "Import" for those of ingest links.
 TaskPanel {
     id: thisPanel
 

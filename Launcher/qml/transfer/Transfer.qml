@@ -128,13 +128,13 @@ Rectangle {
                 leftPanel.updateUploadedCount(finishedCount)
             }
         }
+        // Its list is a part of the finished uploads: its length is not their count.
         TransRightFinishedPanel {
             id: ingestFinishedPanel
             objectName: "transRightFinishedPanelIngest"
             source: "Import"
             frame: transfer
             anchors.fill: parent
-            onUpdateTaskCount: leftPanel.updateUploadedCount(count)
         }
     }
 }

@@ -309,6 +309,7 @@ void TestUploadQueries::orderings_data()
     QTest::newRow("5,6: status, smaller, older") << "byStatus" << "5,6" << true << "Launcher" << 0
                                                  << QStringList{"s2", "s1", "s5", "s3", "s4"} << false;
     QTest::newRow("source Import") << "byStatus" << "6" << true << "Import" << 0 << QStringList{"i1"} << false;
+    QTest::newRow("every source") << "byStatus" << "6" << true << "" << 0 << QStringList{"i1", "s2", "s1"} << false;
     QTest::newRow("waiting, top level") << "byStatus" << "2" << true << "Launcher" << 0
                                         << QStringList{"w2", "w1", "w3"} << false;
     QTest::newRow("waiting, all") << "byStatus" << "2" << false << "Launcher" << 0
@@ -327,6 +328,8 @@ void TestUploadQueries::orderings_data()
                                                << QStringList{"k1", "n1", "w1", "w2", "w3"} << true;
     QTest::newRow("ids by status and source") << "idsByStatus" << "6" << false << "Import" << 0 << QStringList{"i1"}
                                               << true;
+    QTest::newRow("ids by status, every source") << "idsByStatus" << "6" << false << "" << 0
+                                                 << QStringList{"i1", "k6", "s1", "s2"} << true;
 }
 
 void TestUploadQueries::orderings()
@@ -408,6 +411,7 @@ void TestUploadQueries::resetsAndDeletions_data()
     QTest::newRow("delete finished of the user") << "delete" << "6" << "Launcher"
                                                  << "a3:3 a4:4 a5:5 b4:4 b6:6 c6:6 i6:6";
     QTest::newRow("delete finished imports") << "delete" << "6" << "Import" << "a3:3 a4:4 a5:5 a6:6 b4:4 b6:6 c6:6";
+    QTest::newRow("delete finished of every source") << "delete" << "6" << "" << "a3:3 a4:4 a5:5 b4:4 b6:6 c6:6";
     QTest::newRow("delete with empty list") << "delete" << "" << "Launcher" << before;
 }
 

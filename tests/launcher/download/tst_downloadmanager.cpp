@@ -11,6 +11,7 @@
 #include "webnet.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QDirIterator>
 #include <QJsonObject>
@@ -82,6 +83,14 @@ private slots:
     void namesTheFileSystemCannotHold_data();
     void namesTheFileSystemCannotHold();
     void libraryFolderOfALongName();
+    void failedRowKeepsTheBytesOnDisk_data();
+    void failedRowKeepsTheBytesOnDisk();
+    void removedFolderEndsTheDownloadAtOnce_data();
+    void removedFolderEndsTheDownloadAtOnce();
+    void reasonsInTheUsersWords_data();
+    void reasonsInTheUsersWords();
+    void folderWithAFileThatCannotBeFetched_data();
+    void folderWithAFileThatCannotBeFetched();
 
 private:
     void servePlatform();
@@ -107,6 +116,11 @@ private:
     QHash<QString, int> m_cutFirstAt;         // by file name: a request from byte 0 is cut after these bytes
     QHash<QString, int> m_stallFirstAt;       // by file name: a request from byte 0 stalls after these bytes
     QSet<QString> m_refused;                  // by file name: any other request is refused
+    QSet<QString> m_silent;                   // by file name: every request is taken and never answered
+    QSet<QString> m_missing;                  // by file name: size and data requests answer 404
+    QHash<QString, QString> m_servedFromDisk; // by file name: a file on disk, paced by the server's rate
+    // When set, answers every data request.
+    std::function<FakePlatformServer::Reply(const FakePlatformServer::Request &)> m_dataReply;
 };
 
 void TestDownloadManager::initTestCase()
@@ -134,6 +148,11 @@ void TestDownloadManager::init()
     m_cutFirstAt.clear();
     m_stallFirstAt.clear();
     m_refused.clear();
+    m_silent.clear();
+    m_missing.clear();
+    m_servedFromDisk.clear();
+    m_dataReply = nullptr;
+    m_server.setFileRate(0);
     loginUser->tenantId = QStringLiteral("T1");
     loginUser->userId = QStringLiteral("U1");
     workMode = 1;
@@ -160,11 +179,19 @@ void TestDownloadManager::servePlatform()
         const QString name = request.query.queryItemValue(QStringLiteral("fileName"), QUrl::FullyDecoded);
         FakePlatformServer::Reply reply;
         reply.body = QJsonDocument(QJsonObject{{QStringLiteral("fileSize"), m_files.value(name).size()}}).toJson();
+        if (m_missing.contains(name)) {
+            reply.status = 404;
+            reply.body = "{}";
+        }
         return reply;
     });
     m_server.route("GET", Data, [this](const FakePlatformServer::Request &request) {
         const QString name = request.query.queryItemValue(QStringLiteral("fileName"), QUrl::FullyDecoded);
-        FakePlatformServer::Reply reply = FakePlatformServer::rangeReply(m_files.value(name), request);
+        if (m_dataReply)
+            return m_dataReply(request);
+        FakePlatformServer::Reply reply = m_servedFromDisk.contains(name)
+                                              ? FakePlatformServer::fileRangeReply(m_servedFromDisk.value(name), request)
+                                              : FakePlatformServer::rangeReply(m_files.value(name), request);
         reply.delayMs = m_dataDelayMs;
         const bool fromStart = request.header("range").startsWith("bytes=0-");
         if (fromStart && m_cutFirstAt.contains(name)) {
@@ -176,6 +203,14 @@ void TestDownloadManager::servePlatform()
             reply.status = 404;
             reply.headers.insert("errorInfo", QUrl::toPercentEncoding(QStringLiteral("文件暂时无法读取")));
             reply.body = "{}";
+        }
+        if (m_missing.contains(name)) {
+            reply = FakePlatformServer::Reply();
+            reply.status = 404;
+        }
+        if (m_silent.contains(name)) {
+            reply = FakePlatformServer::Reply();
+            reply.stall = true;
         }
         if (m_dataStatus) {
             reply = FakePlatformServer::Reply();
@@ -1672,6 +1707,258 @@ void TestDownloadManager::libraryFolderOfALongName()
     QTRY_COMPARE(filesBelow(m_db.downloadFolder()),
                  QStringList{finished + QLatin1Char('/') + QString(255, QLatin1Char('F')) + QStringLiteral("/a.mp4")});
     QCOMPARE(manager.downloadedState(true, false, false, "fold-1", name, "", "", true, "", 25, 1, 0, 0), 2);
+}
+
+namespace {
+
+// A file the fake platform serves from disk, so that its rate paces it.
+QString writeServedFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        return QString();
+    return path;
+}
+
+} // namespace
+
+void TestDownloadManager::failedRowKeepsTheBytesOnDisk_data()
+{
+    QTest::addColumn<int>("cutAt"); // the first reply closes after these bytes, the next is refused
+    QTest::addColumn<bool>("sizeUnanswered"); // then tried again while size requests go unanswered
+    QTest::addColumn<QString>("percent");
+    QTest::newRow("one byte short") << 399999 << false << "99";
+    QTest::newRow("no size when tried again") << 150000 << true << "37";
+}
+
+// A failed row shows the bytes its partial file holds: one byte short is not all of it, and a
+// try that fails before its first byte (no size from the platform) keeps what the earlier try left.
+void TestDownloadManager::failedRowKeepsTheBytesOnDisk()
+{
+    QFETCH(int, cutAt);
+    QFETCH(bool, sizeUnanswered);
+    QFETCH(QString, percent);
+    m_files.insert(QStringLiteral("k.bin"), downloadTestData(400000, 4));
+    QVERIFY(m_db.insertTask(QStringLiteral("k1"), 0, fileInfo({serviceFileEntry(QStringLiteral("k.bin"), 400000)})));
+    m_cutFirstAt.insert(QStringLiteral("k.bin"), cutAt);
+    m_refused.insert(QStringLiteral("k.bin"));
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("k1")), 4, 10000);
+    if (sizeUnanswered) {
+        m_server.setFault(Size, FakePlatformServer::Fault::Drop);
+        manager.retry();
+        QTRY_VERIFY_WITH_TIMEOUT(m_db.row(QStringLiteral("k1"))
+                                     .value(QStringLiteral("ERRORINFO"))
+                                     .toString()
+                                     .startsWith(QStringLiteral("获取文件大小失败:平台无应答")),
+                                 10000);
+    }
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+    QCOMPARE(QFileInfo(partialFilePath(m_db.downloadFolder() + QStringLiteral("/k1"), QStringLiteral("k1"))).size(),
+             qint64(cutAt));
+    QCOMPARE(m_db.row(QStringLiteral("k1")).value(QStringLiteral("PROGRESS")).toLongLong(), qint64(cutAt));
+    const QJsonArray list = manager.getDownloadingList().value(QStringLiteral("list")).toArray();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0][QStringLiteral("status")].toInt(), 4);
+    QCOMPARE(list[0][QStringLiteral("percent")].toString(), percent);
+    compareRowsWithList(manager.downloadingRows(), list);
+}
+
+void TestDownloadManager::removedFolderEndsTheDownloadAtOnce_data()
+{
+    QTest::addColumn<QString>("id");      // the row's ID; its task id is rf
+    QTest::addColumn<QString>("removed"); // below the download folder; empty: the download folder
+    QTest::newRow("the folder of a link's task") << "row-rf" << "rf(rf)";
+    QTest::newRow("the download folder") << "rf" << "";
+}
+
+// The user deletes the folder a file is being downloaded into, the reply coming slowly: the
+// download ends within seconds, not after the last byte went into a file without a name; it
+// says why, and the row shows the bytes it has there: none.
+void TestDownloadManager::removedFolderEndsTheDownloadAtOnce()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, removed);
+    const int size = 4 * 1024 * 1024;
+    const QString served =
+        writeServedFile(m_db.tree.homeDir() + QStringLiteral("/served/rf.bin"), downloadTestData(size, 6));
+    QVERIFY(!served.isEmpty());
+    m_files.insert(QStringLiteral("rf.bin"), QByteArray(size, 'x')); // its size
+    m_servedFromDisk.insert(QStringLiteral("rf.bin"), served);
+    m_server.setFileRate(200 * 1024); // 20 s for the whole file
+    QVERIFY(m_db.insertTask(QStringLiteral("rf"), 0, fileInfo({serviceFileEntry(QStringLiteral("rf.bin"), size)}), id));
+    const qint64 sentBefore = m_server.fileBytesSent();
+    DownloadManager manager(nullptr);
+    manager.taskInDownloadRunning(true);
+    QSignalSpy percents(&manager, &DownloadManager::percentSign);
+    manager.init();
+    const QString folder = removed.isEmpty() ? m_db.downloadFolder() : m_db.downloadFolder() + QLatin1Char('/') + removed;
+    const QString target = folder + (removed.isEmpty() ? QStringLiteral("/rf") : QStringLiteral("/rf.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialFilePath(target, id)).size() > 0, 10000);
+    QVERIFY(QDir(folder).removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("rf")), 4, 8000);
+    QVERIFY(m_server.fileBytesSent() - sentBefore < size);
+    const QSqlRecord row = m_db.row(QStringLiteral("rf"));
+    const QString error = row.value(QStringLiteral("ERRORINFO")).toString();
+    QVERIFY2(error.contains(QStringLiteral("下载目录已不存在")), qPrintable(error));
+    QCOMPARE(row.value(QStringLiteral("PROGRESS")).toLongLong(), qint64(0));
+    // The last progress the running list was told of is the row's.
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+    QVERIFY(runQueuedBefore(&manager));
+    QVERIFY(!percents.isEmpty());
+    QCOMPARE(percents.last().at(2).toString(), QStringLiteral("0"));
+    const QJsonArray list = manager.getDownloadingList().value(QStringLiteral("list")).toArray();
+    QCOMPARE(list[0][QStringLiteral("percent")].toString(), QStringLiteral("0"));
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestDownloadManager::reasonsInTheUsersWords_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("500 with a body") << "500" << "平台处理请求时出错(HTTP 500),请稍后重试";
+    QTest::newRow("302 to itself") << "302" << "平台未返回文件数据,而是转向了其他地址(HTTP 302)";
+    QTest::newRow("404 without a body") << "404" << "平台上找不到该文件(HTTP 404)";
+    QTest::newRow("503 without a body") << "503" << "平台暂不可用(HTTP 503),平台恢复后将自动继续下载";
+    QTest::newRow("range other than asked for") << "range" << "平台返回的数据范围与请求的不一致,请稍后重试";
+}
+
+// Why a download failed is said in the user's words, the HTTP status at most in figures, and a
+// reply that came but was wrong is no network error. Once the platform serves the file,
+// 一键重试 finishes the row, which keeps no reason of the failed try.
+void TestDownloadManager::reasonsInTheUsersWords()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    const QByteArray data = downloadTestData(50000, 8);
+    m_files.insert(QStringLiteral("r.bin"), data);
+    QVERIFY(m_db.insertTask(QStringLiteral("rw"), 0, fileInfo({serviceFileEntry(QStringLiteral("r.bin"), data.size())})));
+    const QByteArray base = m_server.baseUrl().toUtf8();
+    m_dataReply = [fault, data, base](const FakePlatformServer::Request &request) {
+        FakePlatformServer::Reply reply;
+        if (fault == QLatin1String("500")) {
+            reply.status = 500;
+            reply.body = R"({"error":"Internal Server Error"})";
+        } else if (fault == QLatin1String("302")) {
+            reply.status = 302;
+            reply.headers.insert("Location", base + request.rawTarget);
+            reply.contentType = "text/plain";
+            reply.body = "Found";
+        } else if (fault == QLatin1String("range")) {
+            reply = FakePlatformServer::rangeReply(data, request);
+            reply.headers.insert("Content-Range", "bytes 10-49999/50000");
+            reply.body = data.mid(10);
+        } else {
+            reply.status = fault.toInt();
+        }
+        return reply;
+    };
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("rw")), 4, 10000);
+    QCOMPARE(m_db.row(QStringLiteral("rw")).value(QStringLiteral("ERRORINFO")).toString(), reason);
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+
+    m_dataReply = nullptr;
+    manager.retry();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("rw")), 5, 10000);
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/rw")), data);
+    QCOMPARE(m_db.row(QStringLiteral("rw")).value(QStringLiteral("ERRORINFO")).toString(), QString());
+    const QJsonArray done = manager.getDownloadedList();
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done[0][QStringLiteral("errorInfo")].toString(), QString());
+}
+
+void TestDownloadManager::folderWithAFileThatCannotBeFetched_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its failed row deleted") << "delete";
+    QTest::newRow("the running list cleared") << "clear";
+    QTest::newRow("its row deleted while its file comes") << "running";
+    QTest::newRow("another resource added after the deletion") << "later";
+}
+
+// A library folder of which one file cannot be fetched (404): the folder keeps its working name
+// while that row is there, also after 一键重试. Once the user has deleted the row, every row
+// left has finished and the folder takes its finished name, without the deleted row's empty
+// sub-folder; a resource of the folder that comes after the deletion is waited for.
+void TestDownloadManager::folderWithAFileThatCannotBeFetched()
+{
+    QFETCH(QString, how);
+    const bool later = how == QLatin1String("later");
+    for (const QString name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        m_files.insert(name, downloadTestData(3000, name.at(0).unicode()));
+        m_byResId.insert(QStringLiteral("res-") + name.at(0), QJsonArray{serviceFileEntry(name, 0)});
+    }
+    if (how == QLatin1String("running")) {
+        m_files.insert(QStringLiteral("b.mp4"), downloadTestData(2 * 1024 * 1024, 2));
+        const QString served = writeServedFile(m_db.tree.homeDir() + QStringLiteral("/served/b.mp4"),
+                                               m_files.value(QStringLiteral("b.mp4")));
+        QVERIFY(!served.isEmpty());
+        m_servedFromDisk.insert(QStringLiteral("b.mp4"), served);
+        m_server.setFileRate(100 * 1024);
+    } else {
+        m_missing.insert(QStringLiteral("b.mp4"));
+    }
+    const QString working = m_db.downloadFolder() + QStringLiteral("/fold-1");
+    const QString finishedName = m_db.downloadFolder() + QStringLiteral("/fold-1_Trip");
+    DownloadManager manager(nullptr);
+    manager.init();
+    QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    auto add = [&manager, later](const QString &res, const QString &folderPath) {
+        return manager.addDownloadTask(QString(), QStringLiteral("low"), later ? 3 : 2, folderPath,
+                                       QStringLiteral("fold-1"), QStringLiteral("res-") + res, QString(),
+                                       res + QStringLiteral(".mp4"), QString(), false, 0, 0, false, false);
+    };
+    auto column = [this](const char *res, const char *name) {
+        return m_db.scalar(QStringLiteral("select %1 from TSK_DOWNLOAD where RESOURCEID=?").arg(QLatin1String(name)),
+                           {QStringLiteral("res-") + QLatin1String(res)});
+    };
+    QVERIFY(add(QStringLiteral("a"), QStringLiteral("\\Trip")));
+    QTRY_COMPARE_WITH_TIMEOUT(column("a", "STATUS").toInt(), 5, 10000);
+    QVERIFY(add(QStringLiteral("b"), QStringLiteral("\\Trip\\day1")));
+    const QString bId = column("b", "ID").toString();
+    if (how == QLatin1String("running")) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo(partialFilePath(working + QStringLiteral("/Trip/day1/b.mp4"), bId)).size() > 0, 10000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(column("b", "STATUS").toInt(), 4, 10000);
+        QCOMPARE(column("b", "ERRORINFO").toString(), QStringLiteral("获取文件大小失败:平台上找不到该文件(HTTP 404)"));
+        QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+        // 一键重试 while the platform still cannot serve it: it fails again, the folder stays.
+        m_server.clearRequests();
+        manager.retry();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsTo(Size).size() == 1 && column("b", "STATUS").toInt() == 4
+                                     && downTaskHeldRecords.isEmpty(),
+                                 10000);
+        QVERIFY(runQueuedBefore(&manager));
+        QVERIFY(QFileInfo(working + QStringLiteral("/Trip/day1")).isDir());
+    }
+    QVERIFY(!QFileInfo::exists(finishedName));
+
+    if (how == QLatin1String("clear"))
+        manager.clearDownloadTaskByStatus(QStringLiteral("0,1,2,3,4"), true);
+    else
+        manager.tryDeleteDownloadTask({bId}, true);
+    if (later) {
+        QVERIFY(runQueuedBefore(&manager));
+        QVERIFY(!QFileInfo::exists(finishedName));
+        QVERIFY(add(QStringLiteral("c"), QStringLiteral("\\Trip")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(finishedName).isDir(), 15000);
+    QVERIFY(!QFileInfo::exists(working));
+    QStringList expected{QStringLiteral("fold-1_Trip/Trip/a.mp4")};
+    if (later)
+        expected << QStringLiteral("fold-1_Trip/Trip/c.mp4");
+    QCOMPARE(filesBelow(m_db.downloadFolder()), expected);
+    QVERIFY(!QFileInfo::exists(finishedName + QStringLiteral("/Trip/day1")));
+    QCOMPARE(readWholeFile(finishedName + QStringLiteral("/Trip/a.mp4")), m_files.value(QStringLiteral("a.mp4")));
+    QTRY_VERIFY(!finished.isEmpty() && finished.last().at(1).toString() == QLatin1String("fold-1")
+                && finished.last().last().toBool());
+    QCOMPARE(manager.downloadedState(true, false, false, "fold-1", "Trip", "", "", true, "", 25, 1, 0, 0), 2);
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
 }
 
 QTEST_MAIN(TestDownloadManager)

@@ -12,6 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -92,6 +95,7 @@ private slots:
     void replyFaults_data();
     void replyFaults();
     void errorInfoHeaderIsDecoded();
+    void brokenReplySaysSoInWords();
     void sizeRequestTimesOut();
     void pauseDuringARange();
     void progressNoticesAreThinned();
@@ -392,24 +396,27 @@ void TestDownloadThread::replyFaults_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("partialAfter"); // -1: no partial file, the target is complete
     QTest::addColumn<int>("requests");
-    QTest::addColumn<QString>("errorPart");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("error body") << "error" << 0 << int(DownloadFailed) << 0 << 1 << "HTTP 500";
-    QTest::newRow("error page as 200") << "errorpage" << 0 << int(DownloadFailed) << 0 << 1 << "HTTP 200";
+    // What the platform did wrong is said in words, its status at most in figures; the details go
+    // to the log. The network worked: none of these is a network error.
+    QTest::newRow("error body") << "error" << 0 << int(DownloadFailed) << 0 << 1
+                                << "平台处理请求时出错(HTTP 500),请稍后重试";
+    QTest::newRow("error page as 200") << "errorpage" << 0 << int(DownloadFailed) << 0 << 1
+                                       << "平台返回的不是所请求的数据(HTTP 200),请稍后重试";
     QTest::newRow("error page as 200 to a resumed request") << "errorpage" << 300 << int(DownloadFailed) << 300 << 1
-                                                            << "HTTP 200";
+                                                            << "平台返回的不是所请求的数据(HTTP 200),请稍后重试";
     QTest::newRow("200 shorter than the file") << "short200" << 300 << int(DownloadFailed) << 300 << 1
-                                               << "HTTP 200";
+                                               << "平台返回的不是所请求的数据(HTTP 200),请稍后重试";
     QTest::newRow("200 to a resumed request") << "whole" << 300 << int(Downloading) << -1 << 1 << "";
-    // What the platform did wrong is said in words; the figures go to the log.
     QTest::newRow("wrong Content-Range") << "wrongrange" << 300 << int(DownloadFailed) << 300 << 1
-                                         << "下载发生网络错误:\n平台返回的数据范围与请求的不一致,请稍后重试";
+                                         << "平台返回的数据范围与请求的不一致,请稍后重试";
     QTest::newRow("size over the expected") << "oversize" << 0 << int(DownloadFailed) << 0 << 1
-                                            << "下载发生网络错误:\n平台返回的文件大小与之前获取的不一致,请稍后重试";
+                                            << "平台返回的文件大小与之前获取的不一致,请稍后重试";
     QTest::newRow("more bytes than the range") << "overlong" << 0 << int(DownloadFailed) << 0 << 1
-                                               << "下载发生网络错误:\n平台返回的数据比请求的多,请稍后重试";
-    QTest::newRow("no-data reply") << "nodata" << 0 << int(DownloadFailed) << 0 << 3 << "服务器多次未返回数据";
-    QTest::newRow("closing peer") << "close" << 0 << int(DownloadFailed) << 0 << 3 << "服务器多次未返回数据";
+                                               << "平台返回的数据比请求的多,请稍后重试";
+    QTest::newRow("no-data reply") << "nodata" << 0 << int(DownloadFailed) << 0 << 3 << "平台多次未返回数据,请稍后重试";
+    QTest::newRow("closing peer") << "close" << 0 << int(DownloadFailed) << 0 << 3 << "平台多次未返回数据,请稍后重试";
     QTest::newRow("cut reply resumes") << "cutonce" << 0 << int(Downloading) << -1 << 2 << "";
 }
 
@@ -420,7 +427,7 @@ void TestDownloadThread::replyFaults()
     QFETCH(int, status);
     QFETCH(int, partialAfter);
     QFETCH(int, requests);
-    QFETCH(QString, errorPart);
+    QFETCH(QString, reason);
 
     const QByteArray data = testData(1000);
     m_server.routeJson("GET", kSizePath, "{\"fileSize\": 1000}");
@@ -472,8 +479,7 @@ void TestDownloadThread::replyFaults()
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(QFileInfo(partialFilePath(target, task->ID)).size(), qint64(partialAfter));
         QCOMPARE(task->PROGRESS, qint64(partialAfter));
-        QVERIFY2(task->ERRORINFO.startsWith(QStringLiteral("下载发生网络错误:\n")), qPrintable(task->ERRORINFO));
-        QVERIFY2(task->ERRORINFO.contains(errorPart), qPrintable(task->ERRORINFO));
+        QCOMPARE(task->ERRORINFO, reason);
     }
     if (fault == QLatin1String("cutonce")) {
         const auto ranges = m_server.requestsTo(kDataPath);
@@ -497,6 +503,35 @@ void TestDownloadThread::errorInfoHeaderIsDecoded()
     QCOMPARE(QFileInfo(partialFilePath(m_downloads + QStringLiteral("/clip.mp4"), task->ID)).size(), qint64(0));
 }
 
+// A peer whose range reply says its body is compressed, and it is not: the reason says the
+// transfer broke off, with no text of the system's network layer in it.
+void TestDownloadThread::brokenReplySaysSoInWords()
+{
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
+    connect(&peer, &QTcpServer::newConnection, &peer, [&peer] {
+        while (QTcpSocket *socket = peer.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                const QByteArray request = socket->readAll();
+                if (request.startsWith("HEAD"))
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+                else
+                    socket->write("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/1000\r\n"
+                                  "Content-Encoding: gzip\r\nContent-Length: 20\r\n\r\nnot gzip, not a file");
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1/s3").arg(peer.serverPort());
+    DOWNLOAD_TASK *task = makeTask({QJsonObject{{QStringLiteral("s3Path"), base},
+                                                {QStringLiteral("fileName"), QStringLiteral("f.bin")},
+                                                {QStringLiteral("fileSize"), 1000}}});
+    runTask(task);
+    QCOMPARE(task->STATUS, int(DownloadFailed));
+    QVERIFY2(task->ERRORINFO.startsWith(QStringLiteral("下载发生网络错误:\n连接异常中断")), qPrintable(task->ERRORINFO));
+    QVERIFY2(!task->ERRORINFO.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(task->ERRORINFO));
+}
+
 void TestDownloadThread::sizeRequestTimesOut()
 {
     WebNet::setTimeoutCapForTesting(300);
@@ -504,6 +539,7 @@ void TestDownloadThread::sizeRequestTimesOut()
     stall.stall = true;
     m_server.routeReply("GET", kSizePath, stall);
     DOWNLOAD_TASK *task = makeTask({serviceEntry(QStringLiteral("f.bin"), 1000)});
+    writeFile(partialFilePath(m_downloads + QStringLiteral("/clip.mp4"), task->ID), QByteArray(300, 'x'));
     const int before = task->errorKind;
     runTask(task);
     QCOMPARE(task->STATUS, int(DownloadFailed));
@@ -512,6 +548,8 @@ void TestDownloadThread::sizeRequestTimesOut()
     QVERIFY(task->platformUnreachable);
     QCOMPARE(task->errorKind, before);
     QCOMPARE(m_server.requestsTo(kDataPath).size(), 0);
+    // The task still has the bytes of its earlier try.
+    QCOMPARE(task->PROGRESS, qint64(300));
 }
 
 void TestDownloadThread::pauseDuringARange()

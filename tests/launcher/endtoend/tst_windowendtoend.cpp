@@ -6,6 +6,7 @@
 #include "loginwindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -91,6 +92,8 @@ private slots:
     void uploadTwoFiles();
     void downloadClipFromTheItemMenu();
     void folderDownloaded();
+    void shareLinkOfTheClip();
+    void clipAddedToFavourites();
     void logout();
     void portalLogin();
 
@@ -621,6 +624,48 @@ void TestWindowEndToEnd::folderDownloaded()
     }
     QVERIFY(!original.isEmpty());
     QVERIFY(fileContent(inside.first()) == original);
+}
+
+// 分享 in the item menu: the platform makes a link to the clip for the days chosen, the link is
+// shown, and 复制文件链接 puts it on the clipboard.
+void TestWindowEndToEnd::shareLinkOfTheClip()
+{
+    QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), kClipName));
+    QVERIFY(chooseInItemMenu(kClipName, QStringLiteral("分享")));
+    QQuickItem *name = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((name = shownNamed(QStringLiteral("shareNameField"))) != nullptr, kTimeoutMs);
+    QCOMPARE(name->property("text").toString(), kClipName);
+    QVERIFY(clickWhenShown(QStringLiteral("createShareLink")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("copyShareLink")), kTimeoutMs);
+    const QJsonObject shares = library().value(QStringLiteral("shares")).toObject();
+    QCOMPARE(shares.size(), 1);
+    const QString link = m_standin.url() + QStringLiteral("/share/") + shares.keys().constFirst();
+    const QJsonObject share = shares.constBegin().value().toObject();
+    QCOMPARE(share.value(QStringLiteral("resourceId")).toString(), kClipId);
+    const double days = (share.value(QStringLiteral("expires")).toDouble() - QDateTime::currentMSecsSinceEpoch()) / 86400000;
+    QVERIFY2(days > 6.9 && days <= 7, qPrintable(QString::number(days)));
+    QVERIFY(shownText(QStringLiteral("链接地址：") + link));
+    QVERIFY(clickWhenShown(QStringLiteral("copyShareLink")));
+    QTRY_VERIFY_WITH_TIMEOUT(!shownNamed(QStringLiteral("copyShareLink")), kTimeoutMs);
+    QCOMPARE(QGuiApplication::clipboard()->text(), link);
+}
+
+// 收藏 in the item menu, confirmed: the clip goes into the favourites folder chosen.
+void TestWindowEndToEnd::clipAddedToFavourites()
+{
+    QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), kClipName));
+    QVERIFY(chooseInItemMenu(kClipName, QStringLiteral("收藏")));
+    QVERIFY(clickWhenShown(QStringLiteral("messageDialogConfirm")));
+    QQuickItem *folder = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((folder = shownText(QStringLiteral("精选素材"), QStringLiteral("favoriteTree"))) != nullptr,
+                             kTimeoutMs);
+    click(folder);
+    QVERIFY(clickWhenShown(QStringLiteral("favoriteConfirm")));
+    QTRY_VERIFY_WITH_TIMEOUT(!shownNamed(QStringLiteral("favoriteConfirm")), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(library().value(QStringLiteral("favouriteLinks")).toArray().size() == 1, kTimeoutMs);
+    const QJsonObject link = library().value(QStringLiteral("favouriteLinks")).toArray().first().toObject();
+    QCOMPARE(link.value(QStringLiteral("resourceId")).toString(), kClipId);
+    QCOMPARE(link.value(QStringLiteral("folderId")).toString(), QStringLiteral("fav-picked"));
 }
 
 // 注销 in the user menu: nobody is logged in, the automatic login is forgotten, the tasks stay.

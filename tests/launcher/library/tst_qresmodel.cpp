@@ -5,6 +5,7 @@
 #include "libraryshell.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "networkhelper.h"
 #include "webnet.h"
 
 #include <QJsonDocument>
@@ -34,6 +35,7 @@ private slots:
     void startAtLogin();
     void folderSpace_data();
     void folderSpace();
+    void lateFolderSpaceAnswerDropped();
     void searchRequest_data();
     void searchRequest();
     void listPage();
@@ -269,6 +271,30 @@ void TestQresModel::folderSpace()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), signalCount + 1, 10000);
     QCOMPARE(spy.last(), (QList<QVariant>{1.0, 2.0}));
     QCOMPARE(m_server.requestCount(), expectedPath.isEmpty() ? 1 : 2);
+}
+
+// The space of a folder chosen before another one, answered last, is not shown for the other.
+void TestQresModel::lateFolderSpaceAnswerDropped()
+{
+    FakePlatformServer::Reply late;
+    late.body = R"({"storageList":[{"usedSpace":3,"totalSpace":9}]})";
+    late.delayMs = 1000;
+    m_server.routeReply("GET", QStringLiteral("/storagemanagerservice/api/storage/space/public/left/t1"), late);
+    m_server.routeJson("GET", QStringLiteral("/storagemanagerservice/api/storage/space/public/chosen/t1"),
+                       R"({"storageList":[{"usedSpace":5,"totalSpace":9}]})");
+    QSignalSpy spy(m_lib->model.get(), &QresModel::folderSpaceSig);
+    m_lib->model->getFolderSpace(0, QStringLiteral("left"));
+    m_lib->model->getFolderSpace(0, QStringLiteral("chosen"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(), 2, 10000);
+    // Both answers are in once no request is out; the space of a folder asked for then comes
+    // after anything they gave.
+    QTRY_COMPARE_WITH_TIMEOUT(NetworkHelper::liveCount(), 0, 10000);
+    m_server.routeJson("GET", QStringLiteral("/storagemanagerservice/api/storage/space/public/marker/t1"),
+                       R"({"storageList":[{"usedSpace":1,"totalSpace":2}]})");
+    m_lib->model->getFolderSpace(0, QStringLiteral("marker"));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
+    QCOMPARE(spy.first(), (QList<QVariant>{5.0, 9.0}));
+    QCOMPARE(spy.last(), (QList<QVariant>{1.0, 2.0}));
 }
 
 // The body sent is the search body of the request layer for the folder, domain type and type

@@ -1305,6 +1305,42 @@ TestCase {
         compare(highlightedTreeFolder(), "pub1")
     }
 
+    function test_lateSpaceAnswerOfAFolderLeft_data() {
+        return [
+            { tag: "to another folder", next: "pub2", storage: "目录已使用空间15.14K" },
+            { tag: "to all spaces", next: "_GLOBAL_DOMAIN_", storage: "" },
+        ]
+    }
+
+    // The space of a folder left before its answer came never shows under another one.
+    function test_lateSpaceAnswerOfAFolderLeft(data) {
+        FakePlatform.setFolders({
+            "_PUBLIC_DOMAIN_": [{ "id": "pub1", "name": "新闻素材", "hasChildren": false },
+                                { "id": "pub2", "name": "宣传片", "hasChildren": false }],
+            "_GROUP_DOMAIN_": [],
+            "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "as1", "name": "资产一" }]
+        })
+        QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)
+        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") >= 0 }, 5000)
+        waitForRendering(page.tree)
+        spaceOf("pub2", 15503)
+        FakePlatform.replyWith("GET", spacePath, { body: { "storageList": [{ "usedSpace": 3533701, "totalSpace": 1073741824 }] },
+                                                   when: "/public/pub1/", delay: 2000 })
+        FakePlatform.reply("POST", searchPath, listing(3, 3))
+        clickTreeFolder("pub1")
+        clickTreeFolder(data.next)
+        tryVerify(function () { return lastPathEntry().id === data.next }, 5000)
+        // Once every answer is in, the late one included.
+        tryVerify(function () { return FakePlatform.requests(spacePath.replace("*", "public/pub1/t1")).length > 0 }, 5000)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 10000)
+        compare(page.tree.storageText, data.storage)
+        compare(highlightedTreeFolder(), data.next)
+
+        FakePlatform.setFolders(startFolders)
+        QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)
+        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") < 0 }, 5000)
+    }
+
     // ---- Ctrl+A
 
     function openWithCtrlA(kind) {

@@ -9,6 +9,7 @@
 #include "logcapture.h"
 #include "networkhelper.h"
 #include "loginuser.h"
+#include "readpermissionsapply.h"
 #include "testinstalltree.h"
 #include "upload/uploadmanager.h"
 #include "webnet.h"
@@ -61,12 +62,16 @@ public:
     }
 
     // A small file below the install root; its path.
-    Q_INVOKABLE QString makeFile(const QString &name)
+    Q_INVOKABLE QString makeFile(const QString &name) { return makeTextFile(name, QStringLiteral("data")); }
+
+    // A file below the install root holding text in UTF-8; its path.
+    Q_INVOKABLE QString makeTextFile(const QString &name, const QString &text)
     {
         const QString path = ::installRoot + QStringLiteral("/media/") + name;
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("data") == 4 ? path : QString();
+        const QByteArray bytes = text.toUtf8();
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
     }
 
     // A folder below the install root holding count empty files; its path, or nothing when a
@@ -124,6 +129,31 @@ public:
         return warnings;
     }
 
+    // Takes every permission from a folder, and from now on the test thread (and the threads it
+    // starts) meets permissions as a normal account does; reopenFolders() undoes both.
+    Q_INVOKABLE bool closeFolder(const QString &path)
+    {
+        if (!m_readPermissions)
+            m_readPermissions = std::make_unique<ReadPermissionsApply>();
+        const QFileDevice::Permissions before = QFile::permissions(path);
+        if (!QFile::setPermissions(path, QFileDevice::Permissions()))
+            return false;
+        m_closedFolders.append({path, before});
+        return true;
+    }
+    Q_INVOKABLE void reopenFolders()
+    {
+        for (const auto &folder : qAsConst(m_closedFolders))
+            QFile::setPermissions(folder.first, folder.second);
+        m_closedFolders.clear();
+        m_readPermissions.reset();
+    }
+    // Whether this thread can read the entries of a folder.
+    Q_INVOKABLE bool canListFolder(const QString &path) const
+    {
+        return !QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty();
+    }
+
     // A symbolic link at path to target (relative to the link's folder, as the system reads it).
     Q_INVOKABLE bool makeLink(const QString &target, const QString &path) { return QFile::link(target, path); }
 
@@ -179,6 +209,7 @@ public:
 
     ~TestShell() override
     {
+        reopenFolders();
         releaseFolderListing();
         UploadManager::setFolderListingProbe({});
     }
@@ -193,6 +224,8 @@ private:
     };
     std::unique_ptr<LogCapture> m_log;
     std::shared_ptr<ListingHold> m_listingHold = std::make_shared<ListingHold>();
+    std::unique_ptr<ReadPermissionsApply> m_readPermissions;
+    QList<QPair<QString, QFileDevice::Permissions>> m_closedFolders;
 };
 
 // The fake platform as the QML tests drive it. Exposed as "FakePlatform"; the platform base
@@ -233,15 +266,16 @@ public:
     }
 
     // As reply(), with how the reply goes out: options "body" (text, object or array), "when",
-    // "status", "contentType", "stall" (no answer, the connection stays open), "drop" (the
-    // connection closes unanswered) and "cutAfter" (the connection closes after that many
-    // body bytes).
+    // "status", "contentType", "delay" (ms before the answer), "stall" (no answer, the
+    // connection stays open), "drop" (the connection closes unanswered) and "cutAfter" (the
+    // connection closes after that many body bytes).
     Q_INVOKABLE void replyWith(const QString &method, const QString &path, const QVariantMap &options)
     {
         reply(method, path, options.value(QStringLiteral("body"), QString()), options.value(QStringLiteral("when")).toString(),
               options.value(QStringLiteral("status"), 200).toInt());
         Canned &canned = m_replies.last();
         canned.contentType = options.value(QStringLiteral("contentType"), canned.contentType).toString().toUtf8();
+        canned.delayMs = options.value(QStringLiteral("delay")).toInt();
         canned.stall = options.value(QStringLiteral("stall")).toBool();
         canned.drop = options.value(QStringLiteral("drop")).toBool();
         canned.cutAfter = options.value(QStringLiteral("cutAfter"), -1).toInt();
@@ -325,6 +359,7 @@ private:
         bool stall = false;
         bool drop = false;
         int cutAfter = -1;
+        int delayMs = 0;
     };
 
     FakePlatformServer::Reply answer(const FakePlatformServer::Request &request)
@@ -345,6 +380,7 @@ private:
             reply.stall = it->stall;
             reply.drop = it->drop;
             reply.cutAfter = it->cutAfter;
+            reply.delayMs = it->delayMs;
             return reply;
         }
         reply.status = 404;

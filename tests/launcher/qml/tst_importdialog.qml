@@ -62,6 +62,7 @@ TestCase {
     }
 
     function cleanup() {
+        TestShell.reopenFolders()
         if (dialog.opened)
             dialog.closeDialog()
         tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
@@ -370,6 +371,28 @@ TestCase {
         compare(Util.uploadImportFileList.length, 0)
         compare(dialog.importFolderDir, "")
         TestShell.setFolderListingLimit(10000)
+    }
+
+    // A folder the user may not enter is named when the import lists its folder; the files of
+    // the others are listed and submitted.
+    function test_unreadableFolderIsNamed() {
+        var folder = folderOf(TestShell.makeFile("shut/a.mp4"))
+        TestShell.makeFile("shut/open/b.wav")
+        TestShell.makeFile("shut/secret/c.mp4")
+        TestShell.makeFile("shut/secret/deeper/d.mp4")
+        verify(TestShell.closeFolder(folder + "/secret"))
+        if (TestShell.canListFolder(folder + "/secret"))
+            skip("this process reads folders whatever their permissions")
+        dialog.importFolderInAllFilesTo(["file://" + folder], 0, false)
+        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "counting", false, 20000)
+        compare(dialog.fileListPanel.files.map(function (f) { return f.fileName }), ["a.mp4", "b.wav"])
+        verify(window.toastManager.toastArray.some(function (t) {
+            return t.text === "1个文件夹无法读取,其中的文件未导入:shut/secret" }), lastToastText())
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "opened", false)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 2 })
+        QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
     }
 
     function test_refusedFolderBringsNoEarlierFiles_data() {

@@ -108,7 +108,9 @@ TestCase {
             { tag: "init", tab: "init", activeTab: "生产库", panel: "transRightDownFinishedPanel" },
             { tag: "transfer", tab: "transfer", activeTab: "任务", panel: "transRightRunningPanelObjectName" },
             { tag: "download", tab: "download", activeTab: "任务", panel: "transRightDownRunningPanelObjectName" },
-            { tag: "import", tab: "import", activeTab: "任务", panel: "transRightRunningPanelObjectNameIngest" },
+            // Where the tools' group is not shown, an ingest link's uploads are among the running uploads.
+            { tag: "import", tab: "import", activeTab: "任务",
+              panel: Qt.platform.os === "windows" ? "transRightRunningPanelObjectNameIngest" : "transRightRunningPanelObjectName" },
         ]
     }
 

@@ -209,7 +209,8 @@ TestCase {
         compare(dialog.canMountRclone, true)
         verify(page.dragModeBox.visible)
         compare(page.failureNotice.visible, false)
-        compare(page.failureNotice.text, "请安装bin目录下的macfuse软件并重启系统")
+        // What this system needs for a mount, not another system's software.
+        compare(page.failureNotice.text, "请安装fuse3软件并确保当前用户可以使用/dev/fuse")
         // No mount program can be started from this install tree: the mount fails.
         mouseClick(page.dragModeBox)
         compare(lastToastText(), "开启拖拽模式失败")

@@ -155,6 +155,29 @@ TestCase {
         tryCompare(row, "status", 2)
     }
 
+    // A failed download shows the bytes its row holds, in whole percents reached: one byte short
+    // or every byte is not done, and a progress notice of 100 before the failure does not make it so.
+    function test_failedRowShowsTheBytesItHolds() {
+        addDownload("short", 4, 4096, 4095)
+        addDownload("all", 4, 4096, 4096)
+        addDownload("part", 4, 4096, 1536)
+        addDownload("run", 3, 4096, 0)
+        select("leftPanelUploaded")
+        select("leftPanelDownloading")
+        var p = transfer.currentPanel
+        compare(list(p).count, 4)
+        compare(rowAt(p, p.indexOfId("short")).percentText, "99%")
+        compare(rowAt(p, p.indexOfId("all")).percentText, "99%")
+        compare(rowAt(p, p.indexOfId("part")).percentText, "37%")
+        var row = rowAt(p, p.indexOfId("run"))
+        DownloadManager.percentSign("run", "res-run", "100", "1MB/s")
+        tryCompare(row, "percentText", "100%")
+        DownloadManager.statusChanged("run", 4)
+        tryCompare(row, "status", 4)
+        compare(row.percentText, "99%")
+        compare(row.barValue, 0.99)
+    }
+
     // A new task's size is a stand-in until its file list is known; a known size may be 0.
     function test_sizeUnknownUntilTheFileListIsKnown() {
         addDownload("nolist", 2, 1, 0)
@@ -374,6 +397,45 @@ TestCase {
         compare(rowAt(p, p.indexOfId("s2")).tipText, "")
     }
 
+    // An ingest link handed to the running program (a second start's message): its task is
+    // listed where it is counted, and the finished list of every upload keeps its count.
+    function test_ingestJobIsListedWhereItIsCounted() {
+        addUpload("u1", 2, "Launcher", 1000, 0)
+        addUpload("f1", 6, "Launcher", 1000, 1000)
+        addUpload("f2", 6, "Import", 1000, 1000)
+        // No storage for it: the task fails and stays in the running list.
+        FakePlatform.reply("POST", "/vun/api/app/appoinment", {})
+        QUploadModel.init()
+        window.tabTo("transfer")
+        var p = transfer.currentPanel
+        compare(p.objectName, "transRightRunningPanelObjectName")
+        compare(p.items.length, 1)
+        var media = TestShell.makeFile("ingest/clip.mxf")
+        var xml = TestShell.makeTextFile("ingest/job.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><MetaData><Object ObjectID=\"R1\" ObjectName=\"节目\" "
+            + "CCID=\"视音频\" Type=\"0\"/><source>Import</source><importConfigId>scp</importConfigId>"
+            + "<folderId>f7</folderId><domainType>0</domainType><taskInfo><![CDATA[<TASK><INGESTFILE enumFileType=\"0\" "
+            + "strFileName=\"clip.mxf\" strLocalFullFileName=\"" + media + "\"/></TASK>]]></taskInfo></MetaData></Root>")
+        QUploadModel.messageReceived("ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=J1&userID=U1&tenantID=T1")
+        compare(TestShell.sql("select SOURCE from TSK_UPLOAD where ID='J1'"), "Import")
+        tryCompare(entry("leftPanelUploading"), "text", "正在上传(2)")
+        tryVerify(function () { return p.items.length === 2 }, 5000, "rows: " + p.items.length)
+        verify(p.indexOfId("J1") >= 0)
+        compare(entry("leftPanelUploaded").text, "上传完成(2)")
+        select("leftPanelUploaded")
+        compare(transfer.currentPanel.items.length, 2)
+        compare(entry("leftPanelUploaded").text, "上传完成(2)")
+        // Without the tools' group, the tab asked for by an ingest link is the running uploads.
+        if (Qt.platform.os !== "windows") {
+            verify(!entry("leftPanelIngesting").visible)
+            window.tabTo("import")
+            compare(transfer.currentPanel.objectName, "transRightRunningPanelObjectName")
+            verify(entry("leftPanelUploading").selected)
+            compare(transfer.currentPanel.items.length, 2)
+        }
+        FakePlatform.reset()
+    }
+
     function test_uploadPanelsOfBothSources() {
         addUpload("u1", 4, "Launcher", 1000, 250)
         addUpload("u2", 1, "Launcher", 0, 0)
@@ -383,7 +445,8 @@ TestCase {
         window.tabTo("transfer")
         var p = transfer.currentPanel
         compare(p.objectName, "transRightRunningPanelObjectName")
-        compare(p.items.length, 2)
+        // Every upload of the user, whatever its source.
+        compare(p.items.length, 3)
         var running = rowAt(p, p.indexOfId("u1"))
         compare(running.percentText, "25%")
         var failed = rowAt(p, p.indexOfId("u2"))
@@ -399,7 +462,8 @@ TestCase {
         clickRow(p, p.indexOfId("u1"))
         mouseClick(button("startButton"))
         tryVerify(function () { return TestShell.sql("select STATUS from TSK_UPLOAD where ID='u1'") !== 3 })
-        window.tabTo("import")
+        // The tools' group (shown on Windows) lists the ingest links' uploads on their own.
+        transfer.leftPanel.panelItemClicked(transfer.leftPanel.ingestingItem, transfer.leftPanel.ingestingItem.rightPanel)
         var ingest = transfer.currentPanel
         compare(ingest.objectName, "transRightRunningPanelObjectNameIngest")
         compare(ingest.items.length, 1)
@@ -408,11 +472,12 @@ TestCase {
         transfer.leftPanel.panelItemClicked(transfer.leftPanel.ingestedItem, transfer.leftPanel.ingestedItem.rightPanel)
         compare(transfer.currentPanel.items.length, 1)
         compare(transfer.currentPanel.items[0].id, "f2")
+        compare(entry("leftPanelUploaded").text, "上传完成(2)")
         select("leftPanelUploaded")
         var finished = transfer.currentPanel
-        compare(finished.items.length, 1)
-        compare(entry("leftPanelUploaded").text, "上传完成(1)")
-        var row = rowAt(finished, 0)
+        compare(finished.items.length, 2)
+        compare(entry("leftPanelUploaded").text, "上传完成(2)")
+        var row = rowAt(finished, finished.indexOfId("f1"))
         mouseMove(row.nameText, 10, 10)
         tryVerify(function () { return row.toolTip !== null })
         compare(row.toolTip.tipsInfoText, "名称:res-f1\n上传位置:公共空间\\")
@@ -421,12 +486,12 @@ TestCase {
             var at = row.toolTip.contentItem.mapToItem(row, 0, 0)
             return at.y >= row.height - 4 && at.y <= row.height + 40 && at.x >= 0 && at.x <= row.width
         }, 2000, "tool tip away from its row")
-        clickRow(finished, 0)
+        clickRow(finished, finished.indexOfId("f1"))
         mouseClick(button("deleteButton"))
         var dialog = transfer.headerBar.messageDialog
         tryCompare(dialog, "opened", true)
         mouseClick(findChild(dialog.contentItem, "messageDialogConfirm"))
-        tryVerify(function () { return finished.items.length === 0 })
+        tryVerify(function () { return finished.items.length === 1 })
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where ID='f1'"), 0)
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where ID='f2'"), 1)
     }

@@ -49,6 +49,19 @@ bool isMounted(const QString &path)
     return mounts.readAll().contains(needle);
 }
 
+// Why this account cannot mount with FUSE here; empty when it can open the FUSE device, which the
+// mount helper opens with the account's own rights.
+QString fuseUnusable()
+{
+    QFile device(QStringLiteral("/dev/fuse"));
+    if (!device.exists())
+        return QStringLiteral("no FUSE device: the mount itself cannot be made here");
+    if (!device.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return QStringLiteral("this account may not open /dev/fuse (%1): the mount itself cannot be made here")
+            .arg(device.errorString());
+    return QString();
+}
+
 const QByteArray kAccessKey = "AKIA-test-key-7";
 const QByteArray kSecretKey = "secret-key-do-not-leak-9";
 
@@ -255,9 +268,10 @@ void TestMountControl::configureMountAndUnmount()
     QVERIFY(capture.contains("mountConfigCreate() replystr:"));
     QVERIFY(QFile::exists(m_tree->path("conf/rclone.conf")));
     if (!mounted) {
-        if (!QFile::exists(QStringLiteral("/dev/fuse")))
-            QSKIP("no FUSE device: the mount itself cannot be made here");
-        QFAIL("the mount failed although /dev/fuse exists");
+        const QString unusable = fuseUnusable();
+        if (!unusable.isEmpty())
+            QSKIP(qPrintable(unusable));
+        QFAIL("the mount failed although this account may open /dev/fuse");
     }
     QVERIFY(rcloneIsMounted);
     QTRY_VERIFY(isMounted(mountPoint));

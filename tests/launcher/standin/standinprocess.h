@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,6 +64,8 @@ public:
     QStringList requests() const { return m_requests; }
     int requestCount(const QString &line) const { return m_requests.count(line); }
     QString url() const { return m_url; }
+    // The resource id of a file given with --import.
+    QString importedId(const QString &file) const { return m_imported.value(file); }
 
     // The library as the stand-in saved it.
     QJsonObject library() const
@@ -106,6 +109,8 @@ private:
             const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
             if (line.startsWith(QLatin1String("request ")))
                 m_requests << line.mid(8);
+            else if (line.startsWith(QLatin1String("imported ")))
+                m_imported.insert(line.section(QLatin1Char(' '), 2), line.section(QLatin1Char(' '), 1, 1));
             else if (line.startsWith(QLatin1String("url ")))
                 m_url = line.mid(4);
             else if (line.startsWith(QLatin1String("tenant ")))
@@ -128,6 +133,7 @@ private:
     QString m_userName;
     QString m_password;
     QStringList m_requests;
+    QHash<QString, QString> m_imported;
     bool m_ready = false;
     bool m_reading = false;
 };

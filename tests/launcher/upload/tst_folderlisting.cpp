@@ -1,11 +1,13 @@
 // The files an import takes from a folder: real folders on disk with links and loops in them,
 // listed on a worker thread while the GUI thread goes on.
 
+#include "readpermissionsapply.h"
 #include "upload/uploadmanager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,7 +27,8 @@ bool makeFile(const QString &path)
 }
 
 // The folder's listing through the worker thread: {files} of the one report, or null on a timeout.
-QJsonArray listOnWorker(UploadManager &manager, const QString &folder, bool *complete = nullptr)
+QJsonArray listOnWorker(UploadManager &manager, const QString &folder, bool *complete = nullptr,
+                        QStringList *unreadable = nullptr)
 {
     QSignalSpy listed(&manager, &UploadManager::folderFilesListed);
     manager.listFolderFiles(folder);
@@ -36,6 +39,8 @@ QJsonArray listOnWorker(UploadManager &manager, const QString &folder, bool *com
         return {};
     if (complete)
         *complete = report.at(2).toBool();
+    if (unreadable)
+        *unreadable = report.value(3).toStringList();
     return report.at(1).toJsonArray();
 }
 
@@ -51,6 +56,8 @@ private slots:
     void guiThreadRunsDuringTheWalk();
     void folderOverTheLimitIsRefused();
     void newListingDropsTheOldOne();
+    void unreadableFoldersAreNamed_data();
+    void unreadableFoldersAreNamed();
 };
 
 void TestFolderListing::cleanup()
@@ -214,6 +221,44 @@ void TestFolderListing::newListingDropsTheOldOne()
     } // waits for both walks
     QCoreApplication::sendPostedEvents();
     QCOMPARE(reports, 1);
+}
+
+void TestFolderListing::unreadableFoldersAreNamed_data()
+{
+    QTest::addColumn<QString>("closed"); // the folder the user may not enter, below the import
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a folder below") << "secret" << QStringList{"a.mp4", "open/b.wav"};
+    QTest::newRow("the imported folder") << "" << QStringList();
+}
+
+// A folder the user may not enter is named with the listing; an empty folder is not.
+void TestFolderListing::unreadableFoldersAreNamed()
+{
+    QFETCH(QString, closed);
+    QFETCH(QStringList, expected);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString root = base.filePath("import");
+    for (const QString &name : QStringList{"a.mp4", "open/b.wav", "secret/c.mp4", "secret/deeper/d.mp4"})
+        QVERIFY(makeFile(root + '/' + name));
+    QVERIFY(QDir().mkpath(root + "/empty"));
+    const QString shut = closed.isEmpty() ? root : root + '/' + closed;
+    const QFileDevice::Permissions before = QFile::permissions(shut);
+    auto reopen = qScopeGuard([&] { QFile::setPermissions(shut, before); });
+    QVERIFY(QFile::setPermissions(shut, QFileDevice::Permissions()));
+    ReadPermissionsApply apply;
+    if (!QDir(shut).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty())
+        QSKIP("this process reads folders whatever their permissions");
+    QJsonArray paths;
+    for (const QString &name : expected)
+        paths.append(root + '/' + name);
+
+    UploadManager manager(nullptr);
+    bool complete = false;
+    QStringList unreadable;
+    QCOMPARE(listOnWorker(manager, root, &complete, &unreadable), paths);
+    QVERIFY(complete);
+    QCOMPARE(unreadable, QStringList{shut});
 }
 
 QTEST_GUILESS_MAIN(TestFolderListing)

@@ -110,6 +110,8 @@ private slots:
     void ingestJobWithoutItsFirstFile();
     void ingestJobWhoseReservationFails_data();
     void ingestJobWhoseReservationFails();
+    void ingestJobHandedOverAgain_data();
+    void ingestJobHandedOverAgain();
     void reportBytes();
 };
 
@@ -514,13 +516,14 @@ void TestUploadManager::pauseDeleteClearPriority()
     QVERIFY(QFileInfo::exists(f));
 
     manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("late", f)}}});
+    // The list of every upload clears what it counts, the ingest task too.
     manager.clearUploadTaskByStatus("1,2,3,4,5", "");
-    QCOMPARE(manager.runningCount(), 1L); // the ingest task of the other source
+    QCOMPARE(manager.runningCount(), 0L);
+    QVERIFY(!bed.value("i", "ID").isValid());
     QVERIFY(!bed.value("w", "ID").isValid());
     QVERIFY(!bed.value("m", "ID").isValid());
-    QCOMPARE(bed.value("i", "STATUS").toInt(), 1); // another source
     manager.logout();
-    QCOMPARE(bed.rowCount(), 1); // the parked submission's row went with the clear
+    QCOMPARE(bed.rowCount(), 0); // the parked submission's row went with the clear
 }
 
 void TestUploadManager::automaticRetryReportsEachFailure()
@@ -807,14 +810,17 @@ void TestUploadManager::lists()
     QVERIFY(bed.insertTask("imp", f, {{"STATUS", 2}, {"SOURCE", "Import"}}));
     UploadManager manager(nullptr);
     const QJsonObject running = manager.loadUploadingList("");
-    // Counted in the table, for both sources.
+    // Counted in the table for both sources, and listed as counted.
     QCOMPARE(running.value("runningCount").toString(), QStringLiteral("3"));
     QCOMPARE(running.value("finishedCount").toString(), QStringLiteral("1"));
     const QJsonArray list = running.value("list").toArray();
-    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.size(), 3);
     QJsonObject w, v;
-    for (const QJsonValue &x : list)
-        (x.toObject().value("id").toString() == "w" ? w : v) = x.toObject();
+    for (const QJsonValue &x : list) {
+        const QString id = x.toObject().value("id").toString();
+        if (id != "imp")
+            (id == "w" ? w : v) = x.toObject();
+    }
     QCOMPARE(w.value("path").toString(), QStringLiteral("\\公共资源\\A\\"));
     QCOMPARE(w.value("fileSize").toInt(), 3);
     QCOMPARE(v.value("path").toString(), QStringLiteral("\\公共资源\\A\\show\\day1"));
@@ -1087,6 +1093,69 @@ void TestUploadManager::ingestJobWhoseReservationFails()
     QCOMPARE(q.value(0).toInt(), 2);
     QTRY_COMPARE(statuses(), (QList<int>{11, 6}));
     QVERIFY(waitUntilIdle(manager));
+}
+
+void TestUploadManager::ingestJobHandedOverAgain_data()
+{
+    QTest::addColumn<QString>("firstUser"); // who was handed the job first
+    QTest::addColumn<int>("status");        // what became of it
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("report"); // the status told the companion program again, 0 for none
+    const QString known = QStringLiteral("错误|任务【TASK1】已存在,不再重复提交:");
+    QTest::newRow("waiting") << "U1" << 2 << known + "等待上传" << 0;
+    QTest::newRow("uploading") << "U1" << 4 << known + "正在上传" << 0;
+    QTest::newRow("failed") << "U1" << 1 << known + "上传失败,预约空间失败" << 11;
+    QTest::newRow("finished") << "U1" << 6 << known + "已于2026-01-02 10:00:00上传完成" << 6;
+    QTest::newRow("another account's job")
+        << "U2" << 6 << "错误|任务【TASK1】的编号已被本机其他用户的任务使用,未提交" << 0;
+}
+
+// The same job handed over again: one job id is one job. Its rows stay as they are, and the
+// user hears what became of it; the job of another account is not named to this one.
+void TestUploadManager::ingestJobHandedOverAgain()
+{
+    QFETCH(QString, firstUser);
+    QFETCH(int, status);
+    QFETCH(QString, box);
+    QFETCH(int, report);
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    bed.server.routeReply("POST", "/vun/api/app/appoinment", FakePlatformServer::Reply{200, "{}", {}, "application/json", 0, true, -1});
+    const QString xml = writeMetadata(bed, {bed.makeFile("v.mxf", "v"), bed.makeFile("a1.wav", "1")});
+    const QString link = "ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=TASK1&tenantID=T1&userID=";
+    ReportReceiver receiver;
+    UploadManager manager(nullptr);
+    manager.setIngestReportPort(receiver.serverPort());
+    manager.init();
+    loginUser->userId = firstUser;
+    manager.messageReceived(link + firstUser);
+    QCOMPARE(bed.rowCount(), 2);
+    QSqlQuery(bed.raw).exec(QStringLiteral("update TSK_UPLOAD set STATUS=%1, FINISHED='2026-01-02 10:00:00', "
+                                           "ERRORDESC='预约空间失败' where ID='TASK1'").arg(status));
+
+    loginUser->userId = QStringLiteral("U1");
+    BoxCloser closer;
+    manager.messageReceived(link + "U1");
+    QCOMPARE(closer.text, box);
+    QCOMPARE(bed.rowCount(), 2);
+    QSqlQuery q(bed.raw);
+    QVERIFY(q.exec("select count(*), min(CREATEUSERID), min(STATUS), min(FINISHED) from TSK_UPLOAD where ID='TASK1'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QCOMPARE(q.value(1).toString(), firstUser);
+    QCOMPARE(q.value(2).toInt(), status);
+    QCOMPARE(q.value(3).toString(), QStringLiteral("2026-01-02 10:00:00"));
+    // A report sent after this one marks the end of what this hand-over sent.
+    manager.callBackIngest("marker", 6, "success");
+    QTRY_VERIFY(std::any_of(receiver.reports.cbegin(), receiver.reports.cend(),
+                            [](const QByteArray &r) { return r.contains("\"marker\""); }));
+    QList<int> told;
+    for (const QByteArray &r : qAsConst(receiver.reports)) {
+        const QJsonObject body = QJsonDocument::fromJson(r.mid(r.indexOf("\r\n\r\n") + 4)).object();
+        if (body.value("taskID").toString() == "TASK1")
+            told << body.value("status").toInt();
+    }
+    QCOMPARE(told, report ? QList<int>{report} : QList<int>());
 }
 
 void TestUploadManager::reportBytes()

@@ -185,10 +185,10 @@ void TestWebNetDispatch::kinds_data()
     QTest::newRow("20 last storage wins") << 20
                                           << QByteArray(R"({"storageList":[{"usedSpace":1,"totalSpace":10},)"
                                                         R"({"usedSpace":2,"totalSpace":20}]})")
-                                          << QVariant() << QByteArray(R"({"GetFolderSpaceFinished":[[2,20]]})")
+                                          << QVariant("f1") << QByteArray(R"({"GetFolderSpaceFinished":[[2,20,"f1"]]})")
                                           << QStringList();
     QTest::newRow("20 no storage") << 20 << QByteArray(R"({"storageList":[]})") << QVariant()
-                                   << QByteArray(R"({"GetFolderSpaceFinished":[[0,0]]})") << QStringList();
+                                   << QByteArray(R"({"GetFolderSpaceFinished":[[0,0,""]]})") << QStringList();
     QTest::newRow("23") << 23 << QByteArray(R"({"path":"p","taskId":"old"})") << QVariant("a,b")
                         << QByteArray(R"({"ReadFolderPathFinished":[[{"path":"p","taskId":"a,b"}]]})") << QStringList();
     QTest::newRow("23 not JSON") << 23 << QByteArray("xyz") << QVariant("a")

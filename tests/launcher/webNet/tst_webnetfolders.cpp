@@ -246,17 +246,17 @@ void TestWebNetFolders::asyncRequests_data()
         << "GetFolderSpace" << QStringList{"F1", "public", "t1"} << space << QByteArray("GET")
         << "/storagemanagerservice/api/storage/space/public/F1/t1"
         << QByteArray("/storagemanagerservice/api/storage/space/public/F1/t1") << QByteArray()
-        << QByteArray(R"({"GetFolderSpaceFinished":[[5,50]]})") << QString();
+        << QByteArray(R"({"GetFolderSpaceFinished":[[5,50,"F1"]]})") << QString();
     QTest::newRow("space without a tenant")
         << "GetFolderSpace" << QStringList{"F1", "group", ""} << space << QByteArray("GET")
         << "/storagemanagerservice/api/storage/space/group/F1"
         << QByteArray("/storagemanagerservice/api/storage/space/group/F1") << QByteArray()
-        << QByteArray(R"({"GetFolderSpaceFinished":[[5,50]]})") << QString();
+        << QByteArray(R"({"GetFolderSpaceFinished":[[5,50,"F1"]]})") << QString();
     QTest::newRow("space of a folder id with delimiters")
         << "GetFolderSpace" << QStringList{"a/../b?c#d", "public", "t/1"} << space << QByteArray("GET")
         << "/storagemanagerservice/api/storage/space/public/a/../b?c#d/t/1"
         << QByteArray("/storagemanagerservice/api/storage/space/public/a%2F..%2Fb%3Fc%23d/t%2F1") << QByteArray()
-        << QByteArray(R"({"GetFolderSpaceFinished":[[5,50]]})") << QString();
+        << QByteArray(R"({"GetFolderSpaceFinished":[[5,50,"a/../b?c#d"]]})") << QString();
     QTest::newRow("space times out")
         << "GetFolderSpace" << QStringList{"F1", "public", "t1"} << QByteArray() << QByteArray("GET")
         << "/storagemanagerservice/api/storage/space/public/F1/t1"

@@ -132,11 +132,27 @@ Popup {
         confirmButton.enabled = true
     }
 
-    function folderListed(folder, files, complete) {
+    // Folders the user may not read are named, below the folder that holds the import; what
+    // is in them is not imported.
+    function tellUnreadableFolders(folder, unreadable) {
+        if (!unreadable || unreadable.length === 0)
+            return
+        var base = folder.substring(0, folder.lastIndexOf("/") + 1)
+        var names = []
+        for (var i = 0; i < unreadable.length && i < 10; ++i) {
+            var path = String(unreadable[i])
+            names.push(path.indexOf(base) === 0 ? path.substring(base.length) : path)
+        }
+        G.root.showToast(unreadable.length + "个文件夹无法读取,其中的文件未导入:" + names.join("、")
+                         + (unreadable.length > names.length ? "等" : ""))
+    }
+
+    function folderListed(folder, files, complete, unreadable) {
         if (!counting || folder !== countingFolder)
             return
         counting = false
         confirmButton.enabled = true
+        tellUnreadableFolders(folder, unreadable)
         if (!complete) {
             G.root.showToast("文件夹中的文件超过" + qUploadModel.folderListingLimit() + "个,请分批导入")
             // Opened only for this folder: nothing is left to show. Open before: its files stay.
@@ -325,8 +341,8 @@ Popup {
             if (dialog.counting && folder === dialog.countingFolder)
                 dialog.countedFiles = count
         }
-        function onFolderFilesListed(folder, files, complete) {
-            dialog.folderListed(folder, files, complete)
+        function onFolderFilesListed(folder, files, complete, unreadable) {
+            dialog.folderListed(folder, files, complete, unreadable)
         }
     }
 
