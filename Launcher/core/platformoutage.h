@@ -1,34 +1,36 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
 
-// The tasks of a queue that failed because the platform gave no answer, in the order they are
-// tried. Each period (30 s) the next of them is tried again; a try that fails the same way goes
-// to the back, so a task that keeps failing on its own never stands for the others, and a try
-// still under way when the period ends does not hold the next one back. While the platform stays
-// away the others wait, and once it answers a try the queue takes them all back. GUI thread only.
+class QObject;
+
+// The tasks of a queue that failed because the platform gave no answer. Each period (30 s),
+// while any of them waits, the platform is asked a question that needs no work of it (the
+// heart-beat); once it answers, every waiting task goes on at once. No task is tried on the
+// others' behalf: a task whose own reply stalls says nothing about the platform. GUI thread only.
 class PlatformOutage
 {
 public:
-    // What the queue does for a try.
+    // What the queue does for the outage.
     struct Queue
     {
-        // Whether a task tried is still under way.
-        std::function<bool(const QString &id)> underway;
-        // Those of ids that still wait for the platform, in their order.
+        // Those of ids that still wait for the platform (not deleted, retried by the user or
+        // finished meanwhile), in their order.
         std::function<QStringList(const QStringList &ids)> stillWaiting;
-        // Starts the task again; false when it did not start.
-        std::function<bool(const QString &id)> tryAgain;
+        // The platform answers: these tasks, which waited for it, go on.
+        std::function<void(const QStringList &ids)> resume;
     };
+    // Asks whether the platform answers; done runs with the outcome on context's thread, and
+    // never once context is gone.
+    using Ask = std::function<void(QObject *context, std::function<void(bool answers)> done)>;
 
     static constexpr int kProbeMs = 30000;
 
-    explicit PlatformOutage(Queue queue);
+    PlatformOutage(Ask ask, Queue queue);
 
     // Tests shorten the period; 0 or less restores kProbeMs.
     static void setProbeMsForTesting(int ms);
@@ -36,19 +38,16 @@ public:
     bool isWaiting(const QString &id) const { return m_ids.contains(id); }
     // Adds a task that failed for want of an answer; true when it was waiting already.
     bool note(const QString &id);
-    // Whether id is a task tried for the others; its end ends its try, and it waits again at
-    // the back until its end shows the platform answering.
-    bool endsProbe(const QString &id);
-    // The platform answers: the tasks that waited for it, which wait no longer.
-    QStringList takeWaiting();
-    // Forgets the outage (a login or a logout).
+    // Forgets the outage (a login or a logout); an answer still on its way is ignored.
     void clear();
 
 private:
     void probe();
 
+    Ask m_ask;
     Queue m_queue;
-    QStringList m_ids;      // waiting, next to try first; tries under way are not among them
-    QSet<QString> m_tries;  // tried and not yet ended
+    QStringList m_ids; // waiting, in the order they failed
     QTimer m_timer;
+    bool m_asking = false;
+    int m_generation = 0; // counts clear(): an answer to an earlier question is dropped
 };

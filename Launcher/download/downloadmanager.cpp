@@ -25,9 +25,8 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
     , m_updateTimer(new QTimer(this))
     , m_fileInfoTimer(new QTimer(this))
     , m_submitTimer(new QTimer(this))
-    , m_outage({[this](const QString &id) { return outageProbeUnderway(id); },
-                [this](const QStringList &ids) { return storedFailedRows(ids); },
-                [this](const QString &id) { return tryAgainAfterOutage(id); }})
+    , m_outage(&WebNet::askPlatform, {[this](const QStringList &ids) { return storedFailedRows(ids); },
+                                       [this](const QStringList &ids) { resumeAfterOutage(ids); }})
 {
     qRegisterMetaType<DownLoadTask *>("DownLoadTask*");
     qRegisterMetaType<DownloadThread *>("DownloadThread*");

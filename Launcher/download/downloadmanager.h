@@ -55,8 +55,8 @@ public:
     Q_INVOKABLE void tryDeleteDownloadTask(QStringList taskIdList, bool fromRunning);
     Q_INVOKABLE void clearDownloadTaskByStatus(QString status, bool fromRunning);
     Q_INVOKABLE void retry();
-    // Tests shorten the period (30000 ms) at which a task that failed for want of an answer is
-    // tried again.
+    // Tests shorten the period (30000 ms) at which the platform is asked whether it answers
+    // while tasks wait for it.
     static void setOutageProbeMsForTesting(int ms);
 
     // One top-level task from the library; true when its row was stored.
@@ -254,14 +254,12 @@ private:
     // A task failed: the window sums up a flood of these.
     void showFailureToast(const QString &text);
     void startSubmitLoop();
-    // Tasks that failed because the platform gave no answer: one of them is tried again each
-    // period, and once the platform answers all of them go back to waiting. Takes an ended
-    // task's row; true when its failure belongs to an outage the user was already told of.
+    // Tasks that failed because the platform gave no answer wait for it, and once it answers
+    // all of them go back to waiting. Takes an ended task's row; true when its failure belongs
+    // to an outage the user was already told of.
     bool trackOutage(const DOWNLOAD_TASK &row);
-    // The queue's part of a try (PlatformOutage::Queue).
-    bool outageProbeUnderway(const QString &id);
-    bool tryAgainAfterOutage(const QString &id);
-    void resumeAfterOutage();
+    // The platform answers again: these rows go back to waiting (PlatformOutage::Queue).
+    void resumeAfterOutage(const QStringList &ids);
     // The user's failed rows among ids that no record in memory stands for.
     QStringList storedFailedRows(const QStringList &ids);
 

@@ -377,13 +377,8 @@ void DownloadManager::setOutageProbeMsForTesting(int ms)
 
 bool DownloadManager::trackOutage(const DOWNLOAD_TASK &row)
 {
-    const bool probe = m_outage.endsProbe(row.ID);
     if (row.STATUS == DownloadFailed && row.platformUnreachable)
         return m_outage.note(row.ID);
-    // The platform answered the task tried on the others' behalf: they go on too, once this
-    // end has been written.
-    if (probe)
-        QTimer::singleShot(0, this, &DownloadManager::resumeAfterOutage);
     return false;
 }
 
@@ -405,26 +400,9 @@ QStringList DownloadManager::storedFailedRows(const QStringList &ids)
     return failed;
 }
 
-bool DownloadManager::outageProbeUnderway(const QString &id)
+void DownloadManager::resumeAfterOutage(const QStringList &ids)
 {
-    const DOWNLOAD_TASK *task = listedTask(id);
-    const int status = task ? taskStatus(task) : -1;
-    return status == DownloadPreparing || status == Downloading;
-}
-
-bool DownloadManager::tryAgainAfterOutage(const QString &id)
-{
-    // A slot for the try; without one the next period tries.
-    if (getRunningTaskCount() >= maxDownloadTaskCount)
-        return false;
-    qDebug() << "DownloadManager tries again after the platform did not answer:" << id;
-    startDownload({id}, false);
-    return listedTask(id) != nullptr;
-}
-
-void DownloadManager::resumeAfterOutage()
-{
-    const QStringList failed = storedFailedRows(m_outage.takeWaiting());
+    const QStringList failed = storedFailedRows(ids);
     qDebug() << "DownloadManager the platform answers again, restarting:" << failed;
     // Back to waiting: the automatic start takes them as slots free, in the usual order.
     for (const QString &id : failed)

@@ -7,6 +7,7 @@
 #include "download/downloadtasksync.h"
 #include "download/downloadthread_p.h"
 #include "global.h"
+#include "webnet.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -33,9 +34,11 @@ constexpr int kReadBufferSize = 1 << 20;
 // Bytes a reply may hold before it stops reading from the network.
 constexpr qint64 kReplyBufferSize = 8 << 20;
 
-QString stallText()
+// The platform away: the row waits for it. The platform answering others: the row's own fault.
+QString stallText(bool platformAway)
 {
-    return QStringLiteral("平台%1秒未发送数据,平台恢复后将自动继续下载").arg((s_stallTimeoutMs + 999) / 1000);
+    return QStringLiteral("平台%1秒未发送数据").arg((s_stallTimeoutMs + 999) / 1000)
+           + (platformAway ? QStringLiteral(",平台恢复后将自动继续下载") : QStringLiteral(",请稍后重试"));
 }
 
 } // namespace
@@ -115,10 +118,16 @@ bool DownloadThread::downloadFile(DownloadFileInfo *file)
             unproductive = 0;
         } else if (++unproductive >= kMaxUnproductiveRequests && keepGoing()) {
             qWarning() << "DownloadThread no data for" << mTaskId << "after" << unproductive << "requests";
-            if (stalled)
-                failUnanswered(mDownLoadTask, stallText());
-            else
+            if (!stalled) {
                 failWith(mDownLoadTask, 0, QStringLiteral("平台多次未返回数据,请稍后重试"));
+            } else {
+                // A pause or a stop made while the platform is asked is kept.
+                const bool platformAway = !WebNet::platformAnswers();
+                if (keepGoing() && platformAway)
+                    failUnanswered(mDownLoadTask, stallText(true));
+                else if (keepGoing())
+                    failWith(mDownLoadTask, 0, stallText(false));
+            }
             break;
         }
         start = after;

@@ -359,8 +359,10 @@ UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
     } else if (reply.status == 403) {
         result.message = kAuthFailedText;
     } else if (reply.stalled) {
-        result.noAnswer = true;
-        result.message = QStringLiteral("上传长时间无进展,平台恢复后将自动继续上传");
+        // A platform that answers others is not away: the stall is this file's own failure.
+        result.noAnswer = !WebNet::platformAnswers();
+        result.message = result.noAnswer ? QStringLiteral("上传长时间无进展,平台恢复后将自动继续上传")
+                                         : QStringLiteral("上传长时间无进展");
     } else if (noAnswer(reply)) {
         result.noAnswer = true;
         result.message = noAnswerText(reply);

@@ -37,9 +37,8 @@ UploadManager::UploadManager(BaseSlotsClass *baseSlots, QObject *parent)
     , m_baseSlots(baseSlots)
     , m_pendingColumns(kColumnCount)
     , m_submitTimer(new QTimer(this))
-    , m_outage({[this](const QString &id) { return findTopLevelTask(id) != nullptr; },
-                [this](const QStringList &ids) { return outageStillWaiting(ids); },
-                [this](const QString &id) { return tryAgainAfterOutage(id); }})
+    , m_outage(&WebNet::askPlatform, {[this](const QStringList &ids) { return outageStillWaiting(ids); },
+                                       [this](const QStringList &ids) { resumeAfterOutage(ids); }})
 {
     qDebug() << "UploadManager() be invoke";
     qRegisterMetaType<UploadThread *>("UploadThread*");

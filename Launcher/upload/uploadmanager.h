@@ -99,7 +99,7 @@ public:
     long runningCount() const;
     long finishedCount() const;
     // Delays of the automatic restarts of a failed task (the first, then doubled each time),
-    // and the period at which uploads failed for want of an answer from the platform are tried again.
+    // and the period at which the platform is asked whether it answers while uploads wait for it.
     static void setRetryDelays(int firstRetryMs, int outageProbeMs);
     int workerCount() const { return m_workerThreads.size(); }
     int taskCount() const { return m_taskList.size(); }
@@ -165,10 +165,12 @@ private:
     void scheduleRetry(UPLOAD_TASK *task);
     // Whether an upload that failed for want of an answer still waits for the platform.
     bool waitsForPlatform(const QString &id) const;
-    // The queue's part of a try (PlatformOutage::Queue).
-    QStringList outageStillWaiting(QStringList ids) const;
-    bool tryAgainAfterOutage(const QString &id);
-    void resumeAfterOutage();
+    // The queue's part of the outage (PlatformOutage::Queue).
+    QStringList outageStillWaiting(const QStringList &ids) const;
+    void resumeAfterOutage(const QStringList &ids);
+    // A reservation came back without a destination: its tasks fail, and wait for the platform
+    // when it gave no answer.
+    void reservationFailed(const QStringList &ids, bool platformUnreachable);
     void runIngestCommand();
     // One job id is one job: a job the table holds already is told, not written again.
     bool ingestJobKnown(const QString &taskId);
@@ -218,8 +220,8 @@ private:
     QList<UploadThread *> m_workerThreads;
     WebNet m_reservationNet; // storage reservations only
 
-    // Uploads that failed because the platform did not answer; one of them is tried again now
-    // and then, and when the platform answers all are started again.
+    // Uploads that failed because the platform did not answer; when it answers again all are
+    // started again.
     PlatformOutage m_outage;
     // The user was told of the current outage: its other failures say nothing more.
     bool m_outageTold = false;

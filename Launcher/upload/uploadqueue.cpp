@@ -429,7 +429,6 @@ void UploadManager::uploadFinishedSlot(QString id)
 {
     qDebug() << "UploadManager uploadFinishedSlot id:" << id << " t count:" << m_workerThreads.size();
     m_withWorkers.remove(id);
-    const bool probe = m_outage.endsProbe(id);
     UPLOAD_TASK *task = findTopLevelTask(id);
     if (!task) {
         qDebug() << "UploadManager uploadFinishedSlot pTask is null";
@@ -460,9 +459,6 @@ void UploadManager::uploadFinishedSlot(QString id)
               "uploadFinishedSlot");
     if (task->SOURCE == kImportSource && (status == UploadFailed || status == UploadFinished))
         callBackIngest(task->ID, status == UploadFinished ? 6 : 11, QStringLiteral("success"));
-    // The platform answered the task tried on its behalf: the others of the outage go on too.
-    if (probe && !(status == UploadFailed && task->platformUnreachable))
-        resumeAfterOutage();
     if (status == UploadFinished)
         m_outageTold = false;
     if (status == UploadFailed) {
@@ -539,37 +535,48 @@ bool UploadManager::waitsForPlatform(const QString &id) const
     return row && row->STATUS == UploadFailed;
 }
 
-QStringList UploadManager::outageStillWaiting(QStringList ids) const
+QStringList UploadManager::outageStillWaiting(const QStringList &ids) const
 {
-    while (!ids.isEmpty() && !waitsForPlatform(ids.first()))
-        ids.removeFirst();
-    return ids;
-}
-
-bool UploadManager::tryAgainAfterOutage(const QString &id)
-{
-    qDebug() << "UploadManager tries again after the platform did not answer:" << id;
-    startUpload(id, false);
-    UPLOAD_TASK *task = findTopLevelTask(id);
-    if (!task)
-        return false;
-    // One try per period: a failure waits for the next one instead of a series of restarts.
-    task->retryCount = retryUploadMaxCount + 1;
-    return true;
-}
-
-void UploadManager::resumeAfterOutage()
-{
-    m_outageTold = false;
-    const QStringList ids = m_outage.takeWaiting();
-    qDebug() << "UploadManager the platform answers again, restarting:" << ids;
-    QStringList failed;
+    QStringList waiting;
     for (const QString &id : ids) {
         if (waitsForPlatform(id))
-            failed << id;
+            waiting << id;
     }
+    return waiting;
+}
+
+void UploadManager::resumeAfterOutage(const QStringList &ids)
+{
+    m_outageTold = false;
+    const QStringList failed = outageStillWaiting(ids);
+    qDebug() << "UploadManager the platform answers again, restarting:" << failed;
     if (!failed.isEmpty())
         startUpload(failed.join(QLatin1Char(',')), false);
     if (m_inRunningUi)
         emit refresh();
+}
+
+void UploadManager::reservationFailed(const QStringList &ids, bool platformUnreachable)
+{
+    const QString reason = platformUnreachable ? QStringLiteral("预约空间失败:平台无应答,平台恢复后将自动继续上传")
+                                               : QStringLiteral("预约空间失败");
+    qWarning() << "预约空间失败 for:" << ids << " platform unreachable:" << platformUnreachable;
+    if (localDatabase)
+        localDatabase->batchUpdateUploadTaskErrorDescToDb(ids, reason);
+    // An outage is told once, as for the transfers that fail in it.
+    if (!platformUnreachable || !m_outageTold)
+        showToast(reason);
+    m_outageTold = m_outageTold || platformUnreachable;
+    for (const QString &id : ids) {
+        // A task started alone waited in the list for the reply; no worker holds it.
+        UPLOAD_TASK *task = findTopLevelTask(id);
+        if (task && !m_withWorkers.contains(id))
+            removeAndFreeTask(task);
+        emit statusChanged(id, UploadFailed);
+        const std::unique_ptr<UPLOAD_TASK> row(localDatabase ? localDatabase->createUploadTaskById(id) : nullptr);
+        if (row && row->SOURCE == kImportSource)
+            callBackIngest(id, 11, QStringLiteral("success"));
+        if (platformUnreachable)
+            m_outage.note(id);
+    }
 }

@@ -323,10 +323,7 @@ void UploadManager::ReadFolderPathFinished(QJsonObject jsonResult)
     if (ids.isEmpty())
         return;
     if (destination.isEmpty()) {
-        showToast(QStringLiteral("预约空间失败"));
-        if (localDatabase)
-            localDatabase->batchUpdateUploadTaskErrorDescToDb(ids, QStringLiteral("预约空间失败"));
-        qWarning() << "预约空间失败 for:" << taskIds;
+        reservationFailed(ids, jsonResult.value(QStringLiteral("platformUnreachable")).toBool());
         return;
     }
     const QString destPath = jsonResult.value(QStringLiteral("path")).toString();

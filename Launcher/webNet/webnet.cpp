@@ -208,7 +208,8 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
                 // An error reply has been answered by the dispatch; a time-out has not, and the
                 // upload side would wait for these files forever.
                 if (status == HttpTimedOut)
-                    emit web->ReadFolderPathFinished(QJsonObject{{QStringLiteral("taskId"), ctxText}});
+                    emit web->ReadFolderPathFinished(QJsonObject{{QStringLiteral("taskId"), ctxText},
+                                                                 {QStringLiteral("platformUnreachable"), true}});
                 break;
             // An error reply the dispatch has answered is reported once, by that answer.
             case Failure::Move:

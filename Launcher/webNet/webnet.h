@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QEventLoop;
 class QJsonDocument;
 class QNetworkAccessManager;
@@ -121,6 +123,8 @@ signals:
     void GetFolderSpaceFinished(double nUsed, double nTol, QString folderId);
     // Emitted at every completion of a blocking request.
     void Loopfinished();
+    // A reservation's reply with "taskId" added; without a destination also after a failure,
+    // then with "platformUnreachable" true when the platform gave no answer.
     void ReadFolderPathFinished(QJsonObject jsonResult);
     void faceResourceKeyFrameSig(QJsonArray resList, QJsonObject faceSearchDataJson);
     void imageResourceKeyFrameSig(QJsonArray resList, QJsonObject imageSearchDataJson);
@@ -227,6 +231,16 @@ public:
     void loadScpInList(bool applicationSystem);
     // One GET without a time-out; the answer is only logged.
     void sendHeart();
+    // Whether the platform answers the heart-beat address, a request that needs no work of it:
+    // any HTTP answer but a gateway's 502-504 within a few seconds. askPlatform runs done with
+    // the outcome on context's thread, never once context is gone; platformAnswers waits for
+    // it. Both may be used on any thread that runs events (the workers check a stalled
+    // transfer with them) and touch no instance.
+    static void askPlatform(QObject *context, std::function<void(bool answers)> done);
+    static bool platformAnswers();
+    // Whether a finished reply is an answer of the platform: an HTTP status, and not a gateway's
+    // 502-504.
+    static bool platformAnswered(const QNetworkReply *reply);
 public slots:
     void sendHeartHttpFinished();
 private:

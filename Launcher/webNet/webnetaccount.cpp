@@ -5,10 +5,14 @@
 #include "networkhelper.h"
 
 #include <QDebug>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopedPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -18,6 +22,15 @@ namespace {
 QString urlPart(const QString &value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// A platform that answers answers at once; one that takes longer is as good as away.
+constexpr int kPlatformAskMs = 10000;
+
+QNetworkReply *askPlatformOn(QNetworkAccessManager *manager)
+{
+    return manager->get(
+        platformNetworkRequest(WebNet::platformUrl(QStringLiteral("%1/api/survivalNotice")), kPlatformGetContentType));
 }
 
 } // namespace
@@ -126,6 +139,46 @@ void WebNet::sendHeart()
     m_heartReply = sendOnMember(QByteArrayLiteral("GET"), platformNetworkRequest(url, kPlatformGetContentType),
                                 QByteArray());
     connect(m_heartReply, &QNetworkReply::finished, this, &WebNet::sendHeartHttpFinished);
+}
+
+bool WebNet::platformAnswered(const QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int code = status.toInt();
+    return status.isValid() && code != 502 && code != 503 && code != 504;
+}
+
+void WebNet::askPlatform(QObject *context, std::function<void(bool)> done)
+{
+    auto *manager = new QNetworkAccessManager(context);
+    QNetworkReply *reply = askPlatformOn(manager);
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::finished, context, [manager, reply, done] {
+        const bool answers = platformAnswered(reply);
+        qDebug() << "WebNet the platform answers:" << answers;
+        manager->deleteLater();
+        done(answers);
+    });
+    timer->start(effectiveTimeout(kPlatformAskMs));
+}
+
+bool WebNet::platformAnswers()
+{
+    QNetworkAccessManager manager;
+    const QScopedPointer<QNetworkReply> reply(askPlatformOn(&manager));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(reply.data(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(effectiveTimeout(kPlatformAskMs));
+    if (!reply->isFinished())
+        loop.exec();
+    const bool answers = reply->isFinished() && platformAnswered(reply.data());
+    qDebug() << "WebNet the platform answers:" << answers;
+    return answers;
 }
 
 void WebNet::sendHeartHttpFinished()

@@ -89,8 +89,12 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
     if (isRejectedReply(text)) {
         // The upload side waits for an answer for every file it reserved: it gets one without
         // a destination.
-        if (httpAction == READ_UPLOAD_PATH)
-            emit ReadFolderPathFinished(QJsonObject{{QStringLiteral("taskId"), ctxValue.toString()}});
+        if (httpAction == READ_UPLOAD_PATH) {
+            QJsonObject failure{{QStringLiteral("taskId"), ctxValue.toString()}};
+            if (!platformAnswered(reply))
+                failure.insert(QStringLiteral("platformUnreachable"), true);
+            emit ReadFolderPathFinished(failure);
+        }
         if (httpAction == RES_SEARCH || httpAction == VUN_RES_LINK_LOAD_API)
             listingFailed(httpAction, ctxValue,
                           text.isEmpty() ? QStringLiteral("平台返回了空内容") : QStringLiteral("平台返回的内容无法识别"));
@@ -186,6 +190,8 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
     case READ_UPLOAD_PATH: {
         QJsonObject result = object; // empty when the reply is not an object
         result.insert(QStringLiteral("taskId"), ctxValue.toString());
+        if (!platformAnswered(reply))
+            result.insert(QStringLiteral("platformUnreachable"), true);
         emit ReadFolderPathFinished(result);
         break;
     }

@@ -1,5 +1,6 @@
 #include "downloadfixture.h"
 #include "localfiles.h"
+#include "logcapture.h"
 
 #include "download/downloadmanager.h"
 #include "download/downloadnaming.h"
@@ -1216,6 +1217,7 @@ void TestDownloadManager::outageFailuresResumeWhenThePlatformAnswers()
     // The first two get half their bytes, then the platform is silent until it goes down.
     m_server.setFault(Data, FakePlatformServer::Fault::StallMidBody, 2);
     const quint16 port = m_server.port();
+    LogCapture log;
     DownloadManager manager(nullptr);
     manager.init();
     const QString folder = m_db.downloadFolder();
@@ -1228,10 +1230,10 @@ void TestDownloadManager::outageFailuresResumeWhenThePlatformAnswers()
         const QString error = m_db.row(id).value(QStringLiteral("ERRORINFO")).toString();
         QVERIFY2(error.contains(QStringLiteral("平台无应答")), qPrintable(error));
     }
-    // Still failed while the platform is away.
-    QSignalSpy status(&manager, &DownloadManager::statusChanged);
-    QTRY_VERIFY(status.size() >= 2);
-    QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 0);
+    // Still failed while the platform is away and has been asked whether it answers: no row is
+    // tried on the others' behalf.
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("WebNet the platform answers: false")) >= 2, 10000);
+    QCOMPARE(m_db.count(QStringLiteral("STATUS=4")), 4);
 
     m_server.clearRequests();
     QVERIFY(m_server.start(port));
@@ -1245,86 +1247,85 @@ void TestDownloadManager::outageFailuresResumeWhenThePlatformAnswers()
     QCOMPARE(resumed, 2);
 }
 
-// A row whose server never sends anything fails after its stalls and waits for the platform;
-// then three other rows fail for want of an answer: the platform goes down under them and comes
-// back on its port, or its gateway refuses them while a try of the silent row is under way. The
-// silent row does not stand for the others: they go on as soon as the platform answers, long
-// before a try of the silent row could end.
+// Rows whose server sends the headers and then nothing fail while the platform answers: the
+// fault is theirs, and they do not wait for the platform. Then the platform goes down under two
+// other rows and comes back on its port: those go on within one period of its return, however
+// many stalled rows failed before them, and the stalled rows are not tried again.
 void TestDownloadManager::silentRowDoesNotHoldAnOutage_data()
 {
-    QTest::addColumn<bool>("platformDown");
-    QTest::newRow("down, back on its port") << true;
-    QTest::newRow("503 while the silent row is tried") << false;
+    QTest::addColumn<int>("stalled");
+    QTest::newRow("one stalled row ahead") << 1;
+    QTest::newRow("three stalled rows ahead") << 3;
 }
 
 void TestDownloadManager::silentRowDoesNotHoldAnOutage()
 {
-    QFETCH(bool, platformDown);
-    DownloadManager::setOutageProbeMsForTesting(200);
+    QFETCH(int, stalled);
+    const int periodMs = 4000;
+    DownloadManager::setOutageProbeMsForTesting(periodMs);
     DownloadThread::setStallTimeoutMsForTesting(200);
-    m_files.insert(QStringLiteral("silent.bin"), downloadTestData(100000, 7));
-    m_silent.insert(QStringLiteral("silent.bin"));
-    QVERIFY(m_db.insertTask(QStringLiteral("sl"), 0, fileInfo({serviceFileEntry(QStringLiteral("silent.bin"), 100000)}),
-                            QString(), "T1", "U1", QStringLiteral("2026-01-01 08:00:00")));
-    const QStringList ids{QStringLiteral("o1"), QStringLiteral("o2"), QStringLiteral("o3")};
-    for (int i = 1; i <= 3; ++i) {
+    QStringList silentIds;
+    for (int i = 1; i <= stalled; ++i) {
+        const QString name = QStringLiteral("silent%1.bin").arg(i);
+        m_files.insert(name, downloadTestData(100000, 10 + i));
+        m_stallFirstAt.insert(name, 0);
+        silentIds << QStringLiteral("s%1").arg(i);
+        QVERIFY(m_db.insertTask(silentIds.last(), 0, fileInfo({serviceFileEntry(name, 100000)}), QString(), "T1",
+                                "U1", QStringLiteral("2026-01-01 07:0%1:00").arg(i)));
+    }
+    const QStringList ids{QStringLiteral("o1"), QStringLiteral("o2")};
+    for (int i = 1; i <= 2; ++i) {
         const QString name = QStringLiteral("o%1.bin").arg(i);
         m_files.insert(name, downloadTestData(200000, i));
-        // Running when the platform goes down: half their bytes, then silence.
-        if (platformDown)
-            m_stallFirstAt.insert(name, 100000);
         QVERIFY(m_db.insertTask(ids[i - 1], 2, fileInfo({serviceFileEntry(name, 200000)}), QString(), "T1", "U1",
                                 QStringLiteral("2026-01-01 08:0%1:00").arg(i)));
     }
     const auto silentRequests = [&] {
         int n = 0;
         for (const auto &request : m_server.requestsTo(Data))
-            n += request.query.queryItemValue(QStringLiteral("fileName")) == QLatin1String("silent.bin");
+            n += request.query.queryItemValue(QStringLiteral("fileName")).startsWith(QLatin1String("silent"));
         return n;
     };
     const quint16 port = m_server.port();
     DownloadManager manager(nullptr);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("sl")), 4, 10000);
-    const QString error = m_db.row(QStringLiteral("sl")).value(QStringLiteral("ERRORINFO")).toString();
-    QVERIFY2(error.contains(QStringLiteral("未发送数据")), qPrintable(error));
-    // From now on a try of the silent row takes three minutes.
-    const int silentBefore = silentRequests();
-    DownloadThread::setStallTimeoutMsForTesting(60000);
-    const QString folder = m_db.downloadFolder();
-    if (platformDown) {
-        manager.startDownload(ids);
-        QTRY_COMPARE_WITH_TIMEOUT(partialFiles(ids), 3, 10000);
-        m_server.stop();
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(silentRequests() > silentBefore, 10000);
-        m_dataStatus = 503;
-        manager.startDownload(ids);
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(silentIds.cbegin(), silentIds.cend(), [&](const QString &id) { return rowStatus(id) == 4; }),
+                             20000);
+    for (const QString &id : silentIds) {
+        const QString error = m_db.row(id).value(QStringLiteral("ERRORINFO")).toString();
+        QVERIFY2(error.startsWith(QStringLiteral("平台1秒未发送数据")) && !error.contains(QStringLiteral("平台恢复后")),
+                 qPrintable(error));
     }
+    QCOMPARE(silentRequests(), stalled * DownloadThread::kMaxUnproductiveRequests);
+    // A try of a stalled row would last minutes from now on.
+    DownloadThread::setStallTimeoutMsForTesting(60000);
+
+    m_server.stop();
+    manager.startDownload(ids);
     QSet<QString> failed;
-    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(ids, &failed), 3, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(ids, &failed), 2, 15000);
     for (const QString &id : ids) {
         const QString reason = m_db.row(id).value(QStringLiteral("ERRORINFO")).toString();
-        QVERIFY2(reason.contains(platformDown ? QStringLiteral("平台无应答") : QStringLiteral("平台暂不可用(HTTP 503)")),
-                 qPrintable(reason));
+        QVERIFY2(reason.contains(QStringLiteral("平台无应答")), qPrintable(reason));
     }
-    if (platformDown) {
-        // The platform stays away for a few tries.
-        QSignalSpy status(&manager, &DownloadManager::statusChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(status.size() >= 4, 10000);
-        QVERIFY(m_server.start(port));
-    } else {
-        m_dataStatus = 0;
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 3, 20000);
-    for (int i = 1; i <= 3; ++i)
-        QCOMPARE(readWholeFile(folder + QStringLiteral("/o%1").arg(i)), downloadTestData(200000, i));
-    QVERIFY(rowStatus(QStringLiteral("sl")) != 5);
+    m_server.clearRequests();
+    QVERIFY(m_server.start(port));
+    QElapsedTimer back;
+    back.start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, 20000);
+    QVERIFY2(back.elapsed() < periodMs + 4000, qPrintable(QStringLiteral("resumed %1 ms after the return").arg(back.elapsed())));
+    for (int i = 1; i <= 2; ++i)
+        QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/o%1").arg(i)), downloadTestData(200000, i));
+    // The stalled rows stay as they failed: nothing took them for rows of the outage.
+    for (const QString &id : silentIds)
+        QCOMPARE(rowStatus(id), 4);
+    QCOMPARE(silentRequests(), 0);
+    QCOMPARE(manager.getRunningTaskCount(), 0);
 
-    // Deleting the silent row ends whatever try of it is under way.
-    manager.tryDeleteDownloadTask({QStringLiteral("sl")}, true);
+    // Deleting the stalled rows leaves nothing under way.
+    manager.tryDeleteDownloadTask(silentIds, true);
     QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
-    QCOMPARE(m_db.count(QStringLiteral("ID='sl'")), 0);
+    QCOMPARE(m_db.count(QStringLiteral("ID like 's%'")), 0);
 }
 
 namespace {

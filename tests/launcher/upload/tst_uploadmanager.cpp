@@ -108,6 +108,8 @@ private slots:
     void ingestCommandRefusals();
     void ingestJobWithoutItsFirstFile_data();
     void ingestJobWithoutItsFirstFile();
+    void ingestJobWhoseReservationFails_data();
+    void ingestJobWhoseReservationFails();
     void ingestJobHandedOverAgain_data();
     void ingestJobHandedOverAgain();
     void reportBytes();
@@ -589,6 +591,14 @@ void TestUploadManager::outageRetriesSpreadAndResume()
         if (path == QLatin1String("/plupload/plupload/upload2"))
             attempts << clock.elapsed();
     }, Qt::DirectConnection);
+    // The heart-beat goes down with the platform.
+    bed.server.route("*", "/api/survivalNotice", [&down, dropped](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.body = "{}";
+        reply.drop = down && dropped;
+        reply.status = down && !dropped ? 503 : 200;
+        return reply;
+    });
     QVERIFY(bed.insertTask("a", bed.makeFile("a.mp4", "abc")));
     QVERIFY(bed.insertTask("b", bed.makeFile("b.mp4", "defg")));
     LogCapture log;
@@ -621,12 +631,14 @@ void TestUploadManager::outageRetriesSpreadAndResume()
             QVERIFY2(gap >= (firstDelay << (n - 1)) - 20, qPrintable(QStringLiteral("restart %1 after %2 ms").arg(n).arg(gap)));
         }
     }
-    // While the platform stays down it is tried now and then, without a new toast.
+    // While the platform stays down it is asked now and then whether it answers; no file is
+    // sent meanwhile, and nothing more is told.
     const int toasts = log.count(QStringLiteral("UploadManager toast: \"文件"));
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(QTest::qWaitFor([&] { return bed.server.requestsTo("/api/survivalNotice").size() >= 2; }, 10000));
+    {
         QMutexLocker locker(&mutex);
-        return attempts.size() >= 12;
-    }, 10000));
+        QCOMPARE(attempts.size(), 10);
+    }
     down = false;
     QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 6 && bed.value("b", "STATUS").toInt() == 6; },
                             20000));
@@ -659,10 +671,9 @@ void TestUploadManager::outageSaysSoAtOnce()
     QVERIFY(log.contains(QStringLiteral(".mp4上传失败:平台无应答,请检查网络,平台恢复后将自动继续上传")));
 }
 
-// A file whose chunk the platform takes and never answers fails and waits for the platform;
-// another one fails while the platform is down. When the platform answers again the second goes
-// on at once: a try of the silent one, under way until its request is given up, does not stand
-// for it.
+// A file whose chunk the platform takes and never answers fails while the platform answers:
+// the fault is the file's, and it does not wait for the platform. Another one fails while the
+// platform is down and goes on once it answers again; the stalled one is not sent again.
 void TestUploadManager::silentTaskDoesNotHoldAnOutage()
 {
     UploadTestBed bed;
@@ -673,40 +684,42 @@ void TestUploadManager::silentTaskDoesNotHoldAnOutage()
     std::atomic<bool> down{false};
     // Chunks of 5 MiB: only the silent file has a second one.
     bed.platform.chunkFault = [&down](int chunk, FakePlatformServer::Reply *reply) {
-        if (chunk == 1)
+        if (chunk == 1) {
             reply->stall = true;
-        else if (down)
+        } else if (down) {
             reply->drop = true;
-        else
+        } else {
             return false;
+        }
         return true;
     };
+    bed.server.route("*", "/api/survivalNotice", [&down](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.body = "{}";
+        reply.drop = down;
+        return reply;
+    });
     QVERIFY(bed.insertTask("s", bed.makeFile("s.mp4", UploadTestBed::randomBytes(5242880 + 10))));
     QVERIFY(bed.insertTask("a", bed.makeFile("a.mp4", "abc")));
+    LogCapture log;
+    const QString silentStarts = QStringLiteral("UploadManager start id: \"s\"");
     UploadManager manager(nullptr);
     manager.startUpload("s");
     QVERIFY(QTest::qWaitFor([&] { return bed.value("s", "STATUS").toInt() == 1; }, 20000));
-    QVERIFY2(bed.value("s", "ERRORDESC").toString().contains(QStringLiteral("无进展")),
-             qPrintable(bed.value("s", "ERRORDESC").toString()));
-    // From now on a try of the silent file lasts a minute.
-    WebNet::setTimeoutCapForTesting(120000);
-    UploadThread::setStallTimeoutMs(60000);
+    QCOMPARE(bed.value("s", "ERRORDESC").toString(), QStringLiteral("上传长时间无进展"));
+    QCOMPARE(log.count(silentStarts), 1);
+
     down = true;
     manager.startUpload("a");
     QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 1; }, 20000));
     QVERIFY2(bed.value("a", "ERRORDESC").toString().startsWith(QStringLiteral("平台无应答")),
              qPrintable(bed.value("a", "ERRORDESC").toString()));
-
     down = false;
     QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 6; }, 20000));
     QCOMPARE(bed.platform.assembled("a"), QByteArray("abc"));
-    QVERIFY(bed.value("s", "STATUS").toInt() != 6);
-
-    // Deleted, and its stalled request cut: nothing of the silent file is left running.
-    manager.deleteUploadTask("s", true);
-    bed.server.stop();
     QVERIFY(waitUntilIdle(manager));
-    QVERIFY(!bed.value("s", "ID").isValid());
+    QCOMPARE(bed.value("s", "STATUS").toInt(), 1);
+    QCOMPARE(log.count(silentStarts), 1);
 }
 
 void TestUploadManager::loginResetsInterruptedTasks()
@@ -1023,6 +1036,63 @@ void TestUploadManager::ingestJobWithoutItsFirstFile()
     const QByteArray report = receiver.reports.first();
     const QJsonObject body = QJsonDocument::fromJson(report.mid(report.indexOf("\r\n\r\n") + 4)).object();
     QCOMPARE(body, (QJsonObject{{"taskID", "T3"}, {"status", 11}, {"escription", reason.arg(first)}}));
+}
+
+void TestUploadManager::ingestJobWhoseReservationFails_data()
+{
+    QTest::addColumn<bool>("platformDown");
+    QTest::newRow("handed over while the platform is down") << true;
+    QTest::newRow("reservation refused") << false;
+}
+
+// A job handed over while the platform is down fails its reservation for want of an answer and
+// waits for the platform: when the platform is back on its port, the job is reserved, uploaded
+// and reported done. A reservation the platform refuses fails the job for good, and the
+// companion hears of that too.
+void TestUploadManager::ingestJobWhoseReservationFails()
+{
+    QFETCH(bool, platformDown);
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    UploadManager::setRetryDelays(60, 200);
+    if (!platformDown)
+        bed.server.routeJson("POST", "/vun/api/app/appoinment", R"({"isOss":false,"uncPath":""})");
+    const QStringList files{bed.makeFile("v.mxf", "video"), bed.makeFile("a1.wav", "left"), bed.makeFile("a2.wav", "right")};
+    const QString xml = writeMetadata(bed, files);
+    const quint16 port = bed.server.port();
+    ReportReceiver receiver;
+    UploadManager manager(nullptr);
+    manager.setIngestReportPort(receiver.serverPort());
+    manager.init();
+    if (platformDown)
+        bed.server.stop();
+    manager.messageReceived("ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=TASK1&userID=U1&tenantID=T1");
+    QTRY_COMPARE(bed.value("TASK1", "STATUS").toInt(), 1);
+    const auto statuses = [&] {
+        QList<int> seen;
+        for (const QByteArray &report : receiver.reports) {
+            const QJsonObject body = QJsonDocument::fromJson(report.mid(report.indexOf("\r\n\r\n") + 4)).object();
+            if (body.value("taskID").toString() == QLatin1String("TASK1"))
+                seen << body.value("status").toInt();
+        }
+        return seen;
+    };
+    QTRY_COMPARE(statuses(), QList<int>{11});
+    if (!platformDown) {
+        QCOMPARE(bed.value("TASK1", "ERRORDESC").toString(), QStringLiteral("预约空间失败"));
+        return;
+    }
+    QVERIFY2(bed.value("TASK1", "ERRORDESC").toString().startsWith(QStringLiteral("预约空间失败:平台无应答")),
+             qPrintable(bed.value("TASK1", "ERRORDESC").toString()));
+    QVERIFY(bed.server.start(port));
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("TASK1", "STATUS").toInt() == 6; }, 20000));
+    QCOMPARE(bed.platform.assembled("TASK1"), QByteArray("video"));
+    QSqlQuery q(bed.raw);
+    QVERIFY(q.exec("select count(*) from TSK_UPLOAD where PARENTID='TASK1' and STATUS=6"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    QTRY_COMPARE(statuses(), (QList<int>{11, 6}));
+    QVERIFY(waitUntilIdle(manager));
 }
 
 void TestUploadManager::ingestJobHandedOverAgain_data()

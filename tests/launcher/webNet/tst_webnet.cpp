@@ -290,7 +290,7 @@ void TestWebNet::failedCompletion_data()
                                  << QStringList{"doSearchFolderRes timeout!"} << none;
     QTest::newRow("23 time-out: dispatch first, then the answer without a destination")
         << 23 << true << none << QVariant("f1") << QStringList{"httpFinished reply is null", "ReadUploadPath timeout!"}
-        << QByteArray(R"({"ReadFolderPathFinished":[[{"taskId":"f1"}]]})");
+        << QByteArray(R"({"ReadFolderPathFinished":[[{"taskId":"f1","platformUnreachable":true}]]})");
     QTest::newRow("23 error: the body still goes out") << 23 << false << QByteArray("not json") << QVariant("f1,f2")
                                                        << QStringList()
                                                        << QByteArray(R"({"ReadFolderPathFinished":[[{"taskId":"f1,f2"}]]})");

@@ -391,24 +391,32 @@ void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("stall");
+    QTest::addColumn<bool>("drop");
     QTest::addColumn<QByteArray>("reply");
+    // Whether the answer says that the platform gave none, so the tasks wait for it.
+    QTest::addColumn<bool>("unreachable");
 
-    QTest::newRow("time-out") << 200 << true << QByteArray();
-    QTest::newRow("empty reply") << 200 << false << QByteArray();
-    QTest::newRow("error page") << 500 << false
-                                << QByteArray("<html><head><title>Error report</title></head></html>");
-    QTest::newRow("400 null") << 200 << false << QByteArray("400 null");
+    QTest::newRow("time-out") << 200 << true << false << QByteArray() << true;
+    QTest::newRow("connection closed without an answer") << 200 << false << true << QByteArray() << true;
+    QTest::newRow("gateway 503") << 503 << false << false << QByteArray("<html>503 Service Unavailable</html>") << true;
+    QTest::newRow("empty reply") << 200 << false << false << QByteArray() << false;
+    QTest::newRow("error page") << 500 << false << false
+                                << QByteArray("<html><head><title>Error report</title></head></html>") << false;
+    QTest::newRow("400 null") << 200 << false << false << QByteArray("400 null") << false;
 }
 
 void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide()
 {
     QFETCH(int, status);
     QFETCH(bool, stall);
+    QFETCH(bool, drop);
     QFETCH(QByteArray, reply);
+    QFETCH(bool, unreachable);
 
     FakePlatformServer::Reply answer;
     answer.status = status;
     answer.stall = stall;
+    answer.drop = drop;
     answer.body = reply;
     m_server.routeReply("POST", "/vun/api/app/appoinment", answer);
 
@@ -420,8 +428,11 @@ void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide()
     WebNet::setTimeoutCapForTesting(3000);
     QVERIFY(answered);
     QVERIFY(runQueuedBefore(&web)); // exactly one answer
+    QJsonObject expected{{"taskId", "f1,f2"}};
+    if (unreachable)
+        expected.insert("platformUnreachable", true);
     QCOMPARE(QJsonValue(recorder.emissions()),
-             parseJson(R"({"ReadFolderPathFinished":[[{"taskId":"f1,f2"}]]})"));
+             QJsonValue(QJsonObject{{"ReadFolderPathFinished", QJsonArray{QJsonArray{expected}}}}));
 }
 
 void TestWebNetTransfer::fileListsGoOutAFewAtATime_data()
