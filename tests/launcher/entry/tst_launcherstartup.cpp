@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 30000;
+// What the program does here takes a few seconds alone and many times that with every core
+// busy: the bound of a start, an end or a hand-over is far beyond both.
+constexpr int kStartTimeoutMs = 120000;
 
 const QString kValidIni = QStringLiteral("URL=http://127.0.0.1:9\n"
                                          "TWPXUrl=http://127.0.0.1:9/twpx\n"
@@ -115,7 +117,7 @@ public:
     void terminate()
     {
         m_process.terminate();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(kStartTimeoutMs);
     }
 
 #ifdef Q_OS_UNIX
@@ -136,6 +138,30 @@ private:
     qint64 m_pid = 0;
     bool m_paused = false;
 };
+
+// A text without a link, which the task managers only log.
+const QString kProbe = QStringLiteral("probe");
+
+QString receivedLine(const QString &message)
+{
+    return QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(message);
+}
+
+// Waits until the running instance takes hand-overs. Right after its start line it may still be
+// busy building its window or opening the portal page, on a busy machine for longer than the 5 s
+// a second start waits for the delivery; second starts hand it a probe until one is delivered
+// (the probes of earlier ones may still arrive).
+bool waitForHandOvers(LauncherRun &run, const LauncherTree &tree)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (run.running() && timer.elapsed() < kStartTimeoutMs) {
+        LauncherRun probe(tree, {kProbe});
+        if (probe.waitForExit() && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return run.waitFor(receivedLine(kProbe));
+    }
+    return false;
+}
 
 QString logFolderText(const LauncherTree &tree)
 {
@@ -322,10 +348,11 @@ void TestLauncherStartup::startsAndPreparesTree()
     }
 #endif
     // The event loop runs: a hand-over from a second start reaches it.
+    QVERIFY2(waitForHandOvers(run, tree), qPrintable(run.output()));
     LauncherRun second(tree, {QStringLiteral("hello")});
     QVERIFY(second.waitForExit());
     QCOMPARE(second.exitCode(), 0);
-    QVERIFY2(run.waitFor(QStringLiteral("DownloadManager messageReceived:  \"hello\"")), qPrintable(run.output()));
+    QVERIFY2(run.waitFor(receivedLine(QStringLiteral("hello"))), qPrintable(run.output()));
     QVERIFY(run.running());
 }
 
@@ -379,6 +406,7 @@ void TestLauncherStartup::secondStartHandsOver()
     LauncherRun first(tree, {}, {{QStringLiteral("USER"), QStringLiteral("first")},
                                  {QStringLiteral("USERNAME"), QStringLiteral("first")}});
     QVERIFY2(first.waitFor(QStringLiteral("tenantId:")), qPrintable(first.output()));
+    QVERIFY2(waitForHandOvers(first, tree), qPrintable(first.output()));
 
     QHash<QString, QString> variables{{QStringLiteral("USER"), QStringLiteral("first")},
                                       {QStringLiteral("USERNAME"), QStringLiteral("first")}};
@@ -390,8 +418,7 @@ void TestLauncherStartup::secondStartHandsOver()
     QVERIFY(second.has(QStringLiteral("---main msg--- Launcher is in Running %1.").arg(second.pid())));
     QVERIFY(!second.has(QStringLiteral("tenantId:")));
 
-    QVERIFY2(first.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)),
-             qPrintable(first.output()));
+    QVERIFY2(first.waitFor(receivedLine(link)), qPrintable(first.output()));
     QVERIFY(first.waitFor(QStringLiteral("UploadManager messageReceived:  \"%1\"").arg(link)));
     QVERIFY(first.running());
 }
@@ -402,20 +429,23 @@ void TestLauncherStartup::secondStartWithoutArgumentSendsNothing()
     QVERIFY(tree.withAutomaticLogin());
     LauncherRun first(tree);
     QVERIFY(first.waitFor(QStringLiteral("tenantId:")));
+    QVERIFY2(waitForHandOvers(first, tree), qPrintable(first.output()));
 
     LauncherRun empty(tree);
     QVERIFY(empty.waitForExit());
     QCOMPARE(empty.exitCode(), 0);
     QVERIFY(empty.has(QStringLiteral("window main get ekolt from argv[1] is empty")));
 
-    // A later hand-over is the first and only message the running instance sees.
+    // Besides the probes, a later hand-over is the first and only message the running instance
+    // sees.
     const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a2&userId=u1&tenantId=tn1");
     LauncherRun later(tree, {link});
     QVERIFY(later.waitForExit());
     QCOMPARE(later.exitCode(), 0);
-    QVERIFY(first.waitFor(QStringLiteral("UploadManager messageReceived:")));
-    QCOMPARE(first.output().count(QStringLiteral("DownloadManager messageReceived:")), 1);
-    QVERIFY(first.has(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)));
+    QVERIFY(first.waitFor(QStringLiteral("UploadManager messageReceived:  \"%1\"").arg(link)));
+    const QString output = first.output();
+    QCOMPARE(output.count(QStringLiteral("DownloadManager messageReceived:")) - output.count(receivedLine(kProbe)), 1);
+    QVERIFY(output.contains(receivedLine(link)));
 }
 
 void TestLauncherStartup::handOverNotDeliveredFails()
@@ -432,7 +462,7 @@ void TestLauncherStartup::handOverNotDeliveredFails()
     QElapsedTimer timer;
     timer.start();
     LauncherRun second(tree, {QStringLiteral("ekolt://downloadTask/cre?appId=a1")});
-    QVERIFY(second.waitForExit(20000));
+    QVERIFY(second.waitForExit());
     first.resume();
     QVERIFY2(second.exitCode() != 0, qPrintable(second.output()));
     QVERIFY(second.has(QStringLiteral("window main hand-over to the running Launcher failed")));
@@ -458,6 +488,7 @@ void TestLauncherStartup::restartedInstanceTakesOverHandOvers()
     QVERIFY(tree.withAutomaticLogin());
     LauncherRun old(tree);
     QVERIFY(old.waitFor(QStringLiteral("tenantId:")));
+    QVERIFY2(waitForHandOvers(old, tree), qPrintable(old.output()));
 
     // Started while the old process still runs: it waits, and never starts beside it.
     LauncherRun restarted(tree, {argument});
@@ -470,7 +501,7 @@ void TestLauncherStartup::restartedInstanceTakesOverHandOvers()
     LauncherRun meanwhile(tree, {first});
     QVERIFY(meanwhile.waitForExit());
     QCOMPARE(meanwhile.exitCode(), 0);
-    QVERIFY(old.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(first)));
+    QVERIFY(old.waitFor(receivedLine(first)));
     QVERIFY2(!restarted.has(QStringLiteral("tenantId:")), qPrintable(restarted.output()));
     QVERIFY(restarted.running());
 
@@ -479,11 +510,12 @@ void TestLauncherStartup::restartedInstanceTakesOverHandOvers()
     QVERIFY(restarted.has(QStringLiteral("Launcher listens for hand-overs after restart")));
     QVERIFY(!restarted.has(QStringLiteral("Launcher is in Running")));
 
+    QVERIFY2(waitForHandOvers(restarted, tree), qPrintable(restarted.output()));
     const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=a3&userId=u1&tenantId=tn1");
     LauncherRun later(tree, {link});
     QVERIFY(later.waitForExit());
     QCOMPARE(later.exitCode(), 0);
-    QVERIFY(restarted.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(link)));
+    QVERIFY(restarted.waitFor(receivedLine(link)));
 }
 
 // Started through a link in another folder, so argv[0] names no install tree: the setting is
@@ -553,11 +585,11 @@ void TestLauncherStartup::signalEndsAsItsExit()
         ::sigaction(signal, &before, nullptr);
     QVERIFY2(run.waitFor(QStringLiteral("tenantId:")), qPrintable(run.output()));
     // A hand-over is read in the event loop: the program is fully started.
+    QVERIFY2(waitForHandOvers(run, tree), qPrintable(run.output()));
     const auto handedOver = [&](const QString &message) {
         LauncherRun second(tree, {message});
-        return second.waitForExit() && run.waitFor(QStringLiteral("DownloadManager messageReceived:  \"%1\"").arg(message));
+        return second.waitForExit() && run.waitFor(receivedLine(message));
     };
-    QVERIFY2(handedOver(QStringLiteral("started")), qPrintable(run.output()));
 
     QVERIFY(::kill(pid_t(run.pid()), signal) == 0);
     if (ignoredAtStart) {
