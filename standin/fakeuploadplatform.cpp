@@ -201,6 +201,8 @@ FakePlatformServer::Reply FakeUploadPlatform::upload2(const FakePlatformServer::
     if (chunkFault && chunkFault(chunk, &fault))
         return fault;
     StoredFile *f = byRealId(QString::fromUtf8(parts.value("fileId")));
+    if (fileChunkFault && fileChunkFault(f ? f->fileId : QString(), chunk, &fault))
+        return fault;
     if (!f)
         return json({{QStringLiteral("code"), 1}, {QStringLiteral("msg"), QStringLiteral("unknown file")}});
     f->chunkSize = parts.value("chunkSize").toLongLong();

@@ -54,6 +54,9 @@ public:
     QJsonObject reservationReply;
     // Replaces the reply to one chunk request when it returns true.
     std::function<bool(int chunk, FakePlatformServer::Reply *reply)> chunkFault;
+    // The same for the chunks of one file: fileId is the client's id of the file the chunk
+    // belongs to (empty for a file the platform does not know).
+    std::function<bool(const QString &fileId, int chunk, FakePlatformServer::Reply *reply)> fileChunkFault;
     // Replaces the "status" member of the add-file reply unless null.
     QJsonValue addFileStatusOverride;
 

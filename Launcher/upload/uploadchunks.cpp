@@ -160,8 +160,7 @@ void UploadThread::startAddFile(UPLOAD_TASK *task)
     const QJsonObject object = replyObject(reply.body, &isObject);
     if (!isObject) {
         setTaskStatus(task, UploadFailed);
-        task->ERRORDESC = reply.body.isEmpty() ? QStringLiteral("addFile HTTP %1").arg(reply.status)
-                                               : QString::fromUtf8(reply.body);
+        task->ERRORDESC = answerFailureText(reply.status, false);
         return;
     }
     if (reply.status == 200 && object.value(QStringLiteral("code")).toInt(-1) == 0) {
@@ -199,7 +198,7 @@ bool UploadThread::resumeQuery(UPLOAD_TASK *task, const QString &url, const char
     }
     if (reply.status != 200) {
         setTaskStatus(task, UploadFailed);
-        task->ERRORDESC = reply.status == 403 ? kAuthFailedText : QString::fromUtf8(reply.body);
+        task->ERRORDESC = reply.status == 403 ? kAuthFailedText : answerFailureText(reply.status, true);
         return false;
     }
     *object = replyObject(reply.body);
@@ -367,7 +366,7 @@ UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
         result.noAnswer = true;
         result.message = noAnswerText(reply);
     } else {
-        result.message = QStringLiteral("分片上传文件失败%1！").arg(reply.status);
+        result.message = answerFailureText(reply.status, isObject);
     }
     if (!result.success)
         qWarning() << "UploadThread upload2 chunk" << chunk << "httpStatus:" << reply.status << " result:" << reply.body;

@@ -373,11 +373,18 @@ bool UploadManager::ingestJobKnown(const QString &taskId)
     // The job's rows are looked up among the user's own: another account's are none of theirs.
     UPLOAD_TASK job;
     if (localDatabase->loadUploadListRow(loginTenantId(), loginUserId(), taskId, job)) {
+        if (job.STATUS == UploadFailed) {
+            // Handed over again after it failed: the same job goes on with what is left, as a
+            // retry by the user would; its end is told when it comes.
+            qDebug() << "ingest job handed over again after it failed, resumed:" << taskId;
+            showToast(QStringLiteral("任务【%1】已存在,继续上传未完成的部分").arg(taskId));
+            startUploadTasks(taskId, false, true);
+            if (m_inRunningUi)
+                emit refresh();
+            return true;
+        }
         QString state;
         switch (job.STATUS) {
-        case UploadFailed:
-            state = job.ERRORDESC.isEmpty() ? QStringLiteral("上传失败") : QStringLiteral("上传失败,") + job.ERRORDESC;
-            break;
         case UploadWaiting: state = QStringLiteral("等待上传"); break;
         case UploadPaused: state = QStringLiteral("已暂停"); break;
         case Uploading: state = QStringLiteral("正在上传"); break;
@@ -386,9 +393,9 @@ bool UploadManager::ingestJobKnown(const QString &taskId)
         default: state = QStringLiteral("状态%1").arg(job.STATUS); break;
         }
         qWarning() << "ingest job is known, not submitted again:" << taskId << "status:" << job.STATUS;
-        // A job that has ended is told to the companion program again; one under way is told at its end.
-        if (job.STATUS == UploadFinished || job.STATUS == UploadFailed)
-            callBackIngest(taskId, job.STATUS == UploadFinished ? 6 : 11, QStringLiteral("success"));
+        // A job that has finished is told to the companion program again; one under way is told at its end.
+        if (job.STATUS == UploadFinished)
+            callBackIngest(taskId, 6, QStringLiteral("success"));
         showErrorBox(QStringLiteral("任务【%1】已存在,不再重复提交:%2").arg(taskId, state));
         return true;
     }

@@ -103,6 +103,18 @@ QString UploadThread::noAnswerText(const HttpResult &reply)
     return QStringLiteral("平台暂不可用(HTTP %1),平台恢复后将自动继续上传").arg(reply.status);
 }
 
+QString UploadThread::answerFailureText(int status, bool readable)
+{
+    const QString code = QStringLiteral("(HTTP %1)").arg(status);
+    if (status >= 500)
+        return QStringLiteral("平台处理请求时出错") + code + QStringLiteral(",请稍后重试");
+    if (status >= 400)
+        return QStringLiteral("平台拒绝了请求") + code;
+    if (!readable || status != 200)
+        return QStringLiteral("平台的应答无法识别") + code + QStringLiteral(",请稍后重试");
+    return QStringLiteral("平台未接收上传的数据") + code + QStringLiteral(",请稍后重试");
+}
+
 QJsonObject UploadThread::replyObject(const QByteArray &body, bool *isObject)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);

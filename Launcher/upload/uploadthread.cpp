@@ -156,6 +156,9 @@ void UploadThread::runTask(UPLOAD_TASK *task)
         child->platformUnreachable = false;
         child->ERRORDESC.clear();
         child->attemptFileTimeMs = -1;
+        // The status an earlier attempt left on a file (its video failed or was paused) is not
+        // this attempt's: a file whose bytes are all sent is done, any other is to be sent.
+        setTaskStatus(child, taskUploadedSize(child) < child->FILESIZE ? UploadWaiting : UploadMerging);
     }
     if (resourceExist(task->RESOURCEID)) {
         if (replaceTaskStatus(task, Uploading, UploadFinished))

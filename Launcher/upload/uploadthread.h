@@ -159,6 +159,9 @@ private:
     static QJsonObject replyObject(const QByteArray &body, bool *isObject = nullptr);
     static bool noAnswer(const HttpResult &reply);
     static QString noAnswerText(const HttpResult &reply);
+    // Why an answer of the platform is not the one asked for, in the user's words: an error
+    // status, or a body that cannot be read (readable false) or that says no.
+    static QString answerFailureText(int status, bool readable);
 
     QAtomicInt mCanceled;
     int mIdleCount = 0;

@@ -112,6 +112,8 @@ private slots:
     void ingestJobWhoseReservationFails();
     void ingestJobHandedOverAgain_data();
     void ingestJobHandedOverAgain();
+    void failedIngestJobFinishes_data();
+    void failedIngestJobFinishes();
     void reportBytes();
 };
 
@@ -546,8 +548,8 @@ void TestUploadManager::automaticRetryReportsEachFailure()
     // Restarted four times: five attempts, five reports.
     QCOMPARE(bed.server.requestsTo("/plupload/plupload/addFile").size(), 5);
     QCOMPARE(bed.value("i", "STATUS").toInt(), 1);
-    QCOMPARE(bed.value("i", "ERRORDESC").toString(), QStringLiteral("分片上传文件失败500！"));
-    QVERIFY(log.contains("UploadManager toast: \"文件a.mp4上传失败:分片上传文件失败500！\""));
+    QCOMPARE(bed.value("i", "ERRORDESC").toString(), QStringLiteral("平台处理请求时出错(HTTP 500),请稍后重试"));
+    QVERIFY(log.contains("UploadManager toast: \"文件a.mp4上传失败:平台处理请求时出错(HTTP 500),请稍后重试\""));
     QTRY_COMPARE(receiver.reports.size(), 5);
     for (const QByteArray &report : receiver.reports)
         QVERIFY(report.contains("\"status\": 11"));
@@ -1104,7 +1106,8 @@ void TestUploadManager::ingestJobHandedOverAgain_data()
     const QString known = QStringLiteral("错误|任务【TASK1】已存在,不再重复提交:");
     QTest::newRow("waiting") << "U1" << 2 << known + "等待上传" << 0;
     QTest::newRow("uploading") << "U1" << 4 << known + "正在上传" << 0;
-    QTest::newRow("failed") << "U1" << 1 << known + "上传失败,预约空间失败" << 11;
+    // A failed job goes on: nothing is refused, and its end is told when it comes.
+    QTest::newRow("failed") << "U1" << 1 << "" << 0;
     QTest::newRow("finished") << "U1" << 6 << known + "已于2026-01-02 10:00:00上传完成" << 6;
     QTest::newRow("another account's job")
         << "U2" << 6 << "错误|任务【TASK1】的编号已被本机其他用户的任务使用,未提交" << 0;
@@ -1156,6 +1159,131 @@ void TestUploadManager::ingestJobHandedOverAgain()
             told << body.value("status").toInt();
     }
     QCOMPARE(told, report ? QList<int>{report} : QList<int>());
+}
+
+void TestUploadManager::failedIngestJobFinishes_data()
+{
+    QTest::addColumn<QString>("fault");  // "500": the main file's chunks refused; "away": the platform goes
+                                         // away in the middle of the main file
+    QTest::addColumn<QString>("resume"); // what goes on with the job afterwards
+    QTest::newRow("500, 一键重试") << "500" << "retry";
+    QTest::newRow("500, 一键重试 after a restart") << "500" << "restart";
+    QTest::newRow("500, handed over again") << "500" << "again";
+    QTest::newRow("platform away, it answers again") << "away" << "answers";
+}
+
+// An ingest job of a main file and two audio files fails for good because of its main file,
+// after the audio files were sent whole. Afterwards the job goes on from where it stood and
+// finishes: the audio files are not sent again, the platform holds every file as it is on the
+// disk, and the companion program hears of each failed attempt and of the end once.
+void TestUploadManager::failedIngestJobFinishes()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, resume);
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    retryUploadMaxCount = 3;
+    UploadManager::setRetryDelays(40, 200);
+    std::atomic<bool> failing{true};
+    std::atomic<bool> cutReached{false};
+    bed.platform.fileChunkFault = [&](const QString &fileId, int chunk, FakePlatformServer::Reply *reply) {
+        if (fileId != QLatin1String("TASK1") || !failing)
+            return false;
+        if (fault == QLatin1String("500")) {
+            reply->status = 500;
+            reply->contentType = "text/html";
+            reply->body = "<html><head><title>Error</title></head><body><h1>HTTP Status 500 - Internal Server "
+                          "Error</h1></body></html>";
+            return true;
+        }
+        if (chunk != 1)
+            return false;
+        // The second chunk of the main file never gets its answer: the platform goes away.
+        reply->stall = true;
+        cutReached = true;
+        return true;
+    };
+    const QByteArray video = UploadTestBed::randomBytes(5242880 + 1000, 11);
+    const QByteArray left = UploadTestBed::randomBytes(7000, 12);
+    const QByteArray right = UploadTestBed::randomBytes(9000, 13);
+    const QString xml = writeMetadata(
+        bed, {bed.makeFile("c.mxf", video), bed.makeFile("c_A1.wav", left), bed.makeFile("c_A2.wav", right)});
+    const QString link = "ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=TASK1&userID=U1&tenantID=T1";
+    const quint16 port = bed.server.port();
+    ReportReceiver receiver;
+    const auto told = [&receiver] {
+        QList<int> seen;
+        for (const QByteArray &report : receiver.reports) {
+            const QJsonObject body = QJsonDocument::fromJson(report.mid(report.indexOf("\r\n\r\n") + 4)).object();
+            if (body.value("taskID").toString() == QLatin1String("TASK1"))
+                seen << body.value("status").toInt();
+        }
+        return seen;
+    };
+    QScopedPointer<UploadManager> manager(new UploadManager(nullptr));
+    manager->setIngestReportPort(receiver.serverPort());
+    manager->init();
+    manager->messageReceived(link);
+    QMap<QString, QByteArray> audio;
+    {
+        QSqlQuery q(bed.raw);
+        QVERIFY(q.exec("select ID, FILENAME from TSK_UPLOAD where PARENTID='TASK1'"));
+        while (q.next())
+            audio.insert(q.value(0).toString(), q.value(1).toString() == "c_A1.wav" ? left : right);
+    }
+    QCOMPARE(audio.size(), 2);
+    if (fault == QLatin1String("away")) {
+        QVERIFY(QTest::qWaitFor([&] { return cutReached.load(); }, 20000));
+        bed.server.stop();
+    }
+    // The restarts are used up: the job has failed, and each attempt was told.
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("TASK1", "STATUS").toInt() == 1 && manager->taskCount() == 0; },
+                            30000));
+    const QString reason = bed.value("TASK1", "ERRORDESC").toString();
+    if (fault == QLatin1String("500"))
+        QCOMPARE(reason, QStringLiteral("平台处理请求时出错(HTTP 500),请稍后重试"));
+    else
+        QVERIFY2(reason.startsWith(QStringLiteral("平台无应答")), qPrintable(reason));
+    const QList<int> failedAttempts{11, 11, 11, 11, 11}; // the first attempt and its four restarts
+    QTRY_COMPARE(told(), failedAttempts);
+    for (auto it = audio.cbegin(); it != audio.cend(); ++it) {
+        QCOMPARE(bed.platform.assembled(it.key()), it.value());
+        QCOMPARE(bed.value(it.key(), "UPLOADEDSIZE").toLongLong(), qint64(it.value().size()));
+    }
+
+    failing = false;
+    BoxCloser closer;
+    if (resume == QLatin1String("retry")) {
+        manager->retry();
+    } else if (resume == QLatin1String("restart")) {
+        manager.reset(new UploadManager(nullptr));
+        manager->setIngestReportPort(receiver.serverPort());
+        manager->init();
+        manager->retry();
+    } else if (resume == QLatin1String("again")) {
+        manager->messageReceived(link);
+    } else {
+        QVERIFY(bed.server.start(port));
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return bed.value("TASK1", "STATUS").toInt() == 6; }, 30000),
+             qPrintable(bed.value("TASK1", "ERRORDESC").toString()));
+    QVERIFY(waitUntilIdle(*manager));
+    QCOMPARE(closer.text, QString());
+    QCOMPARE(bed.rowCount(), 3);
+    QCOMPARE(bed.platform.assembled("TASK1"), video);
+    for (auto it = audio.cbegin(); it != audio.cend(); ++it) {
+        QCOMPARE(bed.platform.assembled(it.key()), it.value());
+        // Sent once: the bytes the platform held were kept.
+        QCOMPARE(bed.platform.file(it.key())->bytesReceived, qint64(it.value().size()));
+        QCOMPARE(bed.value(it.key(), "STATUS").toInt(), 6);
+    }
+    QCOMPARE(bed.platform.registrations().size(), 1);
+    QTRY_COMPARE(told(), failedAttempts + QList<int>{6});
+    // Nothing more comes after the end.
+    manager->callBackIngest("marker", 6, "success");
+    QTRY_VERIFY(std::any_of(receiver.reports.cbegin(), receiver.reports.cend(),
+                            [](const QByteArray &r) { return r.contains("\"marker\""); }));
+    QCOMPARE(told(), failedAttempts + QList<int>{6});
 }
 
 void TestUploadManager::reportBytes()

@@ -315,8 +315,8 @@ void TestUploadTransfer::faults_data()
     QTest::addColumn<int>("status"); // -1: the row is gone
     QTest::addColumn<QString>("error");
     QTest::newRow("stale chunk list") << StaleChunkList << 6 << "";
-    QTest::newRow("non-JSON 200 for a chunk") << NonJsonChunkReply << 1 << "分片上传文件失败200！";
-    QTest::newRow("chunk 500") << ChunkServerError << 1 << "分片上传文件失败500！";
+    QTest::newRow("non-JSON 200 for a chunk") << NonJsonChunkReply << 1 << "平台的应答无法识别(HTTP 200),请稍后重试";
+    QTest::newRow("chunk 500") << ChunkServerError << 1 << "平台处理请求时出错(HTTP 500),请稍后重试";
     QTest::newRow("chunk 403") << ChunkRefused << 1 << "认证失败！";
     QTest::newRow("chunk time-out") << ChunkTimeout << 1 << "平台无应答,请检查网络,平台恢复后将自动继续上传";
     QTest::newRow("add-file 403") << AddFileRefused << 1 << "认证失败！";
