@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 
@@ -10,8 +9,10 @@ class QObject;
 
 // The tasks of a queue that failed because the platform gave no answer. Each period (30 s),
 // while any of them waits, the platform is asked a question that needs no work of it (the
-// heart-beat); once it answers, every waiting task goes on at once. No task is tried on the
-// others' behalf: a task whose own reply stalls says nothing about the platform. GUI thread only.
+// heart-beat); once it answers, every waiting task goes on at once. The question is one for the
+// whole program: however many queues wait (downloads and uploads), it is asked once a period and
+// its answer goes to all of them. No task is tried on the others' behalf: a task whose own reply
+// stalls says nothing about the platform. GUI thread only.
 class PlatformOutage
 {
 public:
@@ -31,6 +32,9 @@ public:
     static constexpr int kProbeMs = 30000;
 
     PlatformOutage(Ask ask, Queue queue);
+    ~PlatformOutage();
+    PlatformOutage(const PlatformOutage &) = delete;
+    PlatformOutage &operator=(const PlatformOutage &) = delete;
 
     // Tests shorten the period; 0 or less restores kProbeMs.
     static void setProbeMsForTesting(int ms);
@@ -42,12 +46,12 @@ public:
     void clear();
 
 private:
-    void probe();
+    // One period's question, for every outage that waits.
+    static void probe();
 
     Ask m_ask;
     Queue m_queue;
     QStringList m_ids; // waiting, in the order they failed
-    QTimer m_timer;
-    bool m_asking = false;
+    quint64 m_serial;  // names this outage to an answer that may come after it is gone
     int m_generation = 0; // counts clear(): an answer to an earlier question is dropped
 };

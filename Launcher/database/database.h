@@ -185,6 +185,9 @@ public:
     int batchUpdateUploadStaskToStopByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     // STATUS 1 and the error text in the rows whose ID is listed.
     int batchUpdateUploadTaskErrorDescToDb(const QStringList &ids, const QString &errorDesc);
+    // Gives each video with separated files among ids (top-level tasks) the size of all its
+    // files in TOTALFILESIZE, so that its row shows it before the upload starts.
+    int storeUploadJobTotalSizes(const QStringList &ids);
     int deleteTaskListByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
                                const QString &source);
     int raiseUploadTaskPriority(const QString &id);

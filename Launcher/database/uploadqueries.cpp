@@ -166,6 +166,20 @@ int database::batchUpdateUploadTaskErrorDescToDb(const QStringList &ids, const Q
                : 0;
 }
 
+int database::storeUploadJobTotalSizes(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return 0;
+    QVariantList values;
+    for (const QString &id : ids)
+        values << text(id);
+    return write(QStringLiteral("update TSK_UPLOAD set TOTALFILESIZE=(select sum(f.FILESIZE) from TSK_UPLOAD f "
+                                "where f.ID=TSK_UPLOAD.ID or f.PARENTID=TSK_UPLOAD.ID) "
+                                "where ISVASEPARATE=1 and PARENTID='' and ")
+                     + inCondition(QStringLiteral("ID"), ids.size()),
+                 values);
+}
+
 int database::deleteTaskListByStatus(const QString &tenantId, const QString &userId, const QString &statusList,
                                      const QString &source)
 {

@@ -19,6 +19,8 @@ inline const int kColumnCount = 30;
 inline const int kReportTimeoutMs = 10000;
 inline const QString kImportSource = QStringLiteral("Import");
 inline const QString kLauncherSource = QStringLiteral("Launcher");
+// What a waiting row says while its storage reservation waits for the platform's answer.
+inline const QString kReservationWaitText = QStringLiteral("等待平台应答");
 
 inline QStringList splitIds(const QString &ids)
 {
@@ -47,6 +49,18 @@ inline QString percentText(qint64 done, qint64 total)
     if (total <= 0)
         return QStringLiteral("0");
     return QString::number(double(done) / double(total) * 100.0, 'f', 0);
+}
+
+// The size and the bytes sent a list shows for a task: those of all its files for a video with
+// separated files (a row written before its total was stored shows its own file's).
+inline qint64 listedFileSize(const UPLOAD_TASK &row)
+{
+    return row.ISVASEPARATE && row.TOTALFILESIZE > 0 ? row.TOTALFILESIZE : row.FILESIZE;
+}
+
+inline qint64 listedUploadedSize(const UPLOAD_TASK &row)
+{
+    return row.ISVASEPARATE && row.TOTALFILESIZE > 0 ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE;
 }
 
 // The reserve-space "domainId" and "folderId" of a target.

@@ -6,6 +6,7 @@
 #include "global.h"
 #include "loginuser.h"
 #include "tasklistrows.h"
+#include "upload/uploadinternal.h"
 #include "upload/uploadtaskfields.h"
 
 #include <QPointer>
@@ -16,7 +17,8 @@ namespace {
 const QStringList kUploadKeys = {QStringLiteral("id"),       QStringLiteral("status"),       QStringLiteral("fileName"),
                                  QStringLiteral("filePath"), QStringLiteral("fileSize"),     QStringLiteral("uploadedSize"),
                                  QStringLiteral("created"),  QStringLiteral("finished"),     QStringLiteral("resourceName"),
-                                 QStringLiteral("path"),     QStringLiteral("errorDesc"),    QStringLiteral("speed")};
+                                 QStringLiteral("path"),     QStringLiteral("errorDesc"),    QStringLiteral("speed"),
+                                 QStringLiteral("waitText")};
 
 } // namespace
 
@@ -28,20 +30,22 @@ TaskListRows *UploadManager::uploadRows(QString source, const QString &status)
     const QString userId = loginUserId();
     const QPointer<UploadManager> manager(this);
     auto itemValues = [manager](const UPLOAD_TASK &row) {
-        const bool separated = row.ISVASEPARATE;
         const UPLOAD_TASK *task = manager && row.STATUS == Uploading ? manager->findTopLevelTask(row.ID) : nullptr;
         return QVector<QVariant>{row.ID,
                                  row.STATUS,
                                  row.FILENAME,
                                  row.FILEPATH,
-                                 separated ? row.TOTALFILESIZE : row.FILESIZE,
-                                 separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE,
+                                 uploadinternal::listedFileSize(row),
+                                 uploadinternal::listedUploadedSize(row),
                                  row.CREATED,
                                  row.FINISHED,
                                  row.RESOURCENAME,
                                  QString(row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER),
                                  row.STATUS == UploadFailed ? QVariant(row.ERRORDESC) : QVariant(),
-                                 task ? QVariant(taskSpeed(task)) : QVariant()};
+                                 task ? QVariant(taskSpeed(task)) : QVariant(),
+                                 manager && manager->waitsForReservation(row)
+                                     ? QVariant(uploadinternal::kReservationWaitText)
+                                     : QVariant()};
     };
     // The running lists hold at most 500 tasks and are read at once.
     if (status != QLatin1String("6")) {

@@ -87,20 +87,21 @@ QJsonArray UploadManager::getUploadListFromDbByStatus(QString source, QString st
     // The finished list may hold every task the user ever uploaded.
     JsonListWriter items(rows.size());
     for (const UPLOAD_TASK &row : rows) {
-        const bool separated = row.ISVASEPARATE;
         items.beginItem();
         items.addText("id", row.ID);
         items.addNumber("status", row.STATUS);
         items.addText("fileName", row.FILENAME);
         items.addText("filePath", row.FILEPATH);
-        items.addNumber("fileSize", separated ? row.TOTALFILESIZE : row.FILESIZE);
-        items.addNumber("uploadedSize", separated ? row.TOTALUPLOADEDSIZE : row.UPLOADEDSIZE);
+        items.addNumber("fileSize", listedFileSize(row));
+        items.addNumber("uploadedSize", listedUploadedSize(row));
         items.addText("created", row.CREATED);
         items.addText("finished", row.FINISHED);
         items.addText("resourceName", row.RESOURCENAME);
         items.addText("path", row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER);
         if (row.STATUS == UploadFailed)
             items.addText("errorDesc", row.ERRORDESC);
+        if (waitsForReservation(row))
+            items.addText("waitText", kReservationWaitText);
         if (row.STATUS == Uploading) {
             if (const UPLOAD_TASK *task = findTopLevelTask(row.ID))
                 items.addText("speed", taskSpeed(task));

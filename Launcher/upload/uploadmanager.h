@@ -171,6 +171,10 @@ private:
     // A reservation came back without a destination: its tasks fail, and wait for the platform
     // when it gave no answer.
     void reservationFailed(const QStringList &ids, bool platformUnreachable);
+    // Whether a waiting row's storage reservation is under way (its rows wait for the platform).
+    bool waitsForReservation(const UPLOAD_TASK &row) const;
+    // A user's start or retry that finds its tasks waiting for their reservation says so.
+    void tellReservationWait();
     void runIngestCommand();
     // One job id is one job: a job the table holds already is told, not written again.
     bool ingestJobKnown(const QString &taskId);

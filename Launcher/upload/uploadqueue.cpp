@@ -110,6 +110,7 @@ void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeF
     qDebug() << "UploadManager start startUpload ids:" << ids;
     if (ids.isEmpty())
         return;
+    bool waitingForReservation = false;
     for (const QString &id : splitIds(ids)) {
         UPLOAD_TASK *task = findTopLevelTask(id);
         const bool inList = task != nullptr;
@@ -198,6 +199,8 @@ void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeF
         } else if (m_reserving.contains(id)) {
             // Its reservation is under way: the reply starts it.
             qDebug() << "UploadManager startUpload reservation under way:" << id;
+            if (fromUi)
+                waitingForReservation = true;
         } else {
             // Reserved alone now: its submission's group reservation leaves it out.
             dropFromParkedReservations(id);
@@ -206,7 +209,19 @@ void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeF
                            task->DOMAINTYPE, task->TARGETFOLDERID);
         }
     }
+    if (waitingForReservation)
+        tellReservationWait();
     qDebug() << "UploadManager end startUpload ids:" << ids;
+}
+
+bool UploadManager::waitsForReservation(const UPLOAD_TASK &row) const
+{
+    return row.STATUS == UploadWaiting && m_reserving.contains(row.ID);
+}
+
+void UploadManager::tellReservationWait()
+{
+    showToast(QStringLiteral("任务正在向平台预约存储空间,等待平台应答,请稍候"));
 }
 
 void UploadManager::start(UPLOAD_TASK *task)
@@ -387,8 +402,12 @@ void UploadManager::retry()
 {
     const QStringList ids =
         localDatabase ? localDatabase->loadAllErrorUploadTskIds(loginTenantId(), loginUserId()) : QStringList();
-    if (ids.isEmpty())
+    if (ids.isEmpty()) {
+        // Nothing failed: tasks that wait for their reservation wait for the platform, not for a retry.
+        if (!m_reserving.isEmpty())
+            tellReservationWait();
         return;
+    }
     startUploadTasks(ids.join(QLatin1Char(',')), false, true);
     if (m_inRunningUi)
         emit refresh();

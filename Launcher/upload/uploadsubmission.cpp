@@ -115,6 +115,9 @@ QStringList UploadManager::writeSubmissionRows(const QJsonObject &uploadTaskJson
     QStringList ids;
     for (const QString &quoted : qAsConst(m_quotedTopLevelIds))
         ids << quoted.mid(1, quoted.size() - 2);
+    // A video with separated files is listed with the size of all its files from the start.
+    if (localDatabase)
+        localDatabase->storeUploadJobTotalSizes(ids);
     return ids;
 }
 
@@ -353,6 +356,8 @@ void UploadManager::ReadFolderPathFinished(QJsonObject jsonResult)
                 task->DESTRELATIVEPATH = relativePath;
             }
         }
+        // The row no longer waits for the platform's answer.
+        emit statusChanged(id, paused ? UploadPaused : UploadWaiting);
         if (!paused)
             startUpload(id, false);
     }

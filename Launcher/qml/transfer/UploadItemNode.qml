@@ -18,4 +18,16 @@ RunningTaskRow {
     // next reload.
     tipText: failed && item && item.errorDesc && !(live && live.status !== undefined) ? "失败原因:" + item.errorDesc : ""
     statusIcon: Component { UploadStatusIcon {} }
+
+    // A waiting task whose storage reservation waits for the platform's answer says so, in the
+    // speed column, until its status changes.
+    readonly property string waitText: status === 2 && item && item.waitText && !(live && live.status !== undefined)
+                                       ? item.waitText : ""
+    RowText {
+        objectName: "uploadWaitText"
+        x: row.listHeader ? row.listHeader.speedX : 340
+        width: 90
+        text: row.waitText
+        visible: text !== ""
+    }
 }

@@ -565,6 +565,56 @@ TestCase {
         tryVerify(function () { return row.toolTip === null })
     }
 
+    // An ingest job of two files whose storage reservation waits for the platform: its row shows
+    // the size of both files and that it waits for the platform, and 开始 and 一键重试 say so
+    // rather than doing nothing. When the platform answers, the row no longer says it waits.
+    function test_uploadWaitingForItsReservation() {
+        FakePlatform.replyWith("POST", "/vun/api/app/appoinment", { body: {}, delay: 4000 })
+        TestShell.adoptMainWindow(window)
+        QUploadModel.init()
+        window.tabTo("transfer")
+        var p = transfer.currentPanel
+        compare(p.objectName, "transRightRunningPanelObjectName")
+        var media = TestShell.makeTextFile("wait/clip.mxf", "0123456789")
+        var audio = TestShell.makeTextFile("wait/clip_A1.wav", "abcde")
+        var files = ""
+        var paths = [media, audio]
+        for (var i = 0; i < paths.length; ++i)
+            files += "<INGESTFILE enumFileType=\"0\" strFileName=\"" + paths[i].split("/").pop()
+                     + "\" strLocalFullFileName=\"" + paths[i] + "\"/>"
+        var xml = TestShell.makeTextFile("wait/job.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><MetaData><Object ObjectID=\"R2\" ObjectName=\"等待\" "
+            + "CCID=\"视音频\" Type=\"0\"/><source>Import</source><importConfigId>scp</importConfigId>"
+            + "<folderId>f7</folderId><domainType>0</domainType><taskInfo><![CDATA[<TASK>" + files
+            + "</TASK>]]></taskInfo></MetaData></Root>")
+        QUploadModel.messageReceived("ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=W1&userID=U1&tenantID=T1")
+        tryVerify(function () { return p.indexOfId("W1") >= 0 }, 5000)
+        var row = rowAt(p, p.indexOfId("W1"))
+        verify(row)
+        compare(row.sizeText, Util.formatFileSize(15))
+        var wait = findChild(row, "uploadWaitText")
+        verify(wait.visible)
+        compare(wait.text, "等待平台应答")
+        var told = "任务正在向平台预约存储空间,等待平台应答,请稍候"
+        var toasts = createTemporaryQmlObject("import QtTest 1.15; SignalSpy { signalName: \"showNext\" }", testCase)
+        toasts.target = window.toastManager
+        function lastToast() {
+            var shown = window.toastManager.toastArray
+            return shown.length > 0 ? shown[shown.length - 1].text : ""
+        }
+        clickRow(p, p.indexOfId("W1"))
+        mouseClick(button("startButton"))
+        tryCompare(toasts, "count", 1, 2000)
+        compare(lastToast(), told)
+        mouseClick(button("retryButton"))
+        tryCompare(toasts, "count", 2, 2000)
+        compare(lastToast(), told)
+        // The platform answers without storage: the job has failed and waits no more.
+        tryCompare(row, "status", 1, 10000)
+        verify(!wait.visible)
+        FakePlatform.reset()
+    }
+
     // A failed download says why when its name is hovered, also one that failed while shown;
     // a task that is not failed shows no old reason.
     function test_failedDownloadShowsReason() {

@@ -3,6 +3,7 @@
 
 #include "boxcloser.h"
 #include "logcapture.h"
+#include "platformoutage.h"
 #include "readpermissionsapply.h"
 #include "upload/uploadmanager.h"
 #include "upload/uploadthread.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,6 +99,7 @@ private slots:
     void outageRetriesSpreadAndResume();
     void outageSaysSoAtOnce();
     void silentTaskDoesNotHoldAnOutage();
+    void platformAskedOncePerPeriod();
     void loginResetsInterruptedTasks();
     void anotherUsersRowsAreLeftAlone();
     void lists();
@@ -722,6 +725,54 @@ void TestUploadManager::silentTaskDoesNotHoldAnOutage()
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(bed.value("s", "STATUS").toInt(), 1);
     QCOMPARE(log.count(silentStarts), 1);
+}
+
+// Uploads and downloads wait for the platform at once: it is asked whether it answers once a
+// period, not once per queue.
+void TestUploadManager::platformAskedOncePerPeriod()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    const int period = 400;
+    UploadManager::setRetryDelays(60, period);
+    bed.platform.chunkFault = [](int, FakePlatformServer::Reply *reply) {
+        reply->drop = true;
+        return true;
+    };
+    QMutex mutex;
+    QList<qint64> asked;
+    QElapsedTimer clock;
+    clock.start();
+    bed.server.route("*", "/api/survivalNotice", [&](const FakePlatformServer::Request &) {
+        QMutexLocker locker(&mutex);
+        asked << clock.elapsed();
+        FakePlatformServer::Reply reply;
+        reply.status = 503; // the gateway says the platform is away
+        return reply;
+    });
+    QVERIFY(bed.insertTask("a", bed.makeFile("a.mp4", "abc")));
+    LogCapture log;
+    {
+        UploadManager manager(nullptr);
+        // The download queue keeps its waiting rows the same way.
+        PlatformOutage downloads(&WebNet::askPlatform,
+                                 {[](const QStringList &ids) { return ids; }, [](const QStringList &) {}});
+        manager.startUpload("a");
+        QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 1 && manager.taskCount() == 0; }, 20000));
+        downloads.note("d1");
+        QVERIFY(QTest::qWaitFor([&] {
+            QMutexLocker locker(&mutex);
+            return asked.size() >= 6;
+        }, 20000));
+    }
+    QMutexLocker locker(&mutex);
+    // Five periods between the first question and the sixth (a timer may fire a little early).
+    QVERIFY2(asked.at(5) - asked.at(0) >= 5 * period * 9 / 10,
+             qPrintable(QStringLiteral("six questions in %1 ms").arg(asked.at(5) - asked.at(0))));
+    const int questions = asked.size();
+    locker.unlock();
+    // Every question has had its answer before the case ends.
+    QTRY_COMPARE(log.count(QStringLiteral("WebNet the platform answers: false")), questions);
 }
 
 void TestUploadManager::loginResetsInterruptedTasks()
