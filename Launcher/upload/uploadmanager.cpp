@@ -378,9 +378,7 @@ bool UploadManager::ingestJobKnown(const QString &taskId)
             // retry by the user would; its end is told when it comes.
             qDebug() << "ingest job handed over again after it failed, resumed:" << taskId;
             showToast(QStringLiteral("任务【%1】已存在,继续上传未完成的部分").arg(taskId));
-            startUploadTasks(taskId, false, true);
-            if (m_inRunningUi)
-                emit refresh();
+            retryTasks(taskId);
             return true;
         }
         QString state;

@@ -138,6 +138,8 @@ private:
     // is taken as it is now (sent anew); otherwise the recorded file is the one to send.
     void startUploadTasks(const QString &ids, bool fromUi, bool takeFileAsItIs);
     void recordFileAsItIs(UPLOAD_TASK *task, const QFileInfo &file);
+    // The failed tasks of ids start again with what is left, the files taken as they are now.
+    void retryTasks(const QString &ids);
     void startNextWaitingTasks(const QString &exceptId);
     int deleteUploadTaskById(const QString &id);
     // The record in the task list (a top-level task or one of its children), else null.

@@ -408,7 +408,12 @@ void UploadManager::retry()
             tellReservationWait();
         return;
     }
-    startUploadTasks(ids.join(QLatin1Char(',')), false, true);
+    retryTasks(ids.join(QLatin1Char(',')));
+}
+
+void UploadManager::retryTasks(const QString &ids)
+{
+    startUploadTasks(ids, false, true);
     if (m_inRunningUi)
         emit refresh();
 }

@@ -4,6 +4,7 @@
 #include "qmltestobjects.h"
 #include "database/database.h"
 #include "fakeplatformserver.h"
+#include "fakeuploadplatform.h"
 #include "global.h"
 #include "launcherobjects.h"
 #include "logcapture.h"
@@ -32,9 +33,11 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSqlDatabase>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <memory>
+#include <utility>
 
 // Test-only switches the QML tests use to put the shell's process-wide state where a case
 // needs it. Exposed as "TestShell".
@@ -201,6 +204,9 @@ public:
                                   qMin(int(fy * picture.height()), picture.height() - 1));
     }
 
+    // How often a failed upload is restarted by itself (-1: never); the count before.
+    Q_INVOKABLE int setUploadRestarts(int restarts) { return std::exchange(retryUploadMaxCount, restarts); }
+
     // What the shell does once the login went through, and a change of tab made elsewhere.
     Q_INVOKABLE void login() { emit baseSlots->loginFinish(); }
     Q_INVOKABLE void setCurrentTab(int tab) { baseSlots->updateCurrentTab(tab); }
@@ -240,9 +246,7 @@ public:
     {
         if (!m_server.start())
             return false;
-        m_server.route("*", QStringLiteral("*"), [this](const FakePlatformServer::Request &request) {
-            return answer(request);
-        });
+        routeAll();
         return true;
     }
     QString baseUrl() const { return m_server.baseUrl(); }
@@ -318,12 +322,61 @@ public:
                            }});
     }
 
-    // Forgets the replies and the requests received.
+    // From now until reset() the platform's upload side answers as FakeUploadPlatform does
+    // (reservation, chunked upload, registration): files go over HTTP, with the upload token of
+    // a login.
+    Q_INVOKABLE void serveUploads()
+    {
+        if (m_uploads)
+            return;
+        m_uploads = std::make_unique<FakeUploadPlatform>(&m_server);
+        m_uploads->fileChunkFault = [this](const QString &fileId, int, FakePlatformServer::Reply *reply) {
+            if (!m_refusedChunksOf.contains(fileId))
+                return false;
+            reply->status = 500;
+            reply->contentType = "text/html";
+            reply->body = "<html><body><h1>HTTP Status 500 - Internal Server Error</h1></body></html>";
+            return true;
+        };
+        m_tokenBefore = std::exchange(strUploadToken, QStringLiteral("qml-upload-token"));
+        m_workModeBefore = std::exchange(workMode, 1);
+    }
+    // Chunks of the file of this task id are refused with HTTP 500 (an error page) or taken.
+    Q_INVOKABLE void refuseChunks(const QString &fileId, bool refused)
+    {
+        if (refused)
+            m_refusedChunksOf.insert(fileId);
+        else
+            m_refusedChunksOf.remove(fileId);
+    }
+    // Whether the platform holds the file of this task id as the local file at path is.
+    Q_INVOKABLE bool holdsAsOnDisk(const QString &fileId, const QString &path) const
+    {
+        QFile file(path);
+        return m_uploads && m_uploads->file(fileId) && file.open(QIODevice::ReadOnly)
+               && m_uploads->assembled(fileId) == file.readAll();
+    }
+    // The chunk bytes received for the file of this task id, repeats included.
+    Q_INVOKABLE double chunkBytesReceived(const QString &fileId) const
+    {
+        const FakeUploadPlatform::StoredFile *file = m_uploads ? m_uploads->file(fileId) : nullptr;
+        return file ? double(file->bytesReceived) : 0;
+    }
+
+    // Forgets the replies and the requests received, and the upload side.
     Q_INVOKABLE void reset()
     {
         m_replies.clear();
         m_handlers.clear();
         clearRequests();
+        if (m_uploads) {
+            m_server.clearRoutes();
+            routeAll();
+            m_uploads.reset();
+            m_refusedChunksOf.clear();
+            strUploadToken = m_tokenBefore;
+            workMode = m_workModeBefore;
+        }
     }
     Q_INVOKABLE void clearRequests() { m_server.clearRequests(); }
     // Requests of the client still out: a case waits for none before it ends, so that no reply
@@ -362,6 +415,14 @@ private:
         int delayMs = 0;
     };
 
+    // Every request goes to the handlers and canned replies.
+    void routeAll()
+    {
+        m_server.route("*", QStringLiteral("*"), [this](const FakePlatformServer::Request &request) {
+            return answer(request);
+        });
+    }
+
     FakePlatformServer::Reply answer(const FakePlatformServer::Request &request)
     {
         for (auto it = m_handlers.crbegin(); it != m_handlers.crend(); ++it) {
@@ -392,6 +453,10 @@ private:
     QList<Canned> m_replies;
     QList<Handler> m_handlers;
     QJSEngine *m_engine = nullptr;
+    std::unique_ptr<FakeUploadPlatform> m_uploads;
+    QSet<QString> m_refusedChunksOf;
+    QString m_tokenBefore;
+    int m_workModeBefore = 0;
 };
 
 // Runs the QML test documents of a folder against Launcher's own QML types and resources and

@@ -565,6 +565,55 @@ TestCase {
         tryVerify(function () { return row.toolTip === null })
     }
 
+    // An ingest job whose main file the platform refuses (HTTP 500) fails after its audio files
+    // were sent whole, and says why in words. Once the platform takes the file again, 一键重试
+    // finishes the job: the audio files are not sent again, and the platform holds every file as
+    // it is on the disk.
+    function test_failedIngestJobFinishesAfterRetry() {
+        FakePlatform.serveUploads()
+        var restarts = TestShell.setUploadRestarts(-1)
+        QUploadModel.init()
+        window.tabTo("transfer")
+        var p = transfer.currentPanel
+        compare(p.objectName, "transRightRunningPanelObjectName")
+        var paths = [TestShell.makeTextFile("retry/c.mxf", "the main file of the job"),
+                     TestShell.makeTextFile("retry/c_A1.wav", "left"),
+                     TestShell.makeTextFile("retry/c_A2.wav", "right")]
+        var files = ""
+        for (var i = 0; i < paths.length; ++i)
+            files += "<INGESTFILE enumFileType=\"0\" strFileName=\"" + paths[i].split("/").pop()
+                     + "\" strLocalFullFileName=\"" + paths[i] + "\"/>"
+        var xml = TestShell.makeTextFile("retry/job.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><MetaData><Object ObjectID=\"R3\" ObjectName=\"重试\" "
+            + "CCID=\"视音频\" Type=\"0\"/><source>Import</source><importConfigId>scp</importConfigId>"
+            + "<folderId>f7</folderId><domainType>0</domainType><taskInfo><![CDATA[<TASK>" + files
+            + "</TASK>]]></taskInfo></MetaData></Root>")
+        FakePlatform.refuseChunks("J3", true)
+        QUploadModel.messageReceived("ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=J3&userID=U1&tenantID=T1")
+        function jobStatus() { return Number(TestShell.sql("select STATUS from TSK_UPLOAD where ID='J3'")) }
+        tryVerify(function () { return jobStatus() === 1 }, 20000, "status " + jobStatus())
+        compare(TestShell.sql("select ERRORDESC from TSK_UPLOAD where ID='J3'"), "平台处理请求时出错(HTTP 500),请稍后重试")
+        var left = TestShell.sql("select ID from TSK_UPLOAD where PARENTID='J3' and FILENAME='c_A1.wav'")
+        var right = TestShell.sql("select ID from TSK_UPLOAD where PARENTID='J3' and FILENAME='c_A2.wav'")
+        verify(FakePlatform.holdsAsOnDisk(left, paths[1]))
+        verify(FakePlatform.holdsAsOnDisk(right, paths[2]))
+        p.refresh()
+        var row = rowAt(p, p.indexOfId("J3"))
+        verify(row)
+        compare(row.status, 1)
+
+        FakePlatform.refuseChunks("J3", false)
+        mouseClick(button("retryButton"))
+        tryVerify(function () { return jobStatus() === 6 }, 20000, "status " + jobStatus())
+        verify(FakePlatform.holdsAsOnDisk("J3", paths[0]))
+        verify(FakePlatform.holdsAsOnDisk(left, paths[1]))
+        verify(FakePlatform.holdsAsOnDisk(right, paths[2]))
+        compare(FakePlatform.chunkBytesReceived(left), 4)
+        compare(FakePlatform.chunkBytesReceived(right), 5)
+        TestShell.setUploadRestarts(restarts)
+        FakePlatform.reset()
+    }
+
     // An ingest job of two files whose storage reservation waits for the platform: its row shows
     // the size of both files and that it waits for the platform, and 开始 and 一键重试 say so
     // rather than doing nothing. When the platform answers, the row no longer says it waits.

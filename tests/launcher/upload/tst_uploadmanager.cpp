@@ -55,6 +55,17 @@ class ReportReceiver : public QTcpServer
 {
 public:
     QList<QByteArray> reports;
+    // The statuses told of one task, in the order the reports came.
+    QList<int> statusesOf(const QString &taskId) const
+    {
+        QList<int> seen;
+        for (const QByteArray &report : reports) {
+            const QJsonObject body = QJsonDocument::fromJson(report.mid(report.indexOf("\r\n\r\n") + 4)).object();
+            if (body.value("taskID").toString() == taskId)
+                seen << body.value("status").toInt();
+        }
+        return seen;
+    }
     ReportReceiver()
     {
         listen(QHostAddress::LocalHost, 0);
@@ -1121,15 +1132,7 @@ void TestUploadManager::ingestJobWhoseReservationFails()
         bed.server.stop();
     manager.messageReceived("ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=TASK1&userID=U1&tenantID=T1");
     QTRY_COMPARE(bed.value("TASK1", "STATUS").toInt(), 1);
-    const auto statuses = [&] {
-        QList<int> seen;
-        for (const QByteArray &report : receiver.reports) {
-            const QJsonObject body = QJsonDocument::fromJson(report.mid(report.indexOf("\r\n\r\n") + 4)).object();
-            if (body.value("taskID").toString() == QLatin1String("TASK1"))
-                seen << body.value("status").toInt();
-        }
-        return seen;
-    };
+    const auto statuses = [&] { return receiver.statusesOf("TASK1"); };
     QTRY_COMPARE(statuses(), QList<int>{11});
     if (!platformDown) {
         QCOMPARE(bed.value("TASK1", "ERRORDESC").toString(), QStringLiteral("预约空间失败"));
@@ -1203,13 +1206,7 @@ void TestUploadManager::ingestJobHandedOverAgain()
     manager.callBackIngest("marker", 6, "success");
     QTRY_VERIFY(std::any_of(receiver.reports.cbegin(), receiver.reports.cend(),
                             [](const QByteArray &r) { return r.contains("\"marker\""); }));
-    QList<int> told;
-    for (const QByteArray &r : qAsConst(receiver.reports)) {
-        const QJsonObject body = QJsonDocument::fromJson(r.mid(r.indexOf("\r\n\r\n") + 4)).object();
-        if (body.value("taskID").toString() == "TASK1")
-            told << body.value("status").toInt();
-    }
-    QCOMPARE(told, report ? QList<int>{report} : QList<int>());
+    QCOMPARE(receiver.statusesOf("TASK1"), report ? QList<int>{report} : QList<int>());
 }
 
 void TestUploadManager::failedIngestJobFinishes_data()
@@ -1262,15 +1259,7 @@ void TestUploadManager::failedIngestJobFinishes()
     const QString link = "ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=TASK1&userID=U1&tenantID=T1";
     const quint16 port = bed.server.port();
     ReportReceiver receiver;
-    const auto told = [&receiver] {
-        QList<int> seen;
-        for (const QByteArray &report : receiver.reports) {
-            const QJsonObject body = QJsonDocument::fromJson(report.mid(report.indexOf("\r\n\r\n") + 4)).object();
-            if (body.value("taskID").toString() == QLatin1String("TASK1"))
-                seen << body.value("status").toInt();
-        }
-        return seen;
-    };
+    const auto told = [&receiver] { return receiver.statusesOf("TASK1"); };
     QScopedPointer<UploadManager> manager(new UploadManager(nullptr));
     manager->setIngestReportPort(receiver.serverPort());
     manager->init();

@@ -61,6 +61,7 @@ private slots:
     void existingResourceIsNotSent();
     void faults_data();
     void faults();
+    void childrenFirst_data();
     void childrenFirst();
     void copyMode();
     void localFileFaults_data();
@@ -501,20 +502,29 @@ void TestUploadTransfer::faults()
     }
 }
 
+void TestUploadTransfer::childrenFirst_data()
+{
+    QTest::addColumn<int>("status"); // of the video and its files when the user starts it
+    QTest::newRow("waiting") << 2;
+    // Paused by the user before: the pause of its files does not hold them back now.
+    QTest::newRow("paused") << 3;
+}
+
 void TestUploadTransfer::childrenFirst()
 {
+    QFETCH(int, status);
     UploadTestBed bed;
     QVERIFY(bed.ready);
     const QByteArray video = UploadTestBed::randomBytes(kChunk + 3, 1);
     const QByteArray left = UploadTestBed::randomBytes(1000, 2);
     const QByteArray right = UploadTestBed::randomBytes(2000, 3);
-    QVERIFY(bed.insertTask("v", bed.makeFile("v.mxf", video), {{"ISVASEPARATE", 1}}));
+    QVERIFY(bed.insertTask("v", bed.makeFile("v.mxf", video), {{"ISVASEPARATE", 1}, {"STATUS", status}}));
     QVERIFY(bed.insertTask("a1", bed.makeFile("v_A1.wav", left),
-                           {{"ISVASEPARATE", 1}, {"PARENTID", "v"}, {"TYPE", 1}, {"DESTFILEPATH", ""}}));
+                           {{"ISVASEPARATE", 1}, {"PARENTID", "v"}, {"TYPE", 1}, {"DESTFILEPATH", ""}, {"STATUS", status}}));
     QVERIFY(bed.insertTask("a2", bed.makeFile("v_A2.wav", right),
-                           {{"ISVASEPARATE", 1}, {"PARENTID", "v"}, {"TYPE", 1}, {"DESTFILEPATH", ""}}));
+                           {{"ISVASEPARATE", 1}, {"PARENTID", "v"}, {"TYPE", 1}, {"DESTFILEPATH", ""}, {"STATUS", status}}));
     UploadManager manager(nullptr);
-    manager.startUpload("v");
+    manager.startUpload("v", true);
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(bed.value("v", "STATUS").toInt(), 6);
     QCOMPARE(bed.value("a1", "STATUS").toInt(), 6);
