@@ -777,8 +777,9 @@ void TestUploadManager::platformAskedOncePerPeriod()
         }, 20000));
     }
     QMutexLocker locker(&mutex);
-    // Five periods between the first question and the sixth (a timer may fire a little early).
-    QVERIFY2(asked.at(5) - asked.at(0) >= 5 * period * 9 / 10,
+    // Five periods between the first question and the sixth; asked by each queue, they would
+    // come in pairs, two periods apart. (A late tick shortens the gap to the next one.)
+    QVERIFY2(asked.at(5) - asked.at(0) >= 7 * period / 2,
              qPrintable(QStringLiteral("six questions in %1 ms").arg(asked.at(5) - asked.at(0))));
     const int questions = asked.size();
     locker.unlock();
