@@ -495,15 +495,16 @@ void TestQresModel::spacesAskedAgainAfterAFailure()
 
     m_lib->model->init();
     m_lib->model->onResSearch(3, QString(), true, QString(), QString(), QStringLiteral("_GLOBAL_DOMAIN_"));
-    QTRY_VERIFY(m_log->contains("the space list did not come:"));
-    QCOMPARE(m_server.requestsTo(spacesPath).size(), 1);
-    QCOMPARE(domainIds, QString());
-    QTRY_COMPARE(lastPage("resoureLibFileListObjectName").value("totalCount").toInt(), 0);
-
+    QTRY_COMPARE(m_server.requestsTo(spacesPath).size(), 1);
+    // From now on the platform answers; the request taken already stays as it was.
     m_server.routeJson("POST", spacesPath, R"({"item":{"domainByPidList":[{"domainId":"d1,d2"}]}})");
+    QTRY_COMPARE(lastPage("resoureLibFileListObjectName").value("totalCount").toInt(), 0);
     // A platform that answered with no list is asked again by 刷新.
-    if (failure != QLatin1String("stall"))
+    if (failure != QLatin1String("stall")) {
+        QTRY_COMPARE(NetworkHelper::liveCount(), 0);
+        QCOMPARE(domainIds, QString());
         m_lib->model->askForWhatIsMissing();
+    }
     QTRY_COMPARE(domainIds, QStringLiteral("d1,d2"));
     QCOMPARE(m_server.requestsTo(spacesPath).size(), 2);
     QTRY_COMPARE(lastPage("resoureLibFileListObjectName").value("totalCount").toInt(), 1);

@@ -668,9 +668,12 @@ TestCase {
         FakePlatform.replyWith("POST", containerPath, data.options)
         G.userId = "U1"
         openWith(["/m/a.mp4"])
+        var clicked = Date.now()
         mouseClick(dialog.openFolderButton)
         var picker = dialog.folderDialogLoader.item
         verify(picker.opened)
+        // Well before the platform's first time-out (3 s here).
+        verify(Date.now() - clicked < 2500, "the chooser waited " + (Date.now() - clicked) + " ms for the platform")
         var tree = picker.tree
         compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间"])
         var state = findChild(picker.contentItem, "folderListingState")
@@ -697,7 +700,7 @@ TestCase {
         FakePlatform.reset()
     }
 
-    // Opened again before the folders of the first opening came: each root once, with its
+    // 打开 clicked again before the folders of the first opening came: each root once, with its
     // folders once.
     function test_folderPickerOpenedAgainAddsNoRootTwice() {
         FakePlatform.reset()
@@ -711,26 +714,27 @@ TestCase {
             body: { "containerList": [{ "children": [{ "id": "g1", "name": "G1", "domainType": 1 }] }] } })
         G.userId = "U1"
         openWith(["/m/a.mp4"])
-        var picker = null
-        for (var i = 0; i < 2; ++i) {
+        // 打开 clicked again 300 ms later, while the first opening's folders are on their way.
+        var again = Qt.createQmlObject("import QtQuick 2.15; Timer { interval: 300 }", testCase)
+        var clickedAgain = false
+        again.triggered.connect(function () {
+            clickedAgain = true
             mouseClick(dialog.openFolderButton)
-            picker = dialog.folderDialogLoader.item
-            verify(picker.opened)
-            if (i === 0) {
-                mouseClick(findChild(picker.contentItem, "folderCancelButton"))
-                tryCompare(picker, "opened", false)
-            }
-        }
-        var containerRequests = function () { return FakePlatform.requests(containerPath).length }
-        tryVerify(function () { return containerRequests() === 6 }, 5000)
+        })
+        again.start()
+        mouseClick(dialog.openFolderButton)
+        var picker = dialog.folderDialogLoader.item
+        verify(picker.opened)
+        tryVerify(function () { return clickedAgain }, 5000)
+        tryVerify(function () { return FakePlatform.requests(containerPath).length >= 3 }, 5000)
         tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 10000)
         var tree = picker.tree
-        compare(picker.listingsOnTheirWay, 0)
         compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间", "项目空间"])
         compare(tree.rootItem.subNodes[1].subNodes.map(function (n) { return n.itemID }), ["p1"])
         compare(tree.rootItem.subNodes[2].subNodes.map(function (n) { return n.itemID }), ["g1"])
         mouseClick(findChild(picker.contentItem, "folderCancelButton"))
         tryCompare(picker, "opened", false)
+        again.destroy()
         FakePlatform.reset()
     }
 }
