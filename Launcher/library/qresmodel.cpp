@@ -126,14 +126,27 @@ void QresModel::init()
     m_spacesKnown = false;
     m_spacesOnTheirWay = false;
     m_answered.clear();
+    m_askedAt.clear();
     m_outage.clear();
     if (sharedWebNet) {
-        sharedWebNet->loadEnvironment();
+        askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
         askForSpaces();
-        sharedWebNet->GetResourceClassify();
-        sharedWebNet->GetOperationGroup();
+        askUnlessAnswered(GET_RESOURCE_CLASSIFY, &WebNet::GetResourceClassify);
+        askUnlessAnswered(GET_OPERATION_GROUP, &WebNet::GetOperationGroup);
     }
     resumePendingDownloads();
+}
+
+void QresModel::askUnlessAnswered(HttpAction kind, void (WebNet::*ask)())
+{
+    // The longest time-out of these requests: an earlier one asked for less long ago may still
+    // be on its way, and its answer is taken when it comes.
+    constexpr int kLoginRequestMs = 30000;
+    QElapsedTimer &asked = m_askedAt[kind];
+    if (m_answered.contains(kind) || (asked.isValid() && asked.elapsed() < WebNet::effectiveTimeout(kLoginRequestMs)))
+        return;
+    asked.start();
+    (sharedWebNet->*ask)();
 }
 
 void QresModel::askForSpaces()
@@ -152,13 +165,9 @@ void QresModel::askForWhatIsMissing()
         qDebug() << "the space list is asked for again";
         askForSpaces();
     }
-    // Asked again only while no answer came; an answer on its way meanwhile is taken as well.
-    if (!m_answered.contains(LOAD_ENVIRONMENT))
-        sharedWebNet->loadEnvironment();
-    if (!m_answered.contains(GET_RESOURCE_CLASSIFY))
-        sharedWebNet->GetResourceClassify();
-    if (!m_answered.contains(GET_OPERATION_GROUP))
-        sharedWebNet->GetOperationGroup();
+    askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
+    askUnlessAnswered(GET_RESOURCE_CLASSIFY, &WebNet::GetResourceClassify);
+    askUnlessAnswered(GET_OPERATION_GROUP, &WebNet::GetOperationGroup);
     if (m_treeModel)
         m_treeModel->loadMissingRoots();
 }

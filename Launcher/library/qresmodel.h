@@ -3,6 +3,8 @@
 #include "platformoutage.h"
 #include "webnet.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -238,12 +240,16 @@ signals:
 
 private:
     void askForSpaces();
+    // Asks for one of the login's answers that has not come, unless it was asked for within its
+    // time-out.
+    void askUnlessAnswered(HttpAction kind, void (WebNet::*ask)());
     void answerMissing(HttpAction action, QString context, QString reason, bool answered);
 
     bool m_loggedIn = false;
     bool m_spacesKnown = false;
     bool m_spacesOnTheirWay = false;
     QSet<int> m_answered; // request kinds of the login answered since
+    QHash<int, QElapsedTimer> m_askedAt;
     PlatformOutage m_outage;
     int m_folderListTicket = 0;
 };
