@@ -4,6 +4,7 @@
 #include "database/database.h"
 #include "global.h"
 #include "loginuser.h"
+#include "treeView/qtreemodel.h"
 
 #include <QDebug>
 #include <QDir>
@@ -64,6 +65,9 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
     , m_treeModel(treeModel)
     , m_assetTreeModel(assetTreeModel)
     , m_installRoot(installRoot)
+    , m_outage(&WebNet::askPlatform,
+               {[this](const QStringList &ids) { return m_loggedIn && !m_spacesKnown ? ids : QStringList(); },
+                [this](const QStringList &) { askForWhatIsMissing(); }})
 {
     qDebug() << "QresModel appParentPath: " << installRoot;
     QDir root(installRoot);
@@ -94,6 +98,7 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
                 Qt::QueuedConnection);
         connect(sharedWebNet, &WebNet::organizationTreeSig, this, &QresModel::organizationTreeSlot);
         connect(sharedWebNet, &WebNet::searchFolderResForDownRet, this, &QresModel::searchFolderResForDownRet);
+        connect(sharedWebNet, &WebNet::answerMissing, this, &QresModel::answerMissing);
     }
 
     connect(&mWaitDownloadTimer, &QTimer::timeout, this, &QresModel::loopWaitDownloadTask);
@@ -117,18 +122,93 @@ QObject *QresModel::model()
 void QresModel::init()
 {
     qDebug() << "QresModel init  be called";
+    m_loggedIn = true;
+    m_spacesKnown = false;
+    m_spacesOnTheirWay = false;
+    m_answered.clear();
+    m_askedAt.clear();
+    m_outage.clear();
     if (sharedWebNet) {
-        sharedWebNet->loadEnvironment();
-        sharedWebNet->loadDomainByPid();
-        sharedWebNet->GetResourceClassify();
-        sharedWebNet->GetOperationGroup();
+        askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
+        askForSpaces();
+        askUnlessAnswered(GET_RESOURCE_CLASSIFY, &WebNet::GetResourceClassify);
+        askUnlessAnswered(GET_OPERATION_GROUP, &WebNet::GetOperationGroup);
     }
     resumePendingDownloads();
+}
+
+void QresModel::askUnlessAnswered(HttpAction kind, void (WebNet::*ask)())
+{
+    // The longest time-out of these requests: an earlier one asked for less long ago may still
+    // be on its way, and its answer is taken when it comes.
+    constexpr int kLoginRequestMs = 30000;
+    QElapsedTimer &asked = m_askedAt[kind];
+    if (m_answered.contains(kind) || (asked.isValid() && asked.elapsed() < WebNet::effectiveTimeout(kLoginRequestMs)))
+        return;
+    asked.start();
+    (sharedWebNet->*ask)();
+}
+
+void QresModel::askForSpaces()
+{
+    if (!sharedWebNet)
+        return;
+    m_spacesOnTheirWay = true;
+    sharedWebNet->loadDomainByPid();
+}
+
+void QresModel::askForWhatIsMissing()
+{
+    if (!m_loggedIn || !sharedWebNet)
+        return;
+    if (!m_spacesKnown && !m_spacesOnTheirWay) {
+        qDebug() << "the space list is asked for again";
+        askForSpaces();
+    }
+    askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
+    askUnlessAnswered(GET_RESOURCE_CLASSIFY, &WebNet::GetResourceClassify);
+    askUnlessAnswered(GET_OPERATION_GROUP, &WebNet::GetOperationGroup);
+    if (m_treeModel)
+        m_treeModel->loadMissingRoots();
+}
+
+void QresModel::answerMissing(HttpAction action, QString context, QString reason, bool answered)
+{
+    if (action == GET_FOLDER_SPACE) {
+        if (context == m_spaceFolderId)
+            emit folderSpaceFailed(reason);
+        return;
+    }
+    if (action != LOAD_DOMAIN_BY_PID || !m_loggedIn)
+        return;
+    m_spacesOnTheirWay = false;
+    qWarning() << "the space list did not come:" << reason;
+    // Without an answer the platform is asked until it answers; then the library asks again for
+    // what it lacks. A platform that answered with an error is asked again by 刷新.
+    if (!answered)
+        m_outage.note(QStringLiteral("spaces"));
+}
+
+int QresModel::listFolderChildren(int domainType, QString parentId)
+{
+    const int ticket = ++m_folderListTicket;
+    if (!sharedWebNet) {
+        QMetaObject::invokeMethod(
+            this, [this, ticket] { emit folderChildrenListed(ticket, QJsonArray(), QStringLiteral("平台无应答")); },
+            Qt::QueuedConnection);
+        return ticket;
+    }
+    sharedWebNet->listFolderChildren(domainType, parentId, this, [this, ticket](QJsonArray folders, QString failure) {
+        emit folderChildrenListed(ticket, folders, failure);
+    });
+    return ticket;
 }
 
 void QresModel::logout()
 {
     qDebug() << "QresModel logout be invoked";
+    m_loggedIn = false;
+    m_outage.clear();
     mWaitDownloadTimer.stop();
     WebNet::forgetSpaces();
     savePendingDownloads();
@@ -184,12 +264,14 @@ void QresModel::GetFolderSpaceFinished(double nUsed, double nTol, QString folder
 
 void QresModel::GetOperationGroupSlot(QJsonObject jsonObj)
 {
+    m_answered.insert(GET_OPERATION_GROUP);
     if (m_baseSlots)
         m_baseSlots->loadOperationGroup(jsonObj);
 }
 
 void QresModel::GetResourceClassifySlot(QJsonObject jsonObj)
 {
+    m_answered.insert(GET_RESOURCE_CLASSIFY);
     if (m_baseSlots)
         m_baseSlots->loadResourceClassify(jsonObj);
 }

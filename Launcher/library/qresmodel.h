@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platformoutage.h"
 #include "webnet.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -217,4 +220,36 @@ private:
     // answers of a chain that a later selection replaced never reach the flags.
     QPointer<WebNet> mPrivilegeNet;
     UserPrivileges mChainFirstAnswer; // flags of the all-spaces answer of the running chain
+
+    // What the library asks for at the login and may lack when the platform did not answer.
+public:
+    // Asks again for what the library has not got since the login (the space list, the
+    // environment values, the resource classes, the operation groups, the folder tree's
+    // roots), unless it is on its way: 刷新 calls it, and so does the platform's answer after
+    // the space list went unanswered.
+    Q_INVOKABLE void askForWhatIsMissing();
+    // The folders below parentId for the import dialog's folder chooser, asked without waiting;
+    // the answer comes as folderChildrenListed with the number returned here.
+    Q_INVOKABLE int listFolderChildren(int domainType, QString parentId);
+    bool spacesKnown() const { return m_spacesKnown; }
+
+signals:
+    void folderChildrenListed(int ticket, QJsonArray folders, QString failure);
+    // The import dialog's space line: the space of the folder asked for last got no answer.
+    void folderSpaceFailed(QString reason);
+
+private:
+    void askForSpaces();
+    // Asks for one of the login's answers that has not come, unless it was asked for within its
+    // time-out.
+    void askUnlessAnswered(HttpAction kind, void (WebNet::*ask)());
+    void answerMissing(HttpAction action, QString context, QString reason, bool answered);
+
+    bool m_loggedIn = false;
+    bool m_spacesKnown = false;
+    bool m_spacesOnTheirWay = false;
+    QSet<int> m_answered; // request kinds of the login answered since
+    QHash<int, QElapsedTimer> m_askedAt;
+    PlatformOutage m_outage;
+    int m_folderListTicket = 0;
 };

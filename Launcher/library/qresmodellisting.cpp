@@ -334,6 +334,7 @@ void QresModel::clearSearchKeyFrameIconUrl()
 
 void QresModel::loadEnviromentSlot(QJsonArray enviroment)
 {
+    m_answered.insert(LOAD_ENVIRONMENT);
     // Neither the reply nor the mount configuration is logged: they carry storage credentials.
     knnDebug = false;
     bool useVectorSearch = false;

@@ -133,6 +133,8 @@ void QresModel::loadDomainByPidListSlot(QJsonArray domainList)
         }
     }
     domainIds = ids.join(QLatin1Char(','));
+    m_spacesKnown = true;
+    m_spacesOnTheirWay = false;
     qDebug() << "---loadDomainByPidListSlot---domainIds:" << domainIds;
     WebNet::spacesArrived();
 }

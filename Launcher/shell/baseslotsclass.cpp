@@ -4,6 +4,7 @@
 #include "global.h"
 #include "loginuser.h"
 #include "loginwindow.h"
+#include "startupwait.h"
 #include "webnet.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -85,19 +87,22 @@ void BaseSlotsClass::adoptMainWindowForTesting(QQuickWindow *window)
 
 void BaseSlotsClass::prepareStartup()
 {
+    // Ends once the application information has come, in initUI.
+    m_startupWait = std::make_unique<StartupWait>();
     if (sharedWebNet) {
         // A mount left by an earlier run that did not end normally.
         sharedWebNet->rUnMount();
-        sharedWebNet->loadSystemType();
-        sharedWebNet->loadDefaultEnvironment();
+        m_startupWait->run([] { sharedWebNet->loadSystemType(); });
+        m_startupWait->run([] { sharedWebNet->loadDefaultEnvironment(); });
     }
     // On its own instance, so its completion cannot end a wait on the shared one.
     if (startupWebNet)
-        startupWebNet->GetUploadToken();
+        m_startupWait->run([] { startupWebNet->GetUploadToken(); });
 }
 
 void BaseSlotsClass::initUI()
 {
+    const auto endStartupWait = qScopeGuard([this] { m_startupWait.reset(); });
     if (!m_engine)
         return;
     initQmlResources();
@@ -123,8 +128,10 @@ void BaseSlotsClass::initUI()
     findNamedObjects();
     connectMainWindow();
 
-    if (sharedWebNet)
-        sharedWebNet->ReadApplicaton();
+    if (sharedWebNet) {
+        const auto readApplication = [] { sharedWebNet->ReadApplicaton(); };
+        m_startupWait ? m_startupWait->run(readApplication) : readApplication();
+    }
 
     m_heartTimer = new QTimer;
     connect(m_heartTimer, &QTimer::timeout, this, &BaseSlotsClass::sendHeart);

@@ -13,8 +13,10 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class LoginWindow;
+class StartupWait;
 class QApplication;
 class QProcess;
 class QQmlApplicationEngine;
@@ -227,6 +229,8 @@ private:
     QString m_currentNavPath;
     QString m_lastRefreshPath;
     QTimer *m_heartTimer = nullptr;
+    // Says that the platform does not answer while the start-up requests wait for it.
+    std::unique_ptr<StartupWait> m_startupWait;
     QMutex m_mutex;
     int m_refreshDelayMs = 10000;
 

@@ -66,6 +66,10 @@ signals:
     void clickTreeDomainTypeSig(int domainType, QString folderId, QString domainId);
     void openFolder(QModelIndex index);
     void folderSpaceSig(double used, double total);
+    // The storage line's folder has another space than the one shown: it is asked for, or it
+    // could not be had (reason in the user's words).
+    void folderSpaceWaiting();
+    void folderSpaceFailed(QString reason);
 
 public slots:
     // Merges one reply level into pParentItem; true when the parent has children afterwards.

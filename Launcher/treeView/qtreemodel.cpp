@@ -14,6 +14,24 @@ QTreeModel::QTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &QTreeModel::loginFinish);
     connect(&m_folderLoadNet, &WebNet::LoadChildFolderFinished, this, &QTreeModel::LoadChildFolderFinished);
     connect(&m_folderSpaceNet, &WebNet::GetFolderSpaceFinished, this, &QTreeModel::GetFolderSpaceFinished);
+    connect(&m_folderSpaceNet, &WebNet::answerMissing, this,
+            [this](HttpAction action, const QString &folderId, const QString &reason) {
+                if (action == GET_FOLDER_SPACE && folderId == m_spaceFolderId)
+                    emit folderSpaceFailed(reason);
+            });
+}
+
+void QTreeModel::loadMissingRoots()
+{
+    if (m_loginUserId.isEmpty())
+        return;
+    SResFolderListAry unused;
+    if (!m_rootsLoaded.contains(kPublicDomain))
+        m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kPublicDomain, QStringLiteral("公共空间"), loginUserId(),
+                                                  loginTenantId(), true);
+    if (!m_rootsLoaded.contains(kGroupDomain))
+        m_folderLoadNet.LoadChildFolderByParentID(unused, 1, kGroupDomain, QStringLiteral("项目空间"), loginUserId(),
+                                                  loginTenantId(), true);
 }
 
 void QTreeModel::loginFinish()
@@ -21,6 +39,7 @@ void QTreeModel::loginFinish()
     qDebug() << "loginFinish be called";
     const QString userId = loginUserId();
     const QString tenantId = loginTenantId();
+    m_rootsLoaded.clear();
     SResFolderListAry unused;
     m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kPublicDomain, QStringLiteral("公共空间"), userId, tenantId,
                                               true);
@@ -63,6 +82,8 @@ void QTreeModel::LoadChildFolderFinished(SResFolderListAry &aryResFolderList, QS
     qDebug() << "CallBack LoadChildFolderFinished  ParentId:" << strParentId << "List.size" << aryResFolderList.size();
     if (strParentId == kGlobalDomain)
         return;
+    if (strParentId == kPublicDomain || strParentId == kGroupDomain)
+        m_rootsLoaded.insert(strParentId);
     QTreeItem *parent = findItem(strParentId);
     if (!parent) {
         if (strParentId != kGroupDomain || aryResFolderList.isEmpty())
@@ -200,11 +221,12 @@ void QTreeModel::askFolderSpace(const QString &folderId, int domainType, bool cl
                             || domainType == 17 || folderId == kGroupDomain || folderId == kGlobalDomain;
     if (hasNoSpace)
         emit folderSpaceSig(-1, -1);
-    else if (domainType == 0)
-        m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("public"), loginTenantId());
-    else if (domainType == 1)
-        m_folderSpaceNet.GetFolderSpace(folderId, QStringLiteral("group"), loginTenantId());
-    else if (clearOthers)
+    else if (domainType == 0 || domainType == 1) {
+        // What the line shows belongs to the folder left until this folder's answer comes.
+        emit folderSpaceWaiting();
+        m_folderSpaceNet.GetFolderSpace(folderId, domainType == 0 ? QStringLiteral("public") : QStringLiteral("group"),
+                                        loginTenantId());
+    } else if (clearOthers)
         emit folderSpaceSig(-1, -1);
 }
 

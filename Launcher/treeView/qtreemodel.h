@@ -3,6 +3,8 @@
 #include "treeView/foldertreemodel.h"
 #include "webnet.h"
 
+#include <QSet>
+
 // Folder tree of the production library. Exposed to QML as "QTreeModel".
 class QTreeModel : public FolderTreeModel
 {
@@ -26,6 +28,8 @@ public:
     Q_INVOKABLE void showFolderSpace(QString folderId, int domainType, bool again = false);
     Q_INVOKABLE void submitCensor(QString ruleCode, QString columnCode, QString columnName, QString resourceId);
     Q_INVOKABLE void logout() override;
+    // Asks again for the top levels of 公共空间 and 项目空间 that have not come since the login.
+    void loadMissingRoots();
 
 public slots:
     // Builds the domain roots and loads the first folder levels for the logged-in user.
@@ -45,4 +49,5 @@ private:
     WebNet m_folderSpaceNet; // folder space of this tree only
     QString m_spaceFolderId;
     QString m_loginUserId;
+    QSet<QString> m_rootsLoaded; // the roots whose top level came since the login
 };

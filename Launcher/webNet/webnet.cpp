@@ -32,6 +32,7 @@ enum class Failure {
     Copy,           // copyResResultSig with the same object: a failed copy is reported like a failed move
     Reservation,    // on a time-out: ReadFolderPathFinished with the context's ids and no destination
     Listing,        // LoadResFailed with the reason, for the newest listing of the list only
+    Unanswered,     // answerMissing with the reason and the context's text
 };
 
 enum class LogSuffix { None, ContextText, ContextFlag };
@@ -65,7 +66,7 @@ const CompletionRule kRules[] = {
     {LOAD_CHILD_FOLDER_BY_FOLDER_ID, "LoadChildFolderByFolderID timeout!", nullptr},
     {VUN_RES_LINK_LOAD_API, "LoadResInfo timeout!", nullptr, Failure::Listing},
     {RES_SEARCH, "LoadResInfo timeout!", nullptr, Failure::Listing},
-    {GET_FOLDER_SPACE, "GetFolderSpace timeout!", nullptr},
+    {GET_FOLDER_SPACE, "GetFolderSpace timeout!", nullptr, Failure::Unanswered},
     {SEARCH_FOLDER_RES_FOR_DOWN, "doSearchFolderRes timeout!", nullptr},
     {GET_UPLOAD_TOKEN, "GetUploadToken timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
     {READ_UPLOAD_PATH, "ReadUploadPath timeout!", nullptr, Failure::Reservation, LogSuffix::None, true, false,
@@ -75,7 +76,7 @@ const CompletionRule kRules[] = {
     {GET_USER_PRIVILEGE_LIST, "WebNet getUserPrivilegeList http fail! callbackInfo:",
      "WebNet getUserPrivilegeList http fail! callbackInfo:", Failure::None, LogSuffix::ContextText},
     {GET_ORGANIZATION_TREE, "WebNet tryGetOrganizationTree http fail!", "WebNet tryGetOrganizationTree http fail!"},
-    {LOAD_DOMAIN_BY_PID, "WebNet loadDomainByPid timeout!", nullptr},
+    {LOAD_DOMAIN_BY_PID, "WebNet loadDomainByPid timeout!", nullptr, Failure::Unanswered},
     {LOAD_DEFAULT_ENVIRONMENT, "WebNet loadDefaultEnvironment timeout!", nullptr, Failure::None, LogSuffix::None,
      false, true},
     {LOAD_ENVIRONMENT, "WebNet loadEnvironment timeout!", nullptr},
@@ -223,6 +224,10 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
             case Failure::Listing:
                 web->listingFailed(action, listing, transferFailureReason(status, reply));
                 break;
+            case Failure::Unanswered:
+                emit web->answerMissing(action, ctxText, transferFailureReason(status, reply),
+                                        status != HttpTimedOut && reply && WebNet::platformAnswered(reply));
+                break;
             }
         }
         if (web && rule.blocking)
@@ -235,6 +240,11 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
 }
 
 } // namespace
+
+QString WebNet::failureReason(bool timedOut, QNetworkReply *reply)
+{
+    return transferFailureReason(timedOut ? HttpTimedOut : HttpReplyError, reply);
+}
 
 QJsonObject WebNet::netTimeoutResult()
 {

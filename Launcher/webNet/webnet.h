@@ -76,6 +76,9 @@ public:
     static void forgetSpaces();
     // The result of a move or copy that got no usable answer.
     static QJsonObject netTimeoutResult();
+    // Why a request got no reply to read, in the user's words: no answer (timedOut or no
+    // reply), the platform's HTTP error status, or a broken connection.
+    static QString failureReason(bool timedOut, QNetworkReply *reply);
 
     // Next steps of the folder enumeration and of the picture and face searches, started by
     // the reply dispatch.
@@ -121,6 +124,10 @@ signals:
     void LoadResFailed(bool isPicSearch, bool isAssetLib, QString reason);
     // The space of the folder the request named.
     void GetFolderSpaceFinished(double nUsed, double nTol, QString folderId);
+    // A request of the space list (LOAD_DOMAIN_BY_PID) or of a folder's space (GET_FOLDER_SPACE,
+    // context the folder id) ended without a usable answer; reason says why, for the user, and
+    // answered whether the platform itself answered (an error status or an unreadable reply).
+    void answerMissing(HttpAction action, QString context, QString reason, bool answered);
     // Emitted at every completion of a blocking request.
     void Loopfinished();
     // A reservation's reply with "taskId" added; without a destination also after a failure,
@@ -196,6 +203,11 @@ public:
     bool LoadChildFolderByFolderID(SResFolderListAry &list, QString parentId, QString parentName, QString userId,
                                    int domainType);
     QString loadResTreeByParentId(int domainType, QString parentId);
+    // The same without waiting: done runs once, on receiver's thread and never once receiver is
+    // gone, with the child folders, or with why there are none to show (failure, in the user's
+    // words: no answer, the platform's error status, an answer that cannot be read).
+    void listFolderChildren(int domainType, QString parentId, QObject *receiver,
+                            std::function<void(QJsonArray folders, QString failure)> done);
     QString loadUserFolderList();
     bool GetFolderSpace(QString folderId, QString spaceKind, QString tenantId);
 

@@ -95,9 +95,12 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
                 failure.insert(QStringLiteral("platformUnreachable"), true);
             emit ReadFolderPathFinished(failure);
         }
+        const QString reason =
+            text.isEmpty() ? QStringLiteral("平台返回了空内容") : QStringLiteral("平台返回的内容无法识别");
         if (httpAction == RES_SEARCH || httpAction == VUN_RES_LINK_LOAD_API)
-            listingFailed(httpAction, ctxValue,
-                          text.isEmpty() ? QStringLiteral("平台返回了空内容") : QStringLiteral("平台返回的内容无法识别"));
+            listingFailed(httpAction, ctxValue, reason);
+        if (httpAction == LOAD_DOMAIN_BY_PID || httpAction == GET_FOLDER_SPACE)
+            emit answerMissing(httpAction, ctxValue.toString(), reason, true);
         return false;
     }
     if (text.startsWith(QLatin1Char('"')))
@@ -176,6 +179,8 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
     case GET_FOLDER_SPACE:
         if (isObject)
             handleFolderSpace(object, ctxValue.toString());
+        else
+            emit answerMissing(httpAction, ctxValue.toString(), QStringLiteral("平台返回的内容无法识别"), true);
         break;
     case SEARCH_FOLDER_RES_FOR_DOWN:
         handleFolderEnumeration(document, ctxValue);
@@ -211,11 +216,14 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         if (isObject)
             emit organizationTreeSig(object.value(QStringLiteral("item")).toObject());
         break;
-    case LOAD_DOMAIN_BY_PID:
-        if (isObject)
-            emit loadDomainByPidListSig(
-                object.value(QStringLiteral("item")).toObject().value(QStringLiteral("domainByPidList")).toArray());
+    case LOAD_DOMAIN_BY_PID: {
+        const QJsonValue list = object.value(QStringLiteral("item")).toObject().value(QStringLiteral("domainByPidList"));
+        if (list.isArray())
+            emit loadDomainByPidListSig(list.toArray());
+        else
+            emit answerMissing(httpAction, QString(), QStringLiteral("平台返回的内容无法识别"), true);
         break;
+    }
     case LOAD_DEFAULT_ENVIRONMENT: {
         if (!isObject)
             break;

@@ -2,10 +2,16 @@
 
 #include "global.h"
 #include "listingutil.h"
+#include "loginuser.h"
+#include "networkhelper.h"
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
 #include <QNetworkRequest>
+
+#include <memory>
 
 using namespace listingutil;
 
@@ -95,19 +101,71 @@ bool WebNet::LoadChildFolderByFolderID(SResFolderListAry &list, QString parentId
     return true;
 }
 
-QString WebNet::loadResTreeByParentId(int domainType, QString parentId)
+namespace {
+
+constexpr int kFolderTreeTimeoutMs = 30000;
+
+QString folderTreeUrl()
 {
-    Q_UNUSED(domainType)
-    const QString url = platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/container/get"));
-    const QString body = jsonText(QJsonObject{
+    return WebNet::platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/container/get"));
+}
+
+QString folderTreeBody(const QString &parentId)
+{
+    return WebNet::jsonText(QJsonObject{
         {QStringLiteral("operation"), QStringLiteral("new")},
         {QStringLiteral("parentId"), parentId},
         {QStringLiteral("recursively"), false},
         {QStringLiteral("tenantId"), loginTenantId()},
         {QStringLiteral("userId"), loginUserId()},
     });
+}
+
+using FolderListDone = std::function<void(QJsonArray, QString)>;
+
+void folderChildrenCompleted(HttpAction, int status, QNetworkReply *reply, void *context, void *owner)
+{
+    const std::unique_ptr<FolderListDone> done(static_cast<FolderListDone *>(context));
+    if (!owner) // the receiver is gone
+        return;
+    if (status != HttpReplyFinished) {
+        (*done)(QJsonArray(), WebNet::failureReason(status == HttpTimedOut, reply));
+        return;
+    }
+    const QByteArray text = reply->readAll();
+    if (text.trimmed().isEmpty()) {
+        (*done)(QJsonArray(), QStringLiteral("平台返回了空内容"));
+        return;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    const QJsonValue containers = document.object().value(QLatin1String("containerList"));
+    if (!containers.isArray()) {
+        (*done)(QJsonArray(), QStringLiteral("平台返回的内容无法识别"));
+        return;
+    }
+    (*done)(containers.toArray().at(0).toObject().value(QLatin1String("children")).toArray(), QString());
+}
+
+} // namespace
+
+QString WebNet::loadResTreeByParentId(int domainType, QString parentId)
+{
+    Q_UNUSED(domainType)
+    const QString body = folderTreeBody(parentId);
     qDebug() << "loadResTreeByParentId param:" << body;
-    return runSyncRequest(QByteArrayLiteral("POST"), platformRequest(url, true), body.toUtf8(), 30000, QString());
+    return runSyncRequest(QByteArrayLiteral("POST"), platformRequest(folderTreeUrl(), true), body.toUtf8(),
+                          kFolderTreeTimeoutMs, QString());
+}
+
+void WebNet::listFolderChildren(int domainType, QString parentId, QObject *receiver,
+                                std::function<void(QJsonArray, QString)> done)
+{
+    Q_UNUSED(domainType)
+    const QString body = folderTreeBody(parentId);
+    qDebug() << "listFolderChildren param:" << body;
+    NetworkHelper::requestPostJson(LOAD_CHILD_FOLDER_BY_PARENT_ID, folderTreeUrl(), body, &folderChildrenCompleted,
+                                   new FolderListDone(std::move(done)), receiver,
+                                   effectiveTimeout(kFolderTreeTimeoutMs));
 }
 
 QString WebNet::loadUserFolderList()

@@ -95,6 +95,15 @@ Item {
             picSearchRet()
     }
 
+    // A listing is asked for while the list says why the last one failed: the reason gives way
+    // to the wait for the new one.
+    function listingAsked() {
+        if (listingError === "")
+            return
+        listingError = ""
+        awaitingListing = true
+    }
+
     function emptyList() {
         shownListingKey = ""
         progressIds = ({})
@@ -765,6 +774,17 @@ Item {
         y: 60
         visible: fileList.resourceCount === 0 && fileList.listingError === "" && !fileList.awaitingListing
         text: "暂无数据"
+        font.family: "微软雅黑"
+        font.pixelSize: 14
+        color: "#8F9EB3"
+    }
+
+    Text {
+        objectName: "listingWaitText"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 60
+        visible: fileList.awaitingListing && fileList.resourceCount === 0 && fileList.listingError === ""
+        text: "正在加载资源列表…"
         font.family: "微软雅黑"
         font.pixelSize: 14
         color: "#8F9EB3"

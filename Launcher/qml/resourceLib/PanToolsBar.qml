@@ -87,6 +87,8 @@ Rectangle {
 
     function searchRereshResourceList(resourceId, folderId, resourceType, keyWords, pageNum) {
         searchedKeywords = keyWords
+        if (fileList)
+            fileList.listingAsked()
         QresModel.onResSearch(G.currentDomainType, picSearchBase64, useKeywordsSearch, searchResourceIds,
                               resourceId, folderId, resourceType, keyWords, currentOrder(), pageNum - 1, isAssetLib)
     }
@@ -109,6 +111,10 @@ Rectangle {
             showLoading = true
         var selected = selectedFolder()
         var selectedId = selected ? selected.folderId : ""
+        // What the library could not get since the login (the platform did not answer) is
+        // asked for again, the space list that a listing of all spaces needs among it.
+        if (QresModel.askForWhatIsMissing)
+            QresModel.askForWhatIsMissing()
         if (refreshTree && selectedId !== "_GLOBAL_DOMAIN_" && treeModelObject)
             treeModelObject.refreshTreeByParentFolderId(selectedId, selected.folderName || "")
         if (selectedId === "_GROUP_DOMAIN_")

@@ -70,6 +70,12 @@ FolderTreeView {
             else
                 storage.text = "目录已使用空间" + Util.formatFileSize(used)
         }
+        function onFolderSpaceWaiting() {
+            storage.text = "正在获取空间使用情况…"
+        }
+        function onFolderSpaceFailed(reason) {
+            storage.text = "空间使用情况获取失败：" + reason
+        }
     }
 
     Connections {
@@ -87,6 +93,7 @@ FolderTreeView {
         height: view.bottomStripHeight
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
         font.family: "微软雅黑"
         font.pixelSize: 12
         font.bold: true

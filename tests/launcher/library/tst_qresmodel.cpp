@@ -42,6 +42,8 @@ private slots:
     void staleListingIsNotShown();
     void allSpacesListedOnceTheSpacesArrive_data();
     void allSpacesListedOnceTheSpacesArrive();
+    void spacesAskedAgainAfterAFailure_data();
+    void spacesAskedAgainAfterAFailure();
     void resetAutoLogin();
     void refreshLoop_data();
     void refreshLoop();
@@ -448,6 +450,68 @@ void TestQresModel::allSpacesListedOnceTheSpacesArrive()
     QTRY_COMPARE(lastPage("resoureLibFileListObjectName").value("totalCount").toInt(), 0);
     for (const FakePlatformServer::Request &request : m_server.requestsTo(kSearchPath))
         QVERIFY(!request.body.contains("d1,d2"));
+}
+
+void TestQresModel::spacesAskedAgainAfterAFailure_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("no answer, then the platform answers") << "stall";
+    QTest::newRow("500 with an error page, then 刷新") << "500";
+    QTest::newRow("200 that is not JSON, then 刷新") << "html";
+}
+
+// The space list that a listing of all spaces needs did not come at the login: it is asked for
+// again once the platform answers (no answer) or at 刷新 (an answer that was no list), and the
+// listing of all spaces asked for meanwhile is then sent with the spaces.
+void TestQresModel::spacesAskedAgainAfterAFailure()
+{
+    QFETCH(QString, failure);
+    const QString spacesPath = QStringLiteral("/authorizeservice/api/loadDomainByPid");
+    FakePlatformServer::Reply bad;
+    if (failure == QLatin1String("stall")) {
+        bad.stall = true;
+    } else {
+        bad.status = failure == QLatin1String("500") ? 500 : 200;
+        bad.contentType = "text/html;charset=UTF-8";
+        bad.body = "<html><body><h1>系统维护中</h1></body></html>";
+    }
+    m_server.routeReply("POST", spacesPath, bad);
+    m_server.routeJson("GET", "/api/survivalNotice", "alive");
+    m_server.route("POST", kSearchPath, [](const FakePlatformServer::Request &request) {
+        FakePlatformServer::Reply reply;
+        reply.body = request.body.contains("d1,d2")
+                         ? QByteArray(R"({"commonResponse":{"success":true},"itemList":[{"id":"r-all"}],"totalCount":1})")
+                         : QByteArray(R"({"commonResponse":{"success":true},"itemList":[],"totalCount":0})");
+        return reply;
+    });
+    PlatformOutage::setProbeMsForTesting(100);
+    WebNet::setTimeoutCapForTesting(500);
+    const auto restore = qScopeGuard([] {
+        PlatformOutage::setProbeMsForTesting(0);
+        WebNet::setTimeoutCapForTesting(3000);
+    });
+    m_lib->model->logout();
+    domainIds.clear();
+
+    m_lib->model->init();
+    m_lib->model->onResSearch(3, QString(), true, QString(), QString(), QStringLiteral("_GLOBAL_DOMAIN_"));
+    QTRY_COMPARE(m_server.requestsTo(spacesPath).size(), 1);
+    // From now on the platform answers; the request taken already stays as it was.
+    m_server.routeJson("POST", spacesPath, R"({"item":{"domainByPidList":[{"domainId":"d1,d2"}]}})");
+    QTRY_COMPARE(lastPage("resoureLibFileListObjectName").value("totalCount").toInt(), 0);
+    // A platform that answered with no list is asked again by 刷新.
+    if (failure != QLatin1String("stall")) {
+        QTRY_COMPARE(NetworkHelper::liveCount(), 0);
+        QCOMPARE(domainIds, QString());
+        m_lib->model->askForWhatIsMissing();
+    }
+    QTRY_COMPARE(domainIds, QStringLiteral("d1,d2"));
+    QCOMPARE(m_server.requestsTo(spacesPath).size(), 2);
+    QTRY_COMPARE(lastPage("resoureLibFileListObjectName").value("totalCount").toInt(), 1);
+    // Nothing is asked again once the list is there.
+    m_lib->model->askForWhatIsMissing();
+    QTRY_COMPARE(NetworkHelper::liveCount(), 0);
+    QCOMPARE(m_server.requestsTo(spacesPath).size(), 2);
 }
 
 void TestQresModel::resetAutoLogin()

@@ -22,6 +22,7 @@ TestCase {
     readonly property string searchPath: "/resourcemanagerservice/api/search"
     readonly property string canOperatePath: "/resourcemanagerservice/api/resource/userCanOpearte"
     readonly property string privilegePath: "/authorizeservice/api/userPrivilegeList"
+    readonly property string spacesPath: "/authorizeservice/api/loadDomainByPid"
 
     // A listing reply of n resources out of total.
     function listing(n, total, extra) {
@@ -100,6 +101,9 @@ TestCase {
         FakePlatform.reply("GET", "/storagemanagerservice/api/storage/space/*", '{"storageList":[]}')
         FakePlatform.reply("GET", privilegePath, '{"itemList":[{"privilegeid":"PID_RESOURCE_ADMIN"}]}')
         FakePlatform.reply("POST", searchPath, listing(0, 0))
+        // The space list does not come at the login: the platform answers with an error page.
+        FakePlatform.replyWith("POST", spacesPath, { body: "<html><body>内部错误</body></html>", status: 500,
+                                                     contentType: "text/html;charset=UTF-8" })
         var component = Qt.createComponent("qrc:/qml/main.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
@@ -1188,6 +1192,50 @@ TestCase {
         compare(conditionValue(lastSearch(), "FOLDERID"), "pub1")
     }
 
+    // 刷新 after a failed listing: the reason gives way to a sign that the list loads, also while
+    // the platform does not answer, until the page or the next failure comes.
+    function test_retriedListingShowsItLoads() {
+        FakePlatform.replyWith("POST", searchPath, { body: "<html>Bad Gateway</html>", status: 502, when: "pub1" })
+        chooseTreeFolder("pub1")
+        var failedText = findChild(fileList, "listingFailedText")
+        tryVerify(function () { return failedText.visible }, 10000)
+
+        FakePlatform.replyWith("POST", searchPath, { stall: true, when: "pub1" })
+        FakePlatform.clearRequests()
+        mouseClick(findChild(toolBar, "refreshButton"))
+        tryVerify(function () { return searchCount() === 1 }, 5000)
+        verify(!failedText.visible, failedText.text)
+        var waitText = findChild(fileList, "listingWaitText")
+        verify(waitText.visible)
+        verify(!findChild(fileList, "noDataText").visible)
+        waitForRendering(fileList)
+        // The stalled listing ends with its time-out.
+        tryVerify(function () { return failedText.visible }, 15000)
+        verify(failedText.text.indexOf("平台无应答") >= 0, failedText.text)
+        verify(!waitText.visible)
+        FakePlatform.reply("POST", searchPath, listing(0, 0), "pub1")
+    }
+
+    // The space list did not come at the login (an error page): 刷新 on 全部空间 asks for it
+    // again, and all spaces are listed with it.
+    function test_refreshAsksForTheSpacesAgain() {
+        compare(FakePlatform.requests(spacesPath).length, 0)
+        FakePlatform.reply("POST", spacesPath, { "item": { "domainByPidList": [{ "domainId": "d1,d2" }] } })
+        FakePlatform.reply("POST", searchPath, listing(4, 4), "d1,d2")
+        chooseTreeFolder("_GLOBAL_DOMAIN_")
+        mouseClick(findChild(toolBar, "refreshButton"))
+        tryVerify(function () { return FakePlatform.requests(spacesPath).length === 1 }, 5000)
+        tryCompare(fileList, "resourceCount", 4, 10000)
+        compare(conditionValue(lastSearch(), "FOLDERID"), undefined)
+        verify(JSON.stringify(lastSearch().conditionGroups).indexOf("d1,d2") >= 0)
+        // Known now: 刷新 does not ask for it again.
+        FakePlatform.clearRequests()
+        mouseClick(findChild(toolBar, "refreshButton"))
+        tryVerify(function () { return searchCount() === 1 }, 5000)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 10000)
+        compare(FakePlatform.requests(spacesPath).length, 0)
+    }
+
     // A folder opened from the list: its items go at once, the folder's own come or its failure.
     function test_openedFolderNeverShowsItsParent() {
         listPage(3, 3)
@@ -1335,6 +1383,51 @@ TestCase {
         tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 10000)
         compare(page.tree.storageText, data.storage)
         compare(highlightedTreeFolder(), data.next)
+
+        FakePlatform.setFolders(startFolders)
+        QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)
+        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") < 0 }, 5000)
+    }
+
+    function test_spaceAwaitedNeverShowsAnotherFolders_data() {
+        return [
+            { tag: "no answer", options: { stall: true }, reason: "平台无应答" },
+            { tag: "500", options: { status: 500, body: "<html>内部错误</html>", contentType: "text/html" },
+              reason: "平台返回错误 500" },
+            { tag: "not JSON", options: { body: "<html>维护中</html>", contentType: "text/html" },
+              reason: "平台返回的内容无法识别" },
+        ]
+    }
+
+    // While a folder's used space is awaited, the storage line says so, never showing the
+    // figure of the folder before; a space that does not come is said.
+    function test_spaceAwaitedNeverShowsAnotherFolders(data) {
+        FakePlatform.setFolders({
+            "_PUBLIC_DOMAIN_": [{ "id": "pub1", "name": "新闻素材", "hasChildren": false },
+                                { "id": "pub2", "name": "宣传片", "hasChildren": false }],
+            "_GROUP_DOMAIN_": [],
+            "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "as1", "name": "资产一" }]
+        })
+        QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)
+        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") >= 0 }, 5000)
+        waitForRendering(page.tree)
+        FakePlatform.reply("POST", searchPath, listing(1, 1))
+        spaceOf("_PUBLIC_DOMAIN_", 1024)
+        spaceOf("pub1", 3533701)
+        // The public root first: a folder chosen again keeps the figure it got.
+        chooseTreeFolder("_PUBLIC_DOMAIN_")
+        tryCompare(page.tree, "storageText", "空间使用占比1.00K/1.00G", 5000)
+        chooseTreeFolder("pub1")
+        tryCompare(page.tree, "storageText", "目录已使用空间3.37M", 5000)
+
+        FakePlatform.replyWith("GET", spacePath, Object.assign({ when: "/public/pub2/" }, data.options))
+        var shown = []
+        var record = function () { shown.push(page.tree.storageText) }
+        page.tree.storageTextChanged.connect(record)
+        chooseTreeFolder("pub2")
+        tryCompare(page.tree, "storageText", "空间使用情况获取失败：" + data.reason, 10000)
+        page.tree.storageTextChanged.disconnect(record)
+        compare(shown, ["正在获取空间使用情况…", "空间使用情况获取失败：" + data.reason])
 
         FakePlatform.setFolders(startFolders)
         QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)

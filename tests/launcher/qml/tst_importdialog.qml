@@ -63,6 +63,9 @@ TestCase {
 
     function cleanup() {
         TestShell.reopenFolders()
+        var picker = dialog.folderDialogLoader.item
+        if (picker && picker.opened)
+            picker.close()
         if (dialog.opened)
             dialog.closeDialog()
         tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
@@ -614,6 +617,7 @@ TestCase {
         var picker = dialog.folderDialogLoader.item
         tryCompare(picker, "opened", true)
         var tree = picker.tree
+        tryCompare(picker, "listingsOnTheirWay", 0, 5000)
         compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间", "项目空间"])
         // Nothing saved and no library path: the public root is chosen and opened.
         compare(tree.currentItem.itemID, "_PUBLIC_DOMAIN_")
@@ -639,9 +643,98 @@ TestCase {
         // The saved path is followed down again on the next opening.
         mouseClick(dialog.openFolderButton)
         tryCompare(picker, "opened", true)
+        tryCompare(picker, "listingsOnTheirWay", 0, 5000)
         compare(tree.currentItem.itemID, "sub")
         mouseClick(findChild(picker.contentItem, "folderCancelButton"))
         tryCompare(picker, "opened", false)
+        FakePlatform.reset()
+    }
+
+    function test_folderPickerShowsAtOnceAndSaysWhy_data() {
+        return [
+            { tag: "no answer", options: { stall: true }, reason: "平台无应答" },
+            { tag: "500 with an error page", options: { status: 500, body: "<html><h1>内部错误</h1></html>",
+                                                        contentType: "text/html" }, reason: "平台返回错误 500" },
+            { tag: "200 that is not JSON", options: { body: "<html>维护中</html>", contentType: "text/html" },
+              reason: "平台返回的内容无法识别" },
+        ]
+    }
+
+    // The chooser shows at once with its roots while their folders load, says why they did not
+    // come, and 刷新 asks again.
+    function test_folderPickerShowsAtOnceAndSaysWhy(data) {
+        FakePlatform.reset()
+        var containerPath = "/resourcemanagerservice/api/resource/container/get"
+        FakePlatform.replyWith("POST", containerPath, data.options)
+        G.userId = "U1"
+        openWith(["/m/a.mp4"])
+        var clicked = Date.now()
+        mouseClick(dialog.openFolderButton)
+        var picker = dialog.folderDialogLoader.item
+        verify(picker.opened)
+        // Well before the platform's first time-out (3 s here).
+        verify(Date.now() - clicked < 2500, "the chooser waited " + (Date.now() - clicked) + " ms for the platform")
+        var tree = picker.tree
+        compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间"])
+        var state = findChild(picker.contentItem, "folderListingState")
+        compare(state.text, "正在加载文件夹…")
+        verify(state.visible)
+        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", 10000)
+        tryCompare(picker, "listingsOnTheirWay", 0, 10000)
+        compare(tree.rootItem.subNodes.length, 2)
+        waitForRendering(picker.contentItem)
+
+        FakePlatform.setFolders({
+            "_PUBLIC_DOMAIN_": [{ "id": "p1", "name": "P1", "hasChildren": false }],
+            "U1": [],
+            "_GROUP_DOMAIN_": [{ "id": "g1", "name": "G1", "hasChildren": false, "domainType": 1 }]
+        })
+        mouseClick(findChild(picker.contentItem, "folderRefreshButton"))
+        tryCompare(picker, "listingsOnTheirWay", 0, 10000)
+        compare(state.text, "")
+        verify(!state.visible)
+        compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间", "项目空间"])
+        compare(tree.rootItem.subNodes[1].subNodes.map(function (n) { return n.itemID }), ["p1"])
+        mouseClick(findChild(picker.contentItem, "folderCancelButton"))
+        tryCompare(picker, "opened", false)
+        FakePlatform.reset()
+    }
+
+    // 打开 clicked again before the folders of the first opening came: each root once, with its
+    // folders once.
+    function test_folderPickerOpenedAgainAddsNoRootTwice() {
+        FakePlatform.reset()
+        var containerPath = "/resourcemanagerservice/api/resource/container/get"
+        // Every body names the user; the later replies win for the roots they name.
+        FakePlatform.replyWith("POST", containerPath, { delay: 1000, when: "U1",
+            body: { "containerList": [{ "children": [] }] } })
+        FakePlatform.replyWith("POST", containerPath, { delay: 1000, when: "_PUBLIC_DOMAIN_",
+            body: { "containerList": [{ "children": [{ "id": "p1", "name": "P1" }] }] } })
+        FakePlatform.replyWith("POST", containerPath, { delay: 1000, when: "_GROUP_DOMAIN_",
+            body: { "containerList": [{ "children": [{ "id": "g1", "name": "G1", "domainType": 1 }] }] } })
+        G.userId = "U1"
+        openWith(["/m/a.mp4"])
+        // 打开 clicked again 300 ms later, while the first opening's folders are on their way.
+        var again = Qt.createQmlObject("import QtQuick 2.15; Timer { interval: 300 }", testCase)
+        var clickedAgain = false
+        again.triggered.connect(function () {
+            clickedAgain = true
+            mouseClick(dialog.openFolderButton)
+        })
+        again.start()
+        mouseClick(dialog.openFolderButton)
+        var picker = dialog.folderDialogLoader.item
+        verify(picker.opened)
+        tryVerify(function () { return clickedAgain }, 5000)
+        tryVerify(function () { return FakePlatform.requests(containerPath).length >= 3 }, 5000)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 10000)
+        var tree = picker.tree
+        compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间", "项目空间"])
+        compare(tree.rootItem.subNodes[1].subNodes.map(function (n) { return n.itemID }), ["p1"])
+        compare(tree.rootItem.subNodes[2].subNodes.map(function (n) { return n.itemID }), ["g1"])
+        mouseClick(findChild(picker.contentItem, "folderCancelButton"))
+        tryCompare(picker, "opened", false)
+        again.destroy()
         FakePlatform.reset()
     }
 }

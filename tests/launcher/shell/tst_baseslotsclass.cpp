@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlError>
@@ -113,6 +114,7 @@ private slots:
     void startupRunsItsRequestsInOrder();
     void failedStartupRequestKeepsTheDefault_data();
     void failedStartupRequestKeepsTheDefault();
+    void silentPlatformIsToldAtStartup();
     void windowFromTheRealDocument_data();
     void windowFromTheRealDocument();
     void documentThatCannotBeCreated();
@@ -260,6 +262,48 @@ void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault()
     QVERIFY(window);
     QCOMPARE(documentValue(window, "G.useKnn").toBool(), useKnn);
     QTRY_COMPARE(documentValue(window, "G.projectId").toString(), projectId);
+}
+
+// A platform that takes the connections and never answers: while the start-up requests wait
+// for it, before any window of the program exists, a notice says so; it goes when they end.
+void TestBaseSlotsClass::silentPlatformIsToldAtStartup()
+{
+    FakePlatformServer::Reply silent;
+    silent.stall = true;
+    for (const QString &path : StartupPlatform::startupPaths())
+        m_server.routeReply("*", path, silent);
+    const auto notice = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("startupNotice") && widget->isVisible())
+                return qobject_cast<QLabel *>(widget);
+        }
+        return static_cast<QLabel *>(nullptr);
+    };
+    // Looked at when the second request arrives: the first one has waited its time-out (3 s,
+    // the tests' cap) by then.
+    QString shownText;
+    bool windowBefore = true;
+    QObject context;
+    connect(&m_server, &FakePlatformServer::requestReceived, &context, [&](const QString &path) {
+        if (path != StartupPlatform::kEnvironmentPath)
+            return;
+        if (QLabel *label = notice())
+            shownText = label->text();
+        windowBefore = mainWindow() != nullptr;
+        // The others need not wait as long.
+        WebNet::setTimeoutCapForTesting(300);
+    });
+    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(3000); });
+
+    Shell s;
+    s.shell.prepareStartup();
+    QVERIFY(!windowBefore);
+    QVERIFY2(shownText.startsWith(QStringLiteral("平台无应答，正在等待平台（已等待")), qPrintable(shownText));
+    QVERIFY(notice()); // still waiting for the upload token
+    s.shell.initUI();
+    QCOMPARE(StartupPlatform::requestPaths(m_server), StartupPlatform::startupPaths());
+    QVERIFY(!notice());
+    QVERIFY(mainWindow());
 }
 
 void TestBaseSlotsClass::windowFromTheRealDocument_data()

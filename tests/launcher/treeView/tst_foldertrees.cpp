@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "maindocumentredirect.h"
+#include "networkhelper.h"
 #include "treeView/assettreemodel.h"
 #include "treeView/qtreemodel.h"
 #include "webnet.h"
@@ -151,6 +152,7 @@ private slots:
     void modelBasics();
     void skeletonAfterLogin();
     void projectSpaceAppearsWithFirstProjects();
+    void rootsThatDidNotComeAreAskedAgain();
     void mergeChildFolders_data();
     void mergeChildFolders();
     void clickPathAndJson_data();
@@ -412,6 +414,36 @@ void TestFolderTrees::projectSpaceAppearsWithFirstProjects()
     Folders echo{jsonArray(R"([{"id":"P9","name":"回声","domainType":1}])")};
     t.tree.LoadChildFolderFinished(echo.list, "P9", false);
     QCOMPARE(t.tree.getGroupDomainId("P9"), QStringLiteral("P9"));
+}
+
+// The top levels of 公共空间 and 项目空间 failed at the login (an error page): they are asked
+// for again when the library asks for what it lacks, and only they.
+void TestFolderTrees::rootsThatDidNotComeAreAskedAgain()
+{
+    FakePlatformServer::Reply failure;
+    failure.status = 500;
+    failure.contentType = "text/html;charset=UTF-8";
+    failure.body = "<html><body>内部错误</body></html>";
+    m_server.routeReply("POST", kContainerPath, failure);
+    Trees t;
+    QVERIFY(t.window);
+    emit t.shell.loginFinish();
+    QTRY_COMPARE(m_server.requestsTo(kContainerPath).size(), 3); // with the asset library's root
+    QTRY_COMPARE(NetworkHelper::liveCount(), 0);
+    QCOMPARE(t.tree.rowCount(), 3); // no 项目空间
+    QCOMPARE(childRows(t.tree, "_PUBLIC_DOMAIN_"), QStringList());
+
+    m_server.clearRoutes();
+    init(); // the platform answers again
+    t.tree.loadMissingRoots();
+    QTRY_COMPARE(childRows(t.tree, QString()).value(3), QStringLiteral("_GROUP_DOMAIN_:项目空间"));
+    QTRY_COMPARE(childRows(t.tree, "_PUBLIC_DOMAIN_"), QStringList{"pub1:公共一"});
+    QCOMPARE(childRows(t.tree, "_GROUP_DOMAIN_"), QStringList{"P1:项目一"});
+    QCOMPARE(m_server.requestsTo(kContainerPath).size(), 2);
+
+    t.tree.loadMissingRoots();
+    QTRY_COMPARE(NetworkHelper::liveCount(), 0);
+    QCOMPARE(m_server.requestsTo(kContainerPath).size(), 2);
 }
 
 void TestFolderTrees::mergeChildFolders_data()

@@ -260,7 +260,9 @@ void TestWebNetFolders::asyncRequests_data()
     QTest::newRow("space times out")
         << "GetFolderSpace" << QStringList{"F1", "public", "t1"} << QByteArray() << QByteArray("GET")
         << "/storagemanagerservice/api/storage/space/public/F1/t1"
-        << QByteArray("/storagemanagerservice/api/storage/space/public/F1/t1") << QByteArray() << QByteArray("{}")
+        << QByteArray("/storagemanagerservice/api/storage/space/public/F1/t1") << QByteArray()
+        // The request kind is an enum the recorder shows as null.
+        << QByteArray(R"({"answerMissing":[[null,"F1","平台无应答",false]]})")
         << "GetFolderSpace timeout!";
 }
 
@@ -303,7 +305,8 @@ void TestWebNetFolders::asyncRequests()
 
     QVERIFY2(jsonMatches(recorder.emissions(), parseJson(signal)),
              qPrintable(QJsonDocument(recorder.emissions()).toJson()));
-    QCOMPARE(recorder.count(), answer.stall ? 0 : 1);
+    // A time-out is told only where the request kind says why it failed.
+    QCOMPARE(recorder.count(), parseJson(signal).toObject().isEmpty() ? 0 : 1);
     QCOMPARE(m_server.requestCount(), 1);
     const FakePlatformServer::Request request = m_server.requests().first();
     QCOMPARE(request.method, method);

@@ -17,6 +17,14 @@ Popup {
     readonly property var config: G.root.config
     readonly property alias tree: tree
 
+    // Listings on their way: ticket -> what to do with the answer. A new opening forgets
+    // them, so that an answer of an earlier opening never adds to this one's tree.
+    property var pendingListings: ({})
+    property int listingsOnTheirWay: 0
+    property string listingFailure: ""
+    readonly property string listingText: listingsOnTheirWay > 0 ? "正在加载文件夹…"
+        : (listingFailure !== "" ? "文件夹加载失败：" + listingFailure + "。请点击“刷新”重试" : "")
+
     function addFolders(parentItem, folders, domainType) {
         for (var i = 0; i < folders.length; ++i) {
             var folder = folders[i]
@@ -26,24 +34,79 @@ Popup {
         }
     }
 
-    function addRoot(id, name, type) {
-        var root = tree.createItemWithIdAndHasChild(id, type, name, false, tree.rootItem)
-        addFolders(root, qresModel.loadResTreeByParentId(type, id), type)
-        return root
+    // Asks for the folders below parentId; then(folders) runs with the answer. A failure is said
+    // below the tree.
+    function listFolders(type, parentId, then) {
+        var ticket = qresModel.listFolderChildren(type, parentId)
+        var pending = Object.assign({}, pendingListings)
+        pending[ticket] = then
+        pendingListings = pending
+        listingsOnTheirWay = Object.keys(pending).length
     }
 
-    function loadChildren(item) {
-        var folders = qresModel.loadResTreeByParentId(item.type, item.itemID)
-        if (folders.length === 0)
+    function foldersListed(ticket, folders, failure) {
+        var then = pendingListings[ticket]
+        if (!then)
             return
-        item.removeAllChild()
-        addFolders(item, folders)
+        var pending = Object.assign({}, pendingListings)
+        delete pending[ticket]
+        pendingListings = pending
+        listingsOnTheirWay = Object.keys(pending).length
+        if (failure !== "") {
+            listingFailure = failure
+            return
+        }
+        then(folders)
+    }
+
+    function addRoot(id, name, type) {
+        return tree.createItemWithIdAndHasChild(id, type, name, true, tree.rootItem)
+    }
+
+    // The top level of a root, shown below it when it comes.
+    function loadRoot(root, then) {
+        listFolders(root.type, root.itemID, function (folders) {
+            root.removeAllChild()
+            addFolders(root, folders, root.type)
+            root.hasChild = folders.length > 0
+            root.changed()
+            if (then)
+                then()
+        })
+    }
+
+    // 项目空间 is shown once the platform names a project.
+    function loadGroupRoot(roots, then) {
+        listFolders(1, "_GROUP_DOMAIN_", function (groups) {
+            if (groups.length > 0) {
+                var at = tree.rootItem.indexOfChildItemById("_GROUP_DOMAIN_")
+                roots.group = at >= 0 ? tree.rootItem.childItem(at)
+                    : tree.createItemWithIdAndHasChild("_GROUP_DOMAIN_", 1, "项目空间", false, tree.rootItem)
+                roots.group.removeAllChild()
+                addFolders(roots.group, groups, 1)
+            }
+            if (then)
+                then()
+        })
+    }
+
+    function loadChildren(item, then) {
+        listFolders(item.type, item.itemID, function (folders) {
+            if (folders.length > 0) {
+                item.removeAllChild()
+                addFolders(item, folders)
+            }
+            if (then)
+                then()
+        })
     }
 
     function requestSpace(item) {
         if (!item || item.itemID === lastSpaceFolderId)
             return
         lastSpaceFolderId = item.itemID
+        // The line shows another folder's space until this one's comes.
+        spaceText = "正在获取空间使用情况…"
         qresModel.getFolderSpace(item.type, item.itemID)
     }
 
@@ -53,57 +116,94 @@ Popup {
         item.setSelectionFlag(tree.selectionCurrent)
     }
 
-    // Follows the saved id path (or the library's) down from its root, loading each level.
-    function selectInitialFolder(roots) {
+    // Follows ids down from item, from index at on, loading each level that is not there yet;
+    // chooses the deepest folder found.
+    function followPath(item, ids, at) {
+        if (at >= ids.length) {
+            select(item)
+            requestSpace(item)
+            return
+        }
+        var index = item.indexOfChildItemById(ids[at])
+        if (index < 0) {
+            select(item)
+            requestSpace(item)
+            return
+        }
+        var child = item.childItem(index)
+        item.setExpanded(true)
+        if (at < ids.length - 1 && child.subNodes.length === 0)
+            loadChildren(child, function () { followPath(child, ids, at + 1) })
+        else
+            followPath(child, ids, at + 1)
+    }
+
+    // The saved id path (or the library's) is followed once its root has come.
+    function selectInitialFolder(roots, loaded) {
         var settings = importDialog.settings()
         var ids = settings.selectFolderTreeIds && settings.selectFolderTreeIds.length > 0
                 ? settings.selectFolderTreeIds : Util.getNavCrumbsPathFolderIds()
-        if (ids.length > 1) {
-            var first = ids[0]
-            var root = first === "_PERSON_DOMAIN_" || first === G.userId ? roots.person
-                     : (first === "_GROUP_DOMAIN_" ? roots.group : roots.publicRoot)
-            if (root) {
-                root.setExpanded(true)
-                var item = root
-                for (var i = 1; i < ids.length; ++i) {
-                    var at = item.indexOfChildItemById(ids[i])
-                    if (at < 0)
-                        break
-                    var child = item.childItem(at)
-                    if (i < ids.length - 1 && child.subNodes.length === 0)
-                        loadChildren(child)
-                    child.setExpanded(i < ids.length - 1)
-                    item = child
-                }
-                select(item)
-                requestSpace(item)
+        var first = ids.length > 1 ? ids[0] : ""
+        var wanted = first === "_PERSON_DOMAIN_" || first === G.userId ? "person"
+                   : (first === "_GROUP_DOMAIN_" ? "group" : (first !== "" ? "publicRoot" : ""))
+        var choosePublicRoot = function () {
+            roots.publicRoot.setExpanded(true)
+            select(roots.publicRoot)
+            if (!isAssetLib)
+                requestSpace(roots.publicRoot)
+        }
+        select(roots.publicRoot)
+        if (wanted === "") {
+            choosePublicRoot()
+            return
+        }
+        loaded[wanted] = function () {
+            var root = roots[wanted]
+            if (!root) {
+                choosePublicRoot()
                 return
             }
+            root.setExpanded(true)
+            followPath(root, ids, 1)
         }
-        roots.publicRoot.setExpanded(true)
-        select(roots.publicRoot)
-        if (!isAssetLib)
-            requestSpace(roots.publicRoot)
     }
 
+    // Shows the chooser at once with its roots; their folders come as the platform answers.
     function openDialog() {
         lastSpaceFolderId = ""
         spaceText = ""
+        pendingListings = ({})
+        listingsOnTheirWay = 0
+        listingFailure = ""
         tree.resetListMode()
         var roots = {}
+        var loaded = {}
+        var whenLoaded = function (name) { return function () { if (loaded[name]) loaded[name]() } }
         if (isAssetLib) {
             roots.publicRoot = addRoot("LIBRARY_PUBLIC_DOMAIN_", "公共空间", 0)
         } else {
             roots.person = addRoot(qresModel.getUserId(), "个人空间", 2)
             roots.publicRoot = addRoot("_PUBLIC_DOMAIN_", "公共空间", 0)
-            var groups = qresModel.loadResTreeByParentId(1, "_GROUP_DOMAIN_")
-            if (groups.length > 0) {
-                roots.group = tree.createItemWithIdAndHasChild("_GROUP_DOMAIN_", 1, "项目空间", false, tree.rootItem)
-                addFolders(roots.group, groups, 1)
-            }
         }
-        selectInitialFolder(roots)
+        selectInitialFolder(roots, loaded)
+        if (roots.person)
+            loadRoot(roots.person, whenLoaded("person"))
+        loadRoot(roots.publicRoot, whenLoaded("publicRoot"))
+        if (!isAssetLib)
+            loadGroupRoot(roots, whenLoaded("group"))
         open()
+    }
+
+    // 刷新: the chosen folder's children again, or all of it when the roots did not come.
+    function reload() {
+        var item = tree.currentItem
+        if (!item)
+            return
+        listingFailure = ""
+        if (item.parentNode === tree.rootItem && item.subNodes.length === 0)
+            openDialog()
+        else
+            loadChildren(item)
     }
 
     function pathOf(item) {
@@ -152,6 +252,12 @@ Popup {
 
     Connections {
         target: folderDialog.qresModel
+        function onFolderChildrenListed(ticket, folders, failure) {
+            folderDialog.foldersListed(ticket, folders, failure)
+        }
+        function onFolderSpaceFailed(reason) {
+            folderDialog.spaceText = "空间使用情况获取失败：" + reason
+        }
         function onFolderSpaceSig(used, total) {
             folderDialog.spaceText = used === -1 ? ""
                 : "已使用:" + Util.formatFileSize(used) + " 可用:" + Util.formatFileSize(total - used)
@@ -189,9 +295,23 @@ Popup {
             font.pixelSize: 14
             onItemClick: folderDialog.requestSpace(item)
             onItemToExpand: {
-                folderDialog.loadChildren(item)
-                item.setExpanded(true)
+                folderDialog.loadChildren(item, function () { item.setExpanded(true) })
             }
+        }
+
+        Text {
+            objectName: "folderListingState"
+            x: 12
+            width: parent.width - 24
+            anchors.bottom: buttons.top
+            anchors.bottomMargin: 34
+            text: folderDialog.listingText
+            visible: text !== ""
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.family: "微软雅黑"
+            font.pixelSize: 12
+            color: folderDialog.config.dialogTextColor
         }
 
         Text {
@@ -215,7 +335,7 @@ Popup {
                 objectName: "folderRefreshButton"
                 width: 72; height: 30
                 text: "刷新"
-                onClicked: if (folderDialog.tree.currentItem) folderDialog.loadChildren(folderDialog.tree.currentItem)
+                onClicked: folderDialog.reload()
             }
             MyButton {
                 objectName: "folderCreateButton"
