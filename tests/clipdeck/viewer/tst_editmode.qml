@@ -91,6 +91,12 @@ TestCase {
         mouseClick(editButton())
     }
 
+    // Ends edit mode and waits until the platform has answered the changes it sends.
+    function leaveEditMode() {
+        clickEditButton()
+        tryVerify(function() { return !viewer.committingEdits }, 10000, "the changes still wait")
+    }
+
     // The notice on screen.
     function notice() {
         var box = alertBox()
@@ -152,7 +158,7 @@ TestCase {
         viewer.putEditOcrItem("o2", 40, 80, 0, "c")
         compare(sent(api), [])
 
-        clickEditButton()
+        leaveEditMode()
         compare(viewer.inEditMode, false)
         // The basic page saves the description first and reloads; then the queues in order.
         compare(sent(api), ["POST metadata/value", "POST resource/get", "POST resource/intelcatalogdata/remove",
@@ -186,12 +192,12 @@ TestCase {
         // page's save.
         TestSupport.clearRequests()
         clickEditButton()
-        clickEditButton()
+        leaveEditMode()
         compare(sent(api + "resource/intelcatalogdata/"), [])
     }
 
-    // Failed steps: a failed removal is only logged, a failed edit says so, and the later steps
-    // are still sent.
+    // Failed steps: each says so, the OCR page loads again what the platform holds, and the
+    // later steps are still sent.
     function test_failuresDoNotStopLaterSteps() {
         routeResults(false)
         clickEditButton()
@@ -200,7 +206,7 @@ TestCase {
         viewer.putEditVoiceItem({"id": "s1", "inPoint": 0, "outPoint": 40}, "甲")
         viewer.putEditOcrItem("o2", 0, 40, 0, "乙")
         TestSupport.clearLog()
-        clickEditButton()
+        leaveEditMode()
         compare(sent(api + "resource/intelcatalogdata/"), ["POST resource/intelcatalogdata/remove",
                                                            "PUT resource/intelcatalogdata/updateIntelMetadataBatch",
                                                            "PUT resource/intelcatalogdata/updateIntelMetadataBatch"])
@@ -209,9 +215,9 @@ TestCase {
         verify(lines.indexOf("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice fail") >= 0)
         verify(lines.indexOf("VideoPlayer updateIntelMetadataBatch ResourceInfoOcr fail") >= 0)
         compare(updateVoiceSpy.count, 0)
-        // The OCR page reloads the platform's state after a failed edit.
-        compare(updateOcrSpy.count, 1)
-        compare(notice(), "保存失败")
+        // The OCR page reloads the platform's state after the failed removal and edit.
+        compare(updateOcrSpy.count, 2)
+        compare(notice(), "保存失败:平台未接受该修改")
     }
 
     // A resource without a name cannot leave edit mode; the queued changes wait for the next
@@ -231,7 +237,7 @@ TestCase {
 
         alertBox().close()
         viewer.mMetadata = viewer.mMetadata.concat([{"attributeId": "正题名", "value": "晚间新闻"}])
-        clickEditButton()
+        leaveEditMode()
         compare(viewer.inEditMode, false)
         compare(sent(api + "resource/intelcatalogdata/"), ["POST resource/intelcatalogdata/remove",
                                                            "PUT resource/intelcatalogdata/updateIntelMetadataBatch"])
@@ -266,7 +272,7 @@ TestCase {
         compare(requests[0].body, {"datalist": [{"type": "ResourceInfoFace", "datalist": [element]}],
                                    "tenantId": "t1", "rootId": "root-f", "resourceId": "res-f", "operatorId": "u1",
                                    "userName": "Ann"})
-        compare(notice(), data.success ? "删除成功" : "删除失败")
+        compare(notice(), data.success ? "删除成功" : "删除失败:平台未接受该修改")
         compare(firstArguments(segmentSpy), data.success && segment ? [50] : [])
         compare(viewer.faceInfoModelList.map(function(f) { return f.id }),
                 data.success && !segment ? ["f2"] : ["f1", "f2"])

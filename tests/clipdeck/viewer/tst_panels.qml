@@ -128,8 +128,11 @@ TestCase {
         mouseClick(item(name))
     }
 
+    // Clicks the edit button; leaving edit mode, waits until the platform has answered the
+    // changes it sends.
     function toggleEditMode() {
         mouseClick(item("editBtnObjName"))
+        tryVerify(function() { return !viewer.committingEdits }, 10000, "the changes still wait")
     }
 
     function rows(listName) {
@@ -900,13 +903,18 @@ TestCase {
         compare(viewer.faceInfoModelList[1].faceName, "李四五六")
         compare(viewer.faceInfoModelList[1].groupType, 2)
 
-        // A refused save keeps the face as it was.
+        // A refused save keeps the face as it was; the row stays in editing, marked as not
+        // saved, until the user gives up.
         reply("update", "{}")
         row = rows("faceListObjName")[0]
         mouseClick(item("faceEditBtnObjName", row))
         mouseClick(item("faceDelBtnObjName", row))
-        expectAlert("操作失败")
+        expectAlert("操作失败:平台未接受该修改")
         compare(viewer.faceInfoModelList[0].version, 0)
+        verify(row.inModifyMode)
+        compare(item("faceSaveNoteObjName", row).text, "未保存")
+        mouseClick(item("faceEditBtnObjName", row))
+        verify(!row.inModifyMode)
         compare(item("faceStatusObjName", row).text, "重要")
     }
 
