@@ -83,7 +83,9 @@ QNetworkReply *ResModel::sendRequest(const QByteArray &verb, const QString &addr
     timer->start(m_requestTimeoutMs);
     connect(reply, &QNetworkReply::finished, this, [reply, done] {
         PlatformAnswer answer;
-        answer.body = reply->readAll();
+        // An aborted reply is closed and has nothing to read.
+        if (reply->isOpen())
+            answer.body = reply->readAll();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->property("timedOut").toBool() || status == 0)
             answer.failure = noAnswerText();

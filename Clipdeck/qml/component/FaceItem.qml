@@ -248,14 +248,14 @@ Rectangle {
                 id: segmentId
                 required property var modelData
                 objectName: "faceSegmentObjName"
-                // Wide enough for its delete button, which shows only under the pointer, within
-                // the room up to the edit buttons.
-                width: Math.max(0, Math.min(timeCodeId.room, Math.max(160, segmentTextId.implicitWidth + 6 + 13)))
+                // As wide as its time code, within the room up to the edit buttons.
+                width: Math.max(0, Math.min(timeCodeId.room, Math.max(160, segmentTextId.implicitWidth)))
                 height: 30
                 color: root.color
 
                 Text {
                     id: segmentTextId
+                    objectName: "faceSegmentTextObjName"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, segmentId.width)
                     height: 13
@@ -273,8 +273,9 @@ Rectangle {
                 IconButton {
                     id: segmentDeleteId
                     objectName: "faceSegmentDeleteObjName"
-                    // Where the room is short it covers the end of the time code while shown.
-                    x: Math.min(segmentTextId.width + 6, segmentId.width - width)
+                    // In the gap before the time code, which it never covers: right of it, the
+                    // row has no room for it beside the longest time codes.
+                    x: -width - 6
                     anchors.top: segmentTextId.top
                     anchors.topMargin: 2
                     width: 13
@@ -286,10 +287,12 @@ Rectangle {
                                    "确认删除", "确定删除该时码段?")
                 }
 
-                // Seeks on any button, then lets a left click go on to the delete button beneath.
+                // Seeks on any button, then lets a left click go on to the delete button beneath;
+                // the line's delete button counts as part of the line.
                 MouseArea {
                     id: segmentAreaId
                     anchors.fill: parent
+                    anchors.leftMargin: segmentDeleteId.x
                     acceptedButtons: Qt.AllButtons
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor

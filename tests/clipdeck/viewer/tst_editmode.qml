@@ -36,6 +36,8 @@ TestCase {
 
     function init() {
         failOnWarning(Warnings.unexpected)
+        TestSupport.clearFaults()
+        TestSupport.setRequestTimeout(5000)
         routeResults(true)
         show(true)
         verify(!alertBox().visible)
@@ -365,5 +367,50 @@ TestCase {
         mouseClick(viewer.contentItem, 5, 5)
         verify(box.opened)
         compare(removeVoiceSpy.count, 0)
+    }
+
+    function test_faceDeletionRefused_data() {
+        return [{tag: "no answer", fault: "stall", reason: "平台无应答"},
+                {tag: "error page", fault: "error", reason: "平台返回错误(HTTP 500)"},
+                {tag: "not JSON", fault: "page", reason: "平台的应答无法读取"}]
+    }
+
+    // A segment deletion the platform does not answer: the dialog shows the wait and takes no
+    // second answer, and ends with the outcome once the time-out has passed; refused, it says
+    // why. The segment stays.
+    function test_faceDeletionRefused(data) {
+        TestSupport.setRequestTimeout(1500)
+        TestSupport.setFault(removePath, data.fault)
+        if (data.fault === "stall")
+            ignoreWarning(/^request timed out:/)
+        var face = {"id": "f1", "faceName": "张三", "faceId": "p1", "resourceId": "res-f", "rootId": "root-f",
+                    "groupType": 0, "faceDetails": [{"startFrame": 50, "endFrame": 75}]}
+        viewer.faceInfoModelList = [face]
+        viewer.confirmDelTimeCode("删除时码段", {"itemData": face, "faceDetail": face.faceDetails[0]}, "确认删除",
+                                  "确定删除该时码段?")
+        var box = dialog()
+        tryVerify(function() { return box.opened })
+        var message = child(box.contentItem, "dialogMessageObjName")
+        var ok = child(box.contentItem, "dialogConfirmBtnObjName")
+        var cancel = child(box.contentItem, "dialogCancelBtnObjName")
+        mouseClick(ok)
+        if (data.fault === "stall") {
+            compare(message.text, "正在删除,请稍候...")
+            verify(!ok.enabled && !cancel.enabled)
+            mouseClick(cancel)
+            mouseClick(ok)
+            verify(box.opened)
+        }
+        tryVerify(function() { return !box.visible }, 5000, "the dialog stays")
+        compare(notice(), "删除失败:" + data.reason)
+        compare(TestSupport.requests(removePath).length, 1)
+        compare(segmentSpy.count, 0)
+        compare(viewer.faceInfoModelList[0].faceDetails.length, 1)
+        // The next confirmation asks again.
+        viewer.confirmDelTimeCode("删除时码段", {"itemData": face, "faceDetail": face.faceDetails[0]}, "确认删除",
+                                  "确定删除该时码段?")
+        tryVerify(function() { return box.opened })
+        compare(message.text, "确定删除该时码段?")
+        verify(ok.enabled && cancel.enabled)
     }
 }
