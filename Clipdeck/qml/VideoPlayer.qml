@@ -213,14 +213,19 @@ ApplicationWindow {
 
     // ---- Edit mode ----
 
+    // Edit mode is being left: the basic page's description save waits for the platform.
+    property bool leavingEditMode: false
+
     // The edit button: the pages follow the mode at once; the visible basic page may refuse
     // to leave it (a missing name), and then the queued changes stay for the next try. While
     // the last changes are still being sent, the button waits for them.
     function toggleEditMode() {
-        if (catalogueEditsId.committing)
+        if (catalogueEditsId.committing || leavingEditMode)
             return
         var leaving = inEditMode
+        leavingEditMode = leaving
         inEditMode = !inEditMode
+        leavingEditMode = false
         if (leaving && inEditMode)
             return
         if (leaving) {
@@ -635,7 +640,7 @@ ApplicationWindow {
         anchors.topMargin: 18
         iconType: !appWindow.inEditMode ? "icon_edit_btn"
                   : configId.currentTheme === 0 ? "edit_confirm" : "edit_confirm_back"
-        opacity: appWindow.committingEdits ? 0.4 : 1
+        opacity: appWindow.committingEdits || appWindow.leavingEditMode ? 0.4 : 1
         onClicked: appWindow.toggleEditMode()
     }
 
@@ -645,7 +650,7 @@ ApplicationWindow {
         anchors.right: editBtnId.left
         anchors.rightMargin: 6
         anchors.verticalCenter: editBtnId.verticalCenter
-        visible: appWindow.committingEdits && editBtnId.visible
+        visible: (appWindow.committingEdits || appWindow.leavingEditMode) && editBtnId.visible
         text: "保存中..."
         textFormat: Text.PlainText
         font.family: "微软雅黑"
