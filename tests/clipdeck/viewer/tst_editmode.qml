@@ -413,4 +413,32 @@ TestCase {
         compare(message.text, "确定删除该时码段?")
         verify(ok.enabled && cancel.enabled)
     }
+
+    // Clicks the edit button once the description save is sent, while it waits.
+    Timer {
+        id: clickWhileSaving
+        interval: 10
+        repeat: true
+        onTriggered: {
+            if (TestSupport.requests(testCase.metadataPath).length === 0)
+                return
+            stop()
+            testCase.mouseClick(testCase.editButton())
+        }
+    }
+
+    // Leaving edit mode waits for the description save: the edit button shows the wait and a
+    // click meanwhile neither enters edit mode again nor drops the queued changes.
+    function test_editButtonWaitsForTheDescription() {
+        TestSupport.routeJson("POST", metadataPath, JSON.stringify({"results": [{"success": true}]}), 1000)
+        clickEditButton()
+        answer(viewer.confirmDeletVoice, "删除语音数据", {"itemData": {"id": "s1"}, "index": 0},
+               "确定删除该条语音数据?", "dialogConfirmBtnObjName")
+        clickWhileSaving.start()
+        leaveEditMode()
+        verify(!clickWhileSaving.running)
+        compare(viewer.inEditMode, false)
+        compare(sent(removePath), ["POST resource/intelcatalogdata/remove"])
+        verify(!child(viewer.contentItem, "commitWaitObjName").visible)
+    }
 }
