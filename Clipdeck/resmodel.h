@@ -142,13 +142,16 @@ public:
     // object whose "success" is false.
     static bool editSucceeded(const QByteArray &reply);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // One catalogue edit as it goes out: method, address, content type and body.
+    struct EditRequest;
 
     // Why a request failed, in the user's words: no answer (none, or none within the time-out),
     // an error status, an answer that cannot be read; empty when the platform answered.
     static QString noAnswerText();
     static QString unreadableText();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // What came back for one request: the body, and why it failed (empty when the platform
@@ -168,10 +171,11 @@ private:
     // gets why it failed.
     QByteArray blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
                                const QByteArray &body = QByteArray(), QString *failure = nullptr);
+    // Sends an edit and waits for it; true when the reply rule of the catalogue edits says so.
+    bool waitForEdit(const EditRequest &request);
     // Sends an edit without waiting and calls done(ok, failure) with its outcome by the reply
     // rule of the catalogue edits.
-    void sendEdit(const QByteArray &verb, const QString &address, const QByteArray &contentType,
-                  const QByteArray &body, const QJSValue &done);
+    void sendEdit(const EditRequest &request, const QJSValue &done);
     // The loads of a hand-over or a retry; they stop once a newer one has begun.
     void loadLaunch(quint64 launch, bool askEditRight);
     // Calls the window's function of that name and number of arguments; nothing when the

@@ -124,10 +124,22 @@ QByteArray ResModel::blockingRequest(const QByteArray &verb, const QString &addr
     return answer.body;
 }
 
-void ResModel::sendEdit(const QByteArray &verb, const QString &address, const QByteArray &contentType,
-                        const QByteArray &body, const QJSValue &done)
+struct ResModel::EditRequest
 {
-    sendRequest(verb, address, contentType, body, [done](const PlatformAnswer &answer) {
+    QByteArray verb;
+    QString address;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+bool ResModel::waitForEdit(const EditRequest &request)
+{
+    return editSucceeded(blockingRequest(request.verb, request.address, request.contentType, request.body));
+}
+
+void ResModel::sendEdit(const EditRequest &request, const QJSValue &done)
+{
+    sendRequest(request.verb, request.address, request.contentType, request.body, [done](const PlatformAnswer &answer) {
         const bool ok = answer.failure.isEmpty() && editSucceeded(answer.body);
         QString failure = answer.failure;
         if (!ok && failure.isEmpty()) {
@@ -379,14 +391,7 @@ bool ResModel::updateMetaData(const QString &resId, const QJsonObject &metaData)
 
 namespace {
 
-// One catalogue edit as it goes out.
-struct EditRequest
-{
-    QByteArray verb;
-    QString address;
-    QByteArray contentType;
-    QByteArray body;
-};
+using EditRequest = ResModel::EditRequest;
 
 QString catalogueAddress(const char *operation)
 {
@@ -484,50 +489,42 @@ EditRequest metadataBatchUpdate(const QString &resourceId, const QJsonArray &dat
 
 bool ResModel::removeFaceCode(const QString &resourceId, const QString &rootId, const QJsonArray &datalist)
 {
-    const EditRequest request = faceCodeRemoval(resourceId, rootId, datalist);
-    return editSucceeded(blockingRequest(request.verb, request.address, request.contentType, request.body));
+    return waitForEdit(faceCodeRemoval(resourceId, rootId, datalist));
 }
 
 void ResModel::removeFaceCode(const QString &resourceId, const QString &rootId, const QJsonArray &datalist, const QJSValue &done)
 {
-    const EditRequest request = faceCodeRemoval(resourceId, rootId, datalist);
-    sendEdit(request.verb, request.address, request.contentType, request.body, done);
+    sendEdit(faceCodeRemoval(resourceId, rootId, datalist), done);
 }
 
 bool ResModel::removeOcrDetailContent(const QString &resourceId, const QJsonArray &datalist)
 {
-    const EditRequest request = ocrRemoval(resourceId, datalist);
-    return editSucceeded(blockingRequest(request.verb, request.address, request.contentType, request.body));
+    return waitForEdit(ocrRemoval(resourceId, datalist));
 }
 
 void ResModel::removeOcrDetailContent(const QString &resourceId, const QJsonArray &datalist, const QJSValue &done)
 {
-    const EditRequest request = ocrRemoval(resourceId, datalist);
-    sendEdit(request.verb, request.address, request.contentType, request.body, done);
+    sendEdit(ocrRemoval(resourceId, datalist), done);
 }
 
 bool ResModel::updateFaceInfo(const QJsonObject &updateFaceJson)
 {
-    const EditRequest request = faceUpdate(updateFaceJson);
-    return editSucceeded(blockingRequest(request.verb, request.address, request.contentType, request.body));
+    return waitForEdit(faceUpdate(updateFaceJson));
 }
 
 void ResModel::updateFaceInfo(const QJsonObject &updateFaceJson, const QJSValue &done)
 {
-    const EditRequest request = faceUpdate(updateFaceJson);
-    sendEdit(request.verb, request.address, request.contentType, request.body, done);
+    sendEdit(faceUpdate(updateFaceJson), done);
 }
 
 bool ResModel::updateIntelMetadataBatch(const QString &resourceId, const QJsonArray &datalist)
 {
-    const EditRequest request = metadataBatchUpdate(resourceId, datalist);
-    return editSucceeded(blockingRequest(request.verb, request.address, request.contentType, request.body));
+    return waitForEdit(metadataBatchUpdate(resourceId, datalist));
 }
 
 void ResModel::updateIntelMetadataBatch(const QString &resourceId, const QJsonArray &datalist, const QJSValue &done)
 {
-    const EditRequest request = metadataBatchUpdate(resourceId, datalist);
-    sendEdit(request.verb, request.address, request.contentType, request.body, done);
+    sendEdit(metadataBatchUpdate(resourceId, datalist), done);
 }
 
 QJsonArray ResModel::loadResTreeByParentId(int domainType, const QString &parentId)
