@@ -644,13 +644,14 @@ ApplicationWindow {
         onClicked: appWindow.toggleEditMode()
     }
 
-    // The changes of the last edit mode wait for the platform.
+    // The changes of the last edit mode wait for the platform: said in the title bar, where the
+    // tabs leave no room beside the edit button.
     Text {
         objectName: "commitWaitObjName"
-        anchors.right: editBtnId.left
-        anchors.rightMargin: 6
-        anchors.verticalCenter: editBtnId.verticalCenter
-        visible: (appWindow.committingEdits || appWindow.leavingEditMode) && editBtnId.visible
+        anchors.left: titleBarId.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: titleBarId.verticalCenter
+        visible: (appWindow.committingEdits || appWindow.leavingEditMode) && !appWindow.fullScreen
         text: "保存中..."
         textFormat: Text.PlainText
         font.family: "微软雅黑"
