@@ -78,7 +78,6 @@ QtObject {
     // Face saves by face id: {"waiting", "failed", "faceName", "groupLabel"}. A save that waits
     // or was refused outlives its row: a row built again shows it.
     property var faceSaves: ({})
-    readonly property var faceGroupTypes: ({"重要": 0, "敏感": 1, "普通": 2, "未知": -1})
 
     function setFaceSave(id, state) {
         var saves = Object.assign({}, faceSaves)
@@ -89,14 +88,13 @@ QtObject {
         faceSaves = saves
     }
 
-    // The face row's save: the face with the typed name and the chosen group, sent at once. The
-    // window's face takes them once the platform has confirmed them; a refusal keeps them
-    // for another try.
-    function saveFace(item, faceName, groupLabel) {
+    // The face row's save: the face with the typed name and the chosen group (its label and
+    // type), sent at once. The window's face takes them once the platform has confirmed them; a
+    // refusal keeps them for another try.
+    function saveFace(item, faceName, groupLabel, groupType) {
         var id = item.id
         if (faceSaves[id] && faceSaves[id].waiting)
             return
-        var groupType = faceGroupTypes[groupLabel]
         var face = Object.assign({}, item, {"version": 1, "groupType": groupType, "faceName": faceName})
         setFaceSave(id, {"waiting": true, "failed": false, "faceName": faceName, "groupLabel": groupLabel})
         mainWindow.resModel.updateFaceInfo(face, function(ok, failure) {

@@ -179,8 +179,8 @@ ApplicationWindow {
     }
 
     // The pages' calls on the queued edits and the face saves, kept in CatalogueEdits.qml.
-    function saveFace(item, faceName, groupLabel) {
-        catalogueEditsId.saveFace(item, faceName, groupLabel)
+    function saveFace(item, faceName, groupLabel, groupType) {
+        catalogueEditsId.saveFace(item, faceName, groupLabel, groupType)
     }
 
     function forgetFaceSave(id) {

@@ -72,7 +72,8 @@ Rectangle {
 
     // Sent without waiting here: the window keeps the save and its outcome.
     function save() {
-        mainWindow.saveFace(itemData, faceNameId.text, editFaceStatusId.currentText)
+        var label = editFaceStatusId.currentText
+        mainWindow.saveFace(itemData, faceNameId.text, label, faceAndGroupTypeMap[label])
     }
 
     // A save that waits or was refused shows with what the user typed and chose; a saved one

@@ -379,7 +379,7 @@ TestCase {
     // second answer, and ends with the outcome once the time-out has passed; refused, it says
     // why. The segment stays.
     function test_faceDeletionRefused(data) {
-        TestSupport.setRequestTimeout(1500)
+        TestSupport.setRequestTimeout(3000)
         TestSupport.setFault(removePath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)

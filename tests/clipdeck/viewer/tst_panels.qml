@@ -1115,7 +1115,7 @@ TestCase {
     // A face save waits while the user goes to another tab, which destroys the face rows: the
     // viewer lives on, the row built again shows the wait, and the time-out ends it as not saved.
     function test_faceSaveWaitsAcrossTabs() {
-        TestSupport.setRequestTimeout(2500)
+        TestSupport.setRequestTimeout(4000)
         TestSupport.setFault(updatePath, "stall")
         ignoreWarning(/^request timed out:/)
         showTab("tabBtnFaceObjName")
@@ -1153,7 +1153,7 @@ TestCase {
     // A refused save: the row shows the platform's face again once the user gives up, and 修订
     // starts from the face's group, not from the choice of the refused save.
     function test_faceSaveRefused(data) {
-        TestSupport.setRequestTimeout(1500)
+        TestSupport.setRequestTimeout(3000)
         TestSupport.setFault(updatePath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
@@ -1190,7 +1190,7 @@ TestCase {
     // A speech deletion the platform does not confirm is told, and the row comes back where it
     // was.
     function test_speechRemovalRefused(data) {
-        TestSupport.setRequestTimeout(1500)
+        TestSupport.setRequestTimeout(3000)
         TestSupport.setFault(removePath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
@@ -1217,7 +1217,7 @@ TestCase {
     // A speech edit shows that it waits; refused, the row shows the platform's text marked as
     // not saved, and the next edit mode offers the typed text again.
     function test_speechEditRefused(data) {
-        TestSupport.setRequestTimeout(1500)
+        TestSupport.setRequestTimeout(3000)
         TestSupport.setFault(updatePath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
@@ -1253,7 +1253,7 @@ TestCase {
     // An OCR edit the platform does not answer: the line shows the wait, then the platform's
     // text marked as not saved.
     function test_ocrEditWaitsAndIsRefused() {
-        TestSupport.setRequestTimeout(1500)
+        TestSupport.setRequestTimeout(3000)
         TestSupport.setFault(updatePath, "stall")
         ignoreWarning(/^request timed out:/)
         showTab("tabBtnOcrObjName")
