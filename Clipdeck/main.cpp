@@ -107,8 +107,8 @@ int main(int argc, char *argv[])
 
     // The window's documents are loaded on the engine's loader thread while this thread waits
     // for the first loads and the OpenGL driver, and the window is built once they are compiled:
-    // the player then has its media when the window draws its first frame, and the two start
-    // together.
+    // the player then mostly has its media when the window draws its first frame, and the two
+    // start together.
     QQmlEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("ResModel"), model.get());
     QQmlComponent component(&engine);
@@ -132,10 +132,21 @@ int main(int argc, char *argv[])
     };
     // The loader thread imports the window's modules first, while this thread connects the
     // accessibility bridge to the session bus (which every window's first item would otherwise
-    // wait for) and asks for the first loads. It then compiles the documents while this thread
-    // loads the OpenGL driver below: neither thread waits for the other to load libraries.
+    // wait for) and asks for the first loads. It then compiles the documents while the loads
+    // wait, and the window is built and shown as soon as they are compiled, in the loads' own
+    // waits: a platform that is slow to answer, or does not answer, still gets a window that
+    // shows it loads. The model keeps what it hands the window until then.
     QQmlComponent modules(&engine, QUrl(QStringLiteral("qrc:/qml/Imports.qml")), QQmlComponent::Asynchronous);
+    bool windowAsked = false;
+    auto loadWindow = [&] {
+        if (windowAsked || modules.isLoading())
+            return;
+        windowAsked = true;
+        component.loadUrl(QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")), QQmlComponent::Asynchronous);
+    };
+    QObject::connect(&modules, &QQmlComponent::statusChanged, &modules, loadWindow);
     QAccessible::isActive();
+    loadWindow();
 
     model->getUserPrivilege();
     if (launchParams.isProductLib != 0)
@@ -143,7 +154,7 @@ int main(int argc, char *argv[])
     model->loadVersionInoList();
     model->loadResourceDetail();
     waitForLoad(modules);
-    component.loadUrl(QUrl(QStringLiteral("qrc:/qml/VideoPlayer.qml")), QQmlComponent::Asynchronous);
+    loadWindow();
     // Building the window asks the platform whether OpenGL may run on the render thread, which
     // loads the OpenGL driver and makes a trial context. Asked here, that work overlaps the
     // documents' compilation on the loader thread instead of holding up the build; the answer

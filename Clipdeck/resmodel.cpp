@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QWindow>
 
@@ -147,16 +148,31 @@ void ResModel::messageReceived(const QString &message)
     m_rememberedTheme = launchParams.theme;
 
     invokeWindow("init");
+    // The edit right belongs to one user and resource: ask again for another one, so that
+    // no right carries over from the previous start.
+    const bool otherTarget = previous.userId != launchParams.userId || previous.tenantId != launchParams.tenantId
+                             || previous.resourceId != launchParams.resourceId || previous.url != launchParams.url;
+    loadLaunch(launch, otherTarget);
+}
+
+void ResModel::reloadResource()
+{
+    // Not inside the caller's handler: the loads wait in loops of their own.
+    QTimer::singleShot(0, this, [this] {
+        const quint64 launch = ++m_launch;
+        invokeWindow("init");
+        loadLaunch(launch, true);
+    });
+}
+
+void ResModel::loadLaunch(quint64 launch, bool askEditRight)
+{
     // Each load waits for its reply; a newer hand-over served meanwhile has loaded its own
     // resource, and this one stops.
     getUserPrivilege();
     if (isStale(launch))
         return;
-    // The edit right belongs to one user and resource: ask again for another one, so that
-    // no right carries over from the previous start.
-    const bool otherTarget = previous.userId != launchParams.userId || previous.tenantId != launchParams.tenantId
-                             || previous.resourceId != launchParams.resourceId || previous.url != launchParams.url;
-    if (otherTarget) {
+    if (askEditRight) {
         invokeWindow("setUserCanEdit", {false});
         if (launchParams.isProductLib != 0)
             userCanOpearte();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -10,7 +11,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 class QNetworkAccessManager;
+class QNetworkReply;
 class QUdpSocket;
 class QWindow;
 
@@ -26,9 +30,10 @@ struct ViewerPrivileges
 
 extern ViewerPrivileges viewerPrivileges;
 
-// The viewer's one object of program logic that the QML views reach: platform requests (all
-// blocking, each waiting in a loop of its own), time codes, keyword marking and exports, the
-// UDP link to Launcher and the relay of keys. Results reach the window as return values, as
+// The viewer's one object of program logic that the QML views reach: platform requests, time
+// codes, keyword marking and exports, the UDP link to Launcher and the relay of keys. The loads
+// block, each waiting in a loop of its own; the views' edits are sent without waiting and call
+// the view back with their outcome. Results reach the window as return values, as callbacks, as
 // signals, or as calls of the window's functions by name.
 class ResModel : public QObject
 {
@@ -98,6 +103,20 @@ public:
     Q_INVOKABLE bool removeOcrDetailContent(const QString &resourceId, const QJsonArray &datalist);
     Q_INVOKABLE bool removeFaceCode(const QString &resourceId, const QString &rootId, const QJsonArray &datalist);
     Q_INVOKABLE bool updateIntelMetadataBatch(const QString &resourceId, const QJsonArray &datalist);
+    // The same edits sent without waiting: done(ok, failure) is called once the platform has
+    // answered or the time-out has passed, failure saying why in the user's words (empty on
+    // success). The views wait this way, so that no view item waits in a nested event loop
+    // that could destroy it.
+    Q_INVOKABLE void updateFaceInfo(const QJsonObject &updateFaceJson, const QJSValue &done);
+    Q_INVOKABLE void removeOcrDetailContent(const QString &resourceId, const QJsonArray &datalist,
+                                            const QJSValue &done);
+    Q_INVOKABLE void removeFaceCode(const QString &resourceId, const QString &rootId, const QJsonArray &datalist,
+                                    const QJSValue &done);
+    Q_INVOKABLE void updateIntelMetadataBatch(const QString &resourceId, const QJsonArray &datalist,
+                                              const QJSValue &done);
+    // Loads the shown resource again after a failed load: the loads of a second start, run once
+    // the caller has returned.
+    Q_INVOKABLE void reloadResource();
     Q_INVOKABLE QString getUserId() const;
     Q_INVOKABLE QJsonArray loadUserFolderList();
     Q_INVOKABLE bool exportOcrInfoToDestop(const QJsonArray &jsonArray);
@@ -123,14 +142,42 @@ public:
     // object whose "success" is false.
     static bool editSucceeded(const QByteArray &reply);
 
+    // One catalogue edit as it goes out: method, address, content type and body.
+    struct EditRequest;
+
+    // Why a request failed, in the user's words: no answer (none, or none within the time-out),
+    // an error status, an answer that cannot be read; empty when the platform answered.
+    static QString noAnswerText();
+    static QString unreadableText();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What came back for one request: the body, and why it failed (empty when the platform
+    // answered with a status below 400).
+    struct PlatformAnswer
+    {
+        QByteArray body;
+        QString failure;
+    };
+    using AnswerHandler = std::function<void(const PlatformAnswer &)>;
+
+    // Sends one request; done gets its answer once it has finished or the time-out has passed.
+    QNetworkReply *sendRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                               const QByteArray &body, const AnswerHandler &done);
     // Sends one request and waits in a loop of its own until its reply has finished or the
-    // time-out has passed. Returns the reply body, empty after a failure or time-out.
+    // time-out has passed. Returns the reply body, empty after a time-out; failure, when given,
+    // gets why it failed.
     QByteArray blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
-                               const QByteArray &body = QByteArray());
+                               const QByteArray &body = QByteArray(), QString *failure = nullptr);
+    // Sends an edit and waits for it; true when the reply rule of the catalogue edits says so.
+    bool waitForEdit(const EditRequest &request);
+    // Sends an edit without waiting and calls done(ok, failure) with its outcome by the reply
+    // rule of the catalogue edits.
+    void sendEdit(const EditRequest &request, const QJSValue &done);
+    // The loads of a hand-over or a retry; they stop once a newer one has begun.
+    void loadLaunch(quint64 launch, bool askEditRight);
     // Calls the window's function of that name and number of arguments; nothing when the
     // window has none. Kept for later while there is no window.
     bool invokeWindow(const char *name, const QVariantList &args = QVariantList());

@@ -48,8 +48,18 @@ QString base()
 
 } // namespace
 
-QByteArray ResModel::blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
-                                     const QByteArray &body)
+QString ResModel::noAnswerText()
+{
+    return QStringLiteral("平台无应答");
+}
+
+QString ResModel::unreadableText()
+{
+    return QStringLiteral("平台的应答无法读取");
+}
+
+QNetworkReply *ResModel::sendRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                                     const QByteArray &body, const AnswerHandler &done)
 {
     QNetworkRequest request(QUrl(address, QUrl::TolerantMode));
     request.setRawHeader("ZEBINGORE", viewerSettings.requestHeader.toUtf8());
@@ -62,33 +72,88 @@ QByteArray ResModel::blockingRequest(const QByteArray &verb, const QString &addr
     else
         reply = m_network->sendCustomRequest(request, verb, body);
 
-    // A loop per request: a request started while another waits (a QML call, a second start)
-    // ends neither that wait early nor reads that reply.
+    // A platform that takes the request and never answers ends it after the time-out.
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [reply, address] {
+        qWarning().noquote() << "request timed out:" << address;
+        reply->setProperty("timedOut", true);
+        reply->abort();
+    });
+    timer->start(m_requestTimeoutMs);
+    connect(reply, &QNetworkReply::finished, this, [reply, done] {
+        PlatformAnswer answer;
+        // An aborted reply is closed and has nothing to read.
+        if (reply->isOpen())
+            answer.body = reply->readAll();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->property("timedOut").toBool() || status == 0)
+            answer.failure = noAnswerText();
+        else if (status >= 400)
+            answer.failure = QStringLiteral("平台返回错误(HTTP %1)").arg(status);
+        reply->deleteLater();
+        done(answer);
+    });
+    return reply;
+}
+
+QByteArray ResModel::blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                                     const QByteArray &body, QString *failure)
+{
+    // A loop per request: a request started while another waits (a second start) ends neither
+    // that wait early nor reads that reply.
     QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
+    bool finished = false;
+    PlatformAnswer answer;
+    QNetworkReply *reply = sendRequest(verb, address, contentType, body, [&](const PlatformAnswer &got) {
+        answer = got;
+        finished = true;
         loop.quit();
     });
-    if (!reply->isFinished()) {
-        timer.start(m_requestTimeoutMs);
+    if (!finished)
         loop.exec();
-    }
-
-    QByteArray data;
-    if (reply->isFinished()) {
-        data = reply->readAll();
-    } else {
-        // Timed out, or the application is ending and left every loop.
-        if (timedOut)
-            qWarning().noquote() << "request timed out:" << address;
+    if (!finished) {
+        // The application is ending and left every loop: the answer has no one to go to.
+        disconnect(reply, &QNetworkReply::finished, this, nullptr);
         reply->abort();
+        reply->deleteLater();
+        answer.failure = noAnswerText();
     }
-    reply->deleteLater();
-    return data;
+    if (failure)
+        *failure = answer.failure;
+    return answer.body;
+}
+
+struct ResModel::EditRequest
+{
+    QByteArray verb;
+    QString address;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+bool ResModel::waitForEdit(const EditRequest &request)
+{
+    return editSucceeded(blockingRequest(request.verb, request.address, request.contentType, request.body));
+}
+
+void ResModel::sendEdit(const EditRequest &request, const QJSValue &done)
+{
+    sendRequest(request.verb, request.address, request.contentType, request.body, [done](const PlatformAnswer &answer) {
+        const bool ok = answer.failure.isEmpty() && editSucceeded(answer.body);
+        QString failure = answer.failure;
+        if (!ok && failure.isEmpty()) {
+            // An answer that says no, or one that is no JSON at all (a proxy's page).
+            failure = QJsonDocument::fromJson(answer.body).isNull() ? unreadableText()
+                                                                    : QStringLiteral("平台未接受该修改");
+        }
+        if (!done.isCallable())
+            return;
+        QJSValue callback = done;
+        const QJSValue result = callback.call({QJSValue(ok), QJSValue(failure)});
+        if (result.isError())
+            qWarning().noquote() << "edit callback:" << result.toString();
+    });
 }
 
 void ResModel::getUserPrivilege()
@@ -167,13 +232,21 @@ void ResModel::loadResourceDetail()
     const QString address = base() + QStringLiteral("/resourcemanagerservice/api/resource/get");
     qDebug().noquote() << "loadResourceDetail url:" << address << " param:" << QString::fromUtf8(param);
     const quint64 launch = m_launch;
-    const QJsonObject reply = parseObject(blockingRequest("POST", address, kJsonUtf8, param));
+    QString failure;
+    const QJsonDocument reply = QJsonDocument::fromJson(
+        simplified(blockingRequest("POST", address, kJsonUtf8, param, &failure)));
     if (isStale(launch))
         return;
 
-    const QJsonArray resources = reply.value(QStringLiteral("resourcesList")).toArray();
-    if (resources.isEmpty())
+    const QJsonArray resources = reply.object().value(QStringLiteral("resourcesList")).toArray();
+    if (resources.isEmpty()) {
+        // The window says so and offers to try again.
+        if (failure.isEmpty())
+            failure = reply.isObject() ? QStringLiteral("平台上找不到该资源") : unreadableText();
+        qWarning().noquote() << "loadResourceDetail failed:" << failure;
+        invokeWindow("setLoadFailed", {failure});
         return;
+    }
     QJsonObject detail = resources.first().toObject();
     m_type = detail.value(QStringLiteral("type")).toInt();
     const double duration = detail.value(QStringLiteral("duration")).toDouble();
@@ -316,9 +389,18 @@ bool ResModel::updateMetaData(const QString &resId, const QJsonObject &metaData)
     return success.isBool() && success.toBool();
 }
 
-bool ResModel::removeFaceCode(const QString &resourceId, const QString &rootId, const QJsonArray &datalist)
+namespace {
+
+using EditRequest = ResModel::EditRequest;
+
+QString catalogueAddress(const char *operation)
 {
-    const QString address = base() + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/remove");
+    return base() + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/") + QLatin1String(operation);
+}
+
+EditRequest faceCodeRemoval(const QString &resourceId, const QString &rootId, const QJsonArray &datalist)
+{
+    const QString address = catalogueAddress("remove");
     qDebug().noquote() << "removeFaceCode url:" << address;
     const QJsonObject body{
         {QStringLiteral("datalist"), datalist},
@@ -330,12 +412,12 @@ bool ResModel::removeFaceCode(const QString &resourceId, const QString &rootId, 
     };
     const QByteArray param = compact(body);
     qDebug().noquote() << "removeFaceCode param:" << QString::fromUtf8(param);
-    return editSucceeded(blockingRequest("POST", address, kJsonUTF8, param));
+    return {"POST", address, kJsonUTF8, param};
 }
 
-bool ResModel::removeOcrDetailContent(const QString &resourceId, const QJsonArray &datalist)
+EditRequest ocrRemoval(const QString &resourceId, const QJsonArray &datalist)
 {
-    const QString address = base() + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/remove");
+    const QString address = catalogueAddress("remove");
     qDebug().noquote() << "removeOcrDetailContent url:" << address;
     const QJsonObject body{
         {QStringLiteral("datalist"),
@@ -346,13 +428,12 @@ bool ResModel::removeOcrDetailContent(const QString &resourceId, const QJsonArra
     };
     const QByteArray param = compact(body);
     qDebug().noquote() << "removeFaceCode param:" << QString::fromUtf8(param);
-    return editSucceeded(blockingRequest("POST", address, kJsonUTF8, param));
+    return {"POST", address, kJsonUTF8, param};
 }
 
-bool ResModel::updateFaceInfo(const QJsonObject &updateFaceJson)
+EditRequest faceUpdate(const QJsonObject &updateFaceJson)
 {
-    const QString address =
-        base() + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch");
+    const QString address = catalogueAddress("updateIntelMetadataBatch");
     qDebug().noquote() << "updateFaceInfo url:" << address;
     const QJsonObject &item = updateFaceJson;
     auto text = [&item](const char *key) {
@@ -387,13 +468,12 @@ bool ResModel::updateFaceInfo(const QJsonObject &updateFaceJson)
     };
     const QByteArray param = compact(body);
     qDebug().noquote() << "updateFaceInfo param:" << QString::fromUtf8(param);
-    return editSucceeded(blockingRequest("PUT", address, QByteArray(), param));
+    return {"PUT", address, QByteArray(), param};
 }
 
-bool ResModel::updateIntelMetadataBatch(const QString &resourceId, const QJsonArray &datalist)
+EditRequest metadataBatchUpdate(const QString &resourceId, const QJsonArray &datalist)
 {
-    const QString address =
-        base() + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch");
+    const QString address = catalogueAddress("updateIntelMetadataBatch");
     qDebug().noquote() << "updateIntelMetadataBatch url:" << address;
     const QJsonObject body{
         {QStringLiteral("datalist"), datalist},
@@ -402,7 +482,49 @@ bool ResModel::updateIntelMetadataBatch(const QString &resourceId, const QJsonAr
     };
     const QByteArray param = compact(body);
     qDebug().noquote() << "updateIntelMetadataBatch param:" << QString::fromUtf8(param);
-    return editSucceeded(blockingRequest("PUT", address, kJsonUTF8, param));
+    return {"PUT", address, kJsonUTF8, param};
+}
+
+} // namespace
+
+bool ResModel::removeFaceCode(const QString &resourceId, const QString &rootId, const QJsonArray &datalist)
+{
+    return waitForEdit(faceCodeRemoval(resourceId, rootId, datalist));
+}
+
+void ResModel::removeFaceCode(const QString &resourceId, const QString &rootId, const QJsonArray &datalist, const QJSValue &done)
+{
+    sendEdit(faceCodeRemoval(resourceId, rootId, datalist), done);
+}
+
+bool ResModel::removeOcrDetailContent(const QString &resourceId, const QJsonArray &datalist)
+{
+    return waitForEdit(ocrRemoval(resourceId, datalist));
+}
+
+void ResModel::removeOcrDetailContent(const QString &resourceId, const QJsonArray &datalist, const QJSValue &done)
+{
+    sendEdit(ocrRemoval(resourceId, datalist), done);
+}
+
+bool ResModel::updateFaceInfo(const QJsonObject &updateFaceJson)
+{
+    return waitForEdit(faceUpdate(updateFaceJson));
+}
+
+void ResModel::updateFaceInfo(const QJsonObject &updateFaceJson, const QJSValue &done)
+{
+    sendEdit(faceUpdate(updateFaceJson), done);
+}
+
+bool ResModel::updateIntelMetadataBatch(const QString &resourceId, const QJsonArray &datalist)
+{
+    return waitForEdit(metadataBatchUpdate(resourceId, datalist));
+}
+
+void ResModel::updateIntelMetadataBatch(const QString &resourceId, const QJsonArray &datalist, const QJSValue &done)
+{
+    sendEdit(metadataBatchUpdate(resourceId, datalist), done);
 }
 
 QJsonArray ResModel::loadResTreeByParentId(int domainType, const QString &parentId)

@@ -176,6 +176,13 @@ void FakePlatformServer::applyFault(const Request &request, Reply *reply)
     case Fault::Drop:
         reply->drop = true;
         break;
+    case Fault::ServerErrorPage:
+        *reply = Reply();
+        reply->status = 500;
+        reply->contentType = "text/html";
+        reply->body = "<html><head><title>500 Internal Server Error</title></head><body><h1>Internal Server Error</h1>"
+                      "</body></html>";
+        break;
     }
 }
 

@@ -87,6 +87,7 @@ public:
         StallMidBody,   // the headers and half the body, then nothing more
         ZeroSize,       // a size of 0: {"fileSize":0} to GET, Content-Length 0 to HEAD
         Drop,           // the connection is closed without an answer
+        ServerErrorPage, // status 500 with a web server's HTML error page
     };
     void setFault(const QString &path, Fault fault, int times = -1);
     void clearFaults() { m_faults.clear(); }

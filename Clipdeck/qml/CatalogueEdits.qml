@@ -68,19 +68,79 @@ QtObject {
         return [{"type": type, "datalist": elements}]
     }
 
+    // A failure notice with its reason.
+    function failureText(what, failure) {
+        return failure ? what + ":" + failure : what
+    }
+
+    // ---- Face saves ----
+
+    // Face saves by face id: {"waiting", "failed", "faceName", "groupLabel"}. A save that waits
+    // or was refused outlives its row: a row built again shows it.
+    property var faceSaves: ({})
+
+    function setFaceSave(id, state) {
+        var saves = Object.assign({}, faceSaves)
+        if (state)
+            saves[id] = state
+        else
+            delete saves[id]
+        faceSaves = saves
+    }
+
+    // The face row's save: the face with the typed name and the chosen group (its label and
+    // type), sent at once. The window's face takes them once the platform has confirmed them; a
+    // refusal keeps them for another try.
+    function saveFace(item, faceName, groupLabel, groupType) {
+        var id = item.id
+        if (faceSaves[id] && faceSaves[id].waiting)
+            return
+        var face = Object.assign({}, item, {"version": 1, "groupType": groupType, "faceName": faceName})
+        setFaceSave(id, {"waiting": true, "failed": false, "faceName": faceName, "groupLabel": groupLabel})
+        mainWindow.resModel.updateFaceInfo(face, function(ok, failure) {
+            if (!ok) {
+                setFaceSave(id, {"waiting": false, "failed": true, "faceName": faceName, "groupLabel": groupLabel})
+                mainWindow.alert(failureText("操作失败", failure))
+                return
+            }
+            setFaceSave(id, null)
+            var faces = mainWindow.faceInfoModelList
+            for (var i = 0; i < faces.length; ++i) {
+                if (faces[i].id === id)
+                    faces[i].version = 1
+            }
+            mainWindow.alert("操作成功")
+            infoTabs.facePage().updateFaceInfo(id, faceName, groupLabel)
+        })
+    }
+
+    // ---- Deletions ----
+
+    // Speech items whose deletion is queued, with their place in the window's list, so that a
+    // deletion the platform does not confirm shows them again.
+    property var removedVoiceItems: []
+
     // The confirm dialog's "确定": speech and OCR deletions wait for the end of edit mode, face
-    // deletions are sent at once. True for a known deletion, after which the dialog closes.
-    function confirmDeletion(id, data) {
+    // deletions are sent at once. finished() is called once the deletion is done (at once for
+    // queued ones, after the platform's answer for faces); false for an unknown deletion.
+    function confirmDeletion(id, data, finished) {
         console.log("id:" + id + " data:" + JSON.stringify(data))
         switch (id) {
         case "删除语音数据":
+            var voices = mainWindow.voiceInfoModelList
+            for (var i = 0; i < voices.length; ++i) {
+                if (voices[i].id === data.itemData.id)
+                    removedVoiceItems = removedVoiceItems.concat([{"item": voices[i], "index": i}])
+            }
             mainWindow.removeVoiceItem(data.index)
             shouldRemovedVoiceIdList = shouldRemovedVoiceIdList.concat([{"id": data.itemData.id}])
+            finished()
             break
         case "删除OCR数据":
             mainWindow.removeOcrItem(data)
             shouldRemovedOcrIdList = shouldRemovedOcrIdList.concat([data])
             console.log("VideoPlayer shouldRemovedOcrIdList:" + JSON.stringify(shouldRemovedOcrIdList))
+            finished()
             break
         case "删除时码段":
         case "删除人脸数据":
@@ -88,15 +148,17 @@ QtObject {
             var element = {"id": face.id, "faceName": face.faceName, "faceId": face.faceId}
             if (id === "删除时码段")
                 element.index = data.faceDetail.startFrame
-            var removed = mainWindow.resModel.removeFaceCode(face.resourceId, face.rootId,
-                                                             changeList("ResourceInfoFace", [element]))
-            if (removed) {
-                if (id === "删除时码段")
-                    mainWindow.removeFaceCodeSuccess(data.faceDetail.startFrame)
-                else
-                    infoTabs.facePage().removeFaceItem(face.id)
-            }
-            mainWindow.alert(removed ? "删除成功" : "删除失败")
+            mainWindow.resModel.removeFaceCode(face.resourceId, face.rootId, changeList("ResourceInfoFace", [element]),
+                                               function(removed, failure) {
+                if (removed) {
+                    if (id === "删除时码段")
+                        mainWindow.removeFaceCodeSuccess(data.faceDetail.startFrame)
+                    else
+                        infoTabs.facePage().removeFaceItem(face.id)
+                }
+                finished()
+                mainWindow.alert(removed ? "删除成功" : failureText("删除失败", failure))
+            })
             break
         default:
             return false
@@ -104,47 +166,130 @@ QtObject {
         return true
     }
 
-    // Sends the queued changes, each kind only when queued; a failed step does not stop the
-    // later ones.
+    // ---- The commit of edit mode ----
+
+    // The queued changes are being sent: the queues stay, and the rows show their texts as
+    // waiting, until the last answer.
+    property bool committing: false
+    // Text edits the platform refused, in the queues' form: the rows show the stored texts and
+    // mark these as not saved; the next edit mode starts with them queued again.
+    property var unsavedVoiceList: []
+    property var unsavedOcrList: []
+
+    // Sends the queued changes one after the other, each kind only when queued; a failed step
+    // does not stop the later ones. The queues are emptied after the last answer.
     function commitEdits() {
         console.log("===shouldRemovedVoiceIdList===" + JSON.stringify(shouldRemovedVoiceIdList))
         console.log("===shouldEditVoiceList===" + JSON.stringify(shouldEditVoiceList))
         var resourceId = mainWindow.mResInfo.id
-        if (shouldRemovedVoiceIdList.length > 0) {
-            // Speech items carry no root id: the resource's own, when it has one.
-            var rootId = mainWindow.mResInfo.rootId
-            rootId = rootId === undefined || rootId === null ? "" : String(rootId)
-            var voiceRemoved = mainWindow.resModel.removeFaceCode(resourceId, rootId,
-                                                                  changeList("ResourceInfoVoice", shouldRemovedVoiceIdList))
-            console.log(voiceRemoved ? "VideoPlayer RemovedVoiceIdList success" : "VideoPlayer RemovedVoiceIdList fail")
+        var model = mainWindow.resModel
+        var removedVoices = shouldRemovedVoiceIdList
+        var removedOcr = shouldRemovedOcrIdList
+        var voiceEdits = shouldEditVoiceList
+        var ocrEdits = shouldEditOcrList
+        var voiceItems = removedVoiceItems
+        removedVoiceItems = []
+        var steps = []
+        if (removedVoices.length > 0) {
+            steps.push(function(next) {
+                // Speech items carry no root id: the resource's own, when it has one.
+                var rootId = mainWindow.mResInfo.rootId
+                rootId = rootId === undefined || rootId === null ? "" : String(rootId)
+                model.removeFaceCode(resourceId, rootId, changeList("ResourceInfoVoice", removedVoices),
+                                     function(ok, failure) {
+                    console.log(ok ? "VideoPlayer RemovedVoiceIdList success" : "VideoPlayer RemovedVoiceIdList fail")
+                    if (!ok) {
+                        restoreVoiceItems(voiceItems)
+                        mainWindow.alert(failureText("删除失败", failure))
+                    }
+                    next()
+                })
+            })
         }
-        if (shouldRemovedOcrIdList.length > 0) {
-            if (mainWindow.resModel.removeOcrDetailContent(resourceId, shouldRemovedOcrIdList)) {
-                console.log("VideoPlayer RemovedOcrList success")
-                mainWindow.updateOcrItem()
-            } else {
-                console.log("VideoPlayer RemovedOcrList fail")
+        if (removedOcr.length > 0) {
+            steps.push(function(next) {
+                model.removeOcrDetailContent(resourceId, removedOcr, function(ok, failure) {
+                    console.log(ok ? "VideoPlayer RemovedOcrList success" : "VideoPlayer RemovedOcrList fail")
+                    // The OCR list is loaded again: what the platform holds shows.
+                    mainWindow.updateOcrItem()
+                    if (!ok)
+                        mainWindow.alert(failureText("删除失败", failure))
+                    next()
+                })
+            })
+        }
+        if (voiceEdits.length > 0) {
+            steps.push(function(next) {
+                model.updateIntelMetadataBatch(resourceId, changeList("ResourceInfoVoice", voiceEdits),
+                                               function(ok, failure) {
+                    if (ok) {
+                        console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice success")
+                        mainWindow.updateVoiceItem(voiceEdits)
+                        mainWindow.alert("保存成功")
+                    } else {
+                        console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice fail")
+                        unsavedVoiceList = voiceEdits
+                        mainWindow.alert(failureText("保存失败", failure))
+                    }
+                    next()
+                })
+            })
+        }
+        if (ocrEdits.length > 0) {
+            steps.push(function(next) {
+                model.updateIntelMetadataBatch(resourceId, changeList("ResourceInfoOcr", ocrEdits),
+                                               function(ok, failure) {
+                    console.log(ok ? "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr success"
+                                   : "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr fail")
+                    if (!ok)
+                        unsavedOcrList = ocrEdits
+                    mainWindow.updateOcrItem()
+                    mainWindow.alert(ok ? "保存成功" : failureText("保存失败", failure))
+                    next()
+                })
+            })
+        }
+        var step = 0
+        var next = function() {
+            if (step < steps.length) {
+                steps[step++](next)
+                return
             }
+            committing = false
+            clearEditQueues()
         }
-        if (shouldEditVoiceList.length > 0) {
-            if (mainWindow.resModel.updateIntelMetadataBatch(resourceId,
-                                                             changeList("ResourceInfoVoice", shouldEditVoiceList))) {
-                console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice success")
-                mainWindow.updateVoiceItem(shouldEditVoiceList)
-                mainWindow.alert("保存成功")
-            } else {
-                console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice fail")
-                mainWindow.alert("保存失败")
-            }
+        committing = true
+        next()
+    }
+
+    // Speech items whose deletion was refused go back to their places in the window's list.
+    function restoreVoiceItems(removed) {
+        var list = mainWindow.voiceInfoModelList.slice()
+        for (var i = removed.length - 1; i >= 0; --i) {
+            var at = Math.min(removed[i].index, list.length)
+            list.splice(at, 0, removed[i].item)
         }
-        if (shouldEditOcrList.length > 0) {
-            var ocrSaved = mainWindow.resModel.updateIntelMetadataBatch(resourceId,
-                                                                        changeList("ResourceInfoOcr", shouldEditOcrList))
-            console.log(ocrSaved ? "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr success"
-                                 : "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr fail")
-            mainWindow.updateOcrItem()
-            mainWindow.alert(ocrSaved ? "保存成功" : "保存失败")
+        mainWindow.voiceInfoModelList = list
+    }
+
+    // A new load: the refused edits and face saves are given up.
+    function forgetUnsaved() {
+        unsavedVoiceList = []
+        unsavedOcrList = []
+        var saves = {}
+        for (var id in faceSaves) {
+            if (faceSaves[id].waiting)
+                saves[id] = faceSaves[id]
         }
+        faceSaves = saves
+    }
+
+    // Edit mode begins: the edits that were refused are queued again for another try.
+    function requeueUnsaved() {
+        shouldEditVoiceList = unsavedVoiceList
+        shouldEditOcrList = unsavedOcrList
+        unsavedVoiceList = []
+        unsavedOcrList = []
     }
 
     function clearEditQueues() {
@@ -152,5 +297,6 @@ QtObject {
         shouldRemovedOcrIdList = []
         shouldEditVoiceList = []
         shouldEditOcrList = []
+        removedVoiceItems = []
     }
 }

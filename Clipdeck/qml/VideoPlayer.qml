@@ -26,6 +26,10 @@ ApplicationWindow {
     property var mResInfo
     property var mMetadata
     property bool isProductLib: false
+    // The resource is being loaded (from the start and every hand-over until it has come), or
+    // why its load failed; the video area says so.
+    property bool loading: true
+    property string loadFailure: ""
     property bool userCanEdit: false
     property bool inEditMode: false
     property var voiceInfoModelList: []
@@ -49,6 +53,11 @@ ApplicationWindow {
     property alias shouldRemovedOcrIdList: catalogueEditsId.shouldRemovedOcrIdList
     property alias shouldEditVoiceList: catalogueEditsId.shouldEditVoiceList
     property alias shouldEditOcrList: catalogueEditsId.shouldEditOcrList
+    // Sent and waiting for the platform, or refused (CatalogueEdits.qml).
+    readonly property alias committingEdits: catalogueEditsId.committing
+    readonly property alias unsavedVoiceList: catalogueEditsId.unsavedVoiceList
+    readonly property alias unsavedOcrList: catalogueEditsId.unsavedOcrList
+    readonly property alias faceSaves: catalogueEditsId.faceSaves
 
     // The basic page of the shown resource's type.
     property alias basicPage: infoTabsId.basicPage
@@ -79,6 +88,8 @@ ApplicationWindow {
         appWindow.visible = true
         appWindow.raise()
         appWindow.requestActivate()
+        loading = false
+        loadFailure = ""
 
         // Edit mode ended by a new resource saves nothing: its queued changes go, and the rows
         // show the stored texts again.
@@ -123,14 +134,31 @@ ApplicationWindow {
         infoTabsId.ocrPage()
     }
 
+    // The resource could not be loaded: the video area says why and offers to try again.
+    function setLoadFailed(reason) {
+        console.log("setLoadFailed be called:" + reason)
+        loading = false
+        loadFailure = reason
+    }
+
+    function retryLoad() {
+        loading = true
+        loadFailure = ""
+        resModel.reloadResource()
+    }
+
     function setUserCanEdit(can) {
         console.log("setUserCanEdit be called:" + can)
         userCanEdit = can
     }
 
-    // A second start: back to the basic tab with empty speech and face lists.
+    // A second start: back to the basic tab with empty speech and face lists; edits the
+    // platform refused are given up.
     function init() {
         console.log("init be called")
+        loading = true
+        loadFailure = ""
+        catalogueEditsId.forgetUnsaved()
         voiceInfoModelList = []
         faceInfoModelList = []
         infoTabsId.showBasicTab()
@@ -150,7 +178,15 @@ ApplicationWindow {
         myMessageDialog.openDialog(id, data, title, message)
     }
 
-    // The pages' calls on the queued edits, kept in CatalogueEdits.qml.
+    // The pages' calls on the queued edits and the face saves, kept in CatalogueEdits.qml.
+    function saveFace(item, faceName, groupLabel, groupType) {
+        catalogueEditsId.saveFace(item, faceName, groupLabel, groupType)
+    }
+
+    function forgetFaceSave(id) {
+        catalogueEditsId.setFaceSave(id, null)
+    }
+
     function putEditVoiceItem(data, contentChange) {
         catalogueEditsId.putEditVoiceItem(data, contentChange)
     }
@@ -177,16 +213,27 @@ ApplicationWindow {
 
     // ---- Edit mode ----
 
+    // Edit mode is being left: the basic page's description save waits for the platform.
+    property bool leavingEditMode: false
+
     // The edit button: the pages follow the mode at once; the visible basic page may refuse
-    // to leave it (a missing name), and then the queued changes stay for the next try.
+    // to leave it (a missing name), and then the queued changes stay for the next try. While
+    // the last changes are still being sent, the button waits for them.
     function toggleEditMode() {
+        if (catalogueEditsId.committing || leavingEditMode)
+            return
         var leaving = inEditMode
+        leavingEditMode = leaving
         inEditMode = !inEditMode
+        leavingEditMode = false
         if (leaving && inEditMode)
             return
-        if (leaving)
+        if (leaving) {
             catalogueEditsId.commitEdits()
-        catalogueEditsId.clearEditQueues()
+        } else {
+            catalogueEditsId.clearEditQueues()
+            catalogueEditsId.requeueUnsaved()
+        }
     }
 
     function getAttributeValue(attributeId) {
@@ -525,6 +572,37 @@ ApplicationWindow {
             }
         }
 
+        // While the resource loads, and after its load failed, with a way to try again.
+        Column {
+            objectName: "loadStateObjName"
+            anchors.centerIn: parent
+            width: parent.width - 40
+            spacing: 12
+            visible: appWindow.loading || appWindow.loadFailure !== ""
+
+            Text {
+                objectName: "loadStateTextObjName"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: appWindow.loading ? "正在加载资源..." : "资源加载失败:" + appWindow.loadFailure
+                font.family: "微软雅黑"
+                font.pixelSize: 14
+                // The video area is black in both themes.
+                color: "#FFFFFF"
+            }
+            SimpleButton {
+                objectName: "loadRetryObjName"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 64
+                height: 26
+                visible: !appWindow.loading
+                text: "重试"
+                onClick: appWindow.retryLoad()
+            }
+        }
+
         RoundedCorners {
             objectName: "videoCornersObjName"
             visible: !recVideoId.layer.enabled
@@ -562,7 +640,23 @@ ApplicationWindow {
         anchors.topMargin: 18
         iconType: !appWindow.inEditMode ? "icon_edit_btn"
                   : configId.currentTheme === 0 ? "edit_confirm" : "edit_confirm_back"
+        opacity: appWindow.committingEdits || appWindow.leavingEditMode ? 0.4 : 1
         onClicked: appWindow.toggleEditMode()
+    }
+
+    // The changes of the last edit mode wait for the platform: said in the title bar, where the
+    // tabs leave no room beside the edit button.
+    Text {
+        objectName: "commitWaitObjName"
+        anchors.left: titleBarId.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: titleBarId.verticalCenter
+        visible: (appWindow.committingEdits || appWindow.leavingEditMode) && !appWindow.fullScreen
+        text: "保存中..."
+        textFormat: Text.PlainText
+        font.family: "微软雅黑"
+        font.pixelSize: 12
+        color: "#2D7FF0"
     }
 
     Alert {
@@ -579,9 +673,15 @@ ApplicationWindow {
         mainwindow: appWindow
         width: 260
         height: 146
+        // A face deletion waits for the platform with the dialog open, showing the wait.
         onConfirm: {
-            if (catalogueEditsId.confirmDeletion(operationId, data))
+            waiting = true
+            var known = catalogueEditsId.confirmDeletion(operationId, data, function() {
+                myMessageDialog.waiting = false
                 myMessageDialog.close()
+            })
+            if (!known)
+                waiting = false
         }
     }
 

@@ -384,6 +384,32 @@ private slots:
         QCOMPARE(slow.requestCount(), 5);
     }
 
+    // A platform that takes the resource request and never answers: the window is built and
+    // shown while the request waits, long before its time-out.
+    void windowShownWhileResourceLoadWaits()
+    {
+        FakePlatformServer slow;
+        QVERIFY(slow.start());
+        slow.routeJson("*", "*", "{}");
+        slow.routeJson("POST", "/resourcemanagerservice/api/resource/userCanOpearte", R"({"results":[{"canOperate":true}]})");
+        const QString detailPath = QStringLiteral("/resourcemanagerservice/api/resource/get");
+        slow.setFault(detailPath, FakePlatformServer::Fault::StallBeforeAnswer);
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.logDir()));
+        const QString logFile = tree.logFile(tree.logDir());
+
+        ViewerRun viewer(tree, {launchString(slow.baseUrl(), "r1", 0)});
+        QTRY_COMPARE_WITH_TIMEOUT(slow.requestsTo(detailPath).size(), 1, kTimeoutMs);
+        // The edit right reaches the window once the window is built.
+        QTRY_VERIFY2_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setUserCanEdit"),
+                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), 15000);
+        QVERIFY(viewer.running());
+        QVERIFY(!windowCalls(readLines(logFile)).contains("setResoureInfo"));
+        // The viewer ends with the case (killed): a close order during the start-up's loads
+        // takes effect once they have ended.
+    }
+
     // A second start while the first loads still wait: no error in the window, and once the
     // start-up is done the second resource is loaded with its own detail.
     void handOverDuringStartUp()

@@ -97,7 +97,7 @@ private slots:
     void metaObjectInterface()
     {
         const QMetaObject &mo = ResModel::staticMetaObject;
-        QCOMPARE(mo.methodCount() - mo.methodOffset(), 43);
+        QCOMPARE(mo.methodCount() - mo.methodOffset(), 48);
         QCOMPARE(mo.propertyCount() - mo.propertyOffset(), 0);
         QStringList signalNames, slotNames, invokables;
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
@@ -119,7 +119,12 @@ private slots:
                               "loadResourceDetail()", "loadIntelCatalogdata(bool)", "loadIntelCatalogdata()",
                               "updateFaceInfo(QJsonObject)", "removeOcrDetailContent(QString,QJsonArray)",
                               "removeFaceCode(QString,QString,QJsonArray)",
-                              "updateIntelMetadataBatch(QString,QJsonArray)", "getUserId()", "loadUserFolderList()",
+                              "updateIntelMetadataBatch(QString,QJsonArray)",
+                              "updateFaceInfo(QJsonObject,QJSValue)",
+                              "removeOcrDetailContent(QString,QJsonArray,QJSValue)",
+                              "removeFaceCode(QString,QString,QJsonArray,QJSValue)",
+                              "updateIntelMetadataBatch(QString,QJsonArray,QJSValue)", "reloadResource()",
+                              "getUserId()", "loadUserFolderList()",
                               "exportOcrInfoToDestop(QJsonArray)", "exportVoiceContentToSrt(QJsonArray)",
                               "exportContentWithTimeCodeToDestop(QString,QJsonArray)",
                               "exportContentToDestop(QString,QJsonArray)",

@@ -137,6 +137,22 @@ public:
     }
     Q_INVOKABLE void clearRequests() { m_server.clearRequests(); }
 
+    // The platform misbehaves on that path from now on: "stall" (takes the request and never
+    // answers), "error" (500 with an HTML error page), "page" (200 with a body that is not
+    // JSON); "" answers again.
+    Q_INVOKABLE void setFault(const QString &path, const QString &kind)
+    {
+        static const QHash<QString, FakePlatformServer::Fault> faults{
+            {QStringLiteral("stall"), FakePlatformServer::Fault::StallBeforeAnswer},
+            {QStringLiteral("error"), FakePlatformServer::Fault::ServerErrorPage},
+            {QStringLiteral("page"), FakePlatformServer::Fault::ErrorPageAs200},
+        };
+        m_server.setFault(path, faults.value(kind, FakePlatformServer::Fault::None));
+    }
+    Q_INVOKABLE void clearFaults() { m_server.clearFaults(); }
+    // The model's time-out of one request: short, so that a case sees it pass.
+    Q_INVOKABLE void setRequestTimeout(int ms) { m_model->setRequestTimeout(ms); }
+
     // The resource that the platform's detail request answers with next.
     Q_INVOKABLE void setPlatformResource(const QJsonObject &resource) { m_platformResource = resource; }
 

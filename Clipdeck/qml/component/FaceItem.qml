@@ -16,9 +16,14 @@ Rectangle {
     property var faceAndGroupTypeMap: ({"重要": 0, "敏感": 1, "普通": 2, "未知": -1})
     // The segment lines, a copy of the item's segments.
     property var details: itemData && itemData.faceDetails ? itemData.faceDetails : []
-    property bool saving: false
 
     readonly property var mainWindow: faceInoId ? faceInoId.mMainWindow : null
+    // This face's save while it waits for the platform or after the platform refused it; the
+    // window keeps it, so that a row built again (another tab and back) shows it too.
+    readonly property var saveState: mainWindow && itemData && mainWindow.faceSaves[itemData.id]
+                                     ? mainWindow.faceSaves[itemData.id] : null
+    readonly property bool saving: saveState !== null && saveState.waiting
+    readonly property bool notSaved: saveState !== null && saveState.failed
     readonly property bool productLib: mainWindow ? mainWindow.isProductLib : false
     readonly property bool mayEdit: productLib && mainWindow.userCanEdit
 
@@ -50,37 +55,44 @@ Rectangle {
         return label === undefined ? "" : label
     }
 
+    // Editing starts from what the platform holds: the face's name and group.
     function startEdit() {
         inModifyMode = true
         faceNameId.text = getFaceName()
+        editFaceStatusId.currentIndex = Util.getComboBoxIndexByGroupType(itemData ? itemData.groupType : undefined)
     }
 
+    // Back to what the platform holds; a refused save is given up.
     function cancelEdit() {
+        if (notSaved)
+            mainWindow.forgetFaceSave(itemData.id)
         inModifyMode = false
         faceNameId.text = getFaceName()
     }
 
+    // Sent without waiting here: the window keeps the save and its outcome.
     function save() {
         var label = editFaceStatusId.currentText
-        var groupType = faceAndGroupTypeMap[label]
-        var typed = faceNameId.text
-        var face = Object.assign({}, itemData, {"version": 1, "groupType": groupType, "faceName": typed})
-        saving = true
-        var ok = mainWindow.resModel.updateFaceInfo(face)
-        saving = false
-        if (ok) {
-            itemData.faceName = typed
-            itemData.groupType = groupType
-            itemData.version = 1
-            statusId.text = label
-            mainWindow.alert("操作成功")
+        mainWindow.saveFace(itemData, faceNameId.text, label, faceAndGroupTypeMap[label])
+    }
+
+    // A save that waits or was refused shows with what the user typed and chose; a saved one
+    // ends the editing.
+    function showSaveState() {
+        if (saveState) {
+            inModifyMode = true
+            faceNameId.text = saveState.faceName
+            editFaceStatusId.currentIndex = Math.max(0, editFaceStatusId.model.indexOf(saveState.groupLabel))
+        } else if (inModifyMode) {
             inModifyMode = false
-            faceInoId.updateFaceInfo(itemData.id, typed, label)
-        } else {
-            statusId.text = statusText()
-            mainWindow.alert("操作失败")
-            inModifyMode = false
+            faceNameId.text = getFaceName()
         }
+    }
+
+    onSaveStateChanged: showSaveState()
+    Component.onCompleted: {
+        if (saveState)
+            showSaveState()
     }
 
     Connections {
@@ -158,7 +170,7 @@ Rectangle {
         width: 80
         height: 30
         topPadding: 5
-        readOnly: !root.inModifyMode
+        readOnly: !root.inModifyMode || root.saving
         selectByMouse: true
         text: root.getFaceName()
         color: config.themeTextColor
@@ -169,8 +181,23 @@ Rectangle {
         background: Rectangle {
             radius: 4
             color: config.backgroundColor
-            border.color: root.inModifyMode ? "#2D7FF0" : "transparent"
+            border.color: root.notSaved ? "#FF172A" : root.inModifyMode ? "#2D7FF0" : "transparent"
         }
+    }
+
+    // Under the name while editing: the save waits, or the platform did not take it.
+    Text {
+        id: saveNoteId
+        objectName: "faceSaveNoteObjName"
+        anchors.top: faceNameId.bottom
+        anchors.left: faceNameId.left
+        anchors.leftMargin: 4
+        visible: root.inModifyMode && text !== ""
+        text: root.saving ? "保存中..." : root.notSaved ? "未保存" : ""
+        textFormat: Text.PlainText
+        font.family: "微软雅黑"
+        font.pixelSize: 11
+        color: root.notSaved ? "#FF172A" : "#2D7FF0"
     }
 
     Text {
@@ -222,14 +249,14 @@ Rectangle {
                 id: segmentId
                 required property var modelData
                 objectName: "faceSegmentObjName"
-                // Wide enough for its delete button, which shows only under the pointer, within
-                // the room up to the edit buttons.
-                width: Math.max(0, Math.min(timeCodeId.room, Math.max(160, segmentTextId.implicitWidth + 6 + 13)))
+                // As wide as its time code, within the room up to the edit buttons.
+                width: Math.max(0, Math.min(timeCodeId.room, Math.max(160, segmentTextId.implicitWidth)))
                 height: 30
                 color: root.color
 
                 Text {
                     id: segmentTextId
+                    objectName: "faceSegmentTextObjName"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, segmentId.width)
                     height: 13
@@ -247,8 +274,9 @@ Rectangle {
                 IconButton {
                     id: segmentDeleteId
                     objectName: "faceSegmentDeleteObjName"
-                    // Where the room is short it covers the end of the time code while shown.
-                    x: Math.min(segmentTextId.width + 6, segmentId.width - width)
+                    // In the gap before the time code, which it never covers: right of it, the
+                    // row has no room for it beside the longest time codes.
+                    x: -width - 6
                     anchors.top: segmentTextId.top
                     anchors.topMargin: 2
                     width: 13
@@ -260,10 +288,12 @@ Rectangle {
                                    "确认删除", "确定删除该时码段?")
                 }
 
-                // Seeks on any button, then lets a left click go on to the delete button beneath.
+                // Seeks on any button, then lets a left click go on to the delete button beneath;
+                // the line's delete button counts as part of the line.
                 MouseArea {
                     id: segmentAreaId
                     anchors.fill: parent
+                    anchors.leftMargin: segmentDeleteId.x
                     acceptedButtons: Qt.AllButtons
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
@@ -289,7 +319,8 @@ Rectangle {
         FaceTextButton {
             id: delBtnId
             objectName: "faceDelBtnObjName"
-            text: root.inModifyMode ? "保存" : "删除"
+            text: root.saving ? "保存中" : root.inModifyMode ? "保存" : "删除"
+            opacity: root.saving ? 0.5 : 1
             onClicked: {
                 if (root.saving)
                     return
@@ -304,6 +335,7 @@ Rectangle {
             id: editBtnId
             objectName: "faceEditBtnObjName"
             text: root.inModifyMode ? "取消" : "修订"
+            opacity: root.saving ? 0.5 : 1
             onClicked: {
                 if (root.saving)
                     return

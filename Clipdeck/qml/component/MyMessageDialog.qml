@@ -14,6 +14,9 @@ Dialog {
     // "确定" was clicked: the handler may wait for the platform while events go on, and the
     // dialog takes no further answer until it closes, so that one confirmation acts once.
     property bool answered: false
+    // The confirmed operation waits for the platform: the dialog says so and takes no answer
+    // until the operation's outcome closes it.
+    property bool waiting: false
 
     signal confirm()
 
@@ -44,7 +47,7 @@ Dialog {
     }
 
     function dismiss() {
-        if (!answered)
+        if (!answered && !waiting)
             close()
     }
 
@@ -84,7 +87,8 @@ Dialog {
                 anchors.top: parent.top
                 anchors.topMargin: 23
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: dialog.message === undefined || dialog.message === null ? "" : dialog.message
+                text: dialog.waiting ? "正在删除,请稍候..."
+                      : dialog.message === undefined || dialog.message === null ? "" : dialog.message
                 textFormat: Text.PlainText
                 font.family: "微软雅黑"
                 font.pixelSize: 14
@@ -107,6 +111,8 @@ Dialog {
                     anchors.leftMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: "取消"
+                    enabled: !dialog.waiting
+                    opacity: enabled ? 1 : 0.4
                     onClick: dialog.dismiss()
                 }
                 SimpleButton {
@@ -117,8 +123,10 @@ Dialog {
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: "确定"
+                    enabled: !dialog.waiting
+                    opacity: enabled ? 1 : 0.4
                     onClick: {
-                        if (dialog.answered)
+                        if (dialog.answered || dialog.waiting)
                             return
                         dialog.answered = true
                         dialog.confirm()

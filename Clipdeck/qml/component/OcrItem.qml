@@ -127,6 +127,14 @@ Rectangle {
                 readonly property string shownContent: root.shownText(modelData, root.mainWindow
                                                                       ? root.mainWindow.shouldEditOcrList : [])
                 readonly property bool editOpen: mInEditMode && inEditContent
+                // The line's queued text is being sent, or the platform refused it: the line
+                // shows the stored text, and the next edit mode offers the refused one again.
+                readonly property bool savingText: root.mainWindow !== null && root.mainWindow.committingEdits
+                                                   && root.mainWindow.queuedOcrText(root.mainWindow.shouldEditOcrList,
+                                                                                    root.itemData.id, modelData.index) !== undefined
+                readonly property bool unsavedText: !mInEditMode && root.mainWindow !== null
+                                                    && root.mainWindow.queuedOcrText(root.mainWindow.unsavedOcrList,
+                                                                                     root.itemData.id, modelData.index) !== undefined
 
                 objectName: "ocrLineObjName"
                 width: textColumnId.width
@@ -174,6 +182,19 @@ Rectangle {
                     selectionColor: "#1890FF"
                     selectedTextColor: "#FFFFFF"
                     background: Rectangle { color: config.backgroundColor; radius: 4; border.color: "#2D7FF0" }
+                }
+
+                Text {
+                    objectName: "ocrSaveNoteObjName"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !mInEditMode && (lineId.savingText || lineId.unsavedText)
+                    text: lineId.savingText ? "保存中..." : "未保存"
+                    textFormat: Text.PlainText
+                    font.family: "微软雅黑"
+                    font.pixelSize: 11
+                    color: lineId.savingText ? "#2D7FF0" : "#FF172A"
                 }
 
                 IconButton {

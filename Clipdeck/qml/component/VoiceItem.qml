@@ -27,6 +27,11 @@ Rectangle {
                                       : undefined
     // Taken over once the editor closes: the row keeps its height while the user types.
     readonly property bool showsQueued: queuedText !== undefined && !(isInEdit && inEditContent)
+    // The queued text is being sent; or the platform refused the last one, which the next edit
+    // mode offers again while the row shows the stored text.
+    readonly property bool savingText: queuedText !== undefined && mainWindow.committingEdits
+    readonly property bool unsavedText: queuedText === undefined && mainWindow && itemData
+                                        && mainWindow.queuedVoiceText(mainWindow.unsavedVoiceList, itemData.id) !== undefined
 
     height: conetenId.contentHeight * 1.1 + 10
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
@@ -173,6 +178,19 @@ Rectangle {
             else
                 root.mainWindow.takeBackEditVoiceItem(root.itemData.id)
         }
+    }
+
+    Text {
+        objectName: "voiceSaveNoteObjName"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        visible: !root.isInEdit && (root.savingText || root.unsavedText)
+        text: root.savingText ? "保存中..." : "未保存"
+        textFormat: Text.PlainText
+        font.family: "微软雅黑"
+        font.pixelSize: 11
+        color: root.savingText ? "#2D7FF0" : "#FF172A"
     }
 
     IconButton {

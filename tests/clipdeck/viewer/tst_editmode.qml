@@ -36,6 +36,8 @@ TestCase {
 
     function init() {
         failOnWarning(Warnings.unexpected)
+        TestSupport.clearFaults()
+        TestSupport.setRequestTimeout(5000)
         routeResults(true)
         show(true)
         verify(!alertBox().visible)
@@ -89,6 +91,12 @@ TestCase {
         box.close()
         tryVerify(function() { return !box.visible })
         mouseClick(editButton())
+    }
+
+    // Ends edit mode and waits until the platform has answered the changes it sends.
+    function leaveEditMode() {
+        clickEditButton()
+        tryVerify(function() { return !viewer.committingEdits }, 10000, "the changes still wait")
     }
 
     // The notice on screen.
@@ -152,7 +160,7 @@ TestCase {
         viewer.putEditOcrItem("o2", 40, 80, 0, "c")
         compare(sent(api), [])
 
-        clickEditButton()
+        leaveEditMode()
         compare(viewer.inEditMode, false)
         // The basic page saves the description first and reloads; then the queues in order.
         compare(sent(api), ["POST metadata/value", "POST resource/get", "POST resource/intelcatalogdata/remove",
@@ -186,12 +194,12 @@ TestCase {
         // page's save.
         TestSupport.clearRequests()
         clickEditButton()
-        clickEditButton()
+        leaveEditMode()
         compare(sent(api + "resource/intelcatalogdata/"), [])
     }
 
-    // Failed steps: a failed removal is only logged, a failed edit says so, and the later steps
-    // are still sent.
+    // Failed steps: each says so, the OCR page loads again what the platform holds, and the
+    // later steps are still sent.
     function test_failuresDoNotStopLaterSteps() {
         routeResults(false)
         clickEditButton()
@@ -200,7 +208,7 @@ TestCase {
         viewer.putEditVoiceItem({"id": "s1", "inPoint": 0, "outPoint": 40}, "甲")
         viewer.putEditOcrItem("o2", 0, 40, 0, "乙")
         TestSupport.clearLog()
-        clickEditButton()
+        leaveEditMode()
         compare(sent(api + "resource/intelcatalogdata/"), ["POST resource/intelcatalogdata/remove",
                                                            "PUT resource/intelcatalogdata/updateIntelMetadataBatch",
                                                            "PUT resource/intelcatalogdata/updateIntelMetadataBatch"])
@@ -209,9 +217,9 @@ TestCase {
         verify(lines.indexOf("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice fail") >= 0)
         verify(lines.indexOf("VideoPlayer updateIntelMetadataBatch ResourceInfoOcr fail") >= 0)
         compare(updateVoiceSpy.count, 0)
-        // The OCR page reloads the platform's state after a failed edit.
-        compare(updateOcrSpy.count, 1)
-        compare(notice(), "保存失败")
+        // The OCR page reloads the platform's state after the failed removal and edit.
+        compare(updateOcrSpy.count, 2)
+        compare(notice(), "保存失败:平台未接受该修改")
     }
 
     // A resource without a name cannot leave edit mode; the queued changes wait for the next
@@ -231,7 +239,7 @@ TestCase {
 
         alertBox().close()
         viewer.mMetadata = viewer.mMetadata.concat([{"attributeId": "正题名", "value": "晚间新闻"}])
-        clickEditButton()
+        leaveEditMode()
         compare(viewer.inEditMode, false)
         compare(sent(api + "resource/intelcatalogdata/"), ["POST resource/intelcatalogdata/remove",
                                                            "PUT resource/intelcatalogdata/updateIntelMetadataBatch"])
@@ -266,7 +274,7 @@ TestCase {
         compare(requests[0].body, {"datalist": [{"type": "ResourceInfoFace", "datalist": [element]}],
                                    "tenantId": "t1", "rootId": "root-f", "resourceId": "res-f", "operatorId": "u1",
                                    "userName": "Ann"})
-        compare(notice(), data.success ? "删除成功" : "删除失败")
+        compare(notice(), data.success ? "删除成功" : "删除失败:平台未接受该修改")
         compare(firstArguments(segmentSpy), data.success && segment ? [50] : [])
         compare(viewer.faceInfoModelList.map(function(f) { return f.id }),
                 data.success && !segment ? ["f2"] : ["f1", "f2"])
@@ -359,5 +367,78 @@ TestCase {
         mouseClick(viewer.contentItem, 5, 5)
         verify(box.opened)
         compare(removeVoiceSpy.count, 0)
+    }
+
+    function test_faceDeletionRefused_data() {
+        return [{tag: "no answer", fault: "stall", reason: "平台无应答"},
+                {tag: "error page", fault: "error", reason: "平台返回错误(HTTP 500)"},
+                {tag: "not JSON", fault: "page", reason: "平台的应答无法读取"}]
+    }
+
+    // A segment deletion the platform does not answer: the dialog shows the wait and takes no
+    // second answer, and ends with the outcome once the time-out has passed; refused, it says
+    // why. The segment stays.
+    function test_faceDeletionRefused(data) {
+        TestSupport.setRequestTimeout(3000)
+        TestSupport.setFault(removePath, data.fault)
+        if (data.fault === "stall")
+            ignoreWarning(/^request timed out:/)
+        var face = {"id": "f1", "faceName": "张三", "faceId": "p1", "resourceId": "res-f", "rootId": "root-f",
+                    "groupType": 0, "faceDetails": [{"startFrame": 50, "endFrame": 75}]}
+        viewer.faceInfoModelList = [face]
+        viewer.confirmDelTimeCode("删除时码段", {"itemData": face, "faceDetail": face.faceDetails[0]}, "确认删除",
+                                  "确定删除该时码段?")
+        var box = dialog()
+        tryVerify(function() { return box.opened })
+        var message = child(box.contentItem, "dialogMessageObjName")
+        var ok = child(box.contentItem, "dialogConfirmBtnObjName")
+        var cancel = child(box.contentItem, "dialogCancelBtnObjName")
+        mouseClick(ok)
+        if (data.fault === "stall") {
+            compare(message.text, "正在删除,请稍候...")
+            verify(!ok.enabled && !cancel.enabled)
+            mouseClick(cancel)
+            mouseClick(ok)
+            verify(box.opened)
+        }
+        tryVerify(function() { return !box.visible }, 5000, "the dialog stays")
+        compare(notice(), "删除失败:" + data.reason)
+        compare(TestSupport.requests(removePath).length, 1)
+        compare(segmentSpy.count, 0)
+        compare(viewer.faceInfoModelList[0].faceDetails.length, 1)
+        // The next confirmation asks again.
+        viewer.confirmDelTimeCode("删除时码段", {"itemData": face, "faceDetail": face.faceDetails[0]}, "确认删除",
+                                  "确定删除该时码段?")
+        tryVerify(function() { return box.opened })
+        compare(message.text, "确定删除该时码段?")
+        verify(ok.enabled && cancel.enabled)
+    }
+
+    // Clicks the edit button once the description save is sent, while it waits.
+    Timer {
+        id: clickWhileSaving
+        interval: 10
+        repeat: true
+        onTriggered: {
+            if (TestSupport.requests(testCase.metadataPath).length === 0)
+                return
+            stop()
+            testCase.mouseClick(testCase.editButton())
+        }
+    }
+
+    // Leaving edit mode waits for the description save: the edit button shows the wait and a
+    // click meanwhile neither enters edit mode again nor drops the queued changes.
+    function test_editButtonWaitsForTheDescription() {
+        TestSupport.routeJson("POST", metadataPath, JSON.stringify({"results": [{"success": true}]}), 1000)
+        clickEditButton()
+        answer(viewer.confirmDeletVoice, "删除语音数据", {"itemData": {"id": "s1"}, "index": 0},
+               "确定删除该条语音数据?", "dialogConfirmBtnObjName")
+        clickWhileSaving.start()
+        leaveEditMode()
+        verify(!clickWhileSaving.running)
+        compare(viewer.inEditMode, false)
+        compare(sent(removePath), ["POST resource/intelcatalogdata/remove"])
+        verify(!child(viewer.contentItem, "commitWaitObjName").visible)
     }
 }

@@ -30,6 +30,8 @@ TestCase {
 
     function init() {
         failOnWarning(Warnings.unexpected)
+        TestSupport.clearFaults()
+        TestSupport.setRequestTimeout(5000)
         reply("metadata", '{"results":[{"success":true}]}')
         reply("remove", '{"success":true}')
         reply("update", '{"success":true}')
@@ -50,6 +52,10 @@ TestCase {
     }
 
     function cleanup() {
+        // What a case left waiting ends: the platform answers again and the sent edits end.
+        TestSupport.clearFaults()
+        tryVerify(function() { return !viewer.committingEdits && Object.keys(viewer.faceSaves).every(function(id) {
+            return !viewer.faceSaves[id].waiting }) }, 10000, "edits still wait")
         var dialog = confirmDialog()
         if (dialog && dialog.opened)
             dialog.close()
@@ -128,8 +134,11 @@ TestCase {
         mouseClick(item(name))
     }
 
+    // Clicks the edit button; leaving edit mode, waits until the platform has answered the
+    // changes it sends.
     function toggleEditMode() {
         mouseClick(item("editBtnObjName"))
+        tryVerify(function() { return !viewer.committingEdits }, 10000, "the changes still wait")
     }
 
     function rows(listName) {
@@ -142,6 +151,47 @@ TestCase {
                 result.push(row)
         }
         return result
+    }
+
+    readonly property string removePath: "/resourcemanagerservice/api/resource/intelcatalogdata/remove"
+    readonly property string updatePath: "/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch"
+
+    // Runs an action once the platform holds a request of the path, while its answer waits:
+    // for the user who goes on working while a save waits.
+    Timer {
+        id: onceSent
+        property string path
+        property var action
+        interval: 10
+        repeat: true
+        onTriggered: {
+            if (TestSupport.requests(path).length === 0)
+                return
+            stop()
+            action()
+        }
+    }
+
+    function whenSent(path, action) {
+        onceSent.path = path
+        onceSent.action = action
+        onceSent.start()
+    }
+
+    // The platform's failures, each with its reason as the user reads it.
+    function faultRows() {
+        return [{tag: "no answer", fault: "stall", reason: "平台无应答"},
+                {tag: "error page", fault: "error", reason: "平台返回错误(HTTP 500)"},
+                {tag: "not JSON", fault: "page", reason: "平台的应答无法读取"}]
+    }
+
+    function faceRow(id) {
+        var list = rows("faceListObjName")
+        for (var i = 0; i < list.length; ++i) {
+            if (list[i].itemData.id === id)
+                return list[i]
+        }
+        return null
     }
 
     function typeText(text) {
@@ -900,13 +950,18 @@ TestCase {
         compare(viewer.faceInfoModelList[1].faceName, "李四五六")
         compare(viewer.faceInfoModelList[1].groupType, 2)
 
-        // A refused save keeps the face as it was.
+        // A refused save keeps the face as it was; the row stays in editing, marked as not
+        // saved, until the user gives up.
         reply("update", "{}")
         row = rows("faceListObjName")[0]
         mouseClick(item("faceEditBtnObjName", row))
         mouseClick(item("faceDelBtnObjName", row))
-        expectAlert("操作失败")
+        expectAlert("操作失败:平台未接受该修改")
         compare(viewer.faceInfoModelList[0].version, 0)
+        verify(row.inModifyMode)
+        compare(item("faceSaveNoteObjName", row).text, "未保存")
+        mouseClick(item("faceEditBtnObjName", row))
+        verify(!row.inModifyMode)
         compare(item("faceStatusObjName", row).text, "重要")
     }
 
@@ -1053,5 +1108,201 @@ TestCase {
         tryCompare(image, "source", "qrc:/images/face-icon.png")
         tryCompare(image, "status", Image.Ready)
         verify(TestSupport.logLines().indexOf("Icon onStatusChanged status Error") >= 0)
+    }
+
+    // ---- Edits the platform does not answer or refuses ----
+
+    // A face save waits while the user goes to another tab, which destroys the face rows: the
+    // viewer lives on, the row built again shows the wait, and the time-out ends it as not saved.
+    function test_faceSaveWaitsAcrossTabs() {
+        TestSupport.setRequestTimeout(4000)
+        TestSupport.setFault(updatePath, "stall")
+        ignoreWarning(/^request timed out:/)
+        showTab("tabBtnFaceObjName")
+        var row = faceRow("f2")
+        mouseClick(item("faceEditBtnObjName", row))
+        var name = item("faceNameObjName", row)
+        mouseClick(name, name.width - 3, 15)
+        keyClick(Qt.Key_End)
+        keyClick(Qt.Key_Backspace)
+        whenSent(updatePath, function() { showTab("tabBtnVoiceObjName") })
+        mouseClick(item("faceDelBtnObjName", row))
+        tryVerify(function() { return !onceSent.running }, 5000, "the save was not sent")
+        verify(item("voiceInfoObjName").visible)
+        showTab("tabBtnFaceObjName")
+        row = faceRow("f2")
+        verify(row.inModifyMode)
+        compare(item("faceNameObjName", row).text, "李四五六")
+        compare(item("faceDelBtnObjName", row).text, "保存中")
+        compare(item("faceSaveNoteObjName", row).text, "保存中...")
+        expectAlert("操作失败:平台无应答")
+        // The platform's name stays the face's; the typed one waits for another try.
+        compare(viewer.faceInfoModelList[1].faceName, "李四五六七")
+        compare(item("faceSaveNoteObjName", row).text, "未保存")
+        compare(item("faceNameObjName", row).text, "李四五六")
+        TestSupport.clearFaults()
+        mouseClick(item("faceDelBtnObjName", row))
+        expectAlert("操作成功")
+        compare(viewer.faceInfoModelList[1].faceName, "李四五六")
+    }
+
+    function test_faceSaveRefused_data() {
+        return faultRows()
+    }
+
+    // A refused save: the row shows the platform's face again once the user gives up, and 修订
+    // starts from the face's group, not from the choice of the refused save.
+    function test_faceSaveRefused(data) {
+        TestSupport.setRequestTimeout(3000)
+        TestSupport.setFault(updatePath, data.fault)
+        if (data.fault === "stall")
+            ignoreWarning(/^request timed out:/)
+        showTab("tabBtnFaceObjName")
+        var row = faceRow("f1")
+        mouseClick(item("faceEditBtnObjName", row))
+        var name = item("faceNameObjName", row)
+        mouseClick(name, name.width - 3, 15)
+        keyClick(Qt.Key_End)
+        typeText("X")
+        var combo = item("faceGroupComboObjName", row)
+        chooseIn(combo, 2)
+        mouseClick(item("faceDelBtnObjName", row))
+        expectAlert("操作失败:" + data.reason)
+        compare(viewer.faceInfoModelList[0].faceName, "张三")
+        compare(viewer.faceInfoModelList[0].groupType, 0)
+        if (row.inModifyMode)
+            mouseClick(item("faceEditBtnObjName", row))
+        compare(item("faceNameObjName", row).text, "张三")
+        compare(item("faceStatusObjName", row).text, "重要")
+        mouseClick(item("faceEditBtnObjName", row))
+        compare(combo.currentText, "重要")
+        TestSupport.clearFaults()
+        TestSupport.clearRequests()
+        mouseClick(item("faceDelBtnObjName", row))
+        expectAlert("操作成功")
+        compare(requestBodies(updatePath)[0].datalist[0].datalist[0].groupType, 0)
+    }
+
+    function test_speechRemovalRefused_data() {
+        return faultRows()
+    }
+
+    // A speech deletion the platform does not confirm is told, and the row comes back where it
+    // was.
+    function test_speechRemovalRefused(data) {
+        TestSupport.setRequestTimeout(3000)
+        TestSupport.setFault(removePath, data.fault)
+        if (data.fault === "stall")
+            ignoreWarning(/^request timed out:/)
+        showTab("tabBtnVoiceObjName")
+        tryCompare(item("voiceListObjName"), "count", 5)
+        toggleEditMode()
+        mouseClick(item("deleteBtnObjName", voiceRow("s3")))
+        confirm()
+        compare(viewer.voiceInfoModelList.map(function(v) { return v.id }), ["s1", "s2", "s4", "s5"])
+        mouseClick(item("editBtnObjName"))
+        if (data.fault === "stall")
+            verify(item("commitWaitObjName").visible)
+        expectAlert("删除失败:" + data.reason)
+        tryVerify(function() { return !viewer.committingEdits })
+        verify(!item("commitWaitObjName").visible)
+        compare(viewer.voiceInfoModelList.map(function(v) { return v.id }), ["s1", "s2", "s3", "s4", "s5"])
+        compare(rows("voiceListObjName").map(function(r) { return r.itemData.id }), ["s1", "s2", "s3", "s4", "s5"])
+    }
+
+    function test_speechEditRefused_data() {
+        return faultRows()
+    }
+
+    // A speech edit shows that it waits; refused, the row shows the platform's text marked as
+    // not saved, and the next edit mode offers the typed text again.
+    function test_speechEditRefused(data) {
+        TestSupport.setRequestTimeout(3000)
+        TestSupport.setFault(updatePath, data.fault)
+        if (data.fault === "stall")
+            ignoreWarning(/^request timed out:/)
+        showTab("tabBtnVoiceObjName")
+        tryCompare(item("voiceListObjName"), "count", 5)
+        toggleEditMode()
+        var row = openVoiceEditor("s2")
+        typeText("!")
+        mouseClick(item("editBtnObjName"))
+        var note = item("voiceSaveNoteObjName", voiceRow("s2"))
+        if (data.fault === "stall") {
+            compare(plainContent(voiceRow("s2")), "sunny!")
+            verify(note.visible)
+            compare(note.text, "保存中...")
+        }
+        expectAlert("保存失败:" + data.reason)
+        tryVerify(function() { return !viewer.committingEdits })
+        compare(plainContent(voiceRow("s2")), "sunny")
+        verify(note.visible)
+        compare(note.text, "未保存")
+        compare(viewer.voiceInfoModelList[1].rawcontent, "sunny")
+
+        TestSupport.clearFaults()
+        toggleEditMode()
+        compare(viewer.shouldEditVoiceList.map(function(e) { return e.contentChange }), ["sunny!"])
+        compare(plainContent(voiceRow("s2")), "sunny!")
+        toggleEditMode()
+        expectAlert("保存成功")
+        compare(plainContent(voiceRow("s2")), "sunny!")
+        verify(!note.visible)
+    }
+
+    // An OCR edit the platform does not answer: the line shows the wait, then the platform's
+    // text marked as not saved.
+    function test_ocrEditWaitsAndIsRefused() {
+        TestSupport.setRequestTimeout(3000)
+        TestSupport.setFault(updatePath, "stall")
+        ignoreWarning(/^request timed out:/)
+        showTab("tabBtnOcrObjName")
+        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        toggleEditMode()
+        var first = rows("ocrTitlesListObjName")[0]
+        mouseClick(ocrEditButton(first))
+        var field = item("ocrEditObjName", first)
+        mouseClick(field, field.width - 5, 10)
+        keyClick(Qt.Key_End)
+        typeText("A")
+        mouseClick(ocrEditButton(first))
+        mouseClick(item("editBtnObjName"))
+        var note = item("ocrSaveNoteObjName", first)
+        compare(item("ocrTextObjName", first).text, "晚间新闻A")
+        verify(note.visible)
+        compare(note.text, "保存中...")
+        expectAlert("保存失败:平台无应答")
+        tryVerify(function() { return !viewer.committingEdits })
+        first = rows("ocrTitlesListObjName")[0]
+        compare(item("ocrTextObjName", first).text, "晚间新闻")
+        note = item("ocrSaveNoteObjName", first)
+        verify(note.visible)
+        compare(note.text, "未保存")
+    }
+
+    // The hovered segment's delete button stands beside its time code, not on it.
+    function test_segmentDeleteBesideTimeCode() {
+        showTab("tabBtnFaceObjName")
+        var row = faceRow("f1")
+        var segments = item("faceSegmentsObjName", row)
+        var line = segments.children[0]
+        mouseMove(line, 20, 15)
+        var remove = item("faceSegmentDeleteObjName", line)
+        tryCompare(remove, "visible", true)
+        var text = item("faceSegmentTextObjName", line)
+        compare(text.truncated, false)
+        compare(text.text, "00:00:04:00-00:00:06:00")
+        verify(remove.x + remove.width <= text.x || remove.x >= text.x + text.implicitWidth,
+               "the button covers the time code")
+        // Under the pointer the button stays, and a click on it asks for the deletion.
+        mouseMove(remove)
+        verify(remove.visible)
+        mouseClick(remove)
+        var dialog = confirmDialog()
+        tryCompare(dialog, "opened", true)
+        compare(dialog.operationId, "删除时码段")
+        mouseClick(buttonWithText(dialog.contentItem, "取消"))
+        tryCompare(dialog, "opened", false)
+        verify(line.mapToItem(row, line.width, 0).x <= item("faceDelBtnObjName", row).mapToItem(row, 0, 0).x)
     }
 }

@@ -31,6 +31,8 @@ TestCase {
 
     function init() {
         failOnWarning(Warnings.unexpected)
+        TestSupport.clearFaults()
+        TestSupport.setRequestTimeout(5000)
         if (viewer.visibility === Window.FullScreen)
             viewer.fullPlayer()
         tryVerify(function() { return viewer.visibility !== Window.FullScreen })
@@ -496,5 +498,42 @@ TestCase {
         viewer.setResoureInfo(info)
         compare(viewer.startMsTime, 1002)
         compare(viewer.getOutpointMs(), "00:01:00:00")
+    }
+
+    function test_loadRefused_data() {
+        return [{tag: "no answer", fault: "stall", reason: "平台无应答"},
+                {tag: "error page", fault: "error", reason: "平台返回错误(HTTP 500)"},
+                {tag: "not JSON", fault: "page", reason: "平台的应答无法读取"}]
+    }
+
+    // The video area shows that the resource loads; a load that fails says why and tries again
+    // on "重试".
+    function test_loadRefused(data) {
+        var getPath = "/resourcemanagerservice/api/resource/get"
+        TestSupport.setRequestTimeout(1500)
+        TestSupport.setFault(getPath, data.fault)
+        if (data.fault === "stall")
+            ignoreWarning(/^request timed out:/)
+        ignoreWarning("loadResourceDetail failed: " + data.reason)
+        TestSupport.setPlatformResource(resource("video"))
+        var state = item("loadStateObjName")
+        var text = item("loadStateTextObjName")
+        var retry = item("loadRetryObjName")
+        verify(state.visible)
+        compare(text.text, "正在加载资源...")
+        verify(!retry.visible)
+        TestSupport.loadResourceDetail()
+        verify(state.visible)
+        compare(text.text, "资源加载失败:" + data.reason)
+        verify(retry.visible)
+
+        TestSupport.clearFaults()
+        TestSupport.clearRequests()
+        mouseClick(retry)
+        compare(text.text, "正在加载资源...")
+        tryVerify(function() { return !state.visible }, 5000, "the resource did not load")
+        compare(viewer.mResInfo.id, "v1")
+        tryCompare(TestSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/"), "length", 1)
+        compare(TestSupport.requests(getPath).length, 1)
     }
 }

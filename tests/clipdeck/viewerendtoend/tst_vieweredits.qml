@@ -191,6 +191,8 @@ TestCase {
         tryCompare(item("editBtnObjName"), "visible", true)
         mouseClick(item("editBtnObjName"))
         tryCompare(viewer, "inEditMode", false)
+        // The changes are sent one after the other; the window says so until the last answer.
+        tryVerify(function() { return !viewer.committingEdits }, 30000, "the changes still wait")
         expectAlert("保存成功")
         Standin.closeViewer()
 
