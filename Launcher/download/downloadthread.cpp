@@ -4,6 +4,7 @@
 #include "download/downloadtasksync.h"
 #include "download/downloadthread_p.h"
 #include "global.h"
+#include "platformreason.h"
 #include "webnet.h"
 
 #include <QDebug>
@@ -83,7 +84,7 @@ void failUnanswered(DOWNLOAD_TASK *task, const QString &errorInfo, int errorKind
 
 QString noAnswerText()
 {
-    return QStringLiteral("平台无应答,请检查网络,平台恢复后将自动继续下载");
+    return platformreason::noAnswer() + QStringLiteral(",请检查网络,平台恢复后将自动继续下载");
 }
 
 QString unavailableText(int status)
@@ -98,11 +99,9 @@ QString httpStatusText(int status)
         return QStringLiteral("平台未返回文件数据,而是转向了其他地址") + code;
     if (status == 404 || status == 410)
         return QStringLiteral("平台上找不到该文件") + code;
-    if (status >= 400 && status < 500)
-        return QStringLiteral("平台拒绝了请求") + code;
     if (status >= 500)
-        return QStringLiteral("平台处理请求时出错") + code + QStringLiteral(",请稍后重试");
-    return QStringLiteral("平台的应答无法识别") + code;
+        return platformreason::ofStatus(status) + QStringLiteral(",请稍后重试");
+    return platformreason::ofStatus(status);
 }
 
 QString transferFailureText(const QNetworkReply *reply)

@@ -99,6 +99,7 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
         connect(sharedWebNet, &WebNet::organizationTreeSig, this, &QresModel::organizationTreeSlot);
         connect(sharedWebNet, &WebNet::searchFolderResForDownRet, this, &QresModel::searchFolderResForDownRet);
         connect(sharedWebNet, &WebNet::answerMissing, this, &QresModel::answerMissing);
+        connect(sharedWebNet, &WebNet::searchFolderResForDownFailed, this, &QresModel::searchFolderResForDownFailed);
     }
 
     connect(&mWaitDownloadTimer, &QTimer::timeout, this, &QresModel::loopWaitDownloadTask);
@@ -220,6 +221,15 @@ void QresModel::showToast(const QString &text)
         m_baseSlots->callQmlFunc("showToast", text);
     else
         qDebug() << "toast:" << text;
+}
+
+void QresModel::actionEnded(const QString &text)
+{
+    QQuickWindow *window = m_baseSlots ? m_baseSlots->mainWindow() : nullptr;
+    if (window)
+        QMetaObject::invokeMethod(window, "hideLoading", Qt::DirectConnection);
+    if (!text.isEmpty())
+        showToast(text);
 }
 
 void QresModel::showInformationNotice(QString noticeMsg)

@@ -88,6 +88,9 @@ public:
 
 signals:
     void createFolderRetSig(QJsonObject jsonRet);
+    // The outcome of renameResource: the platform's first result, or the request's failure
+    // object (see WebNet::requestFailure), each with the resource id.
+    void updateResourceRetSig(QJsonObject jsonRet);
     void folderSpaceSig(double used, double total);
     // A listing of the library page got no page: the page's list shows why instead of items.
     void listingFailed(bool isPicSearch, bool isAssetLib, QString reason);
@@ -102,6 +105,7 @@ public slots:
     void loadDomainByPidListSlot(QJsonArray domainList);
     void searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, QString folderId, QString folderName,
                                    QString fullPathId, QString path, int totalCount);
+    void searchFolderResForDownFailed(QString folderName, bool later, QString reason);
     void getUserPrivilegeListSlot(QString callInfo, QJsonArray jsonArray);
     // The space of folderId; dropped when another folder was asked for since.
     void GetFolderSpaceFinished(double nUsed, double nTol, QString folderId);
@@ -134,7 +138,8 @@ public:
     Q_INVOKABLE QJsonObject getSystemTabShowInfo();
     Q_INVOKABLE void logout();
     Q_INVOKABLE void clearSearchKeyFrameIconUrl();
-    Q_INVOKABLE void onResSearch(int domainType, QString picSearchBase64, bool useKeywordsSearch,
+    // True when a listing was asked for: its page or its failure will come.
+    Q_INVOKABLE bool onResSearch(int domainType, QString picSearchBase64, bool useKeywordsSearch,
                                  QString searchResourceIds, QString resId, QString resParentFolderId, int resType = -1,
                                  QString resContent = QString(), QString orderBy = QStringLiteral("created desc"),
                                  int nCurPage = 0, bool isAssetLib = false);
@@ -174,9 +179,24 @@ public:
     Q_INVOKABLE QJsonObject getUserList(QString name, int currentPage, int pageSize = 10);
     Q_INVOKABLE QJsonObject getGroupList(QString name, int currentPage, int pageSize = 10);
     Q_INVOKABLE QJsonArray findNodeWithPathByName(QJsonArray tree, QString searchText);
+    // Why the latest of the blocking actions above (deleteResource, resourceLink, deleteResLink,
+    // createShareResLink, getAclContentList, updateAclContent, userCanOpearte, the principal
+    // lists) failed: the platform's own words when it refused, else why its answer was of no
+    // use (no answer, an error status, an answer that cannot be read). Empty after a success
+    // and after a refusal without words.
+    Q_INVOKABLE QString lastFailure() const { return m_lastFailure; }
+    // "<what>失败:<reason>", as every action words its failure.
+    Q_INVOKABLE QString failedText(const QString &what, const QString &reason) const;
 
 private:
     void showToast(const QString &text);
+    // The end of an action the user waited for: the wait ends, text says how it went.
+    void actionEnded(const QString &text);
+    // Records the outcome of a blocking action (lastFailure) and returns done: a refusal keeps
+    // the platform's words, an answer of no use the request's reason.
+    bool noteOutcome(bool done, bool usable, const QString &platformWords = QString());
+    // The outcome of a favourite or access-rights write by its first result.
+    bool writeOutcome(const QString &reply);
     void setUserPrivilegeList(const QJsonObject &privilegeObject);
     void invokeMainWindow(const char *function, const QVariant &argument);
     // One node of a folder-tree search with the path to its matches; empty when none.
@@ -204,6 +224,7 @@ private:
     QString m_installRoot;
     QString m_spaceFolderId; // the folder the import dialog's space line shows
     QString mTempDirPath;
+    QString m_lastFailure;
     int mLastDomainType = -1;
     QString mLastGroupId;
     bool mNeedRefreshCurrentResLib = false;

@@ -9,6 +9,7 @@
 #include "download/downloadnaming.h"
 #include "global.h"
 #include "loginuser.h"
+#include "platformreason.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -245,6 +246,15 @@ void QresModel::searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, Q
     }
     if (resList.size() > kImmediateFolderItems && !mWaitDownloadTimer.isActive())
         startPendingDownloadTimer();
+}
+
+void QresModel::searchFolderResForDownFailed(QString folderName, bool later, QString reason)
+{
+    qWarning() << "folder listing for download failed:" << folderName << reason;
+    // The files of the pages before have their tasks; the rest of the folder has none.
+    showToast(platformreason::failed(later ? QStringLiteral("文件夹%1的其余文件下载").arg(folderName)
+                                           : QStringLiteral("文件夹%1下载").arg(folderName),
+                                     reason));
 }
 
 void QresModel::startPendingDownloadTimer()

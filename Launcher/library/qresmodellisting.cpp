@@ -67,7 +67,7 @@ void collectKeyFrameIcons(const QJsonArray &resList, QMap<QString, QString> &tar
 
 } // namespace
 
-void QresModel::onResSearch(int domainType, QString picSearchBase64, bool useKeywordsSearch,
+bool QresModel::onResSearch(int domainType, QString picSearchBase64, bool useKeywordsSearch,
                             QString searchResourceIds, QString resId, QString resParentFolderId, int resType,
                             QString resContent, QString orderBy, int nCurPage, bool isAssetLib)
 {
@@ -87,11 +87,11 @@ void QresModel::onResSearch(int domainType, QString picSearchBase64, bool useKey
     folder->id = resId.isEmpty() ? resParentFolderId : resId;
 
     if (!resInfoResultList || !sharedWebNet)
-        return;
+        return false;
     clearResInfoList(*resInfoResultList);
-    sharedWebNet->LoadResInfo(picSearchBase64, useKeywordsSearch, searchResourceIds, folder.get(),
-                              resInfoResultList, resContent, resourceTypeName(resType), orderBy, nCurPage,
-                              kListPageSize);
+    return sharedWebNet->LoadResInfo(picSearchBase64, useKeywordsSearch, searchResourceIds, folder.get(),
+                                     resInfoResultList, resContent, resourceTypeName(resType), orderBy, nCurPage,
+                                     kListPageSize);
 }
 
 bool QresModel::downloadRunning(const QJsonObject &item, bool isAssetLib) const

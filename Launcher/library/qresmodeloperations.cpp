@@ -7,6 +7,7 @@
 #include "global.h"
 #include "inlinefunctions.h"
 #include "loginuser.h"
+#include "platformreason.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -41,11 +42,29 @@ QJsonObject objectOf(const QString &text)
     return document.isObject() ? document.object() : QJsonObject();
 }
 
-// The success of the first result of a favourite or access-rights write.
-bool firstResultSucceeded(const QString &reply)
+// The first result of a favourite or access-rights write; empty when the answer has none.
+QJsonObject firstResult(const QString &reply)
 {
-    const QJsonArray results = objectOf(reply).value(QLatin1String("results")).toArray();
-    return !results.isEmpty() && results.first().toObject().value(QLatin1String("success")).toBool();
+    return objectOf(reply).value(QLatin1String("results")).toArray().at(0).toObject();
+}
+
+// The words of a platform's answer object: "description" as text or its "zh".
+QString descriptionOf(const QJsonObject &answer)
+{
+    const QJsonValue description = answer.value(QLatin1String("description"));
+    return description.isObject() ? description.toObject().value(QLatin1String("zh")).toString()
+                                  : description.toString();
+}
+
+// What the user is told of a move or copy: the platform's words, or what failed and why.
+QString moveOrCopyOutcome(const QJsonObject &result, const QString &what)
+{
+    if (result.value(QLatin1String("success")).toBool())
+        return what + QStringLiteral("成功");
+    const QString words = descriptionOf(result);
+    if (result.value(QLatin1String("requestFailed")).toBool() || words.isEmpty())
+        return platformreason::failed(what, words);
+    return words;
 }
 
 QJsonObject principalPage(const QString &reply)
@@ -94,18 +113,43 @@ void QresModel::renameResource(QString id, QString name)
 
 void QresModel::updateResourceSlot(QJsonObject jsonObj)
 {
-    if (jsonObj.value(QLatin1String("success")).toBool()) {
-        if (m_baseSlots)
-            m_baseSlots->refreshCurrentResourceList(true);
-        return;
-    }
-    showToast(jsonObj.value(QLatin1String("description")).toObject().value(QLatin1String("zh")).toString());
+    // The rename dialog waits for this outcome and tells it.
+    if (jsonObj.value(QLatin1String("success")).toBool() && m_baseSlots)
+        m_baseSlots->refreshCurrentResourceList(true);
+    emit updateResourceRetSig(jsonObj);
+}
+
+QString QresModel::failedText(const QString &what, const QString &reason) const
+{
+    return platformreason::failed(what, reason);
+}
+
+bool QresModel::noteOutcome(bool done, bool usable, const QString &platformWords)
+{
+    if (done || (usable && platformWords.isEmpty()))
+        m_lastFailure.clear();
+    else if (usable)
+        m_lastFailure = platformWords;
+    else
+        m_lastFailure = sharedWebNet ? sharedWebNet->lastSyncFailure() : platformreason::noAnswer();
+    return done;
 }
 
 bool QresModel::deleteResource(QString idsParam)
 {
-    // Any 2xx means the resources are gone (the platform may answer 204 No Content).
-    return sharedWebNet && WebNet::isSuccessStatus(sharedWebNet->deleteResource(idsParam));
+    if (!sharedWebNet)
+        return noteOutcome(false, false);
+    QString reply;
+    const int status = sharedWebNet->deleteResource(idsParam, &reply);
+    // Any 2xx with no body (204 No Content) or a JSON body that does not refuse means the
+    // resources are gone; a body that cannot be read confirms nothing.
+    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
+    const bool readable = reply.trimmed().isEmpty() || !document.isNull();
+    if (!WebNet::isSuccessStatus(status) || !readable)
+        return noteOutcome(false, false);
+    const QJsonObject answer = document.object();
+    const QJsonObject verdict = answer.contains(QLatin1String("success")) ? answer : firstResult(reply);
+    return noteOutcome(verdict.value(QLatin1String("success")) != QJsonValue(false), true, descriptionOf(verdict));
 }
 
 void QresModel::copyResource(QJsonObject jsonParam)
@@ -119,10 +163,7 @@ void QresModel::copyResource(QJsonObject jsonParam)
 
 void QresModel::copyResResultSlot(QJsonObject jsonObjRet)
 {
-    if (jsonObjRet.value(QLatin1String("success")).toBool())
-        showToast(QStringLiteral("复制资源成功"));
-    else
-        showToast(jsonObjRet.value(QLatin1String("description")).toString());
+    actionEnded(moveOrCopyOutcome(jsonObjRet, QStringLiteral("复制资源")));
 }
 
 void QresModel::moveResource(QJsonObject jsonParam)
@@ -136,8 +177,7 @@ void QresModel::moveResource(QJsonObject jsonParam)
 
 void QresModel::moveResResultSlot(QJsonObject jsonObjRet)
 {
-    if (!jsonObjRet.value(QLatin1String("success")).toBool())
-        showToast(jsonObjRet.value(QLatin1String("description")).toString());
+    actionEnded(moveOrCopyOutcome(jsonObjRet, QStringLiteral("移动资源")));
     if (m_baseSlots)
         m_baseSlots->refreshCurrentResourceList(true);
 }
@@ -244,11 +284,18 @@ QString QresModel::createShareResLink(QString id, QString name, int fileType, in
                               {QStringLiteral("requestUrl"), hostAddress}};
     const QString body = QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)).simplified();
     qDebug() << "createShareResLink requestParamStr:" << body;
-    if (!sharedWebNet)
+    if (!sharedWebNet) {
+        noteOutcome(false, false);
         return QString();
+    }
     const QJsonObject reply = objectOf(sharedWebNet->createShareResLink(id, body).simplified());
-    return reply.value(QLatin1String("success")).toBool() ? reply.value(QLatin1String("shareUrl")).toString()
-                                                          : QString();
+    const QString link = reply.value(QLatin1String("success")).toBool()
+        ? reply.value(QLatin1String("shareUrl")).toString()
+        : QString();
+    const bool usable =
+        WebNet::isSuccessStatus(sharedWebNet->lastSyncStatus()) && reply.contains(QLatin1String("success"));
+    noteOutcome(!link.isEmpty(), usable, descriptionOf(reply));
+    return link;
 }
 
 void QresModel::saveShareResLink(QString shareUrl)
@@ -261,7 +308,7 @@ bool QresModel::resourceLink(QString folderId, QString ids)
 {
     if (ids.isEmpty()) {
         qWarning() << "resourceLink ids isEmpty";
-        return false;
+        return noteOutcome(false, true);
     }
     QJsonArray links;
     for (const QString &id : ids.split(QLatin1Char(','), Qt::KeepEmptyParts))
@@ -272,25 +319,32 @@ bool QresModel::resourceLink(QString folderId, QString ids)
                                               {QStringLiteral("folderId"), folderId},
                                               {QStringLiteral("resourceLinkList"), links}});
     qDebug() << "resourceLink requestParam:" << body;
-    return sharedWebNet && firstResultSucceeded(sharedWebNet->resourceLink(body));
+    return writeOutcome(sharedWebNet ? sharedWebNet->resourceLink(body) : QString());
 }
 
 bool QresModel::deleteResLink(QJsonArray ids, bool inFavirate)
 {
     if (ids.isEmpty()) {
         qWarning() << "deleteResLink ids isEmpty";
-        return false;
+        return noteOutcome(false, true);
     }
     const QString body = indented(QJsonObject{{QStringLiteral("tenantId"), loginTenantId()},
                                               {QStringLiteral("userId"), loginUserId()},
                                               {QStringLiteral("type"), 1},
                                               {inFavirate ? QStringLiteral("id") : QStringLiteral("resourceIds"), ids}});
-    return sharedWebNet && firstResultSucceeded(sharedWebNet->deleteResLink(body));
+    return writeOutcome(sharedWebNet ? sharedWebNet->deleteResLink(body) : QString());
 }
 
 QString QresModel::getAclContentList(QString resourceId, bool needParent)
 {
-    return sharedWebNet ? sharedWebNet->getAclContentList(resourceId, needParent) : QString();
+    if (!sharedWebNet) {
+        noteOutcome(false, false);
+        return QString();
+    }
+    bool answered = false;
+    const QString text = sharedWebNet->getAclContentList(resourceId, needParent, &answered);
+    noteOutcome(answered, answered);
+    return text;
 }
 
 bool QresModel::updateAclContent(QString resourceId, bool isFolder, QString aclContent, QString wholeAcl,
@@ -305,7 +359,14 @@ bool QresModel::updateAclContent(QString resourceId, bool isFolder, QString aclC
                                               {QStringLiteral("objectMark"), isFolder ? 0 : 2},
                                               {QStringLiteral("wholeAcl"), wholeAcl}});
     qDebug() << "updateAclContent requestParamStr:" << body;
-    return sharedWebNet && firstResultSucceeded(sharedWebNet->updateAclContent(body));
+    return writeOutcome(sharedWebNet ? sharedWebNet->updateAclContent(body) : QString());
+}
+
+bool QresModel::writeOutcome(const QString &reply)
+{
+    const QJsonObject first = firstResult(reply);
+    const bool usable = sharedWebNet && WebNet::isSuccessStatus(sharedWebNet->lastSyncStatus()) && !first.isEmpty();
+    return noteOutcome(first.value(QLatin1String("success")).toBool(), usable, descriptionOf(first));
 }
 
 QJsonObject QresModel::getRoleList(QString name, int currentPage, int pageSize)

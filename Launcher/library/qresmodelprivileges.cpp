@@ -174,13 +174,18 @@ QJsonObject QresModel::userCanOpearte(QString operation, QString resourceId)
                               {QStringLiteral("operation"), operation},
                               {QStringLiteral("resourceIds"), QJsonArray::fromStringList(ids)}};
     qDebug() << "QresModel userCanOpearte requestParamStr:" << request;
-    if (!sharedWebNet)
+    if (!sharedWebNet) {
+        noteOutcome(false, false);
         return QJsonObject();
+    }
     const QString reply =
         sharedWebNet->userCanOpearte(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Indented)));
     const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
     const QJsonArray results = document.object().value(QLatin1String("results")).toArray();
-    if (!document.isObject() || results.isEmpty())
+    // No usable answer (lastFailure says why) is no permission, but not a refusal.
+    const bool answered =
+        document.isObject() && !results.isEmpty() && WebNet::isSuccessStatus(sharedWebNet->lastSyncStatus());
+    if (!noteOutcome(answered, false))
         return QJsonObject();
     return results.first().toObject();
 }

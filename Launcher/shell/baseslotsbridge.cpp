@@ -129,10 +129,10 @@ void BaseSlotsClass::toRefreshResLib(QString path)
     });
 }
 
-void BaseSlotsClass::imageSearchFailSlot(QString ids, bool isAssetLib)
+void BaseSlotsClass::imageSearchFailSlot(QString ids, bool isAssetLib, QString reason)
 {
     invokeQml(isAssetLib ? m_assetSearchBox : m_searchBox, "imageResourceSearchResult", Qt::QueuedConnection,
-              {ids});
+              {ids, reason});
 }
 
 void BaseSlotsClass::loadLimitedWordSlot(QString limitedWord)

@@ -130,7 +130,9 @@ public slots:
     void exitUnasked();
     void authSuccessSlot(QJsonObject jsonObj);
     void authFailSlot(QString message);
-    void imageSearchFailSlot(QString ids, bool isAssetLib);
+    // The outcome of a picture or face search for the search box: the ids found, or none with
+    // why the search failed (no reason: it found nothing).
+    void imageSearchFailSlot(QString ids, bool isAssetLib, QString reason = QString());
     void logout();
     void powerReboot();
     void rebootApp(bool powerAutoLogin);

@@ -2,6 +2,7 @@
 
 #include "global.h"
 #include "networkhelper.h"
+#include "platformreason.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -22,14 +23,17 @@ struct BlockingWait
 
 int s_timeoutCapMs = 0;
 
-// What a request kind's completion callback does besides handing a reply to the dispatch.
+// What a request kind's completion callback does besides handing a reply to the dispatch. The
+// action kinds (folder, resource, search step, move, copy, folder enumeration) report every
+// request that got no usable answer: none, an error status, or one the dispatch could not use.
 enum class Failure {
     None,
-    SaveFolder,     // createFolderRetSig with the time-out object
-    UpdateResource, // updateResourceSig with the time-out object
-    SearchStep,     // imageSearchFailSig with an empty id list and the context's library flag
-    Move,           // moveResResultSig with the time-out object
-    Copy,           // copyResResultSig with the same object: a failed copy is reported like a failed move
+    SaveFolder,     // createFolderRetSig with the failure object of the container id asked for
+    UpdateResource, // updateResourceSig with the failure object of the resource id asked for
+    SearchStep,     // imageSearchFailSig with an empty id list, the context's library flag and why
+    Move,           // moveResResultSig with the move or copy failure object
+    Copy,           // copyResResultSig with the same object
+    Enumeration,    // searchFolderResForDownFailed with the context's folder
     Reservation,    // on a time-out: ReadFolderPathFinished with the context's ids and no destination
     Listing,        // LoadResFailed with the reason, for the newest listing of the list only
     Unanswered,     // answerMissing with the reason and the context's text
@@ -67,7 +71,7 @@ const CompletionRule kRules[] = {
     {VUN_RES_LINK_LOAD_API, "LoadResInfo timeout!", nullptr, Failure::Listing},
     {RES_SEARCH, "LoadResInfo timeout!", nullptr, Failure::Listing},
     {GET_FOLDER_SPACE, "GetFolderSpace timeout!", nullptr, Failure::Unanswered},
-    {SEARCH_FOLDER_RES_FOR_DOWN, "doSearchFolderRes timeout!", nullptr},
+    {SEARCH_FOLDER_RES_FOR_DOWN, "doSearchFolderRes timeout!", nullptr, Failure::Enumeration},
     {GET_UPLOAD_TOKEN, "GetUploadToken timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
     {READ_UPLOAD_PATH, "ReadUploadPath timeout!", nullptr, Failure::Reservation, LogSuffix::None, true, false,
      "ReadUploadPath NetOK!"},
@@ -82,12 +86,14 @@ const CompletionRule kRules[] = {
     {LOAD_ENVIRONMENT, "WebNet loadEnvironment timeout!", nullptr},
     {IMAGE_SEARCH_RESOURCE, "WebNet searchResource fail! isAssetLib: ", "WebNet searchResource fail! isAssetLib: ",
      Failure::SearchStep, LogSuffix::ContextFlag},
-    {IMAGE_SEARCH_KEY_FRAME, "WebNet imageSearchKeyFrame timeout!", "WebNet imageSearchKeyFrame error!"},
+    {IMAGE_SEARCH_KEY_FRAME, "WebNet imageSearchKeyFrame timeout!", "WebNet imageSearchKeyFrame error!",
+     Failure::SearchStep},
     {FACE_SEARCH_RESOURCE, "WebNet faceSearchResource fail! isAssetLib: ",
      "WebNet faceSearchResource fail! isAssetLib: ", Failure::SearchStep, LogSuffix::ContextFlag},
     {FACE_FIRST_POINT, "WebNet faceFirstPoint fail! isAssetLib: ", "WebNet faceFirstPoint fail! isAssetLib: ",
      Failure::SearchStep, LogSuffix::ContextFlag},
-    {FACE_SEARCH_KEY_FRAME, "WebNet faceSearchKeyFrame timeout!", "WebNet faceSearchKeyFrame error!"},
+    {FACE_SEARCH_KEY_FRAME, "WebNet faceSearchKeyFrame timeout!", "WebNet faceSearchKeyFrame error!",
+     Failure::SearchStep},
     {LOAD_DOWNLOAD_TASK_ID_LIST, "loadDownloadTaskIdListByApplicationId timeout!", nullptr},
     {LOAD_SYSTEM_TYPE, "WebNet loadSystemType http fail", "WebNet loadSystemType http fail", Failure::None,
      LogSuffix::None, false, true},
@@ -108,12 +114,6 @@ const CompletionRule &ruleFor(HttpAction action)
     return fallback;
 }
 
-QJsonObject timeoutObject()
-{
-    return QJsonObject{{QStringLiteral("success"), false},
-                       {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), QStringLiteral("网络超时")}}}};
-}
-
 // The library flag of a search step's context: a plain boolean, or "isAssetLib" of a JSON
 // object.
 bool contextFlag(const QVariant &ctx)
@@ -132,7 +132,7 @@ QString contextText(const QVariant &ctx)
 QString transferFailureReason(int status, QNetworkReply *reply)
 {
     if (status == HttpTimedOut || !reply)
-        return QStringLiteral("平台无应答");
+        return platformreason::noAnswer();
     const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (httpStatus >= 400)
         return QStringLiteral("平台返回错误 %1").arg(httpStatus);
@@ -176,10 +176,10 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
     // Read what the failure handling needs before the dispatch releases the context.
     const QString ctxText = ctx ? contextText(*ctx) : QString();
     const bool ctxFlag = ctx ? contextFlag(*ctx) : false;
-    const QVariant listing = rule.failure == Failure::Listing && ctx ? *ctx : QVariant();
+    const QVariant ctxCopy = rule.failure != Failure::None && ctx ? *ctx : QVariant();
 
     bool contextReleased = false;
-    bool answered = false; // the reply went to its kind's handling
+    bool answered = false; // the reply went to its kind's handling, which could use it
     if (status == HttpReplyFinished || rule.dispatchFirst) {
         answered = web->httpFinished(action, reply, ctx);
         contextReleased = reply != nullptr; // with a reply the dispatch frees the context
@@ -200,11 +200,28 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
                 case LogSuffix::ContextFlag: qDebug() << line << ctxFlag; break;
                 }
             }
+        }
+        // An action is told of every request without a usable answer, once: an error reply
+        // the dispatch has answered with the platform's own words is not reported again.
+        const QString reason = platformreason::ofReply(status == HttpTimedOut ? nullptr : reply);
+        if (!answered) {
             switch (rule.failure) {
             case Failure::None: break;
-            case Failure::SaveFolder: emit web->createFolderRetSig(timeoutObject()); break;
-            case Failure::UpdateResource: emit web->updateResourceSig(timeoutObject()); break;
-            case Failure::SearchStep: emit web->imageSearchFailSig(QString(), ctxFlag); break;
+            case Failure::SaveFolder:
+                emit web->createFolderRetSig(WebNet::requestFailure(reason, ctxCopy.toString()));
+                break;
+            case Failure::UpdateResource:
+                emit web->updateResourceSig(WebNet::requestFailure(reason, ctxCopy.toString()));
+                break;
+            case Failure::SearchStep: emit web->imageSearchFailSig(QString(), ctxFlag, reason); break;
+            case Failure::Move: emit web->moveResResultSig(WebNet::moveOrCopyFailure(reason)); break;
+            case Failure::Copy: emit web->copyResResultSig(WebNet::moveOrCopyFailure(reason)); break;
+            case Failure::Enumeration: {
+                const QJsonObject c = ctxCopy.toJsonObject();
+                emit web->searchFolderResForDownFailed(c.value(QStringLiteral("folderName")).toString(),
+                                                       c.value(QStringLiteral("start")).toInt() > 0, reason);
+                break;
+            }
             case Failure::Reservation:
                 // An error reply has been answered by the dispatch; a time-out has not, and the
                 // upload side would wait for these files forever.
@@ -212,21 +229,16 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
                     emit web->ReadFolderPathFinished(QJsonObject{{QStringLiteral("taskId"), ctxText},
                                                                  {QStringLiteral("platformUnreachable"), true}});
                 break;
-            // An error reply the dispatch has answered is reported once, by that answer.
-            case Failure::Move:
-                if (!answered)
-                    emit web->moveResResultSig(WebNet::netTimeoutResult());
-                break;
-            case Failure::Copy:
-                if (!answered)
-                    emit web->copyResResultSig(WebNet::netTimeoutResult());
-                break;
             case Failure::Listing:
-                web->listingFailed(action, listing, transferFailureReason(status, reply));
+                // A reply the dispatch could not use has been reported by it.
+                if (status != HttpReplyFinished)
+                    web->listingFailed(action, ctxCopy, transferFailureReason(status, reply));
                 break;
             case Failure::Unanswered:
-                emit web->answerMissing(action, ctxText, transferFailureReason(status, reply),
-                                        status != HttpTimedOut && reply && WebNet::platformAnswered(reply));
+                // Likewise: a reply the dispatch could not use has been reported by it.
+                if (status != HttpReplyFinished)
+                    emit web->answerMissing(action, ctxText, transferFailureReason(status, reply),
+                                            status != HttpTimedOut && reply && WebNet::platformAnswered(reply));
                 break;
             }
         }
@@ -246,9 +258,21 @@ QString WebNet::failureReason(bool timedOut, QNetworkReply *reply)
     return transferFailureReason(timedOut ? HttpTimedOut : HttpReplyError, reply);
 }
 
-QJsonObject WebNet::netTimeoutResult()
+QJsonObject WebNet::requestFailure(const QString &reason, const QString &requestId)
 {
-    return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("description"), QStringLiteral("net timeout")}};
+    QJsonObject failure{{QStringLiteral("success"), false},
+                        {QStringLiteral("requestFailed"), true},
+                        {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), reason}}}};
+    if (!requestId.isEmpty())
+        failure.insert(QStringLiteral("id"), requestId);
+    return failure;
+}
+
+QJsonObject WebNet::moveOrCopyFailure(const QString &reason)
+{
+    return QJsonObject{{QStringLiteral("success"), false},
+                       {QStringLiteral("requestFailed"), true},
+                       {QStringLiteral("description"), reason}};
 }
 
 WebNet::WebNet(QObject *parent)
@@ -367,9 +391,14 @@ QString WebNet::runSyncRequest(const QByteArray &verb, const QNetworkRequest &re
                                int timeoutMs, const QString &replyLogLabel)
 {
     QPointer<QNetworkReply> reply = sendOnMember(verb, request, body);
+    QPointer<WebNet> self(this);
     const bool finished = waitForReply(reply, timeoutMs, false);
-    if (!reply) // the instance went away while waiting
+    if (!reply) { // the instance went away while waiting
+        if (self)
+            m_lastSyncStatus = 0;
         return QString();
+    }
+    m_lastSyncStatus = finished ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
     QByteArray bytes;
     if (finished)
         bytes = reply->readAll();
@@ -386,7 +415,10 @@ int WebNet::runUntilFinished(const QByteArray &verb, const QNetworkRequest &requ
                              QString *replyText, int timeoutMs)
 {
     QPointer<QNetworkReply> reply = sendOnMember(verb, request, body);
+    QPointer<WebNet> self(this);
     const bool finished = waitForReply(reply, timeoutMs, true);
+    if (self)
+        m_lastSyncStatus = 0;
     if (replyText)
         replyText->clear();
     if (!reply)
@@ -397,10 +429,16 @@ int WebNet::runUntilFinished(const QByteArray &verb, const QNetworkRequest &requ
         return 0;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_lastSyncStatus = status;
     if (replyText)
         *replyText = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
     return status;
+}
+
+QString WebNet::lastSyncFailure() const
+{
+    return platformreason::ofStatus(m_lastSyncStatus);
 }
 
 void WebNet::innerHttpFinished()

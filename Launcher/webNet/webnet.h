@@ -62,6 +62,10 @@ public:
     // one is given. Returns the HTTP status code (0 when there is none) and the reply text.
     int runUntilFinished(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
                          QString *replyText, int timeoutMs = 0);
+    // The HTTP status of the latest synchronous request's reply (0: none came), and why that
+    // request gave nothing usable, in the user's words; for a caller that could not use it.
+    int lastSyncStatus() const { return m_lastSyncStatus; }
+    QString lastSyncFailure() const;
 
     // Tests shorten every request's time-out to at most this many milliseconds (0: off).
     static void setTimeoutCapForTesting(int ms);
@@ -74,11 +78,15 @@ public:
     // result list was asked for meanwhile; forgetSpaces starts over for the next login.
     static void spacesArrived();
     static void forgetSpaces();
-    // The result of a move or copy that got no usable answer.
-    static QJsonObject netTimeoutResult();
     // Why a request got no reply to read, in the user's words: no answer (timedOut or no
     // reply), the platform's HTTP error status, or a broken connection.
     static QString failureReason(bool timedOut, QNetworkReply *reply);
+    // The outcome of an action request that got no usable answer (no answer, an error status, or
+    // one that cannot be read): {"success": false, "requestFailed": true, "description": {"zh":
+    // reason}} with the "id" of what the request named, so that its asker knows it as its own.
+    static QJsonObject requestFailure(const QString &reason, const QString &requestId = QString());
+    // The same for a move or a copy, whose results carry the description as plain text.
+    static QJsonObject moveOrCopyFailure(const QString &reason);
 
     // Next steps of the folder enumeration and of the picture and face searches, started by
     // the reply dispatch.
@@ -90,7 +98,8 @@ public:
 
 public slots:
     // The reply dispatch: screens the reply, handles it by kind and releases the context.
-    // False when there was no reply or the screening dropped it.
+    // False when there was no reply, the screening dropped it, or an action kind could not use
+    // it (then nothing was emitted for it).
     bool httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant *ctx);
     void innerHttpFinished();
 
@@ -135,9 +144,13 @@ signals:
     void ReadFolderPathFinished(QJsonObject jsonResult);
     void faceResourceKeyFrameSig(QJsonArray resList, QJsonObject faceSearchDataJson);
     void imageResourceKeyFrameSig(QJsonArray resList, QJsonObject imageSearchDataJson);
-    void imageSearchFailSig(QString ids, bool isAssetLib);
+    // A picture or face search step got no usable answer (reason says why), or found nothing
+    // (no reason).
+    void imageSearchFailSig(QString ids, bool isAssetLib, QString reason);
     void searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, QString folderId, QString folderName,
                                    QString fullPathId, QString path, int totalCount);
+    // A page of a folder's files for download got no usable answer; later: not its first page.
+    void searchFolderResForDownFailed(QString folderName, bool later, QString reason);
 
 private:
     QNetworkAccessManager *accessManager();
@@ -148,11 +161,12 @@ private:
     void handleApplicationInfo(const QJsonObject &object);
     void handleDownloadTargets(const QJsonDocument &document);
     void handleFolderSpace(const QJsonObject &object, const QString &folderId);
-    void handleFolderEnumeration(const QJsonDocument &document, const QVariant &ctx);
-    void handlePictureOrFaceSearch(HttpAction action, const QByteArray &replyBytes, const QJsonDocument &document,
+    // These return false when the reply could not be used (nothing was emitted).
+    bool handleFolderEnumeration(const QJsonDocument &document, const QVariant &ctx);
+    bool handlePictureOrFaceSearch(HttpAction action, const QByteArray &replyBytes, const QJsonDocument &document,
                                    const QVariant &ctx);
-    void handleFaceFirstPoint(const QJsonDocument &document, const QVariant &ctx);
-    void handleMoveOrCopy(HttpAction action, const QJsonDocument &document, bool httpError);
+    bool handleFaceFirstPoint(const QJsonDocument &document, const QVariant &ctx);
+    bool handleMoveOrCopy(HttpAction action, const QJsonDocument &document, bool httpError);
     void handleFolderListing(HttpAction action, const QJsonDocument &document, const QVariant &ctx);
     void handleResourceListing(HttpAction action, const QString &replyText, const QJsonDocument &document,
                                const QVariant &ctx);
@@ -168,6 +182,7 @@ private:
     QMutex m_mutex; // held by the listing parser while it fills a result list
     QNetworkAccessManager *m_manager = nullptr; // made on first use, after the application exists
     QHash<QNetworkReply *, QEventLoop *> m_replyWaits; // replies waited for through innerHttpFinished
+    int m_lastSyncStatus = 0;
 
     // Resource listings and searches (webnetlisting.cpp), folder trees, folder space and the
     // folder enumeration for download (webnetfolders.cpp), picture and face searches
@@ -344,7 +359,7 @@ public:
     // Deletes the resources of an id query of the form "id=<id>&id=<id>&" and returns the HTTP
     // status, 0 when there is none (no connection, no answer within the time-out) or when the
     // query names no id, in which case nothing is sent.
-    int deleteResource(QString idsQuery);
+    int deleteResource(QString idsQuery, QString *replyText = nullptr);
     static constexpr int kDeleteResourceTimeoutMs = 60000;
     // Whether an HTTP status of deleteResource means the resources are gone.
     static bool isSuccessStatus(int httpStatus);
@@ -358,8 +373,9 @@ public:
     // Whether the platform stores files of this extension (".mp4"); true when it cannot tell.
     bool checkFileTypeCanSupport(QString extension);
 
-    // The access-rights text of a resource, entries separated by ";".
-    QString getAclContentList(QString resourceId, bool needParent);
+    // The access-rights text of a resource, entries separated by ";"; answered says whether the
+    // platform's answer could be read (an empty text is then a resource without rights).
+    QString getAclContentList(QString resourceId, bool needParent, bool *answered = nullptr);
     QString updateAclContent(QString body);
     QString getGroupList(QString name, int currentPage, int pageSize);
     void GetOperationGroup();

@@ -110,6 +110,7 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
     const QJsonDocument document = QJsonDocument::fromJson(utf8);
     const bool isObject = document.isObject();
     const QJsonObject object = document.object();
+    bool usable = true;
 
     switch (httpAction) {
     case GET_USER_SECURITY: {
@@ -145,8 +146,10 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
     case SAVE_FOLDER:
     case UPDATE_RESOURCE: {
         const QJsonArray results = object.value(QStringLiteral("results")).toArray();
-        if (!isObject || results.isEmpty())
+        if (!isObject || results.isEmpty()) {
+            usable = false;
             break;
+        }
         const QJsonObject first = results.first().toObject();
         if (httpAction == SAVE_FOLDER)
             emit createFolderRetSig(first);
@@ -183,7 +186,7 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
             emit answerMissing(httpAction, ctxValue.toString(), QStringLiteral("平台返回的内容无法识别"), true);
         break;
     case SEARCH_FOLDER_RES_FOR_DOWN:
-        handleFolderEnumeration(document, ctxValue);
+        usable = handleFolderEnumeration(document, ctxValue);
         break;
     case GET_UPLOAD_TOKEN:
         if (isObject) {
@@ -243,16 +246,18 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         break;
     case IMAGE_SEARCH_RESOURCE:
     case FACE_SEARCH_RESOURCE:
-        handlePictureOrFaceSearch(httpAction, utf8, document, ctxValue);
+        usable = handlePictureOrFaceSearch(httpAction, utf8, document, ctxValue);
         break;
     case IMAGE_SEARCH_KEY_FRAME:
+        usable = isObject;
         if (isObject)
             emit imageResourceKeyFrameSig(object.value(QStringLiteral("itemList")).toArray(), ctxValue.toJsonObject());
         break;
     case FACE_FIRST_POINT:
-        handleFaceFirstPoint(document, ctxValue);
+        usable = handleFaceFirstPoint(document, ctxValue);
         break;
     case FACE_SEARCH_KEY_FRAME:
+        usable = isObject;
         if (isObject) {
             const QJsonObject c = ctxValue.toJsonObject();
             emit faceResourceKeyFrameSig(
@@ -277,12 +282,12 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         break;
     case MOVE_RESOURCE:
     case COPY_RESOURCE:
-        handleMoveOrCopy(httpAction, document, httpError);
+        usable = handleMoveOrCopy(httpAction, document, httpError);
         break;
     default:
         break;
     }
-    return true;
+    return usable;
 }
 
 void WebNet::handleApplicationInfo(const QJsonObject &object)
@@ -356,16 +361,16 @@ void WebNet::handleFolderSpace(const QJsonObject &object, const QString &folderI
     emit GetFolderSpaceFinished(used, total, folderId);
 }
 
-void WebNet::handleFolderEnumeration(const QJsonDocument &document, const QVariant &ctx)
+bool WebNet::handleFolderEnumeration(const QJsonDocument &document, const QVariant &ctx)
 {
     if (hasClearDownTask) {
         // The user cleared the download submissions since this page was asked for.
         qDebug() << "doSearchFolderResForDown hasClearDownTask";
         hasClearDownTask = false;
-        return;
+        return true;
     }
     if (!document.isObject())
-        return;
+        return false;
     const QJsonObject object = document.object();
     const QJsonObject c = ctx.toJsonObject();
     const QString folderId = c.value(QStringLiteral("folderId")).toString();
@@ -381,9 +386,10 @@ void WebNet::handleFolderEnumeration(const QJsonDocument &document, const QVaria
         sharedWebNet->doSearchFolderResForDown(isAssetLib, folderId, folderName, fullPathId, path, start + 1, 1000);
     emit searchFolderResForDownRet(object.value(QStringLiteral("itemList")).toArray(), isAssetLib, folderId,
                                    folderName, fullPathId, path, totalCount);
+    return true;
 }
 
-void WebNet::handlePictureOrFaceSearch(HttpAction action, const QByteArray &replyBytes, const QJsonDocument &document,
+bool WebNet::handlePictureOrFaceSearch(HttpAction action, const QByteArray &replyBytes, const QJsonDocument &document,
                                        const QVariant &ctx)
 {
     const QString resIds = memberNamesInTextOrder(replyBytes);
@@ -391,23 +397,24 @@ void WebNet::handlePictureOrFaceSearch(HttpAction action, const QByteArray &repl
         qDebug() << "IMAGE_SEARCH_RESOURCE imageSearchResIds:" << resIds;
 
     if (!document.isObject())
-        return;
+        return false;
     const QJsonObject object = document.object();
     if (action == IMAGE_SEARCH_RESOURCE)
         qDebug() << "IMAGE_SEARCH_RESOURCE resId count:" << object.size();
     const bool isAssetLib = ctx.toBool();
     if (object.isEmpty())
-        emit imageSearchFailSig(QString(), isAssetLib);
+        emit imageSearchFailSig(QString(), isAssetLib, QString());
     else if (action == IMAGE_SEARCH_RESOURCE)
         imageSearchKeyFrame(resIds, object, isAssetLib);
     else
         faceFirstPoint(resIds, object, isAssetLib);
+    return true;
 }
 
-void WebNet::handleFaceFirstPoint(const QJsonDocument &document, const QVariant &ctx)
+bool WebNet::handleFaceFirstPoint(const QJsonDocument &document, const QVariant &ctx)
 {
     if (!document.isObject())
-        return;
+        return false;
     const QJsonObject object = document.object();
     const QJsonObject c = ctx.toJsonObject();
     const QString resIds = c.value(QStringLiteral("faceSearchResIds")).toString();
@@ -416,14 +423,17 @@ void WebNet::handleFaceFirstPoint(const QJsonDocument &document, const QVariant 
                                      QJsonObject{{QStringLiteral("resIdList"), resIds},
                                                  {QStringLiteral("isAssetLib"),
                                                   c.value(QStringLiteral("isAssetLib")).toBool()}});
-        return;
+        return true;
     }
     faceSearchKeyFrame(object, c, resIds);
+    return true;
 }
 
-void WebNet::handleMoveOrCopy(HttpAction action, const QJsonDocument &document, bool httpError)
+bool WebNet::handleMoveOrCopy(HttpAction action, const QJsonDocument &document, bool httpError)
 {
-    QJsonObject result = document.object(); // empty when the reply is not an object
+    if (!document.isObject())
+        return false;
+    QJsonObject result = document.object();
     const QJsonArray results = result.value(QStringLiteral("results")).toArray();
     if (!results.isEmpty()) {
         // The first failed item decides; all succeeded gives success and no description.
@@ -441,15 +451,17 @@ void WebNet::handleMoveOrCopy(HttpAction action, const QJsonDocument &document, 
         result.insert(QStringLiteral("description"), description);
     }
     // An error status is never reported as success, nor as a failure without words: such a
-    // body gives way to the failure object of an unanswered request.
-    if (httpError
-        && (result.value(QStringLiteral("success")).toBool()
-            || result.value(QStringLiteral("description")).toString().isEmpty()))
-        result = netTimeoutResult();
+    // body is not an answer the user can be told; an answer that holds no outcome neither.
+    const bool saysSuccess = result.value(QStringLiteral("success")).toBool();
+    if (httpError && (saysSuccess || result.value(QStringLiteral("description")).toString().isEmpty()))
+        return false;
+    if (!result.contains(QStringLiteral("success")))
+        return false;
     if (action == MOVE_RESOURCE)
         emit moveResResultSig(result);
     else
         emit copyResResultSig(result);
+    return true;
 }
 
 void WebNet::handleFolderListing(HttpAction action, const QJsonDocument &document, const QVariant &ctx)

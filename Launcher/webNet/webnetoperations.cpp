@@ -50,6 +50,14 @@ QStringList idsOfQuery(QString query)
     return ids;
 }
 
+// The id of the first entry of a request body's list, which the platform's answer and a failure
+// of the request carry: the asker knows its own outcome by it.
+QVariant *firstIdContext(const QString &body, const QString &listKey)
+{
+    const QJsonArray list = QJsonDocument::fromJson(body.toUtf8()).object().value(listKey).toArray();
+    return new QVariant(list.first().toObject().value(QStringLiteral("id")).toString());
+}
+
 } // namespace
 
 void WebNet::copyResource(QString body)
@@ -67,25 +75,27 @@ void WebNet::moveResource(QString body)
 void WebNet::createFolder(QString body)
 {
     startRequest(SAVE_FOLDER, Verb::PostJson,
-                 platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/container")), body, nullptr,
-                 30000);
+                 platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/container")), body,
+                 firstIdContext(body, QStringLiteral("containerList")), 30000);
 }
 
 void WebNet::editFolder(QString body)
 {
     startRequest(SAVE_FOLDER, Verb::PutJson,
-                 platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/container")), body, nullptr,
-                 30000);
+                 platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/container")), body,
+                 firstIdContext(body, QStringLiteral("containerList")), 30000);
 }
 
 void WebNet::updateResource(QString body)
 {
     startRequest(UPDATE_RESOURCE, Verb::PutJson, platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource")),
-                 body, nullptr, 30000);
+                 body, firstIdContext(body, QStringLiteral("resourceList")), 30000);
 }
 
-int WebNet::deleteResource(QString idsQuery)
+int WebNet::deleteResource(QString idsQuery, QString *replyText)
 {
+    if (replyText)
+        replyText->clear();
     const QStringList ids = idsOfQuery(idsQuery);
     if (ids.isEmpty()) {
         // Without an id the service would be asked to delete by the user alone.
@@ -103,6 +113,8 @@ int WebNet::deleteResource(QString idsQuery)
     const int status = runUntilFinished(QByteArrayLiteral("DELETE"), platformRequest(url, true), QByteArray(), &reply,
                                         kDeleteResourceTimeoutMs);
     qDebug() << "deleteResource replystr:" << reply;
+    if (replyText)
+        *replyText = reply;
     return status;
 }
 
@@ -175,7 +187,7 @@ bool WebNet::checkFileTypeCanSupport(QString extension)
     return !document.object().value(QStringLiteral("fileTypeList")).toArray().isEmpty();
 }
 
-QString WebNet::getAclContentList(QString resourceId, bool needParent)
+QString WebNet::getAclContentList(QString resourceId, bool needParent, bool *answered)
 {
     QString url =
         platformUrl(QStringLiteral("%1/resourcemanagerservice/api/resource/getAclContent?tenantId=%2&resourceId=%3"))
@@ -186,6 +198,8 @@ QString WebNet::getAclContentList(QString resourceId, bool needParent)
     const QString reply = runSyncRequest(QByteArrayLiteral("GET"), platformRequest(url, false), QByteArray(), 30000,
                                          QStringLiteral("getAclContentList replystr:"));
     const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
+    if (answered)
+        *answered = document.isObject() && isSuccessStatus(m_lastSyncStatus);
     if (!document.isObject())
         return QString();
     QString text = document.object().value(QStringLiteral("aclContentName")).toString();

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import "../comps"
 import "../js/global.js" as G
 import "../js/util.js" as Util
+import "../js/actions.js" as Actions
 
 // The file list of a library page: one page of resources as a thumbnail grid or as rows, with
 // checking, drag selection, opening, downloads, drag-out, drops onto folders and the menus.
@@ -30,6 +31,8 @@ Item {
     property var finishedIds: ({})
     // The tool bar's listing key of the page shown, and the path-bar folder it lists.
     property string shownListingKey: ""
+    // The key of the listing asked for last.
+    property string askedListingKey: ""
     property string shownFolderId: ""
     // Why the listing of the path's folder failed; empty while none failed.
     property string listingError: ""
@@ -95,15 +98,6 @@ Item {
             picSearchRet()
     }
 
-    // A listing is asked for while the list says why the last one failed: the reason gives way
-    // to the wait for the new one.
-    function listingAsked() {
-        if (listingError === "")
-            return
-        listingError = ""
-        awaitingListing = true
-    }
-
     function emptyList() {
         shownListingKey = ""
         progressIds = ({})
@@ -131,6 +125,29 @@ Item {
         // An empty list shows nothing of the folder left; some folders get no listing at all.
         if (resourceCount === 0 && listingError === "")
             return
+        emptyList()
+        listingError = ""
+        awaitingListing = true
+        if (footer)
+            footer.updatePageInfo(1, 0, 0)
+    }
+
+    // A listing was asked for (key: the tool bar's listing key). Another listing than the one
+    // asked for before (another folder, query, type or order) empties the list at once and shows
+    // that it loads until its page or its failure comes; the same listing again (another page,
+    // the timed re-listing) keeps its rows meanwhile, and after a failure its reason gives way to
+    // the wait.
+    function listingAsked(key) {
+        if (dragRunning)
+            return
+        if (key === askedListingKey) {
+            if (listingError !== "") {
+                listingError = ""
+                awaitingListing = true
+            }
+            return
+        }
+        askedListingKey = key
         emptyList()
         listingError = ""
         awaitingListing = true
@@ -549,11 +566,9 @@ Item {
                 shareDialog.openDialog(item)
             break
         case "重命名":
-            var edit = QresModel.userCanOpearte("edit", item.id)
-            if (edit && edit.id === item.id && edit.canOperate === true)
+            if (Actions.permitted(QresModel, "edit", item.id, "您没有权限执行该操作,请联系管理员",
+                                  function (answer) { return answer.id === item.id && answer.canOperate === true }))
                 toolBar.renameResource(item.id, item.name, item.type, item.realDomainType, item.domainId)
-            else
-                QresModel.showInformationNotice("您没有权限执行该操作,请联系管理员")
             break
         case "删除 ":
             askDelete(item)
@@ -583,15 +598,12 @@ Item {
 
     // The access-rights dialog of a resource or folder, once the platform allows it.
     function share(resId, folderId, isFolder) {
-        var answer = QresModel.userCanOpearte("acl", resId)
-        if (!answer || answer.canOperate !== true) {
-            G.root.showToast("您没有权限执行该操作")
+        if (!Actions.permitted(QresModel, "acl", resId, "您没有权限执行该操作"))
             return
-        }
         if (!aclDialog)
             aclDialog = Util.createOnce("qrc:/qml/resourceLib/share/ShareDialog.qml", G.root.contentItem)
         if (aclDialog)
-            aclDialog.openDialog(resId, folderId, isFolder)
+            Actions.waitFor(function () { aclDialog.openDialog(resId, folderId, isFolder) })
     }
 
     function confirm(id, item, text) {
@@ -604,11 +616,8 @@ Item {
     function askDelete(item) {
         var checked = getCheckedResObjList()
         var ids = checked.length > 0 ? checked.map(function (c) { return c.id }) : [item.id]
-        var answer = QresModel.userCanOpearte("delete", ids.join(","))
-        if (!answer || answer.canOperate !== true) {
-            G.root.showToast("您没有权限执行该操作")
+        if (!Actions.permitted(QresModel, "delete", ids.join(","), "您没有权限执行该操作"))
             return
-        }
         confirmDialog.width = 260
         confirmDialog.height = 146
         confirmDialog.openDialogWithData("deleteResource", ids,
@@ -622,10 +631,13 @@ Item {
         switch (confirmDialog.dialogId) {
         case "deleteResource":
             var query = data.map(function (id) { return "id=" + encodeURIComponent(id) + "&" }).join("")
-            var ok = QresModel.deleteResource(query)
-            G.root.showToast(ok ? "成功" : "失败")
-            if (ok)
+            var ok = Actions.waitFor(function () { return QresModel.deleteResource(query) })
+            if (ok) {
+                G.root.showToast("成功")
                 toolBar.refresh()
+            } else if (!Actions.toldFailure(QresModel, "删除")) {
+                G.root.showToast("删除失败")
+            }
             break
         case "linkResource":
             if (!favoriteDialog)
@@ -634,10 +646,15 @@ Item {
                 favoriteDialog.openDialog(data.id)
             break
         case "deleteResLink":
-            var removed = QresModel.deleteResLink([data.id], G.currentDomainType === 17)
-            G.root.showToast(removed ? "取消收藏成功" : "取消收藏失败")
-            if (removed)
+            var removed = Actions.waitFor(function () {
+                return QresModel.deleteResLink([data.id], G.currentDomainType === 17)
+            })
+            if (removed) {
+                G.root.showToast("取消收藏成功")
                 toolBar.refresh()
+            } else if (!Actions.toldFailure(QresModel, "取消收藏")) {
+                G.root.showToast("取消收藏失败")
+            }
             break
         default:
             break

@@ -39,6 +39,37 @@ Dialog {
         return G.currentTab === 1 ? G.panToolsBarCombIdForAssetLib : G.panToolsBarCombId
     }
 
+    // Set while a platform action of the dialog is awaited: the dialog shows that it waits and
+    // takes no second confirmation; it stays open, so that a failure can be tried again.
+    property bool waiting: false
+    readonly property alias waitSign: waitSign
+
+    function startWaiting() {
+        waiting = true
+        waitSign.centreOn(dialog)
+        waitSign.show()
+    }
+
+    function stopWaiting() {
+        waitSign.hide()
+        waiting = false
+    }
+
+    // Runs a blocking action of the platform while the dialog waits; returns what it returned.
+    function whileWaiting(action) {
+        startWaiting()
+        try {
+            return action()
+        } finally {
+            stopWaiting()
+        }
+    }
+
+    // What failed and why, as the model words every action's failure.
+    function failedText(what) {
+        return qresModel.failedText(what, qresModel.lastFailure())
+    }
+
     function refreshPage() {
         var bar = pageToolsBar()
         if (bar)
@@ -86,5 +117,12 @@ Dialog {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
         }
+    }
+
+    Loading {
+        id: waitSign
+        objectName: "dialogWaitSign"
+        loadImageWidth: 40
+        loadImageHeight: 40
     }
 }

@@ -4,8 +4,9 @@ import "../js/global.js" as G
 import "../js/util.js" as Util
 import "../comps"
 
-// Names a new folder or renames a resource. A folder request keeps the dialog open until the
-// platform accepts the name; the answer is recognised by the id the request carried.
+// Names a new folder or renames a resource. The dialog stays open, showing that it waits, until
+// the platform accepts the name; the answer, or the failure of the request, is recognised by the
+// id the request carried. A failure says why and leaves the dialog to try again or cancel.
 LibraryDialog {
     id: dialog
 
@@ -50,13 +51,11 @@ LibraryDialog {
         if (name === "")
             return
         confirmButton.enabled = false
+        notice.visible = false
+        startWaiting()
         if (isRename && resType !== 7) {
             qresModel.renameResource(requestId, name)
-            close()
-            return
-        }
-        busy.show()
-        if (isRename) {
+        } else if (isRename) {
             qresModel.editFolder(requestId, name)
         } else {
             requestId = Util.uuid()
@@ -64,14 +63,16 @@ LibraryDialog {
         }
     }
 
-    function folderAnswered(answer) {
-        busy.hide()
-        if (!answer || answer.id !== requestId || requestId === "")
+    // folder: an answer to a folder request (new or renamed folder), else to a resource rename,
+    // whose list the model refreshes itself.
+    function folderAnswered(answer, folder) {
+        if (!answer || answer.id !== requestId || requestId === "" || folder !== (!isRename || resType === 7))
             return
+        stopWaiting()
         if (answer.success === true) {
             close()
             var bar = pageToolsBar()
-            if (bar) {
+            if (bar && folder) {
                 bar.refresh()
                 if (isRename)
                     bar.refreshPubRootOrGroup(domainType, domainId)
@@ -79,8 +80,12 @@ LibraryDialog {
             return
         }
         var text = answer.description && answer.description.zh !== undefined ? String(answer.description.zh) : ""
-        confirmButton.enabled = true
-        notice.text = text.indexOf("对象重名") >= 0 ? "同名的文件夹已存在" : text
+        var what = isRename ? "重命名" : "新建文件夹"
+        confirmButton.enabled = nameField.text.trim() !== ""
+        if (answer.requestFailed === true || text === "")
+            notice.text = qresModel.failedText(what, text)
+        else
+            notice.text = text.indexOf("对象重名") >= 0 ? "同名的文件夹已存在" : text
         notice.visible = true
     }
 
@@ -92,8 +97,12 @@ LibraryDialog {
 
     Connections {
         target: dialog.qresModel
-        function onCreateFolderRetSig(jsonRet) { dialog.folderAnswered(jsonRet) }
+        function onCreateFolderRetSig(jsonRet) { dialog.folderAnswered(jsonRet, true) }
+        function onUpdateResourceRetSig(jsonRet) { dialog.folderAnswered(jsonRet, false) }
     }
+
+    // A dialog closed while it waits no longer shows the wait.
+    onClosed: stopWaiting()
 
     Text {
         id: label
@@ -129,6 +138,8 @@ LibraryDialog {
         anchors.topMargin: 4
         width: nameField.width
         visible: false
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
         elide: Text.ElideRight
         textFormat: Text.PlainText
         font.family: "微软雅黑"
@@ -162,12 +173,5 @@ LibraryDialog {
             enabled: false
             onClicked: dialog.confirm()
         }
-    }
-
-    Loading {
-        id: busy
-        attachWindowId: dialog
-        loadImageWidth: 40
-        loadImageHeight: 40
     }
 }

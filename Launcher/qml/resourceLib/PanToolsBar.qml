@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import "../comps"
 import "../js/global.js" as G
 import "../js/util.js" as Util
+import "../js/actions.js" as Actions
 
 // The tool bar of a library page: check-all, refresh, new folder, upload, folder import and
 // download on the left; the sort box and the view buttons on the right. It holds the page's
@@ -87,10 +88,10 @@ Rectangle {
 
     function searchRereshResourceList(resourceId, folderId, resourceType, keyWords, pageNum) {
         searchedKeywords = keyWords
-        if (fileList)
-            fileList.listingAsked()
-        QresModel.onResSearch(G.currentDomainType, picSearchBase64, useKeywordsSearch, searchResourceIds,
-                              resourceId, folderId, resourceType, keyWords, currentOrder(), pageNum - 1, isAssetLib)
+        if (QresModel.onResSearch(G.currentDomainType, picSearchBase64, useKeywordsSearch, searchResourceIds,
+                                  resourceId, folderId, resourceType, keyWords, currentOrder(), pageNum - 1, isAssetLib)
+                && fileList)
+            fileList.listingAsked(listingKey())
     }
 
     function searchAtPage(pageNum) {
@@ -167,13 +168,9 @@ Rectangle {
     // ---- creating, uploading, importing
 
     function requestCreateFolder(operator, folderId) {
-        if (G.currentDomainType !== 2) {
-            var answer = QresModel.userCanOpearte("new", folderId)
-            if (!answer || answer.id !== folderId || answer.canOperate !== true) {
-                QresModel.showInformationNotice("您没有该ACL权限,请联系管理员")
-                return
-            }
-        }
+        if (G.currentDomainType !== 2 && !Actions.permitted(QresModel, "new", folderId, "您没有该ACL权限,请联系管理员",
+                function (answer) { return answer.id === folderId && answer.canOperate === true }))
+            return
         switch (operator) {
         case "newFolder":
             openNewFolderDialog(folderId)

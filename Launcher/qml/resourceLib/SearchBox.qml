@@ -81,14 +81,15 @@ Rectangle {
             toolBar.enableComboBoxSort(true, 0)
     }
 
-    function imageResourceSearchResult(ids) {
+    // ids: the resources found; none, with why when the platform gave no usable answer.
+    function imageResourceSearchResult(ids, reason) {
         endLoading()
         var text = ids === undefined || ids === null ? "" : String(ids)
         if (text === "") {
             toolBar.searchResourceIds = ""
             logoSource = ""
             toolBar.enableComboBoxSort(true, 0)
-            G.root.showToast(isFaceSearch ? "人脸检索失败" : "图片检索失败")
+            G.root.showToast(QresModel.failedText(isFaceSearch ? "人脸检索" : "图片检索", reason ? String(reason) : ""))
             return
         }
         toolBar.searchResourceIds = text

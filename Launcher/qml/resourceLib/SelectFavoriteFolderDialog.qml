@@ -39,13 +39,17 @@ LibraryDialog {
     }
 
     function confirm() {
-        close()
         var item = tree.getCurrentItem()
-        if (!item)
+        if (waiting || !item)
             return
-        var done = qresModel.resourceLink(String(item.itemID), resId)
+        var done = whileWaiting(function () { return qresModel.resourceLink(String(item.itemID), resId) })
+        if (!done) {
+            G.root.showToast(failedText("收藏"))
+            return
+        }
+        close()
         refreshPage()
-        G.root.showToast("收藏" + (done ? "成功" : "失败"))
+        G.root.showToast("收藏成功")
     }
 
     titleText: "选择收藏文件夹"
@@ -87,6 +91,7 @@ LibraryDialog {
             height: 30
             text: "确定"
             isComfirmBtn: true
+            enabled: !dialog.waiting
             onClicked: dialog.confirm()
         }
     }

@@ -28,14 +28,18 @@ LibraryDialog {
     }
 
     function createLink() {
-        close()
+        if (waiting)
+            return
         var expire = customChoice.checked ? parseInt(daysField.text, 10) : 0
         var fileType = typeBox.currentIndex === 1 ? 1 : 2
-        var link = qresModel.createShareResLink(resourceId, nameField.text, fileType, expire)
+        var link = whileWaiting(function () {
+            return qresModel.createShareResLink(resourceId, nameField.text, fileType, expire)
+        })
         if (link === "") {
-            G.root.showToast("创建分享链接失败")
+            G.root.showToast(failedText("创建分享链接"))
             return
         }
+        close()
         successDialog.openDialog(link, nameField.text, typeBox.currentText, expire)
     }
 
@@ -154,7 +158,7 @@ LibraryDialog {
             text: "创建链接"
             isComfirmBtn: true
             // A custom validity needs a number of days; an empty field would make the link permanent.
-            enabled: !customChoice.checked || daysField.acceptableInput
+            enabled: !dialog.waiting && (!customChoice.checked || daysField.acceptableInput)
             onClicked: dialog.createLink()
         }
 

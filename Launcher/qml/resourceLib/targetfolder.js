@@ -2,7 +2,8 @@
 // The confirm step of the move and copy dialogs.
 
 // Sends the move or copy to the folder clicked in the shown tab; false (the dialog stays open)
-// after a toast when there is no folder to send to.
+// after a toast when there is no folder to send to. The window shows that it waits until the
+// model tells the outcome.
 function send(qresModel, root, folderId, isMove, resList) {
     var verb = isMove ? "移动" : "复制"
     if (folderId === "") {
@@ -21,5 +22,6 @@ function send(qresModel, root, folderId, isMove, resList) {
     } else {
         qresModel.copyResource({ "folderId": folderId, "saveStyle": 1, "resourceList": resList })
     }
+    root.showLoading()
     return true
 }

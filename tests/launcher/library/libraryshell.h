@@ -37,12 +37,20 @@ inline const char *probes()
     Item {
         objectName: "searchBoxObjectName"
         property var results: []
-        function imageResourceSearchResult(ids) { results = results.concat([String(ids)]) }
+        property var reasons: []
+        function imageResourceSearchResult(ids, reason) {
+            results = results.concat([String(ids)])
+            reasons = reasons.concat([String(reason)])
+        }
     }
     Item {
         objectName: "assetLibSearchBoxObjectName"
         property var results: []
-        function imageResourceSearchResult(ids) { results = results.concat([String(ids)]) }
+        property var reasons: []
+        function imageResourceSearchResult(ids, reason) {
+            results = results.concat([String(ids)])
+            reasons = reasons.concat([String(reason)])
+        }
     }
     Item {
         objectName: "panToolsBarCombObjectName"

@@ -143,53 +143,91 @@ void TestQresModelOperations::folders()
                                                 {"userId", "u1"}, {"userName", "ann"}}));
 }
 
+// Every rename ends in one outcome for the rename dialog, which tells it: the platform's result,
+// or the failure of the request with why, each with the resource's id.
 void TestQresModelOperations::rename_data()
 {
+    QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("stall");
-    QTest::addColumn<QString>("toast");
-    QTest::newRow("renamed") << QByteArray(R"({"results":[{"id":"r1","success":true}]})") << false << "";
-    QTest::newRow("refused") << QByteArray(R"({"results":[{"success":false,"description":{"zh":"无权限"}}]})") << false
-                             << "无权限";
-    QTest::newRow("time-out") << QByteArray() << true << "网络超时";
+    QTest::addColumn<QJsonObject>("outcome");
+    auto failure = [](const char *reason) {
+        return QJsonObject{{"id", "r1"}, {"success", false}, {"requestFailed", true},
+                           {"description", QJsonObject{{"zh", reason}}}};
+    };
+    QTest::newRow("renamed") << 200 << QByteArray(R"({"results":[{"id":"r1","success":true}]})") << false
+                             << QJsonObject{{"id", "r1"}, {"success", true}};
+    QTest::newRow("refused") << 200 << QByteArray(R"({"results":[{"id":"r1","success":false,"description":{"zh":"无权限"}}]})")
+                             << false
+                             << QJsonObject{{"id", "r1"}, {"success", false}, {"description", QJsonObject{{"zh", "无权限"}}}};
+    QTest::newRow("no answer") << 200 << QByteArray() << true << failure("平台无应答");
+    QTest::newRow("500 with an error page") << 500 << QByteArray("<html><body>Internal Server Error</body></html>")
+                                            << false << failure("平台处理请求时出错(HTTP 500)");
+    QTest::newRow("200 not JSON") << 200 << QByteArray("<html><body>ok</body></html>") << false
+                                  << failure("平台的应答无法识别(HTTP 200)");
+    QTest::newRow("200 without results") << 200 << QByteArray(R"({"results":[]})") << false
+                                         << failure("平台的应答无法识别(HTTP 200)");
 }
 
 void TestQresModelOperations::rename()
 {
+    QFETCH(int, status);
     QFETCH(QByteArray, reply);
     QFETCH(bool, stall);
-    QFETCH(QString, toast);
-    FakePlatformServer::Reply r = statusReply(200, reply);
+    QFETCH(QJsonObject, outcome);
+    FakePlatformServer::Reply r = statusReply(status, reply);
     r.stall = stall;
     m_server.routeReply("PUT", kResource, r);
+    QSignalSpy told(m_lib->model.get(), &QresModel::updateResourceRetSig);
     const int before = refreshes();
     m_lib->model->renameResource(QStringLiteral("r1"), QStringLiteral("新"));
-    if (toast.isEmpty())
-        QTRY_COMPARE(refreshes(), before + 1);
-    else
-        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{toast}, 6000);
-    QCOMPARE(refreshes(), before + (toast.isEmpty() ? 1 : 0));
+    QVERIFY(told.wait(6000));
+    QVERIFY(runQueuedBefore(m_lib->model.get()));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().first().toJsonObject(), outcome);
+    const bool renamed = outcome.value("success").toBool();
+    QCOMPARE(refreshes(), before + (renamed ? 1 : 0));
+    QVERIFY(toasts().isEmpty());
     QCOMPARE(lastBody(kResource), (QJsonObject{{"resourceList", QJsonArray{QJsonObject{{"id", "r1"}, {"name", "新"}}}},
                                                {"tenantId", "t1"}, {"userId", "u1"}, {"syncMode", 1}}));
 }
 
-// Any 2xx answer means the resources are gone.
+// A 2xx answer that can be read and does not refuse means the resources are gone; anything
+// else is a failure with why (lastFailure).
 void TestQresModelOperations::deleteResources_data()
 {
     QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("stall");
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("200") << 200 << true;
-    QTest::newRow("204") << 204 << true;
-    QTest::newRow("404") << 404 << false;
-    QTest::newRow("500") << 500 << false;
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("200") << 200 << QByteArray("{}") << false << true << "";
+    QTest::newRow("204") << 204 << QByteArray() << false << true << "";
+    QTest::newRow("404") << 404 << QByteArray("{}") << false << false << "平台拒绝了请求(HTTP 404)";
+    QTest::newRow("500") << 500 << QByteArray("<html>Internal Server Error</html>") << false << false
+                         << "平台处理请求时出错(HTTP 500)";
+    QTest::newRow("200 not JSON") << 200 << QByteArray("<html>ok</html>") << false << false
+                                  << "平台的应答无法识别(HTTP 200)";
+    QTest::newRow("200 refused") << 200 << QByteArray(R"({"results":[{"success":false,"description":{"zh":"资源被引用"}}]})")
+                                 << false << false << "资源被引用";
+    QTest::newRow("no answer") << 200 << QByteArray("{}") << true << false << "平台无应答";
 }
 
 void TestQresModelOperations::deleteResources()
 {
     QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, stall);
     QFETCH(bool, deleted);
-    m_server.routeReply("DELETE", kResource, statusReply(status, status == 204 ? QByteArray() : QByteArray("{}")));
-    QCOMPARE(m_lib->model->deleteResource(QStringLiteral("id=a&id=b&")), deleted);
+    QFETCH(QString, failure);
+    FakePlatformServer::Reply reply = statusReply(status, body);
+    reply.stall = stall;
+    m_server.routeReply("DELETE", kResource, reply);
+    WebNet::setTimeoutCapForTesting(stall ? 300 : 3000);
+    const bool result = m_lib->model->deleteResource(QStringLiteral("id=a&id=b&"));
+    WebNet::setTimeoutCapForTesting(3000);
+    QCOMPARE(result, deleted);
+    QCOMPARE(m_lib->model->lastFailure(), failure);
     const FakePlatformServer::Request request = m_server.requestsTo(kResource).first();
     QCOMPARE(request.query.allQueryItemValues("id"), (QStringList{"a", "b"}));
     QCOMPARE(request.query.queryItemValue("userId"), QStringLiteral("u1"));
@@ -209,13 +247,17 @@ void TestQresModelOperations::copyAndMove_data()
     const QByteArray refused = R"({"results":[{"success":false,"description":{"zh":"目标文件夹不存在"}}]})";
     QTest::newRow("copy") << false << 200 << allGood << "复制资源成功" << 0;
     QTest::newRow("copy, one fails") << false << 200 << oneBad << "第二个失败" << 0;
-    QTest::newRow("move") << true << 200 << allGood << "" << 1;
+    QTest::newRow("move") << true << 200 << allGood << "移动资源成功" << 1;
     QTest::newRow("move, one fails") << true << 200 << oneBad << "第二个失败" << 1;
     // An error status with a JSON body is reported once, by the body.
     QTest::newRow("copy answered 500") << false << 500 << refused << "目标文件夹不存在" << 0;
     QTest::newRow("move answered 500") << true << 500 << refused << "目标文件夹不存在" << 1;
     QTest::newRow("copy answered 500 without words") << false << 500 << QByteArray(R"({"status":500})")
-                                                     << "net timeout" << 0;
+                                                     << "复制资源失败:平台处理请求时出错(HTTP 500)" << 0;
+    QTest::newRow("move answered 200, not JSON") << true << 200 << QByteArray("<html>ok</html>")
+                                                 << "移动资源失败:平台的应答无法识别(HTTP 200)" << 1;
+    QTest::newRow("copy answered 200, no outcome") << false << 200 << QByteArray("{}")
+                                                   << "复制资源失败:平台的应答无法识别(HTTP 200)" << 0;
 }
 
 void TestQresModelOperations::copyAndMove()
@@ -334,18 +376,24 @@ void TestQresModelOperations::shareLink_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("link");
-    QTest::newRow("link") << QByteArray("{\"success\": true,\n \"shareUrl\": \"http://s/x  y\"}") << "http://s/x y";
-    QTest::newRow("refused with a link") << QByteArray(R"({"success":false,"shareUrl":"http://s/x"})") << "";
-    QTest::newRow("not json") << QByteArray("error") << "";
+    QTest::addColumn<QString>("failure"); // lastFailure after the call
+    QTest::newRow("link") << QByteArray("{\"success\": true,\n \"shareUrl\": \"http://s/x  y\"}") << "http://s/x y"
+                          << "";
+    QTest::newRow("refused with a link") << QByteArray(R"({"success":false,"shareUrl":"http://s/x"})") << "" << "";
+    QTest::newRow("refused with words") << QByteArray(R"({"success":false,"description":"资源已删除"})") << ""
+                                        << "资源已删除";
+    QTest::newRow("not json") << QByteArray("error") << "" << "平台的应答无法识别(HTTP 200)";
 }
 
 void TestQresModelOperations::shareLink()
 {
     QFETCH(QByteArray, reply);
     QFETCH(QString, link);
+    QFETCH(QString, failure);
     const QString route = kResource + "/shareFile/addShareFile/t1/u1/r1";
     m_server.routeJson("POST", route, reply);
     QCOMPARE(m_lib->model->createShareResLink(QStringLiteral("r1"), QStringLiteral("a  b.mp4"), 2, 0), link);
+    QCOMPARE(m_lib->model->lastFailure(), failure);
     const QByteArray body = m_server.requestsTo(route).first().body;
     QCOMPARE(QJsonDocument::fromJson(body).object(),
              (QJsonObject{{"expireValue", 0}, {"fileType", 2}, {"resourceName", "a b.mp4"}, {"userName", "u1"},
@@ -364,25 +412,40 @@ void TestQresModelOperations::favourites_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QJsonObject>("body"); // empty: nothing sent
+    QTest::addColumn<QString>("failure");  // lastFailure after the call
     const QByteArray ok = R"({"results":[{"success":true},{"success":false}]})";
     QTest::newRow("add") << true << QVariant("a,,b") << false << ok << true
                          << QJsonObject{{"tenantId", "t1"}, {"userId", "u1"}, {"type", 1}, {"folderId", "F"},
                                         {"resourceLinkList", QJsonArray{QJsonObject{{"resourceId", "a"}},
                                                                         QJsonObject{{"resourceId", ""}},
-                                                                        QJsonObject{{"resourceId", "b"}}}}};
+                                                                        QJsonObject{{"resourceId", "b"}}}}}
+                         << "";
     QTest::newRow("add, refused") << true << QVariant("a") << false << QByteArray(R"({"results":[{"success":false}]})")
                                   << false
                                   << QJsonObject{{"tenantId", "t1"}, {"userId", "u1"}, {"type", 1}, {"folderId", "F"},
-                                                 {"resourceLinkList", QJsonArray{QJsonObject{{"resourceId", "a"}}}}};
-    QTest::newRow("add nothing") << true << QVariant("") << false << ok << false << QJsonObject();
+                                                 {"resourceLinkList", QJsonArray{QJsonObject{{"resourceId", "a"}}}}}
+                                  << "";
+    QTest::newRow("add, refused with words")
+        << true << QVariant("a") << false
+        << QByteArray(R"({"results":[{"success":false,"description":{"zh":"已收藏"}}]})") << false
+        << QJsonObject{{"tenantId", "t1"}, {"userId", "u1"}, {"type", 1}, {"folderId", "F"},
+                       {"resourceLinkList", QJsonArray{QJsonObject{{"resourceId", "a"}}}}}
+        << "已收藏";
+    QTest::newRow("add, not json") << true << QVariant("a") << false << QByteArray("<html>busy</html>") << false
+                                   << QJsonObject{{"tenantId", "t1"}, {"userId", "u1"}, {"type", 1}, {"folderId", "F"},
+                                                  {"resourceLinkList", QJsonArray{QJsonObject{{"resourceId", "a"}}}}}
+                                   << "平台的应答无法识别(HTTP 200)";
+    QTest::newRow("add nothing") << true << QVariant("") << false << ok << false << QJsonObject() << "";
     QTest::newRow("remove in favourites") << false << QVariant(QStringList{"a", "b"}) << true << ok << true
                                           << QJsonObject{{"tenantId", "t1"}, {"userId", "u1"}, {"type", 1},
-                                                         {"id", QJsonArray{"a", "b"}}};
+                                                         {"id", QJsonArray{"a", "b"}}}
+                                          << "";
     QTest::newRow("remove elsewhere") << false << QVariant(QStringList{"a"}) << false << QByteArray(R"({"results":[]})")
                                       << false
                                       << QJsonObject{{"tenantId", "t1"}, {"userId", "u1"}, {"type", 1},
-                                                     {"resourceIds", QJsonArray{"a"}}};
-    QTest::newRow("remove nothing") << false << QVariant(QStringList()) << true << ok << false << QJsonObject();
+                                                     {"resourceIds", QJsonArray{"a"}}}
+                                      << "平台的应答无法识别(HTTP 200)";
+    QTest::newRow("remove nothing") << false << QVariant(QStringList()) << true << ok << false << QJsonObject() << "";
 }
 
 void TestQresModelOperations::favourites()
@@ -393,12 +456,14 @@ void TestQresModelOperations::favourites()
     QFETCH(QByteArray, reply);
     QFETCH(bool, result);
     QFETCH(QJsonObject, body);
+    QFETCH(QString, failure);
     const QString route = QStringLiteral("/resourcemanagerservice/api/user/folder/resourceLink")
         + (add ? QString() : QStringLiteral("/deleteResourceLinkByPost"));
     m_server.routeJson("POST", route, reply);
     const bool answer = add ? m_lib->model->resourceLink(QStringLiteral("F"), ids.toString())
                             : m_lib->model->deleteResLink(QJsonArray::fromStringList(ids.toStringList()), inFavourites);
     QCOMPARE(answer, result);
+    QCOMPARE(m_lib->model->lastFailure(), failure);
     QCOMPARE(m_server.requestsTo(route).size(), body.isEmpty() ? 0 : 1);
     if (!body.isEmpty())
         QCOMPARE(lastBody(route), body);
@@ -410,12 +475,13 @@ void TestQresModelOperations::accessRights_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("needParent");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("failure"); // a text that could not be read is not "no rights"
     QTest::newRow("entries") << QByteArray(R"({"aclContentName":"u2:李,10,Editor;r3:编辑,11,Viewer;"})") << false
-                             << "u2:李,10,Editor;r3:编辑,11,Viewer";
+                             << "u2:李,10,Editor;r3:编辑,11,Viewer" << "";
     QTest::newRow("no trailing separator") << QByteArray(R"({"aclContentName":"u2:李,10,Editor"})") << true
-                                           << "u2:李,10,Editor";
-    QTest::newRow("empty") << QByteArray(R"({"aclContentName":""})") << false << "";
-    QTest::newRow("not json") << QByteArray("<html>") << false << "";
+                                           << "u2:李,10,Editor" << "";
+    QTest::newRow("empty") << QByteArray(R"({"aclContentName":""})") << false << "" << "";
+    QTest::newRow("not json") << QByteArray("<html>") << false << "" << "平台的应答无法识别(HTTP 200)";
 }
 
 void TestQresModelOperations::accessRights()
@@ -423,9 +489,11 @@ void TestQresModelOperations::accessRights()
     QFETCH(QByteArray, reply);
     QFETCH(bool, needParent);
     QFETCH(QString, text);
+    QFETCH(QString, failure);
     const QString route = kResource + "/getAclContent";
     m_server.routeJson("GET", route, reply);
     QCOMPARE(m_lib->model->getAclContentList(QStringLiteral("r1"), needParent), text);
+    QCOMPARE(m_lib->model->lastFailure(), failure);
     const FakePlatformServer::Request request = m_server.requestsTo(route).first();
     QCOMPARE(request.query.queryItemValue("resourceId"), QStringLiteral("r1"));
     QCOMPARE(request.query.hasQueryItem("needParent"), !needParent);
@@ -441,6 +509,7 @@ void TestQresModelOperations::accessRights()
                           {"wholeAcl", "李[u2]-编辑,"}}));
     m_server.routeJson("POST", update, R"({"results":[]})");
     QVERIFY(!m_lib->model->updateAclContent(QStringLiteral("r1"), false, QString(), QString(), false));
+    QCOMPARE(m_lib->model->lastFailure(), QStringLiteral("平台的应答无法识别(HTTP 200)"));
 }
 
 // Called as the access-rights dialogs call them: the two-argument forms ask for pages of 10.

@@ -17,6 +17,7 @@ DialogTestCase {
     }
 
     function tearDown() {
+        TestShell.capRequestTimeouts(3000)
         if (dialog.picker.opened)
             dialog.picker.close()
         if (dialog.opened)
@@ -56,9 +57,9 @@ DialogTestCase {
         return row
     }
 
-    function confirm() {
+    function confirm(staysOpen) {
         mouseClick(named(dialog.contentItem, "aclConfirm"))
-        verify(!dialog.opened)
+        compare(dialog.opened, staysOpen === true)
         var sent = bodies(updatePath)
         compare(sent.length, 1)
         return sent[0]
@@ -164,13 +165,82 @@ DialogTestCase {
         compare(lastToast(), "共享成功")
     }
 
-    function test_failedWrite() {
+    readonly property var faults: [
+        { name: "no answer", options: { stall: true }, reason: "平台无应答" },
+        { name: "500 error page", options: { status: 500, contentType: "text/html",
+                                             body: "<html><head><title>500 Internal Server Error</title></head></html>" },
+          reason: "平台处理请求时出错(HTTP 500)" },
+        { name: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
+          reason: "平台的应答无法识别(HTTP 200)" },
+    ]
+
+    function faultRows() {
+        var rows = []
+        for (var f = 0; f < faults.length; ++f)
+            rows.push({ tag: faults[f].name, fault: faults[f] })
+        return rows
+    }
+
+    // A write the platform refuses or fails is told, with why; the dialog stays open to try again.
+    function test_failedWrite_data() {
+        return [{ tag: "refused", fault: { options: { body: { "results": [{ "success": false }] } }, reason: "" } }]
+                .concat(faultRows())
+    }
+
+    function test_failedWrite(data) {
+        TestShell.capRequestTimeouts(400)
         rights("u1:Ann,10,Viewer;", "")
-        FakePlatform.reply("POST", updatePath, { "results": [{ "success": false }] })
+        FakePlatform.replyWith("POST", updatePath, data.fault.options)
         dialog.openDialog("r1", "f1", true)
-        var body = confirm()
+        var body = confirm(true)
         compare(body.objectMark, 0)
-        compare(lastToast(), "共享失败")
+        compare(lastToast(), data.fault.reason === "" ? "共享失败" : "共享失败:" + data.fault.reason)
+        verify(!dialog.waiting)
+        FakePlatform.reply("POST", updatePath, { "results": [{ "success": true }] })
+        mouseClick(named(dialog.contentItem, "aclConfirm"))
+        verify(!dialog.opened)
+        compare(lastToast(), "共享成功")
+    }
+
+    // Rights that cannot be read are never shown as none (确定 would remove them): the dialog
+    // does not open and says why.
+    function test_failedRead_data() {
+        return faultRows()
+    }
+
+    function test_failedRead(data) {
+        TestShell.capRequestTimeouts(400)
+        rights("u1:Ann,10,Viewer;", "")
+        FakePlatform.replyWith("GET", aclPath, data.fault.options)
+        dialog.openDialog("r1", "f1", true)
+        verify(!dialog.opened)
+        compare(lastToast(), "读取访问权限失败:" + data.fault.reason)
+        compare(FakePlatform.requests(updatePath).length, 0)
+    }
+
+    // The permission check of the file list that gets no usable answer says so, not that the
+    // user lacks the right; the window shows that it waits meanwhile.
+    function test_permissionCheckFails_data() {
+        return faultRows()
+    }
+
+    function test_permissionCheckFails(data) {
+        TestShell.capRequestTimeouts(400)
+        var fileList = named(window.contentItem, "resoureLibFileListObjectName")
+        var waited = []
+        FakePlatform.handle("POST", canOperatePath, function (request) {
+            waited.push(window.loadingOverlay.opened)
+            return { "status": 404, "body": {} }
+        })
+        fileList.share("r1", "f1", false)
+        compare(waited, [true])
+        verify(!window.loadingOverlay.opened)
+        compare(lastToast(), "获取操作权限失败:平台拒绝了请求(HTTP 404)")
+        FakePlatform.reset()
+        FakePlatform.replyWith("POST", canOperatePath, data.fault.options)
+        fileList.share("r1", "f1", false)
+        compare(lastToast(), "获取操作权限失败:" + data.fault.reason)
+        verify(!fileList.aclDialog || !fileList.aclDialog.opened)
     }
 
     // The drop-down of an own row sets its group, or removes the row at once; only 确定 writes.

@@ -18,6 +18,7 @@ DialogTestCase {
     }
 
     function tearDown() {
+        TestShell.capRequestTimeouts(3000)
         favorites.close()
         share.successDialog.close()
         share.close()
@@ -73,6 +74,67 @@ DialogTestCase {
         mouseClick(named(favorites.contentItem, "favoriteConfirm"))
         compare(bodies(linkPath)[0].folderId, "f2")
         compare(lastToast(), "收藏失败")
+        verify(favorites.opened)
+    }
+
+    // Each way the platform fails a favourite or a share link is told with what failed and why;
+    // the dialog waited visibly, stays open and can try again.
+    function test_platformFails_data() {
+        var page = "<html><head><title>500 Internal Server Error</title></head><body>boom</body></html>"
+        var faults = [
+            { name: "no answer", options: { stall: true }, reason: "平台无应答" },
+            { name: "500 error page", options: { status: 500, body: page, contentType: "text/html" },
+              reason: "平台处理请求时出错(HTTP 500)" },
+            { name: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
+              reason: "平台的应答无法识别(HTTP 200)" },
+        ]
+        var rows = []
+        for (var f = 0; f < faults.length; ++f) {
+            rows.push({ tag: "favourite, " + faults[f].name, favourite: true, fault: faults[f] })
+            rows.push({ tag: "share link, " + faults[f].name, favourite: false, fault: faults[f] })
+        }
+        return rows
+    }
+
+    function test_platformFails(data) {
+        TestShell.capRequestTimeouts(400)
+        var dialog = data.favourite ? favorites : share
+        var path = data.favourite ? linkPath : sharePath
+        // The platform records whether the dialog showed that it waits when the request came.
+        var waited = []
+        FakePlatform.handle("POST", path, function (request) {
+            waited.push(dialog.waiting && dialog.waitSign.opened)
+            return { "status": 503, "body": {} }
+        })
+        if (data.favourite)
+            openFavorites()
+        else {
+            share.openDialog({ "id": "r1", "name": "clip", "fileType": 2 })
+            shown(share)
+        }
+        var confirmButton = data.favourite ? named(favorites.contentItem, "favoriteConfirm") : share.createButton
+        var what = data.favourite ? "收藏" : "创建分享链接"
+        mouseClick(confirmButton)
+        compare(waited, [true])
+        compare(lastToast(), what + "失败:平台处理请求时出错(HTTP 503)")
+        FakePlatform.reset()
+        FakePlatform.replyWith("POST", path, data.fault.options)
+        mouseClick(confirmButton)
+        compare(lastToast(), what + "失败:" + data.fault.reason)
+        verify(dialog.opened)
+        verify(!dialog.waiting)
+        verify(!dialog.waitSign.opened)
+        verify(confirmButton.enabled)
+        verify(!share.successDialog.opened)
+        compare(toolsBar.calls, [])
+        FakePlatform.reply("POST", path, data.favourite ? { "results": [{ "success": true }] }
+                                                       : { "success": true, "shareUrl": "http://links/s/9" })
+        mouseClick(confirmButton)
+        verify(!dialog.opened)
+        if (data.favourite)
+            compare(lastToast(), "收藏成功")
+        else
+            verify(share.successDialog.opened)
     }
 
     function test_favoriteTreeReadable_data() {
@@ -173,5 +235,6 @@ DialogTestCase {
         mouseClick(share.createButton)
         compare(lastToast(), "创建分享链接失败")
         verify(!share.successDialog.opened)
+        verify(share.opened)
     }
 }

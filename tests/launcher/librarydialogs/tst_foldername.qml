@@ -20,6 +20,7 @@ DialogTestCase {
     function tearDown() {
         dialog.close()
         dialog.destroy()
+        TestShell.capRequestTimeouts(3000)
     }
 
     // The platform answers a folder request for the id it carried.
@@ -101,8 +102,8 @@ DialogTestCase {
         compare(toolsBar.calls, [])
     }
 
-    // A request that fails on the network answers without an id: only the busy indicator goes.
-    // The answer to another dialog's folder (the import dialog's) is not this dialog's.
+    // A request that fails is told in this dialog, by the id it carried; the answer to another
+    // dialog's folder (the import dialog's) is not this dialog's.
     function test_foreignAnswers() {
         FakePlatform.handle("POST", containerPath, function (request) {
             var id = request.body.containerList[0].id
@@ -120,25 +121,93 @@ DialogTestCase {
         tryVerify(function () { return answers.length === 2 }, 5000, "both answers")
         qresModel.createFolderRetSig.disconnect(record)
         verify(dialog.opened)
-        verify(!confirmButton.enabled)
-        mouseClick(field)
-        typeText("z")
+        compare(named(dialog.contentItem, "folderNameNotice").text, "新建文件夹失败:平台处理请求时出错(HTTP 500)")
         verify(confirmButton.enabled)
         compare(toolsBar.calls, [])
     }
 
+    readonly property string pageOf500: "<html><head><title>500 Internal Server Error</title></head><body>boom</body></html>"
+
+    // Each way the platform fails a name is told in the dialog, in the user's words, after the
+    // dialog showed that it waits; the dialog stays open, and trying again works.
+    function test_platformFails_data() {
+        var rows = []
+        var actions = [
+            { name: "new folder", open: function () { dialog.openNewFolderDialog("p1") }, method: "POST",
+              path: containerPath, what: "新建文件夹" },
+            { name: "folder rename", open: function () { dialog.openRenameResDialog("r1", "旧", 7, 0, "d1") },
+              method: "PUT", path: containerPath, what: "重命名" },
+            { name: "resource rename", open: function () { dialog.openRenameResDialog("r1", "旧", 0, 0, "d1") },
+              method: "PUT", path: "/resourcemanagerservice/api/resource", what: "重命名" },
+        ]
+        var faults = [
+            { name: "no answer", options: { stall: true }, reason: "平台无应答" },
+            { name: "500 error page", options: { status: 500, body: pageOf500, contentType: "text/html" },
+              reason: "平台处理请求时出错(HTTP 500)" },
+            { name: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
+              reason: "平台的应答无法识别(HTTP 200)" },
+            { name: "200 without results", options: { body: { "results": [] } }, reason: "平台的应答无法识别(HTTP 200)" },
+        ]
+        for (var a = 0; a < actions.length; ++a) {
+            for (var f = 0; f < faults.length; ++f)
+                rows.push({ tag: actions[a].name + ", " + faults[f].name, action: actions[a], fault: faults[f] })
+        }
+        return rows
+    }
+
+    function test_platformFails(data) {
+        TestShell.capRequestTimeouts(400)
+        FakePlatform.replyWith(data.action.method, data.action.path, data.fault.options)
+        data.action.open()
+        shown(dialog)
+        mouseClick(field)
+        keyClick(Qt.Key_End)
+        typeText("x")
+        mouseClick(confirmButton)
+        verify(dialog.waiting)
+        verify(dialog.waitSign.opened)
+        verify(!confirmButton.enabled)
+        var notice = named(dialog.contentItem, "folderNameNotice")
+        tryVerify(function () { return notice.visible }, 5000)
+        compare(notice.text, data.action.what + "失败:" + data.fault.reason)
+        verify(dialog.opened)
+        verify(!dialog.waiting)
+        verify(!dialog.waitSign.opened)
+        verify(confirmButton.enabled)
+        compare(toolsBar.calls, [])
+        // The platform answers again: the same click makes it.
+        answerFolders(true)
+        FakePlatform.reply("PUT", "/resourcemanagerservice/api/resource", { "results": [{ "id": "r1", "success": true }] })
+        mouseClick(confirmButton)
+        tryVerify(function () { return !dialog.opened }, 5000)
+        verify(!dialog.waitSign.opened)
+    }
+
+    // A refusal of a resource's new name is told in the dialog too.
+    function test_resourceRenameRefused() {
+        FakePlatform.reply("PUT", "/resourcemanagerservice/api/resource",
+                           { "results": [{ "id": "r1", "success": false, "description": { "zh": "名称重复" } }] })
+        dialog.openRenameResDialog("r1", "旧名", 0, 0, "d1")
+        shown(dialog)
+        mouseClick(confirmButton)
+        var notice = named(dialog.contentItem, "folderNameNotice")
+        tryVerify(function () { return notice.visible }, 5000)
+        compare(notice.text, "名称重复")
+        verify(dialog.opened)
+        compare(toasts(), [])
+    }
+
     function test_rename_data() {
         return [
-            { tag: "folder", type: 7, path: containerPath, closesAtOnce: false,
+            { tag: "folder", type: 7, path: containerPath,
               calls: ["refresh", "refreshPubRootOrGroup 0 d1"] },
-            { tag: "resource", type: 0, path: "/resourcemanagerservice/api/resource", closesAtOnce: true, calls: [] },
+            { tag: "resource", type: 0, path: "/resourcemanagerservice/api/resource", calls: [] },
         ]
     }
 
     function test_rename(data) {
         answerFolders(true)
-        FakePlatform.reply("PUT", "/resourcemanagerservice/api/resource",
-                           { "results": [{ "id": "r1", "success": false, "description": { "zh": "名称重复" } }] })
+        FakePlatform.reply("PUT", "/resourcemanagerservice/api/resource", { "results": [{ "id": "r1", "success": true }] })
         dialog.openRenameResDialog("r1", "旧名", data.type, 0, "d1")
         shown(dialog)
         compare(dialog.titleText, "重命名")
@@ -148,7 +217,8 @@ DialogTestCase {
         keyClick(Qt.Key_End)
         typeText("2")
         mouseClick(confirmButton)
-        compare(!dialog.opened, data.closesAtOnce)
+        // Open until the platform confirmed the name.
+        verify(dialog.opened)
         tryVerify(function () { return !dialog.opened }, 5000)
         tryVerify(function () { return FakePlatform.requests(data.path).length === 1 }, 5000)
         var body = bodies(data.path)[0]
@@ -156,8 +226,6 @@ DialogTestCase {
             compare(body.containerList, [{ "id": "r1", "name": "旧名2" }])
         else
             compare([body.resourceList, body.syncMode], [[{ "id": "r1", "name": "旧名2" }], 1])
-        if (data.type !== 7) // the refusal comes later as a toast
-            tryVerify(function () { return lastToast() === "名称重复" }, 5000)
         compare(toolsBar.calls, data.calls)
     }
 

@@ -18,6 +18,8 @@ DialogTestCase {
     }
 
     function tearDown() {
+        TestShell.capRequestTimeouts(3000)
+        window.hideLoading()
         dialog.close()
         assetDialog.close()
         dialog.destroy()
@@ -124,6 +126,42 @@ DialogTestCase {
 
     // Levels load on expansion; the filter searches the levels loaded, shows "暂无数据" when
     // nothing matches and the tree again when the text is cleared.
+    // A move or copy shows that it waits once its dialog closed, and tells its outcome, what failed
+    // and why included.
+    function test_outcome_data() {
+        var page = "<html><head><title>500 Internal Server Error</title></head><body>boom</body></html>"
+        var rows = []
+        var faults = [
+            { name: "no answer", options: { stall: true }, reason: "平台无应答" },
+            { name: "500 error page", options: { status: 500, body: page, contentType: "text/html" },
+              reason: "平台处理请求时出错(HTTP 500)" },
+            { name: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
+              reason: "平台的应答无法识别(HTTP 200)" },
+            { name: "done", options: { body: { "results": [{ "success": true }] } }, reason: "" },
+        ]
+        for (var m = 0; m < 2; ++m) {
+            for (var f = 0; f < faults.length; ++f)
+                rows.push({ tag: (m === 0 ? "move, " : "copy, ") + faults[f].name, move: m === 0, fault: faults[f] })
+        }
+        return rows
+    }
+
+    function test_outcome(data) {
+        TestShell.capRequestTimeouts(400)
+        var path = "/resourcemanagerservice/api/resource/" + (data.move ? "move" : "copy")
+        FakePlatform.replyWith("POST", path, data.fault.options)
+        openMoveCopy(false, data.move)
+        mouseClick(row(dialog.tabs[0], "_PERSON_DOMAIN_"))
+        confirm(dialog)
+        verify(!dialog.opened)
+        verify(window.loadingOverlay.opened)
+        var what = data.move ? "移动资源" : "复制资源"
+        var told = data.fault.reason === "" ? what + "成功" : what + "失败:" + data.fault.reason
+        tryVerify(function () { return lastToast() === told }, 5000, JSON.stringify(toasts()))
+        verify(!window.loadingOverlay.opened)
+        compare(toasts(), [told])
+    }
+
     function test_levelsAndFilter() {
         FakePlatform.handle("POST", childrenPath, function (request) {
             var children = request.body.parentId === "p1"

@@ -76,7 +76,9 @@ TestCase {
         var before = fileList.resourceFileList
         toolBar.searchAtPage(1)
         // A page the previous test asked for may still land before this one.
-        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === n }, 10000)
+        tryVerify(function () {
+            return fileList.resourceFileList !== before && fileList.resourceCount === n && !fileList.awaitingListing
+        }, 10000)
         waitForRendering(fileList)
     }
 
@@ -142,6 +144,7 @@ TestCase {
     }
 
     function cleanup() {
+        TestShell.capRequestTimeouts(3000)
         tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
         compare(TestShell.takeQmlWarnings(), [])
     }
@@ -438,7 +441,12 @@ TestCase {
     function test_deleteFlow_data() {
         return [
             { tag: "permitted", canOperate: true, status: 200, toast: "成功", searches: 1 },
-            { tag: "refused by the platform", canOperate: true, status: 500, toast: "失败", searches: 0 },
+            { tag: "refused by the platform", canOperate: true, status: 500,
+              body: "<html><head><title>500 Internal Server Error</title></head></html>",
+              toast: "删除失败:平台处理请求时出错(HTTP 500)", searches: 0 },
+            // Nothing is said done that the platform did not confirm.
+            { tag: "200 not JSON", canOperate: true, status: 200, body: "<html>ok</html>",
+              toast: "删除失败:平台的应答无法识别(HTTP 200)", searches: 0 },
         ]
     }
 
@@ -447,7 +455,7 @@ TestCase {
         G.currentDomainType = 2
         FakePlatform.reply("POST", canOperatePath,
                                JSON.stringify({ "results": [{ "id": "r1", "canOperate": data.canOperate }] }))
-        FakePlatform.reply("DELETE", "/resourcemanagerservice/api/resource", "{}", "", data.status)
+        FakePlatform.reply("DELETE", "/resourcemanagerservice/api/resource", data.body || "{}", "", data.status)
         mouseClick(cardOf(1), 60, 110)
         mouseClick(cardOf(2), 60, 110, Qt.LeftButton, Qt.ControlModifier)
         var entries = openMenuOn(2)
@@ -465,6 +473,46 @@ TestCase {
         tryVerify(function () { return toasts().indexOf(data.toast) >= 0 }, 5000, JSON.stringify(toasts()))
         tryVerify(function () { return searchCount() >= data.searches }, 10000)
         compare(searchesBesideMarker(), data.searches)
+    }
+
+    // 取消收藏 shows that it waits and tells a failure, with why.
+    function test_unfavouriteFails_data() {
+        return [
+            { tag: "no answer", options: { stall: true }, reason: "平台无应答" },
+            { tag: "500 error page", options: { status: 500, contentType: "text/html",
+                                                body: "<html><head><title>500 Internal Server Error</title></head></html>" },
+              reason: "平台处理请求时出错(HTTP 500)" },
+            { tag: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
+              reason: "平台的应答无法识别(HTTP 200)" },
+        ]
+    }
+
+    // Samples while a blocking action runs: what the window shows then.
+    property var waitSamples: []
+    Timer {
+        id: waitSampler
+        interval: 40
+        repeat: true
+        onTriggered: testCase.waitSamples = testCase.waitSamples.concat([testCase.window.loadingOverlay.opened])
+    }
+
+    function test_unfavouriteFails(data) {
+        TestShell.capRequestTimeouts(400)
+        var path = "/resourcemanagerservice/api/user/folder/resourceLink/deleteResourceLinkByPost"
+        listPage(3, 3, { "hasResourceLink": true })
+        FakePlatform.replyWith("POST", path, data.options)
+        var entries = openMenuOn(1)
+        mouseClick(fileList.itemMenu.itemAt(entries.indexOf("取消收藏")))
+        tryCompare(fileList.messageDialog, "opened", true)
+        waitSamples = []
+        waitSampler.start()
+        mouseClick(confirmButtonOf(fileList.messageDialog))
+        waitSampler.stop()
+        if (data.options.stall)
+            verify(waitSamples.length > 0 && waitSamples.indexOf(false) < 0, JSON.stringify(waitSamples))
+        verify(!window.loadingOverlay.opened)
+        compare(toasts()[toasts().length - 1], "取消收藏失败:" + data.reason)
+        FakePlatform.reply("POST", path, { "results": [{ "success": true }] })
     }
 
     function test_deleteRefusedWithoutPermission() {
@@ -1028,7 +1076,7 @@ TestCase {
         FakePlatform.clearRequests()
         var before = fileList.resourceFileList
         QresModel.loopRefreshCurrentResLibTask()
-        tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
+        tryVerify(function () { return fileList.resourceFileList !== before && !fileList.awaitingListing }, 5000)
         compare(searchCount(), 1)
     }
 
@@ -1038,7 +1086,7 @@ TestCase {
         typeInto(field, text)
         var before = fileList.resourceFileList
         keyClick(Qt.Key_Return)
-        tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
+        tryVerify(function () { return fileList.resourceFileList !== before && !fileList.awaitingListing }, 5000)
         verify(keywordsSent(lastSearch()).indexOf(text) >= 0, keywordsSent(lastSearch()))
         return field
     }
@@ -1234,6 +1282,82 @@ TestCase {
         tryVerify(function () { return searchCount() === 1 }, 5000)
         tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 10000)
         compare(FakePlatform.requests(spacesPath).length, 0)
+    }
+
+    // A listing that waits shows that it waits: another folder or another query empties the list
+    // at once and says that it loads, until the page or the failure comes.
+    function test_listingShowsItWaits_data() {
+        return [{ tag: "keyword search", keyword: true }, { tag: "folder opened", keyword: false }]
+    }
+
+    function test_listingShowsItWaits(data) {
+        TestShell.capRequestTimeouts(800)
+        listPage(3, 3)
+        var loading = findChild(fileList, "listingWaitText")
+        var failedText = findChild(fileList, "listingFailedText")
+        verify(loading && !loading.visible)
+        FakePlatform.replyWith("POST", searchPath, { "stall": true })
+        if (data.keyword) {
+            var field = findChild(searchBox, "keyWordsInput")
+            mouseClick(field)
+            typeInto(field, "news")
+            keyClick(Qt.Key_Return)
+        } else {
+            mouseDoubleClickSequence(cardOf(0), 60, 110)
+        }
+        tryVerify(function () { return loading.visible }, 2000)
+        compare(fileList.resourceCount, 0)
+        compare(footer.totalCount, 0)
+        verify(!findChild(fileList, "noDataText").visible)
+        verify(!failedText.visible)
+        tryVerify(function () { return failedText.visible }, 5000)
+        verify(!loading.visible)
+        verify(failedText.text.indexOf("平台无应答") >= 0, failedText.text)
+        if (data.keyword)
+            searchBox.resetSearchBox()
+        FakePlatform.reply("POST", searchPath, listing(0, 0))
+    }
+
+    // 下载 on a folder whose file listing fails ends in a said error, with why.
+    function test_folderDownloadListingFails_data() {
+        return [
+            { tag: "no answer", options: { stall: true }, reason: "平台无应答" },
+            { tag: "500 error page", options: { status: 500, contentType: "text/html",
+                                                body: "<html><head><title>500 Internal Server Error</title></head></html>" },
+              reason: "平台处理请求时出错(HTTP 500)" },
+            { tag: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
+              reason: "平台的应答无法识别(HTTP 200)" },
+        ]
+    }
+
+    function test_folderDownloadListingFails(data) {
+        TestShell.capRequestTimeouts(400)
+        listPage(3, 3)
+        var target = useWritableDownloadFolder()
+        window.setUserPrivilegeList({ "resourceAdmin": true })
+        // The folder's files are asked for by its full path.
+        FakePlatform.replyWith("POST", searchPath, Object.assign({ "when": "FULLPATH" }, data.options))
+        window.toastManager.toastArray = []
+        var entries = openMenuOn(0)
+        verify(entries.indexOf("下载") >= 0, entries)
+        var entry = null
+        for (var i = 0; i < fileList.itemMenu.count; ++i) {
+            if (fileList.itemMenu.itemAt(i).text === "下载")
+                entry = fileList.itemMenu.itemAt(i)
+        }
+        mouseClick(entry)
+        var dialog = findChild(toolBar, "selectDownFolderDialog")
+        if (dialog.opened) {
+            verify(dialog.folderChosen("file://" + target))
+            mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
+            tryCompare(dialog, "opened", false)
+        }
+        tryVerify(function () { return FakePlatform.requests(searchPath).some(function (r) {
+            return JSON.stringify(r.body).indexOf("FULLPATH") >= 0 }) }, 5000)
+        var told = "文件夹资源0下载失败:" + data.reason
+        tryVerify(function () { return toasts().indexOf(told) >= 0 }, 5000, JSON.stringify(toasts()))
+        verify(toasts().indexOf("资源下载中，请稍候") >= 0)
+        compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where FOLDERRESID='r0'"), 0)
     }
 
     // A folder opened from the list: its items go at once, the folder's own come or its failure.
@@ -1602,17 +1726,24 @@ TestCase {
     // A failed or empty picture search gives the sort box back.
     function test_failedPictureSearchRestoresSort_data() {
         return [
-            { tag: "platform error", status: 500, body: "{}" },
+            { tag: "platform error", status: 500, body: "{}", toast: "图片检索失败:平台处理请求时出错(HTTP 500)" },
+            // Not left loading: the picture search stays usable.
+            { tag: "200 not JSON", status: 200, body: "<html>ok</html>", toast: "图片检索失败:平台的应答无法识别(HTTP 200)" },
+            { tag: "face search, 500", face: true, status: 500, body: "<html>Internal Server Error</html>",
+              toast: "人脸检索失败:平台处理请求时出错(HTTP 500)" },
+            { tag: "face search, 200 not JSON", face: true, status: 200, body: "<html>ok</html>",
+              toast: "人脸检索失败:平台的应答无法识别(HTTP 200)" },
             { tag: "nothing found", status: 200, body: "{}" },
             { tag: "similar pictures, none found", knn: true, status: 200, body: "{}" },
         ]
     }
 
     function test_failedPictureSearchRestoresSort(data) {
-        FakePlatform.reply("POST", "/apiagentservice/image/searchResource", data.body, "", data.status)
+        FakePlatform.reply("POST", data.face ? "/apiagentservice/image/search" : "/apiagentservice/image/searchResource",
+                           data.body, "", data.status)
         FakePlatform.reply("POST", searchPath, listing(0, 0))
         G.useKnn = data.knn === true
-        searchBox.isFaceSearch = false
+        searchBox.isFaceSearch = data.face === true
         var shown = window.toastManager.toastArray
         while (shown.length > 0)
             window.toastManager.release(shown[0])
@@ -1622,8 +1753,11 @@ TestCase {
         if (data.knn)
             tryVerify(function () { return !searchBox.inLoading }, 5000)
         else
-            tryVerify(function () { return toasts().indexOf("图片检索失败") >= 0 }, 5000, JSON.stringify(toasts()))
+            tryVerify(function () { return toasts().indexOf(data.toast || "图片检索失败") >= 0 }, 5000,
+                      JSON.stringify(toasts()))
+        verify(!searchBox.inLoading)
         G.useKnn = false
+        searchBox.isFaceSearch = false
         verify(toolBar.sortBox.enabled)
         compare(toolBar.sortBox.currentIndex, 0)
         // The box works again.

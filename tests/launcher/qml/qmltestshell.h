@@ -209,6 +209,9 @@ public:
 
     // What the shell does once the login went through, and a change of tab made elsewhere.
     Q_INVOKABLE void login() { emit baseSlots->loginFinish(); }
+    // Every platform request gives up after at most ms (the program's start sets 3000), so that
+    // a platform that does not answer is met without the real time-outs.
+    Q_INVOKABLE void capRequestTimeouts(int ms) { WebNet::setTimeoutCapForTesting(ms); }
     Q_INVOKABLE void setCurrentTab(int tab) { baseSlots->updateCurrentTab(tab); }
 
     BaseSlotsClass *baseSlots = nullptr;

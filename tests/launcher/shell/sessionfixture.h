@@ -48,12 +48,12 @@ inline const char kNamedObjects[] = R"(
     Item {
         objectName: "searchBoxObjectName"
         property var results: []
-        function imageResourceSearchResult(ids) { results = results.concat([ids]) }
+        function imageResourceSearchResult(ids, reason) { results = results.concat([ids]) }
     }
     Item {
         objectName: "assetLibSearchBoxObjectName"
         property var results: []
-        function imageResourceSearchResult(ids) { results = results.concat([ids]) }
+        function imageResourceSearchResult(ids, reason) { results = results.concat([ids]) }
     }
     Item {
         objectName: "resoureLibFileListObjectName"

@@ -268,26 +268,45 @@ void TestWebNet::failedCompletion_data()
     QTest::addColumn<QByteArray>("expectedSignals");
 
     const QByteArray none = "{}";
-    const QByteArray folderTimeout = R"({"createFolderRetSig":[[{"success":false,"description":{"zh":"网络超时"}}]]})";
-    const QByteArray resourceTimeout = R"({"updateResourceSig":[[{"success":false,"description":{"zh":"网络超时"}}]]})";
-    const QByteArray moveTimeout = R"([{"success":false,"description":"net timeout"}])";
+    // A failure names what failed and why, and carries the id the request named.
+    auto failure = [](const char *signal, const char *reason, const char *id) {
+        return QByteArray(R"({")") + signal + R"(":[[{"success":false,"requestFailed":true,"id":")" + id
+            + R"(","description":{"zh":")" + reason + R"("}}]]})";
+    };
+    const char *noAnswer = "平台无应答";
+    const char *error500 = "平台处理请求时出错(HTTP 500)";
+    auto moveFailure = [](const char *reason) {
+        return QByteArray(R"([{"success":false,"requestFailed":true,"description":")") + reason + R"("}])";
+    };
+    auto searchFailure = [](bool isAssetLib, const char *reason) {
+        return QByteArray(R"({"imageSearchFailSig":[["",)") + (isAssetLib ? "true" : "false") + ",\"" + reason
+            + "\"]]}";
+    };
     const QJsonObject faceCtx{{"isAssetLib", true}, {"faceSearchResIds", "A"}, {"faceSearchRetObj", QJsonObject()}};
 
     QTest::newRow("1 time-out") << 1 << true << none << QVariant() << QStringList{"getUserSecurity timeout!"} << none;
     QTest::newRow("6 error") << 6 << false << QByteArray("{\"a\":1}") << QVariant("t1") << QStringList() << none;
     QTest::newRow("7 time-out") << 7 << true << none << QVariant() << QStringList{"WebNet loadScpIn http fail"} << none;
     QTest::newRow("7 error") << 7 << false << none << QVariant() << QStringList{"WebNet loadScpIn http fail"} << none;
-    QTest::newRow("9 time-out") << 9 << true << none << QVariant() << QStringList() << folderTimeout;
-    QTest::newRow("9 error, body not read") << 9 << false << QByteArray(R"({"results":[{"id":"x"}]})") << QVariant()
-                                            << QStringList() << folderTimeout;
-    QTest::newRow("10 time-out") << 10 << true << none << QVariant() << QStringList() << resourceTimeout;
-    QTest::newRow("10 error") << 10 << false << none << QVariant() << QStringList() << resourceTimeout;
+    QTest::newRow("9 time-out") << 9 << true << none << QVariant("c1") << QStringList()
+                                << failure("createFolderRetSig", noAnswer, "c1");
+    QTest::newRow("9 error, body not read") << 9 << false << QByteArray(R"({"results":[{"id":"x"}]})") << QVariant("c1")
+                                            << QStringList() << failure("createFolderRetSig", error500, "c1");
+    QTest::newRow("10 time-out") << 10 << true << none << QVariant("r1") << QStringList()
+                                 << failure("updateResourceSig", noAnswer, "r1");
+    QTest::newRow("10 error") << 10 << false << none << QVariant("r1") << QStringList()
+                              << failure("updateResourceSig", error500, "r1");
     QTest::newRow("15 time-out") << 15 << true << none << QVariant::fromValue(SResFolderData())
                                  << QStringList{"LoadChildFolderByParentID timeout!"} << none;
     QTest::newRow("19 time-out") << 19 << true << none << QVariant::fromValue(SResData())
                                  << QStringList{"LoadResInfo timeout!"} << none;
-    QTest::newRow("21 time-out") << 21 << true << none << QVariant(QJsonObject{{"start", 0}})
-                                 << QStringList{"doSearchFolderRes timeout!"} << none;
+    QTest::newRow("21 time-out") << 21 << true << none << QVariant(QJsonObject{{"start", 0}, {"folderName", "F"}})
+                                 << QStringList{"doSearchFolderRes timeout!"}
+                                 << QByteArray(R"({"searchFolderResForDownFailed":[["F",false,"平台无应答"]]})");
+    QTest::newRow("21 error, a later page") << 21 << false << none << QVariant(QJsonObject{{"start", 2}, {"folderName", "F"}})
+                                            << QStringList()
+                                            << QByteArray(R"({"searchFolderResForDownFailed":[["F",true,")")
+                                                   + error500 + R"("]]})";
     QTest::newRow("23 time-out: dispatch first, then the answer without a destination")
         << 23 << true << none << QVariant("f1") << QStringList{"httpFinished reply is null", "ReadUploadPath timeout!"}
         << QByteArray(R"({"ReadFolderPathFinished":[[{"taskId":"f1","platformUnreachable":true}]]})");
@@ -302,24 +321,24 @@ void TestWebNet::failedCompletion_data()
                               << QStringList{"WebNet tryGetOrganizationTree http fail!"} << none;
     QTest::newRow("31 time-out, asset library") << 31 << true << none << QVariant(true)
                                                 << QStringList{"WebNet searchResource fail! isAssetLib:  true"}
-                                                << QByteArray(R"({"imageSearchFailSig":[["",true]]})");
+                                                << searchFailure(true, noAnswer);
     QTest::newRow("32 error") << 32 << false << none << QVariant(QJsonObject{{"isAssetLib", true}})
-                              << QStringList{"WebNet imageSearchKeyFrame error!"} << none;
+                              << QStringList{"WebNet imageSearchKeyFrame error!"} << searchFailure(true, error500);
     QTest::newRow("32 time-out") << 32 << true << none << QVariant(QJsonObject{{"isAssetLib", true}})
-                                 << QStringList{"WebNet imageSearchKeyFrame timeout!"} << none;
+                                 << QStringList{"WebNet imageSearchKeyFrame timeout!"} << searchFailure(true, noAnswer);
     QTest::newRow("33 error") << 33 << false << none << QVariant(false)
                               << QStringList{"WebNet faceSearchResource fail! isAssetLib:  false"}
-                              << QByteArray(R"({"imageSearchFailSig":[["",false]]})");
+                              << searchFailure(false, error500);
     QTest::newRow("34 time-out") << 34 << true << none << QVariant(faceCtx)
                                  << QStringList{"WebNet faceFirstPoint fail! isAssetLib:  true"}
-                                 << QByteArray(R"({"imageSearchFailSig":[["",true]]})");
+                                 << searchFailure(true, noAnswer);
     QTest::newRow("35 time-out") << 35 << true << none << QVariant(QJsonObject{{"isAssetLib", false}})
-                                 << QStringList{"WebNet faceSearchKeyFrame timeout!"} << none;
+                                 << QStringList{"WebNet faceSearchKeyFrame timeout!"} << searchFailure(false, noAnswer);
     QTest::newRow("38 time-out") << 38 << true << none << QVariant() << QStringList{"WebNet loadSystemType http fail"}
                                  << QByteArray(R"({"Loopfinished":[[]]})");
     QTest::newRow("40 time-out") << 40 << true << none << QVariant()
                                  << QStringList{"httpFinished reply is null", "moveResource timeout!"}
-                                 << QByteArray(R"({"moveResResultSig":[)" + moveTimeout + "]}");
+                                 << QByteArray(R"({"moveResResultSig":[)" + moveFailure(noAnswer) + "]}");
     QTest::newRow("40 error: the body's failure alone")
         << 40 << false << QByteArray(R"({"results":[{"success":false,"description":{"zh":"A"}}]})") << QVariant()
         << QStringList{"moveResource timeout!"}
@@ -327,16 +346,17 @@ void TestWebNet::failedCompletion_data()
                       R"("success":false,"description":"A"}]]})");
     QTest::newRow("40 error, body not JSON") << 40 << false << QByteArray("Internal Server Error") << QVariant()
                                              << QStringList{"moveResource timeout!"}
-                                             << QByteArray(R"({"moveResResultSig":[)" + moveTimeout + "]}");
+                                             << QByteArray(R"({"moveResResultSig":[)" + moveFailure(error500) + "]}");
     QTest::newRow("41 time-out: like a move") << 41 << true << none << QVariant()
                                               << QStringList{"httpFinished reply is null", "copyResource timeout!"}
-                                              << QByteArray(R"({"copyResResultSig":[)" + moveTimeout + "]}");
+                                              << QByteArray(R"({"copyResResultSig":[)" + moveFailure(noAnswer) + "]}");
     QTest::newRow("41 error: a body that claims success is no success")
         << 41 << false << QByteArray(R"({"results":[{"success":true}]})") << QVariant()
-        << QStringList{"copyResource timeout!"} << QByteArray(R"({"copyResResultSig":[)" + moveTimeout + "]}");
+        << QStringList{"copyResource timeout!"}
+        << QByteArray(R"({"copyResResultSig":[)" + moveFailure(error500) + "]}");
     QTest::newRow("41 error: an error page") << 41 << false << QByteArray("<title>Error report</title>") << QVariant()
                                              << QStringList{"copyResource timeout!"}
-                                             << QByteArray(R"({"copyResResultSig":[)" + moveTimeout + "]}");
+                                             << QByteArray(R"({"copyResResultSig":[)" + moveFailure(error500) + "]}");
 }
 
 void TestWebNet::failedCompletion()

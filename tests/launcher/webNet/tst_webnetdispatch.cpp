@@ -168,7 +168,11 @@ void TestWebNetDispatch::kinds_data()
                        << QByteArray(R"({"loadLimitedWordSig":[["敏感,词"]]})") << QStringList();
     QTest::newRow("9") << 9 << QByteArray(R"({"results":[{"id":"f1","success":true},{"id":"f2"}]})") << QVariant()
                        << QByteArray(R"({"createFolderRetSig":[[{"id":"f1","success":true}]]})") << QStringList();
-    QTest::newRow("9 empty results") << 9 << QByteArray(R"({"results":[]})") << QVariant() << none << QStringList();
+    // An answer without a result is told as one that cannot be read.
+    QTest::newRow("9 empty results") << 9 << QByteArray(R"({"results":[]})") << QVariant("f1")
+                                     << QByteArray(R"({"createFolderRetSig":[[{"id":"f1","success":false,)"
+                                                   R"j("requestFailed":true,"description":{"zh":"平台的应答无法识别(HTTP 200)"}}]]})j")
+                                     << QStringList();
     QTest::newRow("10") << 10 << QByteArray(R"({"results":[{"success":false}]})") << QVariant()
                         << QByteArray(R"({"updateResourceSig":[[{"success":false}]]})") << QStringList();
     QTest::newRow("11 has no handling") << 11 << QByteArray(R"({"results":[{}]})") << QVariant() << none
@@ -216,8 +220,9 @@ void TestWebNetDispatch::kinds_data()
                                                          "IMAGE_SEARCH_RESOURCE resId count: 2",
                                                          "imageSearchKeyFrame conditionGroupsList isEmpty"};
     QTest::newRow("31 nothing found") << 31 << QByteArray("{}") << QVariant(true)
-                                      << QByteArray(R"({"imageSearchFailSig":[["",true]]})") << QStringList();
-    QTest::newRow("31 not an object") << 31 << QByteArray("[1]") << QVariant(true) << none
+                                      << QByteArray(R"({"imageSearchFailSig":[["",true,""]]})") << QStringList();
+    QTest::newRow("31 not an object") << 31 << QByteArray("[1]") << QVariant(true)
+                                      << QByteArray(R"j({"imageSearchFailSig":[["",true,"平台的应答无法识别(HTTP 200)"]]})j")
                                       << QStringList{"IMAGE_SEARCH_RESOURCE imageSearchResIds: \"\""};
     QTest::newRow("32") << 32 << QByteArray(R"({"itemList":[{"id":"r"}]})") << QVariant(keyFrameCtx)
                         << QByteArray(R"({"imageResourceKeyFrameSig":[[[{"id":"r"}],)"
@@ -226,7 +231,7 @@ void TestWebNetDispatch::kinds_data()
     QTest::newRow("33") << 33 << QByteArray(R"({"y":1,"x":2})") << QVariant(false) << none
                         << QStringList{"faceFirstPoint param:"};
     QTest::newRow("33 nothing found") << 33 << QByteArray("{}") << QVariant(false)
-                                      << QByteArray(R"({"imageSearchFailSig":[["",false]]})") << QStringList();
+                                      << QByteArray(R"({"imageSearchFailSig":[["",false,""]]})") << QStringList();
     QTest::newRow("34 no first point") << 34 << QByteArray("{}") << QVariant(faceCtx)
                                        << QByteArray(R"({"faceResourceKeyFrameSig":[[[],{"resIdList":"A,B","isAssetLib":true}]]})")
                                        << QStringList();
@@ -254,7 +259,9 @@ void TestWebNetDispatch::kinds_data()
                                                     R"({"success":true}],"success":true,"description":""}]]})")
                                       << QStringList();
     QTest::newRow("40 not an object") << 40 << QByteArray("oops") << QVariant()
-                                      << QByteArray(R"({"moveResResultSig":[[{}]]})") << QStringList();
+                                      << QByteArray(R"({"moveResResultSig":[[{"success":false,"requestFailed":true,)"
+                                                    R"j("description":"平台的应答无法识别(HTTP 200)"}]]})j")
+                                      << QStringList();
     QTest::newRow("41 no results kept as sent") << 41 << QByteArray(R"({"success":false,"description":"x"})")
                                                 << QVariant()
                                                 << QByteArray(R"({"copyResResultSig":[[{"success":false,"description":"x"}]]})")

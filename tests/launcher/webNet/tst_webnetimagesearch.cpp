@@ -218,25 +218,35 @@ void TestWebNetImageSearch::chainEndings_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QString>("line");
 
+    // Every chain ends: found nothing (no reason), or failed with why.
     QTest::newRow("picture: nothing found") << false << true << kPicturePath << QByteArray("{}") << 1
-                                            << QByteArray(R"({"imageSearchFailSig":[["",true]]})") << QString();
+                                            << QByteArray(R"({"imageSearchFailSig":[["",true,""]]})") << QString();
     QTest::newRow("picture: first step times out in the asset library")
-        << false << true << kPicturePath << QByteArray() << 1 << QByteArray(R"({"imageSearchFailSig":[["",true]]})")
-        << "WebNet searchResource fail! isAssetLib:  true";
-    QTest::newRow("picture: first answer not an object") << false << false << kPicturePath << QByteArray("[1]") << 1
-                                                         << QByteArray("{}") << QString();
-    QTest::newRow("picture: key-frame search times out") << false << false << kSearchPath << QByteArray() << 2
-                                                         << QByteArray("{}") << "WebNet imageSearchKeyFrame timeout!";
+        << false << true << kPicturePath << QByteArray() << 1
+        << QByteArray(R"({"imageSearchFailSig":[["",true,"平台无应答"]]})") << "WebNet searchResource fail! isAssetLib:  true";
+    QTest::newRow("picture: first answer not an object")
+        << false << false << kPicturePath << QByteArray("[1]") << 1
+        << QByteArray(R"j({"imageSearchFailSig":[["",false,"平台的应答无法识别(HTTP 200)"]]})j") << QString();
+    QTest::newRow("picture: first answer not JSON")
+        << false << false << kPicturePath << QByteArray("<html>ok</html>") << 1
+        << QByteArray(R"j({"imageSearchFailSig":[["",false,"平台的应答无法识别(HTTP 200)"]]})j") << QString();
+    QTest::newRow("picture: key-frame search times out")
+        << false << false << kSearchPath << QByteArray() << 2
+        << QByteArray(R"({"imageSearchFailSig":[["",false,"平台无应答"]]})") << "WebNet imageSearchKeyFrame timeout!";
     QTest::newRow("face: nothing found") << true << false << kFacePath << QByteArray("{}") << 1
-                                         << QByteArray(R"({"imageSearchFailSig":[["",false]]})") << QString();
+                                         << QByteArray(R"({"imageSearchFailSig":[["",false,""]]})") << QString();
+    QTest::newRow("face: first answer not JSON")
+        << true << false << kFacePath << QByteArray("<html>ok</html>") << 1
+        << QByteArray(R"j({"imageSearchFailSig":[["",false,"平台的应答无法识别(HTTP 200)"]]})j") << QString();
     QTest::newRow("face: no first point")
         << true << true << kFirstPointPath << QByteArray("{}") << 2
         << QByteArray(R"({"faceResourceKeyFrameSig":[[[],{"resIdList":"F2,F1","isAssetLib":true}]]})") << QString();
     QTest::newRow("face: first point times out") << true << true << kFirstPointPath << QByteArray() << 2
-                                                 << QByteArray(R"({"imageSearchFailSig":[["",true]]})")
+                                                 << QByteArray(R"({"imageSearchFailSig":[["",true,"平台无应答"]]})")
                                                  << "WebNet faceFirstPoint fail! isAssetLib:  true";
-    QTest::newRow("face: key-frame search times out") << true << false << kSearchPath << QByteArray() << 3
-                                                      << QByteArray("{}") << "WebNet faceSearchKeyFrame timeout!";
+    QTest::newRow("face: key-frame search times out")
+        << true << false << kSearchPath << QByteArray() << 3
+        << QByteArray(R"({"imageSearchFailSig":[["",false,"平台无应答"]]})") << "WebNet faceSearchKeyFrame timeout!";
 }
 
 void TestWebNetImageSearch::chainEndings()

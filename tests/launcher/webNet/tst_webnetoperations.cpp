@@ -4,6 +4,7 @@
 #include "heldport.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "networkhelper.h"
 #include "platformvalues.h"
 #include "queuedmarker.h"
 #include "requestmarker.h"
@@ -181,26 +182,34 @@ void TestWebNetOperations::asynchronousFailure_data()
 {
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("signalsOut"); // the same for a time-out and an error reply
+    QTest::addColumn<QByteArray>("signalsOut"); // REASON stands for why the request failed
 
-    const QByteArray netTimeout = R"({"success":false,"description":"net timeout"})";
-    const QByteArray zhTimeout = R"([{"success":false,"description":{"zh":"网络超时"}}])";
-    auto call = [](void (WebNet::*method)(QString)) {
-        return Operation([method](WebNet &web) {
-            (web.*method)(QStringLiteral("{}"));
+    const QByteArray moveFailure = R"({"success":false,"requestFailed":true,"description":"REASON"})";
+    auto idFailure = [](const char *id) {
+        return QByteArray(R"([{"success":false,"requestFailed":true,"id":")") + id
+            + R"(","description":{"zh":"REASON"}}])";
+    };
+    auto call = [](void (WebNet::*method)(QString), const char *body) {
+        return Operation([method, body](WebNet &web) {
+            (web.*method)(QString::fromUtf8(body));
             return QString();
         });
     };
-    QTest::newRow("copy, like a move") << call(&WebNet::copyResource) << "/resourcemanagerservice/api/resource/copy"
-                                       << QByteArray(R"({"copyResResultSig":[[)" + netTimeout + "]]}");
-    QTest::newRow("move") << call(&WebNet::moveResource) << "/resourcemanagerservice/api/resource/move"
-                          << QByteArray(R"({"moveResResultSig":[[)" + netTimeout + "]]}");
-    QTest::newRow("create folder") << call(&WebNet::createFolder) << "/resourcemanagerservice/api/resource/container"
-                                   << QByteArray(R"({"createFolderRetSig":[)" + zhTimeout + "]}");
-    QTest::newRow("rename folder") << call(&WebNet::editFolder) << "/resourcemanagerservice/api/resource/container"
-                                   << QByteArray(R"({"createFolderRetSig":[)" + zhTimeout + "]}");
-    QTest::newRow("rename resource") << call(&WebNet::updateResource) << "/resourcemanagerservice/api/resource"
-                                     << QByteArray(R"({"updateResourceSig":[)" + zhTimeout + "]}");
+    const char *container = R"({"containerList":[{"id":"c1","name":"n"}]})";
+    QTest::newRow("copy, like a move") << call(&WebNet::copyResource, "{}")
+                                       << "/resourcemanagerservice/api/resource/copy"
+                                       << QByteArray(R"({"copyResResultSig":[[)" + moveFailure + "]]}");
+    QTest::newRow("move") << call(&WebNet::moveResource, "{}") << "/resourcemanagerservice/api/resource/move"
+                          << QByteArray(R"({"moveResResultSig":[[)" + moveFailure + "]]}");
+    QTest::newRow("create folder") << call(&WebNet::createFolder, container)
+                                   << "/resourcemanagerservice/api/resource/container"
+                                   << QByteArray(R"({"createFolderRetSig":[)" + idFailure("c1") + "]}");
+    QTest::newRow("rename folder") << call(&WebNet::editFolder, container)
+                                   << "/resourcemanagerservice/api/resource/container"
+                                   << QByteArray(R"({"createFolderRetSig":[)" + idFailure("c1") + "]}");
+    QTest::newRow("rename resource") << call(&WebNet::updateResource, R"({"resourceList":[{"id":"r1","name":"n"}]})")
+                                     << "/resourcemanagerservice/api/resource"
+                                     << QByteArray(R"({"updateResourceSig":[)" + idFailure("r1") + "]}");
     QTest::newRow("operation groups") << Operation([](WebNet &web) {
         web.GetOperationGroup();
         return QString();
@@ -213,34 +222,49 @@ void TestWebNetOperations::asynchronousFailure_data()
                                       << QByteArray("{}");
 }
 
+// Each platform fault ends in one failure that says why: no answer, the platform's error with
+// its status (an error page), or an answer that cannot be read.
 void TestWebNetOperations::asynchronousFailure()
 {
     QFETCH(Operation, operation);
     QFETCH(QString, path);
     QFETCH(QByteArray, signalsOut);
 
-    for (const bool timeout : {true, false}) {
+    struct Fault
+    {
+        int status;
+        QByteArray body;
+        bool stall;
+        QByteArray reason;
+    };
+    const Fault faults[] = {
+        {200, "{}", true, "平台无应答"},
+        {500, "<html><head><title>Error report</title></head></html>", false, "平台处理请求时出错(HTTP 500)"},
+        {500, "<html><body><h1>Internal Server Error</h1></body></html>", false, "平台处理请求时出错(HTTP 500)"},
+        {200, "<html><body>maintenance</body></html>", false, "平台的应答无法识别(HTTP 200)"},
+        {200, "", false, "平台的应答无法识别(HTTP 200)"},
+    };
+    for (const Fault &fault : faults) {
         FakePlatformServer::Reply reply;
-        reply.status = 500;
-        reply.body = "<html><head><title>Error report</title></head></html>";
-        reply.stall = timeout;
+        reply.status = fault.status;
+        reply.body = fault.body;
+        reply.contentType = "text/html;charset=UTF-8";
+        reply.stall = fault.stall;
         m_server.routeReply("*", path, reply);
         WebNet web;
         SignalRecorder recorder(&web);
         LogCapture log;
-        WebNet::setTimeoutCapForTesting(timeout ? 150 : 3000);
+        WebNet::setTimeoutCapForTesting(fault.stall ? 150 : 3000);
+        const int before = NetworkHelper::liveCount();
         operation(web);
-        const QJsonObject expected = parseJson(signalsOut).toObject();
+        const QJsonObject expected = parseJson(QByteArray(signalsOut).replace("REASON", fault.reason)).toObject();
         const bool done = QTest::qWaitFor(
-            [&] {
-                return (timeout ? log.contains("timeout") || !expected.isEmpty() : log.contains("found error"))
-                    && recorder.count() >= expected.size();
-            },
-            10000);
+            [&] { return NetworkHelper::liveCount() == before && recorder.count() >= expected.size(); }, 10000);
         WebNet::setTimeoutCapForTesting(3000);
-        QVERIFY(done);
+        QVERIFY2(done, fault.body.constData());
         QVERIFY(runQueuedBefore(&web));
-        QCOMPARE(QJsonValue(recorder.emissions()), parseJson(signalsOut));
+        QCOMPARE(QJsonDocument(recorder.emissions()).toJson(QJsonDocument::Compact),
+                 QJsonDocument(expected).toJson(QJsonDocument::Compact));
     }
 }
 

@@ -28,8 +28,16 @@ LibraryDialog {
         G.resetAclSelection()
         resourceId = resId
         isFolder = folder
-        ownAcl = splitAcl(qresModel.getAclContentList(resId, false))
-        inheritedAcl = splitAcl(qresModel.getAclContentList(folderId, true))
+        // Rights that could not be read are not shown as none: saving them would remove them.
+        var own = qresModel.getAclContentList(resId, false)
+        var ownFailure = qresModel.lastFailure()
+        var inherited = ownFailure === "" ? qresModel.getAclContentList(folderId, true) : ""
+        if (ownFailure !== "" || qresModel.lastFailure() !== "") {
+            G.root.showToast(failedText("读取访问权限"))
+            return
+        }
+        ownAcl = splitAcl(own)
+        inheritedAcl = splitAcl(inherited)
         // Every opening starts from the inherited rights in force, as the box then shows.
         inheritBox.checked = true
         initAclList(true, false)
@@ -105,7 +113,8 @@ LibraryDialog {
     }
 
     function confirm() {
-        close()
+        if (waiting)
+            return
         var aclContent = ""
         var wholeAcl = ""
         for (var i = 0; i < ownAcl.length; ++i) {
@@ -113,8 +122,15 @@ LibraryDialog {
             aclContent += entry.id + "," + entry.kind + "," + entry.group + ";"
             wholeAcl += entry.name + "[" + entry.id + "]-" + groupName(entry.group) + ","
         }
-        var done = qresModel.updateAclContent(resourceId, isFolder, aclContent, wholeAcl, inheritBox.checked)
-        G.root.showToast("共享" + (done ? "成功" : "失败"))
+        var done = whileWaiting(function () {
+            return qresModel.updateAclContent(resourceId, isFolder, aclContent, wholeAcl, inheritBox.checked)
+        })
+        if (!done) {
+            G.root.showToast(failedText("共享"))
+            return
+        }
+        close()
+        G.root.showToast("共享成功")
     }
 
     titleText: "设置访问权限"
