@@ -13,7 +13,8 @@ RunningTaskRow {
         var shown = live && live.percent !== undefined ? live.percent : (item ? item.percent : 0)
         return failed ? Math.min(99, Util.clampPercent(shown)) : shown
     }
-    speed: live && live.speed !== undefined ? live.speed : Util.formatFileSize(0) + "/S"
+    // Only a task that downloads has a speed, and only while bytes come.
+    speed: status !== 3 ? "" : live && live.speed !== undefined ? live.speed : (item && item.speed ? item.speed : "")
     // Until the file list is known the size is a stand-in (1 byte); a known size may be 0.
     sizeText: item && item.sizeKnown ? Util.formatFileSize(item.fileSize) : "文件信息获取中..."
     created: item ? item.created : ""
