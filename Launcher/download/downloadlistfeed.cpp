@@ -67,6 +67,8 @@ TaskListRows *DownloadManager::downloadRows(const QString &statusList)
 QObject *DownloadManager::downloadingRows()
 {
     TaskListRows *list = downloadRows(kListedRunningStatuses);
+    // The counts of the same moment as the rows: the view shows them together.
+    readCounts();
     list->setCounts(m_runningCount, m_finishedCount);
     return list;
 }

@@ -62,7 +62,9 @@ QHash<QString, downloadinternal::LiveRow> DownloadManager::liveRows()
 
 QJsonObject DownloadManager::getDownloadingList()
 {
-    const QJsonObject result{{QStringLiteral("list"), buildDownloadList(kRunningStatuses)},
+    const QJsonArray list = buildDownloadList(kRunningStatuses);
+    readCounts();
+    const QJsonObject result{{QStringLiteral("list"), list},
                              {QStringLiteral("runningCount"), QString::number(m_runningCount)},
                              {QStringLiteral("finishedCount"), QString::number(m_finishedCount)}};
     qDebug() << "getDownloadingList jsonObjRet:" << result;

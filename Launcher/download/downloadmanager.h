@@ -141,6 +141,8 @@ public:
     int runningCount() const { return m_runningCount; }
     int finishedCount() const { return m_finishedCount; }
     QString downloadPath() const { return m_downloadPath; }
+    // Workers of this login that have not reported their end.
+    int workerCount() const { return m_threadAry.size(); }
 
 public slots:
     void messageReceived(QString message);
@@ -228,7 +230,8 @@ private:
     QHash<QString, downloadinternal::LiveRow> liveRows();
     TaskListRows *downloadRows(const QString &statusList);
     void handOverToBatchUpdate(DOWNLOAD_TASK *task);
-    // Reads the user's running and finished counts from the table and sends them to the views.
+    // Reads the user's running and finished counts from the table (and sends them to the views).
+    void readCounts();
     void notifyCounts();
     void loadDownloadFilesByTskId(DOWNLOAD_TASK *task);
     void loadDownloadFilesByResourceId(DOWNLOAD_TASK *task);

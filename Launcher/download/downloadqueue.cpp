@@ -71,7 +71,7 @@ int DownloadManager::getRunningTaskCount()
     return runningTaskCount;
 }
 
-void DownloadManager::notifyCounts()
+void DownloadManager::readCounts()
 {
     // Counted from the table, the user's rows only: a count kept by hand drifts from the lists.
     if (localDatabase && m_loginKnown) {
@@ -80,6 +80,11 @@ void DownloadManager::notifyCounts()
         m_finishedCount = localDatabase->loadDownloadTaskTotalCountByStatus(m_tenantId, m_userId,
                                                                             QStringLiteral("5"));
     }
+}
+
+void DownloadManager::notifyCounts()
+{
+    readCounts();
     emit notifyTaskCount(m_runningCount, m_finishedCount);
 }
 

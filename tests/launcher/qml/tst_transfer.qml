@@ -358,6 +358,43 @@ TestCase {
         verify(rowAt(p, p.indexOfId(chosen)).checked)
     }
 
+    // Started by 开始, two rows download and finish while the list is on screen: without 刷新 the
+    // running list drops them, and the finished list, the counts and the badge have them.
+    function test_downloadsFinishWhileShown() {
+        // The files are copied from where the share is mounted.
+        var workMode = TestShell.setWorkMode(0)
+        try {
+            for (var id of ["a", "b", "c"]) {
+                addDownload(id, 2, 6, 0)
+                var source = TestShell.makeTextFile("sources/" + id + ".bin", "data-" + id)
+                verify(TestShell.sql("update TSK_DOWNLOAD set LOW_PATH=?, TASKFILEINFO=? where TASKID=?",
+                                     [source, JSON.stringify([{ "fileName": id + ".bin", "fileSize": 6 }]), id]))
+            }
+            select("leftPanelUploaded")
+            select("leftPanelDownloading")
+            var p = transfer.currentPanel
+            compare(p.items.length, 3)
+            tryCompare(entry("leftPanelDownloading"), "text", "正在下载(3)")
+            clickRow(p, p.indexOfId("a"))
+            clickRow(p, p.indexOfId("b"), Qt.ControlModifier)
+            mouseClick(button("startButton"))
+            tryVerify(function () { return p.items.length === 1 }, 10000, "the finished rows are still listed")
+            compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where STATUS=5"), 2)
+            compare(p.items[0].id, "c")
+            tryCompare(entry("leftPanelDownloading"), "text", "正在下载(1)")
+            tryCompare(entry("leftPanelDownloaded"), "text", "下载完成(2)")
+            compare(header.downloadBadge.text, "1")
+            select("leftPanelDownloaded")
+            compare(transfer.currentPanel.items.length, 2)
+        } finally {
+            // The workers end with the login; the case ends once they have.
+            DownloadManager.logout()
+            tryVerify(function () { return TestShell.downloadWorkers() === 0 }, 10000, "download workers still running")
+            DownloadManager.init()
+            TestShell.setWorkMode(workMode)
+        }
+    }
+
     function test_deleteAfterAReload_data() {
         return [{ tag: "download", download: true, entry: "leftPanelDownloading" },
                 { tag: "upload", download: false, entry: "leftPanelUploading" }]
