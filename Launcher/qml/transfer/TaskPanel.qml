@@ -47,11 +47,16 @@ Rectangle {
     function shown() { return frame !== null && frame.currentPanel === panel }
 
     // A new list (rows from the manager, or nothing). The list read again keeps the rows the
-    // user checked, by their ids, and the place the user scrolled to; nothing drops them all.
+    // user checked, by their ids, and the place the user scrolled to: the row at the top stays
+    // where it was while it is listed.
     function setItems(source) {
         var next = source && !Array.isArray(source) ? source : null
         var checkedIds = rows && next ? rows.checkedIds() : []
         var keptY = rows && next ? list.contentY - list.originY : 0
+        var topIndex = keptY > 0 ? list.indexAt(0, list.contentY) : -1
+        var topRow = topIndex >= 0 ? list.itemAtIndex(topIndex) : null
+        var topId = topRow && topRow.item ? String(topRow.item[idKey]) : ""
+        var topOffset = topRow ? list.contentY - topRow.y : 0
         live = ({})
         pendingLive = ({})
         rows = next
@@ -63,6 +68,11 @@ Rectangle {
         ++checkedRevision
         if (keptY > 0) {
             list.forceLayout()
+            var index = topId !== "" ? indexOfId(topId) : -1
+            if (index >= 0) {
+                list.positionViewAtIndex(index, ListView.Beginning)
+                keptY = list.contentY - list.originY + topOffset
+            }
             list.contentY = list.originY + Math.max(0, Math.min(keptY, list.contentHeight - list.height))
         }
     }

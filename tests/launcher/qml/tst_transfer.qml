@@ -334,8 +334,12 @@ TestCase {
         view.contentY = view.originY + 600
         var chosen = p.items[22][p.idKey]
         clickRow(p, 22)
-        var y = view.contentY
         compare(p.getCheckedIdList(), [chosen])
+        function topRow() {
+            var row = view.itemAtIndex(view.indexAt(0, view.contentY))
+            return { "id": row.item[p.idKey], "y": row.mapToItem(view, 0, 0).y }
+        }
+        var top = topRow()
         // Three rows end elsewhere or go, one comes; the manager counts them (a login does).
         var gone = ["r01", "r02", "r03"]
         if (data.status === 2)
@@ -354,7 +358,8 @@ TestCase {
         verify(p.indexOfId("r02") < 0)
         tryCompare(entry(data.entry), "text", data.label + "58)")
         compare(p.getCheckedIdList(), [chosen])
-        compare(view.contentY, y)
+        // The row at the top stays there.
+        compare(topRow(), top)
         verify(rowAt(p, p.indexOfId(chosen)).checked)
     }
 
