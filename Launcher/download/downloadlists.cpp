@@ -29,8 +29,10 @@ QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
         items.beginItem();
         items.addText("id", row.ID);
         items.addText("taskId", row.TASKID);
-        const downloadinternal::LiveRow now = live.value(row.ID);
-        const int status = now.status >= 0 ? now.status : row.STATUS;
+        // Most rows have no record in memory: a finished list never has.
+        const auto found = live.isEmpty() ? live.constEnd() : live.constFind(row.ID);
+        const downloadinternal::LiveRow *now = found == live.constEnd() ? nullptr : &found.value();
+        const int status = now ? now->status : row.STATUS;
         items.addNumber("status", status);
         items.addText("name", row.NAME);
         items.addNumber("fileSize", row.FILESIZE);
@@ -41,9 +43,9 @@ QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
         if (status != DownloadFinished) {
             // FILESIZE is a stand-in until the file list is known: the view says so.
             items.addBool("sizeKnown", row.sizeKnown != 0);
-            const qint64 downloaded = qMax(row.PROGRESS, now.progress);
+            const qint64 downloaded = qMax(row.PROGRESS, now ? now->progress : 0);
             items.addText("percent", downloadinternal::unfinishedPercentText(downloaded, row.FILESIZE, status));
-            items.addText("speed", now.speed);
+            items.addText("speed", now ? now->speed : QString());
         }
         items.endItem();
     }
@@ -62,9 +64,7 @@ QHash<QString, downloadinternal::LiveRow> DownloadManager::liveRows()
 
 QJsonObject DownloadManager::getDownloadingList()
 {
-    const QJsonArray list = buildDownloadList(kRunningStatuses);
-    readCounts();
-    const QJsonObject result{{QStringLiteral("list"), list},
+    const QJsonObject result{{QStringLiteral("list"), buildDownloadList(kRunningStatuses)},
                              {QStringLiteral("runningCount"), QString::number(m_runningCount)},
                              {QStringLiteral("finishedCount"), QString::number(m_finishedCount)}};
     qDebug() << "getDownloadingList jsonObjRet:" << result;
