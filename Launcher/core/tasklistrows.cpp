@@ -100,6 +100,12 @@ void TaskListRows::checkRange(int low, int high)
         m_checked.fill(true, low, high + 1);
 }
 
+void TaskListRows::checkIds(const QVariantList &ids)
+{
+    for (const QVariant &id : ids)
+        setChecked(indexOfId(id.toString()), true);
+}
+
 QVariantList TaskListRows::checkedIds() const
 {
     QVariantList ids;

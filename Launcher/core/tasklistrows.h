@@ -47,6 +47,8 @@ public:
     Q_INVOKABLE void setAllChecked(bool checked);
     // Checks exactly the rows from low to high, both included.
     Q_INVOKABLE void checkRange(int low, int high);
+    // Checks the rows of these ids that the list holds.
+    Q_INVOKABLE void checkIds(const QVariantList &ids);
     // The ids of the checked rows, in list order.
     Q_INVOKABLE QVariantList checkedIds() const;
 

@@ -18,7 +18,7 @@ const QString kListedRunningStatuses = QStringLiteral("0,1,2,3,4");
 const QStringList kDownloadKeys = {QStringLiteral("id"),       QStringLiteral("taskId"),         QStringLiteral("status"),
                                    QStringLiteral("name"),     QStringLiteral("fileSize"),       QStringLiteral("downloadedSize"),
                                    QStringLiteral("created"),  QStringLiteral("finished"),       QStringLiteral("errorInfo"),
-                                   QStringLiteral("sizeKnown"), QStringLiteral("percent")};
+                                   QStringLiteral("sizeKnown"), QStringLiteral("percent"),        QStringLiteral("speed")};
 
 } // namespace
 
@@ -26,13 +26,7 @@ TaskListRows *DownloadManager::downloadRows(const QString &statusList)
 {
     if (!localDatabase)
         return new TaskListRows(kDownloadKeys, QStringLiteral("id"));
-    // Drops listed records without a task id, as every lookup does.
-    listedTask(QString());
-    QHash<QString, qint64> liveProgress;
-    for (const DOWNLOAD_TASK *task : qAsConst(m_taskList)) {
-        if (task)
-            liveProgress.insert(task->ID, taskProgress(task));
-    }
+    const QHash<QString, downloadinternal::LiveRow> live = liveRows();
     // A finished list may hold many thousand tasks: only the ids are read now, and each row when
     // the view first draws it.
     const QList<DOWNLOAD_TASK> listed = localDatabase->loadDownloadListIds(m_tenantId, m_userId, statusList);
@@ -47,21 +41,24 @@ TaskListRows *DownloadManager::downloadRows(const QString &statusList)
     const QString tenantId = m_tenantId;
     const QString userId = m_userId;
     // A row is found by its TASKID, which has an index, and its ID.
-    auto read = [liveProgress, tenantId, userId](const QString &id, const QString &taskId) {
+    auto read = [live, tenantId, userId](const QString &id, const QString &taskId) {
         QVector<QVariant> values;
         DOWNLOAD_TASK row;
         if (!localDatabase || !localDatabase->loadDownloadListRow(tenantId, userId, taskId, id, row))
             return values;
+        const downloadinternal::LiveRow now = live.value(row.ID);
+        const int status = now.status >= 0 ? now.status : row.STATUS;
         QVariant sizeKnown;
         QVariant percent;
+        QVariant speed;
         // FILESIZE is a stand-in until the file list is known: the view says so.
-        if (row.STATUS != DownloadFinished) {
+        if (status != DownloadFinished) {
             sizeKnown = row.sizeKnown != 0;
-            percent = downloadinternal::unfinishedPercentText(qMax(row.PROGRESS, liveProgress.value(row.ID, 0)),
-                                                             row.FILESIZE, row.STATUS);
+            percent = downloadinternal::unfinishedPercentText(qMax(row.PROGRESS, now.progress), row.FILESIZE, status);
+            speed = now.speed;
         }
-        values = {row.ID,       row.TASKID,  row.STATUS,   row.NAME,      row.FILESIZE, row.PROGRESS,
-                  row.CREATED,  row.FINISHED, row.ERRORINFO, sizeKnown,    percent};
+        values = {row.ID,      row.TASKID,   status,    row.NAME,  row.FILESIZE, row.PROGRESS,
+                  row.CREATED, row.FINISHED, row.ERRORINFO,       sizeKnown, percent,      speed};
         return values;
     };
     return new TaskListRows(kDownloadKeys, QStringLiteral("id"), ids, read, taskIds);
@@ -70,6 +67,8 @@ TaskListRows *DownloadManager::downloadRows(const QString &statusList)
 QObject *DownloadManager::downloadingRows()
 {
     TaskListRows *list = downloadRows(kListedRunningStatuses);
+    // The counts of the same moment as the rows: the view shows them together.
+    readCounts();
     list->setCounts(m_runningCount, m_finishedCount);
     return list;
 }

@@ -21,13 +21,7 @@ QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
 {
     if (!localDatabase)
         return QJsonArray();
-    // Drops listed records without a task id, as every lookup does.
-    listedTask(QString());
-    QHash<QString, qint64> liveProgress;
-    for (const DOWNLOAD_TASK *task : qAsConst(m_taskList)) {
-        if (task)
-            liveProgress.insert(task->ID, taskProgress(task));
-    }
+    const QHash<QString, downloadinternal::LiveRow> live = liveRows();
     const QList<DOWNLOAD_TASK> rows = localDatabase->loadDownloadListByStatus(m_tenantId, m_userId, statusList);
     // The finished list may hold every task the user ever downloaded.
     JsonListWriter items(rows.size());
@@ -35,22 +29,37 @@ QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
         items.beginItem();
         items.addText("id", row.ID);
         items.addText("taskId", row.TASKID);
-        items.addNumber("status", row.STATUS);
+        // Most rows have no record in memory: a finished list never has.
+        const auto found = live.isEmpty() ? live.constEnd() : live.constFind(row.ID);
+        const downloadinternal::LiveRow *now = found == live.constEnd() ? nullptr : &found.value();
+        const int status = now ? now->status : row.STATUS;
+        items.addNumber("status", status);
         items.addText("name", row.NAME);
         items.addNumber("fileSize", row.FILESIZE);
         items.addNumber("downloadedSize", row.PROGRESS);
         items.addText("created", row.CREATED);
         items.addText("finished", row.FINISHED);
         items.addText("errorInfo", row.ERRORINFO);
-        if (row.STATUS != DownloadFinished) {
+        if (status != DownloadFinished) {
             // FILESIZE is a stand-in until the file list is known: the view says so.
             items.addBool("sizeKnown", row.sizeKnown != 0);
-            const qint64 downloaded = qMax(row.PROGRESS, liveProgress.value(row.ID, 0));
-            items.addText("percent", downloadinternal::unfinishedPercentText(downloaded, row.FILESIZE, row.STATUS));
+            const qint64 downloaded = qMax(row.PROGRESS, now ? now->progress : 0);
+            items.addText("percent", downloadinternal::unfinishedPercentText(downloaded, row.FILESIZE, status));
+            items.addText("speed", now ? now->speed : QString());
         }
         items.endItem();
     }
     return items.finish("download list");
+}
+
+QHash<QString, downloadinternal::LiveRow> DownloadManager::liveRows()
+{
+    // Rows that ended wait for the batch update: written first, the table tells their end.
+    if (!m_waitUpdateTaskAry.isEmpty())
+        loopWaitUpdateDownTask();
+    // Drops listed records without a task id, as every lookup does.
+    listedTask(QString());
+    return downloadinternal::liveRowsOf(m_taskList);
 }
 
 QJsonObject DownloadManager::getDownloadingList()

@@ -273,6 +273,7 @@ void DownloadManager::logout()
         thread->stop();
     m_runningCount = 0;
     m_outage.clear();
+    m_toldReasons.clear();
     loopWaitUpdateDownTask();
     recycleNoUseTask();
     m_loginKnown = false;

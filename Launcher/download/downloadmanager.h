@@ -5,6 +5,7 @@
 #include "shell/koltprotocolparam.h"
 #include "webnet.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -17,6 +18,9 @@
 #include <functional>
 
 class BaseSlotsClass;
+namespace downloadinternal {
+struct LiveRow;
+}
 class DownloadThread;
 class TaskListRows;
 class QTimer;
@@ -137,6 +141,8 @@ public:
     int runningCount() const { return m_runningCount; }
     int finishedCount() const { return m_finishedCount; }
     QString downloadPath() const { return m_downloadPath; }
+    // Workers of this login that have not reported their end.
+    int workerCount() const { return m_threadAry.size(); }
 
 public slots:
     void messageReceived(QString message);
@@ -213,13 +219,19 @@ private:
     // renames those whose rows left have all finished.
     void settleFoldersLosingRows();
     bool canSubmitDownloadTask(int count);
+    // The status of the user's row of that ID as it is now (its record's, else the table's after
+    // the pending batch update), -1 when there is none.
+    int currentStatus(const QString &id);
     int toRequestDeleteTask(QString taskId);
     void startWaitingDownloadTasks();
     void recycleNoUseTask();
     QJsonArray buildDownloadList(const QString &statusList);
+    // By ID, what the records in memory know of their rows beyond the table.
+    QHash<QString, downloadinternal::LiveRow> liveRows();
     TaskListRows *downloadRows(const QString &statusList);
     void handOverToBatchUpdate(DOWNLOAD_TASK *task);
-    // Reads the user's running and finished counts from the table and sends them to the views.
+    // Reads the user's running and finished counts from the table (and sends them to the views).
+    void readCounts();
     void notifyCounts();
     void loadDownloadFilesByTskId(DOWNLOAD_TASK *task);
     void loadDownloadFilesByResourceId(DOWNLOAD_TASK *task);
@@ -292,6 +304,8 @@ private:
     WebNet m_statusNet; // finished-task reports only
     int m_loadTaskIdRetryCount = 0;
     PlatformOutage m_outage;
+    // By ID, the failure reason last told of a row; a start by the user asks to be told again.
+    QHash<QString, QString> m_toldReasons;
     // By folder id and DOWNLOADPATH.
     QMap<QPair<QString, QString>, FolderLosingRows> m_foldersLosingRows;
 };

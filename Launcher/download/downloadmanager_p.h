@@ -3,7 +3,10 @@
 // Helpers shared by the files of DownloadManager.
 
 #include "database/tasks.h"
+#include "download/downloadtasksync.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 namespace downloadinternal {
@@ -22,6 +25,30 @@ inline QString unfinishedPercentText(qint64 downloaded, qint64 size, int status)
         return QStringLiteral("0");
     const qint64 reached = downloaded >= size ? 100 : downloaded * 100 / size;
     return QString::number(status == DownloadFailed ? qMin<qint64>(reached, 99) : reached);
+}
+
+// What the lists show of a task that has a record in memory: it is newer than its row.
+struct LiveRow
+{
+    qint64 progress = 0;
+    int status = -1;
+    // Only while bytes arrive.
+    QString speed;
+};
+
+inline QHash<QString, LiveRow> liveRowsOf(const QList<DOWNLOAD_TASK *> &records)
+{
+    QHash<QString, LiveRow> live;
+    for (const DOWNLOAD_TASK *task : records) {
+        if (!task)
+            continue;
+        const DOWNLOAD_TASK row = taskSnapshot(task);
+        // A record that ended or goes is shown as its row is.
+        if (row.STATUS < DownloadWaiting || row.STATUS > DownloadFailed)
+            continue;
+        live.insert(row.ID, {row.PROGRESS, row.STATUS, row.STATUS == Downloading ? row.speed : QString()});
+    }
+    return live;
 }
 
 } // namespace downloadinternal

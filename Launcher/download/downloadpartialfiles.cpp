@@ -7,7 +7,6 @@
 #include "download/downloadtasksync.h"
 #include "download/downloadthread_p.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -156,18 +155,15 @@ bool DownloadThread::copyFile(DownloadFileInfo *file)
             return false;
         }
         file->downloadedSize += written;
-        const qint64 nowSecond = QDateTime::currentMSecsSinceEpoch() / 1000;
         qint64 progress = 0;
         {
             QMutexLocker locker(&downTaskFieldMutex());
             mDownLoadTask->PROGRESS = qMin(mDownLoadTask->PROGRESS + written, mDownLoadTask->totalSize);
             progress = mDownLoadTask->PROGRESS;
-            const qint64 seconds = qMax<qint64>(1, nowSecond - mLastSecond);
-            mDownLoadTask->speed = downloadSpeedText(double(qMax<qint64>(0, (progress - mLastProgress) / seconds)));
         }
+        measureSpeed(progress);
         emit percentSign(mTaskId, false, target);
         mLastProgress = progress;
-        mLastSecond = nowSecond;
     }
     emit percentSign(mTaskId, true, target);
     partial.close();

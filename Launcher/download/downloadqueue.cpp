@@ -28,7 +28,37 @@ namespace {
 
 constexpr int kFileInfoLoopMs = 30000;
 
+// The statuses each list action applies to; a finished or deleted row is never touched.
+bool pausable(int status)
+{
+    return status == DownloadWaiting || status == DownloadPreparing || status == Downloading
+           || status == DownloadFailed;
+}
+
+bool startable(int status)
+{
+    return status == DownloadWaiting || status == DownloadPaused || status == DownloadFailed;
+}
+
+bool unfinished(int status)
+{
+    return status >= DownloadWaiting && status <= DownloadFailed;
+}
+
 } // namespace
+
+int DownloadManager::currentStatus(const QString &id)
+{
+    if (const DOWNLOAD_TASK *task = listedTask(id))
+        return taskStatus(task);
+    // A row that ended waits for the batch update: written first, the table tells its end.
+    if (!m_waitUpdateTaskAry.isEmpty())
+        loopWaitUpdateDownTask();
+    const std::unique_ptr<DOWNLOAD_TASK> row(localDatabase ? localDatabase->createDownLoadTaskById(m_tenantId,
+                                                                                                    m_userId, id)
+                                                           : nullptr);
+    return row ? row->STATUS : -1;
+}
 
 int DownloadManager::getRunningTaskCount()
 {
@@ -41,7 +71,7 @@ int DownloadManager::getRunningTaskCount()
     return runningTaskCount;
 }
 
-void DownloadManager::notifyCounts()
+void DownloadManager::readCounts()
 {
     // Counted from the table, the user's rows only: a count kept by hand drifts from the lists.
     if (localDatabase && m_loginKnown) {
@@ -50,6 +80,11 @@ void DownloadManager::notifyCounts()
         m_finishedCount = localDatabase->loadDownloadTaskTotalCountByStatus(m_tenantId, m_userId,
                                                                             QStringLiteral("5"));
     }
+}
+
+void DownloadManager::notifyCounts()
+{
+    readCounts();
     emit notifyTaskCount(m_runningCount, m_finishedCount);
 }
 
@@ -188,6 +223,9 @@ void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
 {
     qDebug() << "startDownload taskIdList:" << taskIdList;
     int over = 0;
+    // A row that ended waits for the batch update: written first, the table tells its end.
+    if (!isAuto && !m_waitUpdateTaskAry.isEmpty())
+        loopWaitUpdateDownTask();
     for (const QString &id : qAsConst(taskIdList)) {
         DOWNLOAD_TASK *task = listedOrStoredTask(id);
         if (!task) {
@@ -196,6 +234,9 @@ void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
         }
         if (isAuto && taskStatus(task) != DownloadWaiting) {
             qDebug() << "startDownload task not in stop skip:" << id;
+        } else if (!isAuto && (!startable(taskStatus(task)) || isHeld(task))) {
+            // Already under way, or ended: nothing to start, and nothing waits.
+            qDebug() << "startDownload task neither waiting, paused nor failed, skip:" << id;
         } else {
             int running = 0;
             {
@@ -206,8 +247,10 @@ void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
             if (running + 1 > maxDownloadTaskCount) {
                 ++over;
             } else {
-                if (!isAuto)
+                if (!isAuto) {
                     task->fileInfoRetryCount = 0;
+                    m_toldReasons.remove(id);
+                }
                 tryToDownload(task, isAuto);
             }
         }
@@ -231,6 +274,10 @@ void DownloadManager::pauseDownload(QStringList taskIdList)
 {
     qDebug() << "pauseDownload taskIdList:" << taskIdList;
     for (const QString &id : qAsConst(taskIdList)) {
+        if (!pausable(currentStatus(id))) {
+            qDebug() << "pauseDownload task neither waiting, running nor failed, skip:" << id;
+            continue;
+        }
         if (DOWNLOAD_TASK *task = listedTask(id)) {
             setTaskStatus(task, DownloadPaused);
             updateStatusAndDownLoadedFileSize2DB(task->ID, DownloadPaused, double(taskProgress(task)));
@@ -270,6 +317,7 @@ int DownloadManager::toRequestDeleteTask(QString taskId)
         }
     }
     const int r = deleteTaskFromDB(taskId);
+    m_toldReasons.remove(taskId);
     if (r > 0 && isTopLevel(&row) && !row.ID.isEmpty() && !row.FOLDERRESID.isEmpty()) {
         // A row of a library folder download: the folder can hold one file less.
         FolderLosingRows &folder = m_foldersLosingRows[{row.FOLDERRESID, row.DOWNLOADPATH}];
@@ -347,6 +395,8 @@ void DownloadManager::priorityDownload(QStringList taskIdList)
 {
     qDebug() << "DownloadManager priorityDownload taskIdList:" << taskIdList;
     for (const QString &id : qAsConst(taskIdList)) {
+        if (!unfinished(currentStatus(id)))
+            continue;
         if (localDatabase)
             localDatabase->raiseDownloadTaskPriority(m_tenantId, m_userId, id);
         // A queued task moves ahead of the others at once: the workers take the queue in order.

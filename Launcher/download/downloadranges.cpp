@@ -154,7 +154,6 @@ bool DownloadThread::downloadFile(DownloadFileInfo *file)
 bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
 {
     mLastProgress = taskProgress(mDownLoadTask);
-    mLastSecond = 0;
     QNetworkRequest request(mUrl);
     request.setRawHeader("ZEBINGORE", zebIgnoreHeader.toUtf8());
     request.setRawHeader("User-Agent", "MyOwnBrowser 1.0");
@@ -208,7 +207,6 @@ bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
     connect(&watch, &QTimer::timeout, &loop, [this] { checkPartialFile(); });
     watch.start(qBound(10, stallMs / 4, kWatchIntervalMs));
     mLastData.start();
-    mDownloadTime.start();
     mWaitLoop = &loop;
     if (mReply)
         loop.exec();
@@ -235,12 +233,31 @@ void DownloadThread::noticeQuietReply()
     if (mCurrentFile && mReplyCheck == ReplyCheck::Accepted)
         mCurrentFile->downloadedSize = mReplyBase + mReplyWritten;
     updateTaskProgress();
-    {
-        QMutexLocker locker(&downTaskFieldMutex());
-        mDownLoadTask->speed = downloadSpeedText(0);
-        mLastProgress = mDownLoadTask->PROGRESS;
-    }
+    mLastProgress = taskProgress(mDownLoadTask);
+    restartSpeed(mLastProgress);
     emit percentSign(mTaskId, false, QString());
+}
+
+void DownloadThread::restartSpeed(qint64 progress)
+{
+    mSpeedClock.start();
+    mSpeedBytes = progress;
+    QMutexLocker locker(&downTaskFieldMutex());
+    mDownLoadTask->speed.clear();
+}
+
+bool DownloadThread::measureSpeed(qint64 progress)
+{
+    const qint64 ms = mSpeedClock.elapsed();
+    if (ms < kSpeedWindowMs)
+        return false;
+    const QString speed =
+        progress > mSpeedBytes ? downloadSpeedText(double(progress - mSpeedBytes) * 1000.0 / double(ms)) : QString();
+    mSpeedClock.start();
+    mSpeedBytes = progress;
+    QMutexLocker locker(&downTaskFieldMutex());
+    mDownLoadTask->speed = speed;
+    return true;
 }
 
 void DownloadThread::checkRangeReply()
@@ -344,8 +361,6 @@ void DownloadThread::abortReply()
 void DownloadThread::networkReplyProgress(qint64 bytesRead, qint64 totalBytes)
 {
     Q_UNUSED(totalBytes)
-    const qint64 elapsed = qMax<qint64>(1, mDownloadTime.elapsed());
-    const double speed = qMax(0.0, double(bytesRead) * 1000.0 / double(elapsed));
     if (!mDownLoadTask)
         return;
     if (keepGoing()) {
@@ -354,13 +369,10 @@ void DownloadThread::networkReplyProgress(qint64 bytesRead, qint64 totalBytes)
         if (mCurrentFile && mReplyCheck == ReplyCheck::Accepted)
             mCurrentFile->downloadedSize = mReplyBase + mReplyWritten;
         updateTaskProgress();
-        qint64 progress = 0;
-        {
-            QMutexLocker locker(&downTaskFieldMutex());
-            mDownLoadTask->speed = downloadSpeedText(speed);
-            progress = mDownLoadTask->PROGRESS;
-        }
-        if (progress - mLastProgress > kProgressNoticeBytes) {
+        const qint64 progress = taskProgress(mDownLoadTask);
+        // A slow task reports each new figure of its speed, a fast one every so many bytes.
+        const bool measured = measureSpeed(progress);
+        if (progress - mLastProgress > kProgressNoticeBytes || (measured && progress > mLastProgress)) {
             emit percentSign(mTaskId, false, QString());
             mLastProgress = progress;
         }

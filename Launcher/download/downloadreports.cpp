@@ -54,7 +54,8 @@ void DownloadManager::percentSlot(QString tskId, bool currentFileFinished, QStri
         return;
     }
     const qint64 p = row.totalSize == 0 ? 0 : qMin<qint64>(100, row.PROGRESS * 100 / row.totalSize);
-    const QString speed = row.speed.isEmpty() ? QStringLiteral("1MB/s") : row.speed;
+    // The speed it moves at, none while nothing comes.
+    const QString speed = row.STATUS == Downloading ? row.speed : QString();
     if (m_inRunningUi)
         emit percentSign(tskId, row.RESOURCEID, QString::number(p), speed);
     if (row.totalSize > kLargeTaskBytes && currentFileFinished)
@@ -159,12 +160,19 @@ void DownloadManager::downloadFinishedSlot(QString taskId)
 
     const bool knownOutage = trackOutage(row);
     if ((row.STATUS == DownloadFailed || row.errorKind == 5) && !knownOutage) {
-        if (row.errorKind == 1)
-            showFailureToast(QStringLiteral("下载文件失败,请检查网络文件是否存在或是否正确挂盘"));
-        else if (row.errorKind == 5)
-            showFailureToast(QStringLiteral("【任务%1】多次获取下载信息失败,等后端转码流程完成,您再手动重试").arg(row.NAME));
-        else
-            showFailureToast(row.ERRORINFO);
+        const QString reason =
+            row.errorKind == 1 ? QStringLiteral("下载文件失败,请检查网络文件是否存在或是否正确挂盘")
+            : row.errorKind == 5
+                ? QStringLiteral("【任务%1】多次获取下载信息失败,等后端转码流程完成,您再手动重试").arg(row.NAME)
+                : row.ERRORINFO;
+        // A row's reason is told once, and again when it changes: a platform that keeps refusing
+        // is not told of at each automatic try.
+        if (m_toldReasons.value(row.ID) != reason) {
+            m_toldReasons.insert(row.ID, reason);
+            showFailureToast(reason);
+        }
+    } else if (row.STATUS == DownloadFinished) {
+        m_toldReasons.remove(row.ID);
     }
 
     // A failed row is written at once: left waiting in the table until the batch, it would be

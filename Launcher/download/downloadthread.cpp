@@ -221,6 +221,7 @@ void DownloadThread::serve()
                 mTaskName = task->NAME;
                 mFolderResId = task->FOLDERRESID;
                 setTaskStatus(task, Downloading);
+                restartSpeed(taskProgress(task));
                 emit noticeStatusChange(mTaskId, Downloading);
             }
             if (!mDownLoadTask) {

@@ -68,6 +68,8 @@ public:
     static constexpr int kSizeRequestTimeoutMs = 180000;
     // Progress notices during a range request: one when this many bytes have come since the last.
     static constexpr qint64 kProgressNoticeBytes = 512000;
+    // A task's speed is measured over at least this long; a moving task reports at this pace too.
+    static constexpr int kSpeedWindowMs = 1000;
 
 signals:
     // Tasks are named by their row's ID.
@@ -124,8 +126,13 @@ private:
     void abortReply();
     // Runs a size request and returns its reply once finished, or null after the time-out.
     QNetworkReply *waitForSizeReply(QNetworkReply *reply);
-    // Reports the progress on disk and a speed of 0 for a reply that brings nothing for a while.
+    // Reports the progress on disk and no speed for a reply that brings nothing for a while.
     void noticeQuietReply();
+    // The task's speed: the bytes that came over the last second or more, none when none came.
+    // Starts measuring afresh from progress; takes a figure once a second has passed, and then
+    // returns true.
+    void restartSpeed(qint64 progress);
+    bool measureSpeed(qint64 progress);
     // Checks the status and the Content-Range of the reply in flight before its body is written.
     void checkRangeReply();
     QString serviceUrl(const char *path, const QString &pathId, const QString &relativePath,
@@ -138,11 +145,11 @@ private:
     QString mTenantId;
     int mIdleCount = 0;
     std::atomic_bool mCanceled{false};
-    QElapsedTimer mDownloadTime;
     DOWNLOAD_TASK *mDownLoadTask = nullptr;
     qint64 mFileSize = 0;
     qint64 mLastProgress = 0;
-    qint64 mLastSecond = 0;
+    QElapsedTimer mSpeedClock; // since the speed's last figure
+    qint64 mSpeedBytes = 0;    // the task's progress at the speed's last figure
     QList<DownloadFileInfo *> mFileList;
     QUrl mUrl;
     QNetworkAccessManager *mNetManager = nullptr;

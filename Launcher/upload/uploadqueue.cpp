@@ -89,6 +89,13 @@ void UploadManager::recordFileAsItIs(UPLOAD_TASK *task, const QFileInfo &file)
 
 namespace {
 
+// The database is shared by the computer's accounts: a list action touches the logged-in user's
+// rows only.
+bool ofLoginUser(const UPLOAD_TASK *task)
+{
+    return task->TENANTID == loginTenantId() && task->CREATEUSERID == loginUserId();
+}
+
 // Why a task's local file cannot be started, or nothing when it can.
 QString startProblem(const QString &filePath)
 {
@@ -122,8 +129,17 @@ void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeF
         }
         // The database is shared by the computer's accounts: another user's file is never read,
         // failed or sent under this login.
-        if (task->TENANTID != loginTenantId() || task->CREATEUSERID != loginUserId()) {
+        if (!ofLoginUser(task)) {
             qWarning() << "UploadManager startUpload task of another user refused:" << id;
+            if (!inList)
+                freeTask(task);
+            continue;
+        }
+        // A finished, deleted or merging task has nothing to start; one under way is started.
+        const int status = taskStatus(task);
+        if (status == UploadFinished || status == UploadDeleted || status == UploadMerging
+            || (fromUi && status == Uploading)) {
+            qDebug() << "UploadManager startUpload task neither waiting, paused nor failed, skip:" << id;
             if (!inList)
                 freeTask(task);
             continue;
@@ -293,7 +309,11 @@ void UploadManager::pauseUpload(QString ids)
             task = loaded = localDatabase ? localDatabase->createUploadTaskById(id) : nullptr;
         if (!task)
             continue;
-        if (!task->PARENTID.isEmpty() || taskStatus(task) < UploadMerging) {
+        const int status = taskStatus(task);
+        if (!ofLoginUser(task) || status == UploadFinished || status == UploadDeleted || status == UploadPaused) {
+            // Nothing to pause: it ended, is gone or is paused, or is another user's.
+            qDebug() << "pauseUpload skip:" << id << status;
+        } else if (!task->PARENTID.isEmpty() || status < UploadMerging) {
             if (isVideoWithSeparatedFiles(task) && localDatabase) {
                 for (const QString &childId : localDatabase->loadUploadTskIdsByParentId(id))
                     pauseUpload(childId);
@@ -337,6 +357,11 @@ int UploadManager::deleteUploadTaskById(const QString &id)
     qDebug() << "deleteUploadTaskById tskId:" << id;
     if (id.isEmpty() || !localDatabase)
         return 0;
+    {
+        const std::unique_ptr<UPLOAD_TASK> row(localDatabase->createUploadTaskById(id));
+        if (!row || !ofLoginUser(row.get()))
+            return 0;
+    }
     for (const QString &childId : localDatabase->loadUploadTskIdsByParentId(id))
         deleteUploadTaskById(childId);
     m_reserving.remove(id);
@@ -394,8 +419,14 @@ void UploadManager::priorityUpload(QString ids)
     qDebug() << "UploadManager priorityUpload ids:" << ids;
     if (!localDatabase)
         return;
-    for (const QString &id : splitIds(ids))
-        localDatabase->raiseUploadTaskPriority(id);
+    for (const QString &id : splitIds(ids)) {
+        const UPLOAD_TASK *listed = findTaskInList(id);
+        const std::unique_ptr<UPLOAD_TASK> stored(listed ? nullptr : localDatabase->createUploadTaskById(id));
+        const UPLOAD_TASK *task = listed ? listed : stored.get();
+        // A task that ended has no turn to come.
+        if (task && ofLoginUser(task) && taskStatus(task) > UploadDeleted && taskStatus(task) < UploadFinished)
+            localDatabase->raiseUploadTaskPriority(id);
+    }
 }
 
 void UploadManager::retry()

@@ -1,6 +1,6 @@
 import QtQuick 2.15
 
-// The finished downloads; reloaded when shown and by 刷新.
+// The finished downloads; reloaded when shown, by 刷新, and while shown when tasks finish or go.
 TaskPanel {
     id: thisPanel
 
@@ -15,8 +15,8 @@ TaskPanel {
     }
 
     function refresh() { updateDownloadList() }
-    function deleteSelected() {
-        downloadManager.tryDeleteDownloadTask(getCheckedIdList(), false)
+    function deleteSelected(ids) {
+        downloadManager.tryDeleteDownloadTask(ids, false)
         updateDownloadList()
     }
     function clearAll() {
@@ -32,6 +32,14 @@ TaskPanel {
             panel: thisPanel
             item: thisPanel.items[index]
             rowIndex: index
+        }
+    }
+
+    Connections {
+        target: thisPanel.downloadManager
+        function onNotifyTaskCount() {
+            if (thisPanel.shown())
+                thisPanel.scheduleReload()
         }
     }
 }

@@ -33,15 +33,13 @@ TaskPanel {
 
     function start() { downloadManager.startDownload(getCheckedIdList(), false) }
     function pause() {
-        var ids = getCheckedIdList()
-        downloadManager.pauseDownload(ids)
-        keepPausedChecked(ids)
+        downloadManager.pauseDownload(getCheckedIdList())
         updateDownloadList()
     }
     function priorityProcess(ids) { downloadManager.priorityDownload(String(ids).split(",")) }
     function retry() { downloadManager.retry() }
-    function deleteSelected() {
-        downloadManager.tryDeleteDownloadTask(getCheckedIdList(), true)
+    function deleteSelected(ids) {
+        downloadManager.tryDeleteDownloadTask(ids, true)
         updateDownloadList()
     }
     function clearAll() {
@@ -66,6 +64,7 @@ TaskPanel {
     Connections {
         target: thisPanel.downloadManager
         function onRefresh() { thisPanel.scheduleReload() }
+        // Rows came, ended or went: the list on screen follows them, read once for a burst.
         function onNotifyTaskCount(runningCount, finishedCount) {
             console.log("onNotifyTaskCount down count:", runningCount, finishedCount)
             thisPanel.runningCount = runningCount
@@ -73,12 +72,13 @@ TaskPanel {
             thisPanel.notifyBadge()
             thisPanel.updateTaskCount(runningCount, finishedCount)
             thisPanel.dropFooterUnlessQueued()
+            if (thisPanel.shown())
+                thisPanel.scheduleReload()
         }
         function onStatusChanged(tskId, status) {
-            if (status === 5)
-                thisPanel.noteLive(tskId, { "speed": "1MB/s" })
-            else
-                thisPanel.noteLive(tskId, { "status": status })
+            thisPanel.noteLive(tskId, { "status": status })
+            if (thisPanel.shown())
+                thisPanel.scheduleReload()
         }
         function onPercentSign(tskId, resId, percent, speed) {
             thisPanel.noteLive(tskId, { "percent": percent, "speed": speed, "status": 3 })

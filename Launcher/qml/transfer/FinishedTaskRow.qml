@@ -72,7 +72,7 @@ TaskRow {
         elide: Text.ElideNone
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 9
-        text: row.item ? row.item.created : ""
+        text: row.item && row.item.created !== undefined ? row.item.created : ""
     }
-    RowText { x: row.listHeader ? row.listHeader.finishedX : 560; width: 50; elide: Text.ElideNone; text: row.item ? row.item.finished : "" }
+    RowText { x: row.listHeader ? row.listHeader.finishedX : 560; width: 50; elide: Text.ElideNone; text: row.item && row.item.finished !== undefined ? row.item.finished : "" }
 }

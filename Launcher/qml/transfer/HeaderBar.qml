@@ -47,7 +47,10 @@ Rectangle {
         }
     }
 
-    function ask(questionId, message) {
+    // ids: the rows the question is about, which its confirmation acts on whatever the list
+    // shows by then.
+    function ask(questionId, message, ids) {
+        actionTimer.ids = ids || []
         messageDialog.width = 320
         messageDialog.height = 200
         messageDialog.openDialog(questionId, message)
@@ -124,12 +127,12 @@ Rectangle {
             width: 72; height: 30
             text: "删除"
             onClicked: {
-                var ids = headerBar.currentPanel.getCheckedIds()
-                if (ids === "") {
-                    console.log("您没有选择要删除的任务:", ids)
+                var ids = headerBar.currentPanel.getCheckedIdList()
+                if (ids.length === 0) {
+                    console.log("您没有选择要删除的任务:", ids.join(","))
                     return
                 }
-                headerBar.ask("deleteSelected", "确定删除当前页面选择数据吗")
+                headerBar.ask("deleteSelected", "确定删除当前页面选择数据吗", ids)
             }
         }
         MyButton {
@@ -151,10 +154,11 @@ Rectangle {
         id: actionTimer
         property string questionId: ""
         property var panel: null
+        property var ids: []
         interval: 10
         onTriggered: {
             if (questionId === "deleteSelected")
-                panel.deleteSelected()
+                panel.deleteSelected(ids)
             else if (questionId === "clearAll")
                 panel.clearAll()
             G.root.hideLoading()

@@ -38,34 +38,43 @@ Rectangle {
 
     property var pendingLive: ({})
     property bool reloadPending: false
-    // The rows the user paused: they stay checked through the reloads the pause brings, so that
-    // 开始 right after acts on them, until the user changes the selection.
-    property var pausedIds: []
 
     signal clearChecked()
 
     function isRunning() { return running }
 
-    // A new list (rows from the manager, or nothing): every check is dropped but the paused rows'.
-    function setItems(list) {
-        rangeStartId = ""
+    // The panel is the one on screen: it follows its rows.
+    function shown() { return frame !== null && frame.currentPanel === panel }
+
+    // A new list (rows from the manager, or nothing). The list read again keeps the rows the
+    // user checked, by their ids, and the place the user scrolled to: the row at the top stays
+    // where it was while it is listed.
+    function setItems(source) {
+        var next = source && !Array.isArray(source) ? source : null
+        var checkedIds = rows && next ? rows.checkedIds() : []
+        var keptY = rows && next ? list.contentY - list.originY : 0
+        var topIndex = keptY > 0 ? list.indexAt(0, list.contentY) : -1
+        var topRow = topIndex >= 0 ? list.itemAtIndex(topIndex) : null
+        var topId = topRow && topRow.item ? String(topRow.item[idKey]) : ""
+        var topOffset = topRow ? list.contentY - topRow.y : 0
         live = ({})
         pendingLive = ({})
-        rows = list && !Array.isArray(list) ? list : null
-        if (rows) {
-            for (var i = 0; i < pausedIds.length; ++i) {
-                var index = rows.indexOfId(pausedIds[i])
-                if (index >= 0)
-                    rows.setChecked(index, true)
-            }
-        }
+        rows = next
+        if (rows && checkedIds.length > 0)
+            rows.checkIds(checkedIds)
+        if (!rows || rows.indexOfId(rangeStartId) < 0)
+            rangeStartId = ""
         items = rows ? rowList(rows) : []
         ++checkedRevision
-    }
-
-    // Called by a pause with the ids it paused.
-    function keepPausedChecked(ids) {
-        pausedIds = ids.map(function (id) { return String(id) })
+        if (keptY > 0) {
+            list.forceLayout()
+            var index = topId !== "" ? indexOfId(topId) : -1
+            if (index >= 0) {
+                list.positionViewAtIndex(index, ListView.Beginning)
+                keptY = list.contentY - list.originY + topOffset
+            }
+            list.contentY = list.originY + Math.max(0, Math.min(keptY, list.contentHeight - list.height))
+        }
     }
 
     // An array over the rows whose items are made when first read: the array starts with holes,
@@ -114,14 +123,12 @@ Rectangle {
     function getCheckedIds() { return getCheckedIdList().join(",") }
 
     function onItemNodeClicked(id, checked) {
-        pausedIds = []
         var index = indexOfId(id)
         if (index >= 0)
             rows.setChecked(index, checked)
     }
 
     function setAllChecked(checked) {
-        pausedIds = []
         if (rows)
             rows.setAllChecked(checked)
         ++checkedRevision
@@ -132,7 +139,6 @@ Rectangle {
         var item = itemAt(index)
         if (!item)
             return
-        pausedIds = []
         var id = item[idKey]
         if (modifiers & Qt.ControlModifier) {
             var checked = !rows.isChecked(index)

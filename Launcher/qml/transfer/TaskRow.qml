@@ -7,6 +7,7 @@ Rectangle {
     id: row
 
     property var panel: null
+    // A row gone since the list was read has only its id until the list reads its rows again.
     property var item: null
     property int rowIndex: -1
     readonly property var config: G.root.config

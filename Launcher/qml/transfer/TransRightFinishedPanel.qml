@@ -14,8 +14,8 @@ TaskPanel {
         showListOrNotice()
         updateTaskCount(items.length)
     }
-    function deleteSelected() {
-        qUploadModel.deleteUploadTask(getCheckedIds(), false)
+    function deleteSelected(ids) {
+        qUploadModel.deleteUploadTask(ids.join(","), false)
         refresh()
     }
     function clearAll() {
@@ -31,6 +31,15 @@ TaskPanel {
             panel: thisPanel
             item: thisPanel.items[index]
             rowIndex: index
+        }
+    }
+
+    // Uploads that finish or go while the list is on screen show without 刷新.
+    Connections {
+        target: thisPanel.qUploadModel
+        function onNotifyTaskCount() {
+            if (thisPanel.shown())
+                thisPanel.scheduleReload()
         }
     }
 }

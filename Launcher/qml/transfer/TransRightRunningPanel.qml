@@ -30,15 +30,13 @@ TaskPanel {
 
     function start() { qUploadModel.startUpload(getCheckedIds(), true) }
     function pause() {
-        var ids = getCheckedIdList()
-        qUploadModel.pauseUpload(ids.join(","))
-        keepPausedChecked(ids)
+        qUploadModel.pauseUpload(getCheckedIds())
         refresh()
     }
     function retry() { qUploadModel.retry() }
     function priorityProcess(ids) { qUploadModel.priorityUpload(String(ids)) }
-    function deleteSelected() {
-        qUploadModel.deleteUploadTask(getCheckedIds(), true)
+    function deleteSelected(ids) {
+        qUploadModel.deleteUploadTask(ids.join(","), true)
         refresh()
     }
     function clearAll() {
@@ -68,6 +66,8 @@ TaskPanel {
             thisPanel.updateTaskCount(runningCount, finishedCount)
             if (thisPanel.frame && thisPanel.frame.uploadPanelCurrent())
                 thisPanel.dropFooterUnlessQueued()
+            if (thisPanel.shown())
+                thisPanel.scheduleReload()
         }
         function onStatusChanged(tskId, status) {
             if (status >= 0 && status < 6)

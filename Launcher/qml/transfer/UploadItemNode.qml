@@ -5,14 +5,14 @@ import "../js/util.js" as Util
 RunningTaskRow {
     id: row
 
-    status: live && live.status !== undefined ? live.status : (item ? item.status : -1)
-    name: item ? item.resourceName : ""
+    status: live && live.status !== undefined ? live.status : (item && item.status !== undefined ? item.status : -1)
+    name: item && item.resourceName !== undefined ? item.resourceName : ""
     percent: live && live.percent !== undefined ? live.percent
                                                  : (item ? Math.round(item.uploadedSize / item.fileSize * 100) : 0)
     // Only a task that is uploading has a speed; a paused or waiting one has none.
     speed: status !== 4 ? "" : live && live.speed !== undefined ? live.speed : (item && item.speed ? item.speed : "")
     sizeText: item ? Util.formatFileSize(item.fileSize) : ""
-    created: item ? item.created : ""
+    created: item && item.created !== undefined ? item.created : ""
     failed: status === 1
     // The reason read with the list is that of the failure it showed; a later one comes with the
     // next reload.

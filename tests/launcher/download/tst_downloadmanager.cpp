@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace DownloadPaths;
 
 // The download manager with a real task database and the fake platform serving the download
@@ -91,6 +93,9 @@ private slots:
     void reasonsInTheUsersWords();
     void folderWithAFileThatCannotBeFetched_data();
     void folderWithAFileThatCannotBeFetched();
+    void listActionsApplyToTheRowsStates();
+    void sameReasonIsToldOnce();
+    void rowShowsTheSpeedItMovesAt();
 
 private:
     void servePlatform();
@@ -1193,7 +1198,7 @@ void TestDownloadManager::stalledRowShowsTheBytesOnDisk()
     manager.init();
     // The first request is still the only one: the row has not waited for it to be given up.
     QTRY_VERIFY_WITH_TIMEOUT(!percents.isEmpty() && percents.last().at(2).toString() == QLatin1String("50")
-                                 && percents.last().at(3).toString() == QLatin1String("0.0bytes/s"),
+                                 && percents.last().at(3).toString().isEmpty(),
                              15000);
     QCOMPARE(m_server.requestsTo(Data).size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("sr1")), 5, 20000);
@@ -1959,6 +1964,124 @@ void TestDownloadManager::folderWithAFileThatCannotBeFetched()
                 && finished.last().last().toBool());
     QCOMPARE(manager.downloadedState(true, false, false, "fold-1", "Trip", "", "", true, "", 25, 1, 0, 0), 2);
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+}
+
+// 暂停, 开始, 优先 and 一键重试 act only on rows in a state they apply to: a finished row stays
+// finished, another user's row is not touched, and 开始 on a row under way says nothing of a queue.
+void TestDownloadManager::listActionsApplyToTheRowsStates()
+{
+    maxDownloadTaskCount = 1;
+    m_files.insert(QStringLiteral("d.bin"), downloadTestData(4000, 3));
+    m_files.insert(QStringLiteral("r.bin"), downloadTestData(4000, 4));
+    QVERIFY(m_db.insertTask(QStringLiteral("done"), 0, fileInfo({serviceFileEntry(QStringLiteral("d.bin"), 4000)})));
+    QVERIFY(m_db.insertTask(QStringLiteral("other"), 0, QString(), QStringLiteral("other-row"), QStringLiteral("T1"),
+                            QStringLiteral("U2")));
+    LogCapture log;
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("done")), 5, 10000);
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+    // A list that still shows it running: each action on it leaves it finished.
+    manager.pauseDownload({QStringLiteral("done"), QStringLiteral("other-row")});
+    manager.priorityDownload({QStringLiteral("done"), QStringLiteral("other-row")});
+    manager.startDownload({QStringLiteral("done")}, false);
+    manager.retry();
+    QCOMPARE(rowStatus(QStringLiteral("done")), 5);
+    QCOMPARE(m_db.count(QStringLiteral("ID='other-row' and STATUS=0 and PRIORITY=0")), 1);
+    QCOMPARE(m_db.count(QStringLiteral("PRIORITY<>0")), 0);
+
+    // 开始 on the row that runs: nothing waits, nothing is said.
+    m_dataDelayMs = 1500;
+    QVERIFY(m_db.insertTask(QStringLiteral("run"), 0, fileInfo({serviceFileEntry(QStringLiteral("r.bin"), 4000)})));
+    manager.startDownload({QStringLiteral("run")}, false);
+    QTRY_COMPARE(rowStatus(QStringLiteral("run")), 3);
+    manager.startDownload({QStringLiteral("run")}, false);
+    QVERIFY(!log.contains(QStringLiteral("超出任务数")));
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("run")), 5, 10000);
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+}
+
+// A platform that keeps refusing with 502 is tried again at every probe; the row's reason is told
+// once, and again when it changes.
+void TestDownloadManager::sameReasonIsToldOnce()
+{
+    DownloadManager::setOutageProbeMsForTesting(200);
+    m_files.insert(QStringLiteral("u.bin"), downloadTestData(5000, 5));
+    QVERIFY(m_db.insertTask(QStringLiteral("u1"), 0, fileInfo({serviceFileEntry(QStringLiteral("u.bin"), 5000)})));
+    const auto status = std::make_shared<int>(502);
+    m_dataReply = [status](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.status = *status;
+        return reply;
+    };
+    LogCapture log;
+    DownloadManager manager(nullptr);
+    manager.init();
+    const QString told502 = QStringLiteral("DownloadManager toast: \"平台暂不可用(HTTP 502)");
+    const QString told503 = QStringLiteral("DownloadManager toast: \"平台暂不可用(HTTP 503)");
+    const QString resumed = QStringLiteral("DownloadManager the platform answers again, restarting:");
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(resumed) >= 3 && rowStatus(QStringLiteral("u1")) == 4, 15000);
+    QCOMPARE(log.count(told502), 1);
+    *status = 503;
+    const int tries = log.count(resumed);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(resumed) >= tries + 3 && rowStatus(QStringLiteral("u1")) == 4, 15000);
+    QCOMPARE(log.count(told503), 1);
+    QCOMPARE(log.count(told502), 1);
+    // The user's own try is answered.
+    manager.pauseDownload({QStringLiteral("u1")});
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+    manager.startDownload({QStringLiteral("u1")}, false);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told503), 2, 10000);
+    manager.pauseDownload({QStringLiteral("u1")});
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+}
+
+// A row moving slowly shows the speed it moves at, soon and again each second; a row that stalls
+// or stops shows none, in its notices and in the list.
+void TestDownloadManager::rowShowsTheSpeedItMovesAt()
+{
+    const int size = 400 * 1024;
+    m_files.insert(QStringLiteral("slow.bin"), downloadTestData(size, 9));
+    const QString served =
+        writeServedFile(m_db.tree.homeDir() + QStringLiteral("/served/slow.bin"), m_files.value(QStringLiteral("slow.bin")));
+    QVERIFY(!served.isEmpty());
+    m_servedFromDisk.insert(QStringLiteral("slow.bin"), served);
+    m_server.setFileRate(40 * 1024);
+    QVERIFY(m_db.insertTask(QStringLiteral("slow"), 0, fileInfo({serviceFileEntry(QStringLiteral("slow.bin"), size)})));
+    DownloadManager manager(nullptr);
+    manager.taskInDownloadRunning(true);
+    QSignalSpy notices(&manager, &DownloadManager::percentSign);
+    manager.init();
+    const auto speedOf = [](const QList<QVariant> &notice) { return notice.at(3).toString(); };
+    QTRY_VERIFY_WITH_TIMEOUT(notices.size() >= 2 && speedOf(notices.last()).endsWith(QLatin1String("KB/s")), 5000);
+    const double kib = speedOf(notices.last()).chopped(4).toDouble();
+    QVERIFY2(kib >= 10 && kib <= 160, qPrintable(speedOf(notices.last())));
+    const QJsonObject running = manager.getDownloadingList().value(QStringLiteral("list")).toArray().at(0).toObject();
+    QVERIFY2(running.value(QStringLiteral("speed")).toString().endsWith(QLatin1String("KB/s")),
+             qPrintable(running.value(QStringLiteral("speed")).toString()));
+    manager.pauseDownload({QStringLiteral("slow")});
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+    const QJsonObject paused = manager.getDownloadingList().value(QStringLiteral("list")).toArray().at(0).toObject();
+    QCOMPARE(paused.value(QStringLiteral("status")).toInt(), 2);
+    QCOMPARE(paused.value(QStringLiteral("speed")).toString(), QString());
+    for (const QList<QVariant> &notice : qAsConst(notices))
+        QVERIFY2(!speedOf(notice).startsWith(QLatin1String("0.0")) && speedOf(notice) != QLatin1String("1MB/s"),
+                 qPrintable(speedOf(notice)));
+
+    // It stalls half-way: once nothing comes, its notice carries no speed.
+    notices.clear();
+    m_server.setFileRate(0);
+    m_servedFromDisk.clear();
+    m_stallFirstAt.insert(QStringLiteral("slow.bin"), size / 2);
+    QDir(m_db.downloadFolder()).removeRecursively();
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set PROGRESS=0")));
+    DownloadThread::setStallTimeoutMsForTesting(4000);
+    manager.startDownload({QStringLiteral("slow")}, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty() && speedOf(notices.last()).isEmpty()
+                                 && notices.last().at(2).toInt() > 0,
+                             5000);
+    manager.pauseDownload({QStringLiteral("slow")});
+    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
 }
 
 QTEST_MAIN(TestDownloadManager)

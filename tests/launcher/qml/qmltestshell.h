@@ -48,6 +48,8 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE void setMountAvailable(bool on) { rcloneCanMount = on; }
+    // How tasks reach the media (0: files on a mounted share); gives the mode it replaces.
+    Q_INVOKABLE int setWorkMode(int mode) { return std::exchange(workMode, mode); }
     Q_INVOKABLE void setLoginUser(const QString &tenantId, const QString &userId)
     {
         loginUser->tenantId = tenantId;
@@ -214,7 +216,11 @@ public:
     Q_INVOKABLE void capRequestTimeouts(int ms) { WebNet::setTimeoutCapForTesting(ms); }
     Q_INVOKABLE void setCurrentTab(int tab) { baseSlots->updateCurrentTab(tab); }
 
+    // Download workers still running: a case that started downloads ends once they have.
+    Q_INVOKABLE int downloadWorkers() const { return downloadManager ? downloadManager->workerCount() : 0; }
+
     BaseSlotsClass *baseSlots = nullptr;
+    DownloadManager *downloadManager = nullptr;
 
     ~TestShell() override
     {
@@ -485,6 +491,7 @@ public slots:
         configure();
         m_objects = std::make_unique<ShellObjects>(m_tree->root());
         m_testShell.baseSlots = &m_objects->baseSlots;
+        m_testShell.downloadManager = &m_objects->downloadManager;
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -496,6 +503,7 @@ public slots:
     void cleanupTestCase()
     {
         m_testShell.baseSlots = nullptr;
+        m_testShell.downloadManager = nullptr;
         m_objects.reset();
         WebNet::setTimeoutCapForTesting(0);
     }

@@ -139,7 +139,8 @@ TestCase {
         compare(failed.percentText, "25%")
         compare(String(failed.progressColor), "#ffa724")
         var row = rowAt(p, p.indexOfId("run"))
-        compare(row.speed, "0k/S")
+        // Waiting, it moves nothing and shows no speed.
+        compare(row.speed, "")
         DownloadManager.percentSign("run", "res-run", "37", "1.5MB/s")
         tryCompare(row, "percentText", "37%")
         compare(row.barValue, 0.37)
@@ -151,6 +152,8 @@ TestCase {
         tryCompare(row, "percentText", "100%")
         DownloadManager.percentSign("run", "res-run", "x", "1MB/s")
         tryCompare(row, "percentText", "0%")
+        // The manager writes the row, then tells.
+        TestShell.sql("update TSK_DOWNLOAD set STATUS=2 where TASKID='run'")
         DownloadManager.statusChanged("run", 2)
         tryCompare(row, "status", 2)
     }
@@ -172,9 +175,12 @@ TestCase {
         var row = rowAt(p, p.indexOfId("run"))
         DownloadManager.percentSign("run", "res-run", "100", "1MB/s")
         tryCompare(row, "percentText", "100%")
+        TestShell.sql("update TSK_DOWNLOAD set STATUS=4 where TASKID='run'")
         DownloadManager.statusChanged("run", 4)
         tryCompare(row, "status", 4)
         compare(row.percentText, "99%")
+        // Failed, it moves nothing: the speed it had is gone.
+        compare(row.speed, "")
         compare(row.barValue, 0.99)
     }
 
@@ -235,13 +241,14 @@ TestCase {
         mouseClick(button("priorityButton"))
         compare(TestShell.sql("select PRIORITY from TSK_DOWNLOAD where TASKID=?", first), 1)
         compare(TestShell.sql("select sum(PRIORITY) from TSK_DOWNLOAD"), 1)
-        compare(p.getCheckedIdList(), [])
+        // The list read again keeps the rows the user chose.
+        compare(p.getCheckedIdList(), first)
         clickRow(p, 0)
         var chosen = p.getCheckedIdList()
         addDownload("late", 0, 1000, 0)
         DownloadManager.refresh()
         tryVerify(function () { return p.items.length === 7 })
-        compare(p.getCheckedIdList(), [])
+        compare(p.getCheckedIdList(), chosen)
         clickRow(p, p.indexOfId(chosen[0]))
         clickRow(p, p.indexOfId(chosen[0]) + 1, Qt.ShiftModifier)
         var toDelete = p.getCheckedIdList()
@@ -296,7 +303,168 @@ TestCase {
         clickRow(p, p.indexOfId("other"))
         compare(p.getCheckedIdList(), ["other"])
         p.refresh()
-        compare(p.getCheckedIdList(), [])
+        compare(p.getCheckedIdList(), ["other"])
+    }
+
+    function test_listFollowsItsRows_data() {
+        return [{ tag: "running downloads", entry: "leftPanelDownloading", download: true, status: 2, label: "正在下载(" },
+                { tag: "finished downloads", entry: "leftPanelDownloaded", download: true, status: 5, label: "下载完成(" },
+                { tag: "finished uploads", entry: "leftPanelUploaded", download: false, status: 6, label: "上传完成(" }]
+    }
+
+    // A list on screen follows its rows without 刷新: rows that end, go or come show once the
+    // manager has counted them, the count agrees with the rows, and the user's scroll place and
+    // checked row stay.
+    function test_listFollowsItsRows(data) {
+        var table = data.download ? "TSK_DOWNLOAD" : "TSK_UPLOAD"
+        var idColumn = data.download ? "TASKID" : "ID"
+        TestShell.sql("begin")
+        for (var i = 0; i < 60; ++i) {
+            var id = "r" + (i < 10 ? "0" : "") + i
+            if (data.download)
+                addDownload(id, data.status, 1000, data.status === 5 ? 1000 : 0, "2026-01-02 10:00:" + (i < 10 ? "0" : "") + i)
+            else
+                addUpload(id, data.status, "Launcher", 1000, 1000)
+        }
+        TestShell.sql("commit")
+        select(data.entry)
+        var p = transfer.currentPanel
+        compare(p.items.length, 60)
+        var view = list(p)
+        view.contentY = view.originY + 600
+        var chosen = p.items[22][p.idKey]
+        clickRow(p, 22)
+        compare(p.getCheckedIdList(), [chosen])
+        function topRow() {
+            var row = view.itemAtIndex(view.indexAt(0, view.contentY))
+            return { "id": row.item[p.idKey], "y": row.mapToItem(view, 0, 0).y }
+        }
+        var top = topRow()
+        // Three rows end elsewhere or go, one comes; the manager counts them (a login does).
+        var gone = ["r01", "r02", "r03"]
+        if (data.status === 2)
+            TestShell.sql("update TSK_DOWNLOAD set STATUS=5 where TASKID in (?,?,?)", gone)
+        else
+            TestShell.sql("delete from " + table + " where " + idColumn + " in (?,?,?)", gone)
+        if (data.download) {
+            addDownload("new", data.status, 1000, data.status === 5 ? 1000 : 0, "2026-01-03 10:00:00")
+            DownloadManager.init()
+        } else {
+            addUpload("new", data.status, "Launcher", 1000, 1000)
+            QUploadModel.init()
+        }
+        tryVerify(function () { return p.items.length === 58 }, 3000, "rows: " + p.items.length)
+        verify(p.indexOfId("new") >= 0)
+        verify(p.indexOfId("r02") < 0)
+        tryCompare(entry(data.entry), "text", data.label + "58)")
+        compare(p.getCheckedIdList(), [chosen])
+        // The row at the top stays there.
+        compare(topRow(), top)
+        verify(rowAt(p, p.indexOfId(chosen)).checked)
+    }
+
+    // Started by 开始, two rows download and finish while the list is on screen: without 刷新 the
+    // running list drops them, and the finished list, the counts and the badge have them.
+    function test_downloadsFinishWhileShown() {
+        // The files are copied from where the share is mounted.
+        var workMode = TestShell.setWorkMode(0)
+        try {
+            for (var id of ["a", "b", "c"]) {
+                addDownload(id, 2, 6, 0)
+                var source = TestShell.makeTextFile("sources/" + id + ".bin", "data-" + id)
+                verify(TestShell.sql("update TSK_DOWNLOAD set LOW_PATH=?, TASKFILEINFO=? where TASKID=?",
+                                     [source, JSON.stringify([{ "fileName": id + ".bin", "fileSize": 6 }]), id]))
+            }
+            select("leftPanelUploaded")
+            select("leftPanelDownloading")
+            var p = transfer.currentPanel
+            compare(p.items.length, 3)
+            tryCompare(entry("leftPanelDownloading"), "text", "正在下载(3)")
+            clickRow(p, p.indexOfId("a"))
+            clickRow(p, p.indexOfId("b"), Qt.ControlModifier)
+            mouseClick(button("startButton"))
+            tryVerify(function () { return p.items.length === 1 }, 10000, "the finished rows are still listed")
+            compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where STATUS=5"), 2)
+            compare(p.items[0].id, "c")
+            tryCompare(entry("leftPanelDownloading"), "text", "正在下载(1)")
+            tryCompare(entry("leftPanelDownloaded"), "text", "下载完成(2)")
+            compare(header.downloadBadge.text, "1")
+            select("leftPanelDownloaded")
+            compare(transfer.currentPanel.items.length, 2)
+        } finally {
+            // The workers end with the login; the case ends once they have.
+            DownloadManager.logout()
+            tryVerify(function () { return TestShell.downloadWorkers() === 0 }, 10000, "download workers still running")
+            DownloadManager.init()
+            TestShell.setWorkMode(workMode)
+        }
+    }
+
+    function test_deleteAfterAReload_data() {
+        return [{ tag: "download", download: true, entry: "leftPanelDownloading" },
+                { tag: "upload", download: false, entry: "leftPanelUploading" }]
+    }
+
+    // The list reads its rows again between 删除 and 确定 (another row finished): 确定 deletes
+    // the row the user checked.
+    function test_deleteAfterAReload(data) {
+        var table = data.download ? "TSK_DOWNLOAD" : "TSK_UPLOAD"
+        var idColumn = data.download ? "TASKID" : "ID"
+        for (var id of ["a", "b", "c"]) {
+            if (data.download)
+                addDownload(id, 2, 1000, 0)
+            else
+                addUpload(id, 3, "Launcher", 1000, 0)
+        }
+        select("leftPanelUploaded")
+        select(data.entry)
+        var p = transfer.currentPanel
+        compare(p.items.length, 3)
+        clickRow(p, p.indexOfId("b"))
+        mouseClick(button("deleteButton"))
+        var dialog = transfer.headerBar.messageDialog
+        tryCompare(dialog, "opened", true)
+        TestShell.sql("update " + table + " set STATUS=? where " + idColumn + "='c'", [data.download ? 5 : 6])
+        if (data.download)
+            DownloadManager.refresh()
+        else
+            QUploadModel.refresh()
+        tryVerify(function () { return p.items.length === 2 })
+        mouseClick(findChild(dialog.contentItem, "messageDialogConfirm"))
+        tryVerify(function () { return p.items.length === 1 })
+        compare(TestShell.sql("select count(*) from " + table + " where " + idColumn + "='b'"), 0)
+        compare(TestShell.sql("select count(*) from " + table), 2)
+    }
+
+    function test_finishedRowStaysFinished_data() {
+        return [{ tag: "download", download: true, entry: "leftPanelDownloading", status: 2, finished: 5 },
+                { tag: "upload", download: false, entry: "leftPanelUploading", status: 3, finished: 6 }]
+    }
+
+    // Rows that finished while listed as running, before the list has read them again: 开始 and
+    // 暂停 leave them finished.
+    function test_finishedRowStaysFinished(data) {
+        var table = data.download ? "TSK_DOWNLOAD" : "TSK_UPLOAD"
+        var idColumn = data.download ? "TASKID" : "ID"
+        for (var id of ["x1", "x2"]) {
+            if (data.download)
+                addDownload(id, data.status, 1000, 0)
+            else
+                addUpload(id, data.status, "Launcher", 1000, 0)
+        }
+        select("leftPanelUploaded")
+        select(data.entry)
+        var p = transfer.currentPanel
+        compare(p.items.length, 2)
+        clickRow(p, 0)
+        clickRow(p, 1, Qt.ShiftModifier)
+        TestShell.sql("update " + table + " set STATUS=?", [data.finished])
+        mouseClick(button("startButton"))
+        compare(TestShell.sql("select count(*) from " + table + " where STATUS=?", [data.finished]), 2)
+        compare(p.items.length, 2)
+        mouseClick(button("pauseButton"))
+        compare(TestShell.sql("select count(*) from " + table + " where STATUS=?", [data.finished]), 2)
+        tryVerify(function () { return p.items.length === 0 })
     }
 
     function test_clearRunningDownloads() {

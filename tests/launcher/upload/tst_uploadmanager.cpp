@@ -512,18 +512,34 @@ void TestUploadManager::pauseDeleteClearPriority()
     QVERIFY(bed.insertTask("v", f, {{"ISVASEPARATE", 1}, {"STATUS", 1}}));
     QVERIFY(bed.insertTask("v1", f, {{"ISVASEPARATE", 1}, {"PARENTID", "v"}, {"STATUS", 1}}));
     QVERIFY(bed.insertTask("i", f, {{"SOURCE", "Import"}, {"STATUS", 1}}));
+    // A finished file of the group, a finished task, and another user's task.
+    QVERIFY(bed.insertTask("v2", f, {{"ISVASEPARATE", 1}, {"PARENTID", "v"}, {"STATUS", 6}}));
+    QVERIFY(bed.insertTask("done", f, {{"STATUS", 6}}));
+    QVERIFY(bed.insertTask("x", f, {{"CREATEUSERID", "U2"}}));
     LogCapture log;
     UploadManager manager(nullptr);
 
     manager.pauseUpload("w,v");
     QCOMPARE(bed.value("w", "STATUS").toInt(), 3);
     QCOMPARE(bed.value("v1", "STATUS").toInt(), 3);
+    QCOMPARE(bed.value("v2", "STATUS").toInt(), 6);
     manager.pauseUpload("m");
     QCOMPARE(bed.value("m", "STATUS").toInt(), 5);
     QVERIFY(log.contains("任务【m.mp4】正在入库中...,不能暂停"));
+    // Nothing to pause in a finished task, nor in another user's; nothing is said of them.
+    manager.pauseUpload("done,x");
+    QCOMPARE(bed.value("done", "STATUS").toInt(), 6);
+    QCOMPARE(bed.value("x", "STATUS").toInt(), 2);
+    QCOMPARE(log.count("正在入库中"), 1);
 
-    manager.priorityUpload("w");
+    manager.priorityUpload("w,done,x");
     QCOMPARE(bed.value("w", "PRIORITY").toInt(), 1);
+    QCOMPARE(bed.value("done", "PRIORITY").toInt(), 0);
+    QCOMPARE(bed.value("x", "PRIORITY").toInt(), 0);
+    manager.deleteUploadTask("x", true);
+    QCOMPARE(bed.value("x", "STATUS").toInt(), 2);
+    manager.deleteUploadTask("done", false);
+    QVERIFY(!bed.value("done", "ID").isValid());
 
     manager.deleteUploadTask("v", true);
     QVERIFY(!bed.value("v", "ID").isValid());
@@ -539,7 +555,8 @@ void TestUploadManager::pauseDeleteClearPriority()
     QVERIFY(!bed.value("w", "ID").isValid());
     QVERIFY(!bed.value("m", "ID").isValid());
     manager.logout();
-    QCOMPARE(bed.rowCount(), 0); // the parked submission's row went with the clear
+    QCOMPARE(bed.rowCount(), 1); // the parked submission's row went with the clear; another user's stays
+    QCOMPARE(bed.value("x", "STATUS").toInt(), 2);
 }
 
 void TestUploadManager::automaticRetryReportsEachFailure()
