@@ -108,8 +108,8 @@ bool processGone(const QString &pid)
 
 // Mount programs that a Launcher of this program folder started for this account on this
 // remote-control port and that outlived it: the command line Launcher gives, the remote-control
-// credentials in the environment, this folder as their owner (an earlier Launcher named none),
-// and no running Launcher as their parent.
+// credentials in the environment, this folder as their owner (an earlier Launcher named none: its
+// mount program counts once it has been orphaned), and no running Launcher as their parent.
 QStringList leftoverMountPrograms(quint16 port)
 {
     const QList<QByteArray> command{"rclone", "rcd", QStringLiteral("--rc-addr=127.0.0.1:%1").arg(port).toLatin1(), ""};
@@ -126,19 +126,23 @@ QStringList leftoverMountPrograms(quint16 port)
         const QList<QByteArray> environment = procFile(pid, "environ").split('\0');
         bool user = false;
         bool password = false;
-        bool ours = true;
+        QByteArray named; // the owner entry, when there is one
         for (const QByteArray &entry : environment) {
             user = user || entry.startsWith("RCLONE_RC_USER=");
             password = password || entry.startsWith("RCLONE_RC_PASS=");
             if (entry.startsWith(anyOwner))
-                ours = entry == owner;
+                named = entry;
         }
-        if (!user || !password || !ours)
+        if (!user || !password || (!named.isEmpty() && named != owner))
             continue;
         const QByteArray stat = procFile(pid, "stat");
         const QString parent = QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(1));
         if (parent == self || QFileInfo(QStringLiteral("/proc/%1/exe").arg(parent)).symLinkTarget().endsWith(
                                   QLatin1String("/Launcher")))
+            continue;
+        // One that names no owner outlived the program that started it only once the system or
+        // the user's service manager has taken it over.
+        if (named.isEmpty() && parent != QLatin1String("1") && procFile(parent, "comm").trimmed() != "systemd")
             continue;
         found.append(pid);
     }

@@ -77,12 +77,22 @@ bool processEnded(qint64 pid)
     return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
-// A process this case started that must not outlive it, ended by SIGKILL at the end of the case.
+// A process this case started that must not outlive it, ended by SIGKILL at the end of the case
+// with the children it runs.
 struct EndsWithTheCase
 {
     ~EndsWithTheCase()
     {
-        if (pid > 0 && !processEnded(pid))
+        if (pid <= 0)
+            return;
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (children.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &child : children.readAll().split(' ')) {
+                if (child.trimmed().toLongLong() > 0)
+                    ::kill(pid_t(child.trimmed().toLongLong()), SIGKILL);
+            }
+        }
+        if (!processEnded(pid))
             ::kill(pid_t(pid), SIGKILL);
     }
     qint64 pid = 0;
@@ -400,11 +410,16 @@ void TestMountControl::leftoverOfItsOwnIsEnded_data()
 {
     QTest::addColumn<QString>("owner");     // the program folder the leftover names; null: none
     QTest::addColumn<QStringList>("extra"); // more arguments on its command line
+    QTest::addColumn<bool>("parentRuns");   // the program that started it still runs
     QTest::addColumn<bool>("ended");
-    QTest::newRow("left by a Launcher of this folder") << "this" << QStringList() << true;
-    QTest::newRow("left by an earlier Launcher, which named no folder") << QString() << QStringList() << true;
-    QTest::newRow("a mount program of another folder") << "/opt/another/bin" << QStringList() << false;
-    QTest::newRow("another rclone server of this account") << QString() << QStringList{"--rc-serve"} << false;
+    QTest::newRow("left by a Launcher of this folder") << "this" << QStringList() << false << true;
+    QTest::newRow("left by an earlier Launcher, which named no folder")
+        << QString() << QStringList() << false << true;
+    QTest::newRow("started by a program that still runs, naming no folder")
+        << QString() << QStringList() << true << false;
+    QTest::newRow("a mount program of another folder") << "/opt/another/bin" << QStringList() << false << false;
+    QTest::newRow("another rclone server of this account")
+        << QString() << QStringList{"--rc-serve"} << false << false;
 }
 
 // A start that finds its own mount program left running (by a Launcher that ended without it)
@@ -416,8 +431,10 @@ void TestMountControl::leftoverOfItsOwnIsEnded()
 #else
     QFETCH(QString, owner);
     QFETCH(QStringList, extra);
+    QFETCH(bool, parentRuns);
     QFETCH(bool, ended);
-    // Started as a Launcher starts it, but detached: nobody waits for it any more.
+    // Started as a Launcher starts it, but detached: nobody waits for it any more, or a shell
+    // that runs on waits for it.
     QProcess start;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("RCLONE_RC_USER"), QStringLiteral("earlier-user"));
@@ -425,9 +442,17 @@ void TestMountControl::leftoverOfItsOwnIsEnded()
     if (!owner.isNull())
         environment.insert(QStringLiteral("LAUNCHER_MOUNT_FOLDER"), owner == "this" ? appPath : owner);
     start.setProcessEnvironment(environment);
-    start.setProgram(m_tree->programDir() + QStringLiteral("/tm_mount_intel"));
-    start.setArguments(QStringList{QStringLiteral("rcd"), QStringLiteral("--rc-addr=127.0.0.1:%1").arg(m_port->port())}
-                       + extra);
+    const QStringList command = QStringList{m_tree->programDir() + QStringLiteral("/tm_mount_intel"),
+                                            QStringLiteral("rcd"),
+                                            QStringLiteral("--rc-addr=127.0.0.1:%1").arg(m_port->port())}
+                                + extra;
+    if (parentRuns) {
+        start.setProgram(QStringLiteral("sh"));
+        start.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\"; :")} + command);
+    } else {
+        start.setProgram(command.first());
+        start.setArguments(command.mid(1));
+    }
     start.setStandardOutputFile(QProcess::nullDevice());
     start.setStandardErrorFile(QProcess::nullDevice());
     EndsWithTheCase leftover;
