@@ -62,7 +62,9 @@ void TestHomeCheck::blamesOnlyWhatTheTestsMake_data()
     QTest::newRow("other programs' caches and settings")
         << desktopHome
         << QStringList{".cache/gstreamer-1.0/", ".cache/mesa_shader_cache/", ".cache/fontconfig/",
-                       ".config/vlc/", ".local/share/recently-used.xbel", "Music/"}
+                       ".config/vlc/", ".local/share/recently-used.xbel", "Music/",
+                       // scripts/render-shell, which no test runs
+                       ".cache/render_shell/"}
         << QStringList{".config/pulse/"} << QString();
     QTest::newRow("Qt's test-mode folder") << desktopHome << QStringList{".qttest/"} << QStringList()
                                            << "added   .qttest";

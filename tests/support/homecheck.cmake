@@ -7,9 +7,10 @@
 # folder) is not the tests' doing and is not watched.
 #
 # Watched are the entries named for
-# - this project's programs and test programs (Launcher, Clipdeck, install, standin-platform, the
-#   benchmark and test helpers, tst_*): Qt keeps their caches, QML caches, web engine data and
-#   settings in folders and files named for the program;
+# - the programs the tests run (Launcher, Clipdeck, install, standin-platform, the test programs
+#   tst_* and their helper programs): Qt keeps their caches, QML caches, web engine data and
+#   settings in folders and files named for the program. The benchmarks and the render programs
+#   of the scripts run outside the tests, and what they make is not the tests' doing;
 # - Qt's test-mode folder .qttest, Qt's own settings QtProject, the web engine's certificate store
 #   .pki;
 # - what Launcher and install write for the desktop: the ekolt folders and entries (the scheme
@@ -23,7 +24,7 @@ if(home STREQUAL "" OR NOT IS_DIRECTORY "${home}")
     return()
 endif()
 
-set(programs "(Launcher|Clipdeck|install|standin-platform|downloadrunner|entry_argrecorder|maketaskdb|minimal_player|render_shell|render_viewer|svgtopng|upload_receiver|[a-z]+_(bench|probe)|tst_[A-Za-z0-9_]+)([.-].*)?")
+set(programs "(Launcher|Clipdeck|install|standin-platform|downloadrunner|entry_argrecorder|singleinstance_probe|upload_probe|tst_[A-Za-z0-9_]+)([.-].*)?")
 set(desktopEntries "\\.?ekolt.*|mimeapps\\.list")
 set(watched_ "^(${programs}|\\.qttest|\\.pki|Desktop|DownloadPath|${desktopEntries}|QtProject(\\.conf)?)$")
 foreach(folder .cache .config .local .local/share .local/state)
