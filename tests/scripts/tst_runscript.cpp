@@ -284,7 +284,7 @@ void TestRunScript::terminalShowsErrorsOnly()
     QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
     QVERIFY(run.waitForFinished(kWaitMs));
     const QString terminal = run.terminal();
-    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(run.exitCode() == 0, qPrintable(terminal + build.clientOutput()));
 
     // Ordinary output stays in the logs, which came before the errors in the same files.
     QVERIFY2(!terminal.contains(QStringLiteral("planted ordinary")), qPrintable(terminal));
