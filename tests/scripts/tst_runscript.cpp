@@ -83,7 +83,8 @@ public:
                // start, saying what the test has it say), it writes a line of its own log, starts
                // the viewer when there is one, and runs until the test has it end with a status,
                // be killed or restart: as the real one after a logout, it then starts a process
-               // of itself in a session of its own and ends. The restarted one is told how to end
+               // of itself in a session of its own and ends once that one runs (the real one's
+               // start returns once the new program runs). The restarted one is told how to end
                // through files of its own (launcher-end.restarted).
                && writeProgram(build + QStringLiteral("/stage/bin/Launcher"),
                                "#!/bin/sh\n"
@@ -97,7 +98,8 @@ public:
                                "finish() {\n"
                                "    how=\"$(cat \"$end\")\"\n"
                                "    [ \"$how\" = kill ] && kill -KILL $$\n"
-                               "    [ \"$how\" = restart ] && { setsid \"$0\" restartLauncher & exit 0; }\n"
+                               "    [ \"$how\" = restart ] && { setsid \"$0\" restartLauncher &\n"
+                               "        while [ ! -e \"$LAUNCHER_END.restarted.pid\" ]; do sleep 0.1; done; exit 0; }\n"
                                "    exit \"${how:-0}\"\n"
                                "}\n"
                                "[ -e \"$end\" ] && { cat \"$end.says\" >&2; finish; }\n"
