@@ -462,7 +462,7 @@ void TestRunScript::restartedLauncherIsWatched()
         run.pressCtrlC();
     else
         QVERIFY(tell(build.path(QStringLiteral("launcher-end.restarted")), end));
-    QVERIFY(run.waitForFinished(kWaitMs));
+    QVERIFY2(run.waitForFinished(kWaitMs), qPrintable(run.terminal() + build.clientOutput()));
     const QString terminal = run.terminal();
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), status);
