@@ -106,9 +106,11 @@ public:
                                "echo \"[2026-01-01 10:00:00][Debug][0x1][main.cpp:1]planted own log line${1:+ of $1}\" "
                                ">> \"$(dirname \"$0\")/../log/log_20260101.txt\"\n"
                                "viewer=\"$(dirname \"$0\")/Clipdeck/Clipdeck\"\n"
-                               "[ -x \"$viewer\" ] && setsid sh -c "
+                               // Only the viewer runs in the background: a program that
+                               // outlives the Launcher goes to the script's watcher.
+                               "if [ -x \"$viewer\" ]; then setsid sh -c "
                                "'echo \"(Clipdeck:1): GStreamer-WARNING **: planted viewer warning\" >&2; "
-                               "exec \"$0\" 300' \"$viewer\" &\n"
+                               "exec \"$0\" 300' \"$viewer\" & fi\n"
                                "while [ ! -e \"$end\" ]; do sleep 0.1; done\n"
                                "finish\n")
                && QDir().mkpath(build + QStringLiteral("/stage/conf"))
