@@ -217,6 +217,9 @@ void BaseSlotsClass::authSuccessSlot(QJsonObject jsonObj)
         qWarning() << "authSuccessSlot: the login gave no user id or no tenant id for login mode" << loginMode
                    << "; nobody is logged in";
         openLoginWindow();
+        if (m_loginWindow)
+            m_loginWindow->showNotice(QStringLiteral("登录未完成：门户返回的登录信息中缺少当前登录方式所需的账号或租户标识，"
+                                                     "请联系管理员检查客户端的登录方式设置"));
         return;
     }
     *loginUser = user;

@@ -6,15 +6,26 @@
 #include "global.h"
 #include "webnet.h"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <QFile>
+#include <QFileInfo>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 
 bool rcloneCanMount = false;
 bool rcloneConfigCreated = false;
@@ -51,6 +62,111 @@ bool waitForRemoteControl(QProcess *process, int timeoutMs)
     }
     return false;
 }
+
+// The environment variable that names the program folder of the Launcher that started a mount
+// program: a start tells its own leftovers from another installation's mount program by it.
+const QString kMountOwnerVariable = QStringLiteral("LAUNCHER_MOUNT_FOLDER");
+
+// The mount program's process: on Linux it ends with the Launcher that started it, however that
+// ends (退出, a crash, SIGKILL). The kernel sends it SIGTERM then, on which rclone unmounts what
+// it mounted and ends.
+class MountProgramProcess : public QProcess
+{
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override
+    {
+#ifdef Q_OS_LINUX
+        // In the child, between fork and exec: a Launcher that ended in between is not there to
+        // be watched any more.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != m_launcher)
+            ::_exit(1);
+#endif
+    }
+
+private:
+#ifdef Q_OS_LINUX
+    const pid_t m_launcher = ::getpid();
+#endif
+};
+
+#ifdef Q_OS_LINUX
+QByteArray procFile(const QString &pid, const char *name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid, QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool processGone(const QString &pid)
+{
+    const QByteArray stat = procFile(pid, "stat");
+    const int end = stat.lastIndexOf(')');
+    return end < 0 || stat.mid(end + 2, 1) == "Z";
+}
+
+// Mount programs that a Launcher of this program folder started for this account on this
+// remote-control port and that outlived it: the command line Launcher gives, the remote-control
+// credentials in the environment, this folder as their owner (an earlier Launcher named none: its
+// mount program counts once it has been orphaned), and no running Launcher as their parent.
+QStringList leftoverMountPrograms(quint16 port)
+{
+    const QList<QByteArray> command{"rclone", "rcd", QStringLiteral("--rc-addr=127.0.0.1:%1").arg(port).toLatin1(), ""};
+    const QByteArray owner = (kMountOwnerVariable + QLatin1Char('=') + appPath).toUtf8();
+    const QByteArray anyOwner = (kMountOwnerVariable + QLatin1Char('=')).toUtf8();
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    QStringList found;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString &pid : pids) {
+        if (pid == self || QFileInfo(QStringLiteral("/proc/") + pid).ownerId() != ::getuid())
+            continue;
+        if (procFile(pid, "cmdline").split('\0') != command)
+            continue;
+        const QList<QByteArray> environment = procFile(pid, "environ").split('\0');
+        bool user = false;
+        bool password = false;
+        QByteArray named; // the owner entry, when there is one
+        for (const QByteArray &entry : environment) {
+            user = user || entry.startsWith("RCLONE_RC_USER=");
+            password = password || entry.startsWith("RCLONE_RC_PASS=");
+            if (entry.startsWith(anyOwner))
+                named = entry;
+        }
+        if (!user || !password || (!named.isEmpty() && named != owner))
+            continue;
+        const QByteArray stat = procFile(pid, "stat");
+        const QString parent = QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(1));
+        if (parent == self || QFileInfo(QStringLiteral("/proc/%1/exe").arg(parent)).symLinkTarget().endsWith(
+                                  QLatin1String("/Launcher")))
+            continue;
+        // One that names no owner outlived the program that started it only once the system or
+        // the user's service manager has taken it over.
+        if (named.isEmpty() && parent != QLatin1String("1") && procFile(parent, "comm").trimmed() != "systemd")
+            continue;
+        found.append(pid);
+    }
+    return found;
+}
+
+// Ends the mount programs an earlier Launcher left running: they hold the remote-control port,
+// and a new mount program could not listen on it.
+void endLeftoverMountPrograms(quint16 port)
+{
+    for (const QString &pid : leftoverMountPrograms(port)) {
+        qWarning() << "the mount program" << pid << "of an earlier Launcher still runs; it is ended";
+        for (const int signal : {SIGTERM, SIGKILL}) {
+            if (::kill(pid_t(pid.toLongLong()), signal) != 0)
+                break;
+            QDeadlineTimer deadline(kRemoteControlWaitMs);
+            while (!processGone(pid) && !deadline.hasExpired())
+                QThread::msleep(20);
+            if (processGone(pid))
+                break;
+        }
+    }
+}
+#endif
 
 } // namespace
 
@@ -98,6 +214,10 @@ bool BaseSlotsClass::openRcloneServer()
     // The remote-control credentials travel in the environment too, never on the command line.
     environment.insert(QStringLiteral("RCLONE_RC_USER"), WebNet::mountControlUser());
     environment.insert(QStringLiteral("RCLONE_RC_PASS"), WebNet::mountControlPassword());
+    environment.insert(kMountOwnerVariable, appPath);
+#ifdef Q_OS_LINUX
+    endLeftoverMountPrograms(s_remoteControlPort);
+#endif
 
     const QString program = appPath + QLatin1Char('/') + mountProgramName(cpuArch);
     const QStringList arguments{QStringLiteral("rcd"),
@@ -105,7 +225,7 @@ bool BaseSlotsClass::openRcloneServer()
     qDebug() << "open mount server command:" << program << arguments.join(QLatin1Char(' '));
 
     delete m_rcloneProcess;
-    m_rcloneProcess = new QProcess(this);
+    m_rcloneProcess = new MountProgramProcess(this);
     m_rcloneProcess->setProcessEnvironment(environment);
     m_rcloneProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_rcloneProcess->setStandardOutputFile(QProcess::nullDevice());

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -81,13 +83,31 @@ LoginWindow::LoginWindow(const QUrl &url)
             [this](const QNetworkCookie &cookie) { m_cookies.append(cookie); });
     connect(m_view, &QWebEngineView::urlChanged, this, &LoginWindow::urlChanged);
 
-    setCentralWidget(m_view);
+    // The notice keeps its own colours: the portal's page brings its own whatever the theme.
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("loginNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("QLabel { background: #fdecea; color: #8a1c12; padding: 8px 12px; }"));
+    m_notice->hide();
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_notice);
+    layout->addWidget(m_view, 1);
+    setCentralWidget(central);
     adjustTitle();
 }
 
 LoginWindow::~LoginWindow()
 {
     qDebug() << "~LoginWindow()";
+}
+
+void LoginWindow::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 bool LoginWindow::cookieBelongsToHost(const QNetworkCookie &cookie, const QString &host)

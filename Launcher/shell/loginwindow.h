@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+class QLabel;
 class QWebEngineCookieStore;
 class QWebEngineView;
 
@@ -23,6 +24,10 @@ class LoginWindow : public QMainWindow
 public:
     explicit LoginWindow(const QUrl &url);
     ~LoginWindow() override;
+
+    // Shows a line above the portal's page that tells the user why the last log-on did not
+    // complete; an empty text hides it.
+    void showNotice(const QString &text);
 
     // Whether a cookie reported by the browser may go to the portal at `host`.
     static bool cookieBelongsToHost(const QNetworkCookie &cookie, const QString &host);
@@ -48,6 +53,7 @@ private:
 
     QString m_jQuery;
     QWebEngineView *m_view = nullptr;
+    QLabel *m_notice = nullptr;
     QWebEngineCookieStore *m_cookieStore = nullptr;
     int m_progress = 0;
     // Every cookie the browser has reported, in order of arrival, repeats included.

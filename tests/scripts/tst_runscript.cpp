@@ -49,6 +49,13 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// A process that has ended: gone, or a zombie nobody collected yet.
+bool processEnded(qint64 pid)
+{
+    const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.isEmpty() || stat.section(QLatin1String(") "), 1).startsWith(QLatin1Char('Z'));
+}
+
 // The build folder scripts/run expects, with the stand-in programs; cmake does nothing.
 class FakeBuild
 {
@@ -74,28 +81,37 @@ public:
                // The client logs an ordinary line and errors on its console and tells how the
                // web engine is started. Unless the test has it end at once (as one that cannot
                // start, saying what the test has it say), it writes a line of its own log, starts
-               // the viewer when there is one, and runs until the test has it end with a status
-               // or be killed.
+               // the viewer when there is one, and runs until the test has it end with a status,
+               // be killed or restart: as the real one after a logout, it then starts a process
+               // of itself in a session of its own and ends once that one runs (the real one's
+               // start returns once the new program runs). The restarted one is told how to end
+               // through files of its own (launcher-end.restarted).
                && writeProgram(build + QStringLiteral("/stage/bin/Launcher"),
                                "#!/bin/sh\n"
-                               "echo $$ > \"$LAUNCHER_END.pid\"\n"
+                               "end=\"$LAUNCHER_END\"\n"
+                               "[ \"${1:-}\" = restartLauncher ] && end=\"$LAUNCHER_END.restarted\"\n"
+                               "echo $$ > \"$end.pid\"\n"
                                "echo 'planted ordinary client line'\n"
                                "echo '2026-01-01 [Critical] planted client error' >&2\n"
                                "echo '[7:7:ERROR:planted_engine.cc(1)] planted web engine error' >&2\n"
-                               "printf '%s' \"${QTWEBENGINE_CHROMIUM_FLAGS-unset}\" > \"$LAUNCHER_END.flags\"\n"
+                               "printf '%s' \"${QTWEBENGINE_CHROMIUM_FLAGS-unset}\" > \"$end.flags\"\n"
                                "finish() {\n"
-                               "    end=\"$(cat \"$LAUNCHER_END\")\"\n"
-                               "    [ \"$end\" = kill ] && kill -KILL $$\n"
-                               "    exit \"${end:-0}\"\n"
+                               "    how=\"$(cat \"$end\")\"\n"
+                               "    [ \"$how\" = kill ] && kill -KILL $$\n"
+                               "    [ \"$how\" = restart ] && { setsid \"$0\" restartLauncher &\n"
+                               "        while [ ! -e \"$LAUNCHER_END.restarted.pid\" ]; do sleep 0.1; done; exit 0; }\n"
+                               "    exit \"${how:-0}\"\n"
                                "}\n"
-                               "[ -e \"$LAUNCHER_END\" ] && { cat \"$LAUNCHER_END.says\" >&2; finish; }\n"
-                               "echo '[2026-01-01 10:00:00][Debug][0x1][main.cpp:1]planted own log line' "
+                               "[ -e \"$end\" ] && { cat \"$end.says\" >&2; finish; }\n"
+                               "echo \"[2026-01-01 10:00:00][Debug][0x1][main.cpp:1]planted own log line${1:+ of $1}\" "
                                ">> \"$(dirname \"$0\")/../log/log_20260101.txt\"\n"
                                "viewer=\"$(dirname \"$0\")/Clipdeck/Clipdeck\"\n"
-                               "[ -x \"$viewer\" ] && setsid sh -c "
+                               // Only the viewer runs in the background: a program that
+                               // outlives the Launcher goes to the script's watcher.
+                               "if [ -x \"$viewer\" ]; then setsid sh -c "
                                "'echo \"(Clipdeck:1): GStreamer-WARNING **: planted viewer warning\" >&2; "
-                               "exec \"$0\" 300' \"$viewer\" &\n"
-                               "while [ ! -e \"$LAUNCHER_END\" ]; do sleep 0.1; done\n"
+                               "exec \"$0\" 300' \"$viewer\" & fi\n"
+                               "while [ ! -e \"$end\" ]; do sleep 0.1; done\n"
                                "finish\n")
                && QDir().mkpath(build + QStringLiteral("/stage/conf"))
                && QDir().mkpath(build + QStringLiteral("/stage/db"))
@@ -103,11 +119,15 @@ public:
                && QFile::copy(TestInstallTree::shippedDatabasePath(), databasePath())
                && QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
     }
-    // A viewer that the script did not end (the case failed) ends with the case.
+    // A viewer or a restarted Launcher that the script did not end (the case failed) ends with
+    // the case.
     ~FakeBuild()
     {
         for (const qint64 pid : viewers())
             ::kill(pid_t(pid), SIGKILL);
+        const qint64 restarted = pidIn(QStringLiteral("launcher-end.restarted.pid"));
+        if (restarted > 0 && !processEnded(restarted))
+            ::kill(pid_t(restarted), SIGKILL);
     }
     bool ok() const { return m_ok; }
     QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
@@ -128,6 +148,8 @@ public:
         const QString program = QFileInfo(viewerPath()).canonicalFilePath();
         return program.isEmpty() ? QList<qint64>() : processesOf(program);
     }
+    // The process id a stand-in program wrote to the file at relative; 0 when there is none.
+    qint64 pidIn(const QString &relative) const { return readText(path(relative)).trimmed().toLongLong(); }
     QString databasePath() const { return path(QStringLiteral("stage/db/ekolte.sqlitedb")); }
     // The client's console output of the run (build/stage/log/run-<time>.log).
     QString clientOutput() const
@@ -159,13 +181,6 @@ private:
     QTemporaryDir m_dir;
     bool m_ok = false;
 };
-
-// A process that has ended: gone, or a zombie nobody collected yet.
-bool processEnded(qint64 pid)
-{
-    const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(pid));
-    return stat.isEmpty() || stat.section(QLatin1String(") "), 1).startsWith(QLatin1Char('Z'));
-}
 
 // Whether the terminal shows the script's insides: bash's own lines (a job line of a program that
 // a signal ended, an error of the script) name the script's line.
@@ -229,6 +244,11 @@ private slots:
     void platformEndIsToldAtOnce();
     void launcherFailureIsTold_data();
     void launcherFailureIsTold();
+    void restartedLauncherIsWatched_data();
+    void restartedLauncherIsWatched();
+    void secondRunTouchesNothing();
+    void sampleLibraryNoteOnlyWhenMade_data();
+    void sampleLibraryNoteOnlyWhenMade();
     void displayIsNeeded_data();
     void displayIsNeeded();
     void webEngineAsksForNoMissingGpu_data();
@@ -268,7 +288,7 @@ void TestRunScript::terminalShowsErrorsOnly()
     QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
     QVERIFY(run.waitForFinished(kWaitMs));
     const QString terminal = run.terminal();
-    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(run.exitCode() == 0, qPrintable(terminal + build.clientOutput()));
 
     // Ordinary output stays in the logs, which came before the errors in the same files.
     QVERIFY2(!terminal.contains(QStringLiteral("planted ordinary")), qPrintable(terminal));
@@ -407,6 +427,124 @@ void TestRunScript::launcherFailureIsTold()
     QCOMPARE(run.exitCode(), status);
     // The viewer its Launcher could not close is ended too.
     QTRY_VERIFY_WITH_TIMEOUT(build.viewers().isEmpty(), kWaitMs);
+}
+
+void TestRunScript::restartedLauncherIsWatched_data()
+{
+    QTest::addColumn<QByteArray>("end"); // what the restarted Launcher is told; null: Ctrl+C instead
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("told"); // empty: nothing
+    QTest::newRow("is killed") << QByteArray("kill") << 137 << "Launcher ended with status 137 (SIGKILL);";
+    QTest::newRow("ends with status 3") << QByteArray("3") << 3 << "Launcher ended with status 3;";
+    QTest::newRow("ends well") << QByteArray("") << 0 << QString();
+    QTest::newRow("Ctrl+C") << QByteArray() << 130 << QString();
+}
+
+// A Launcher that the trial's Launcher restarts into (after a logout) is watched as the first one
+// is: its failure is told with its status and the end of its own log, the script ends with its
+// status, and Ctrl+C ends it.
+void TestRunScript::restartedLauncherIsWatched()
+{
+    QFETCH(QByteArray, end);
+    QFETCH(int, status);
+    QFETCH(QString, told);
+    FakeBuild build;
+    QVERIFY(build.ok());
+    ScriptRun run(build.environment());
+    QVERIFY(run.waitForStarted(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(build.pidIn(QStringLiteral("launcher-end.pid")) > 0, kWaitMs);
+    QVERIFY(tell(build.path(QStringLiteral("launcher-end")), "restart"));
+    QTRY_VERIFY_WITH_TIMEOUT(build.pidIn(QStringLiteral("launcher-end.restarted.pid")) > 0, kWaitMs);
+    const qint64 restarted = build.pidIn(QStringLiteral("launcher-end.restarted.pid"));
+    // The first one has ended; the trial goes on with the restarted one.
+    QTRY_VERIFY_WITH_TIMEOUT(processEnded(build.pidIn(QStringLiteral("launcher-end.pid"))), kWaitMs);
+    QVERIFY2(run.state() == QProcess::Running, qPrintable(run.terminal()));
+
+    if (end.isNull())
+        run.pressCtrlC();
+    else
+        QVERIFY(tell(build.path(QStringLiteral("launcher-end.restarted")), end));
+    QVERIFY2(run.waitForFinished(kWaitMs), qPrintable(run.terminal() + build.clientOutput()));
+    const QString terminal = run.terminal();
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), status);
+    QVERIFY(processEnded(restarted));
+    QVERIFY2(!terminal.contains(QStringLiteral("Launcher ended")) || !told.isEmpty(), qPrintable(terminal));
+    if (!told.isEmpty()) {
+        QVERIFY2(terminal.contains(told), qPrintable(terminal));
+        QVERIFY2(terminal.section(told, 1).contains(QStringLiteral("planted own log line of restartLauncher")),
+                 qPrintable(terminal));
+    }
+    QVERIFY2(!showsScriptInsides(terminal), qPrintable(terminal));
+}
+
+// A second scripts/run on the same build folder says that the trial runs already and ends: it
+// starts no stand-in platform, leaves Launcher.ini and the staged database alone and ends
+// nothing of the first, which goes on.
+void TestRunScript::secondRunTouchesNothing()
+{
+    FakeBuild build;
+    QVERIFY(build.ok());
+    ScriptRun first(build.environment());
+    QVERIFY(first.waitForStarted(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(build.pidIn(QStringLiteral("launcher-end.pid")) > 0, kWaitMs);
+    const qint64 launcher = build.pidIn(QStringLiteral("launcher-end.pid"));
+    const qint64 platform = build.pidIn(QStringLiteral("standin-args.txt.pid"));
+    const QString settings = build.path(QStringLiteral("stage/conf/Launcher.ini"));
+    QVERIFY(tell(settings, "planted settings\n"));
+    QFile database(build.databasePath());
+    QVERIFY(database.open(QIODevice::ReadOnly));
+    const QByteArray rows = database.readAll();
+    database.close();
+
+    ScriptRun second(build.environment());
+    QVERIFY(second.waitForStarted(kWaitMs));
+    QVERIFY(second.waitForFinished(kWaitMs));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY2(second.terminal().contains(QStringLiteral("the trial already runs")), qPrintable(second.terminal()));
+    QVERIFY2(QString::fromUtf8(second.readAllStandardOutput()).isEmpty(), "the second run started something");
+    QCOMPARE(readText(settings), QStringLiteral("planted settings\n"));
+    QCOMPARE(build.pidIn(QStringLiteral("standin-args.txt.pid")), platform);
+    QCOMPARE(build.pidIn(QStringLiteral("launcher-end.pid")), launcher);
+    QVERIFY(database.open(QIODevice::ReadOnly));
+    QCOMPARE(database.readAll(), rows);
+    QVERIFY(!processEnded(launcher));
+    QVERIFY(!processEnded(platform));
+    QCOMPARE(first.state(), QProcess::Running);
+
+    QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
+    QVERIFY(first.waitForFinished(kWaitMs));
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY2(!first.terminal().contains(QStringLiteral("Launcher ended")), qPrintable(first.terminal()));
+}
+
+void TestRunScript::sampleLibraryNoteOnlyWhenMade_data()
+{
+    QTest::addColumn<bool>("library"); // the data folder holds a library already
+    QTest::newRow("a fresh data folder") << false;
+    QTest::newRow("a data folder with its library") << true;
+}
+
+// The terminal says that the sample library is made only at the start that makes it.
+void TestRunScript::sampleLibraryNoteOnlyWhenMade()
+{
+    QFETCH(bool, library);
+    FakeBuild build;
+    QVERIFY(build.ok());
+    if (library)
+        QVERIFY(QDir().mkpath(build.path(QStringLiteral("standin-data")))
+                && tell(build.path(QStringLiteral("standin-data/library.json")), "{}"));
+    ScriptRun run(build.environment());
+    QVERIFY(run.waitForStarted(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(build.pidIn(QStringLiteral("launcher-end.pid")) > 0, kWaitMs);
+    QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
+    QVERIFY(run.waitForFinished(kWaitMs));
+    QCOMPARE(run.exitCode(), 0);
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("starting the stand-in platform")), qPrintable(out));
+    QCOMPARE(out.contains(QStringLiteral("makes the sample library in ") + build.path(QStringLiteral("standin-data"))),
+             !library);
 }
 
 void TestRunScript::displayIsNeeded_data()

@@ -1,7 +1,18 @@
+#include "../standin/standinprocess.h"
 #include "downloadfixture.h"
+#include "inprocesslauncher.h"
+#include "logcapture.h"
+#include "portallogin.h"
+#include "requestssettled.h"
+#include "testdata.h"
 
+#include <QApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace DownloadPaths;
@@ -15,6 +26,8 @@ private slots:
     void initTestCase();
     void secondStartHandsTheLinkToTheManager_data();
     void secondStartHandsTheLinkToTheManager();
+    void linkWaitsForThePortalLogin_data();
+    void linkWaitsForThePortalLogin();
 
 private:
     FakePlatformServer m_server;
@@ -134,5 +147,133 @@ void TestDownloadLink::secondStartHandsTheLinkToTheManager()
     }
 }
 
-QTEST_MAIN(TestDownloadLink)
+void TestDownloadLink::linkWaitsForThePortalLogin_data()
+{
+    QTest::addColumn<bool>("remembered"); // the user's automatic login is remembered
+    QTest::addColumn<bool>("handedOver"); // the link comes from a second start, not the first
+    QTest::addColumn<QString>("linkUser"); // empty: the sample user
+    QTest::newRow("the start's link, the user logged in at once") << true << false << QString();
+    QTest::newRow("the start's link, the user logs on at the portal") << false << false << QString();
+    QTest::newRow("a link handed over at the portal page") << false << true << QString();
+    QTest::newRow("a link of another user") << false << false << "someone-else";
+}
+
+// A download link that comes while nobody is logged in (the portal window shows) waits for the
+// log-on; once its own user has logged on at the portal, its file downloads as a link's file does
+// for a user logged in already. A link of another user is refused and makes no task.
+void TestDownloadLink::linkWaitsForThePortalLogin()
+{
+    QFETCH(bool, remembered);
+    QFETCH(bool, handedOver);
+    QFETCH(QString, linkUser);
+    constexpr int kTimeoutMs = 60000;
+    if (!StandInProcess::canRun())
+        QSKIP("the stand-in platform makes its sample media with gst-launch-1.0, which is not installed");
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    StandInProcess standin;
+    QVERIFY(standin.start(data.path(), {QStringLiteral("--show-login")}));
+    const QString clipId = QStringLiteral("res-clip-city");
+    if (linkUser.isEmpty())
+        linkUser = standin.userId();
+
+    // The portal's download application of the clip, as the portal makes it.
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(standin.url() + Application));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = network.post(
+        request, QJsonDocument(QJsonObject{{"application", QJsonObject()},
+                                           {"resourceList", QJsonArray{QJsonObject{{"id", clipId}}}}})
+                     .toJson());
+    QSignalSpy answered(reply, &QNetworkReply::finished);
+    QVERIFY(answered.wait(kTimeoutMs));
+    const QString appId = QJsonDocument::fromJson(reply->readAll())
+                              .object()
+                              .value(QStringLiteral("item"))
+                              .toObject()
+                              .value(QStringLiteral("applicationId"))
+                              .toString();
+    delete reply;
+    QVERIFY(!appId.isEmpty());
+
+    InProcessLauncher launcher;
+    QVERIFY(launcher.makeTree(standin.url(), standin.tenant(), standin.userId()));
+    if (!remembered) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("forget"));
+        db.setDatabaseName(launcher.tree().databasePath());
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("delete from CAM_LOGIN")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("forget"));
+    QVERIFY(launcher.start());
+    LauncherObjects &objects = launcher.objects();
+    LogCapture capture;
+
+    // The program entry, with the link as its argument or handed over by a later start.
+    const QString link = QStringLiteral("ekolt://downloadTask/cre?appId=%1&tenantId=%2&userId=%3&userName=%4")
+                             .arg(appId, standin.tenant(), linkUser, standin.userName());
+    if (handedOver) {
+        objects.baseSlots.splash(false);
+        objects.baseSlots.handOverMessage(link);
+    } else {
+        objects.downloadManager.parseEKOLTProtocolParam(link);
+        if (!objects.baseSlots.getLoginedUserInfo(standin.tenant(), linkUser, standin.userName(),
+                                                  QStringLiteral("download")))
+            objects.baseSlots.splash(false);
+        objects.baseSlots.runForLinkUser(standin.tenant(), linkUser,
+                                         [&objects] { objects.downloadManager.handleProtocolDownloadTask(); });
+    }
+    if (!remembered) {
+        LoginWindow *login = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((login = PortalLogin::shownWindow()) != nullptr, kTimeoutMs);
+        QVERIFY(launcher.tree().rows(QStringLiteral("TSK_DOWNLOAD")).isEmpty());
+        QVERIFY(PortalLogin::logIn(login, standin.userId(), standin.password(), kTimeoutMs));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, standin.userId(), kTimeoutMs);
+
+    if (linkUser != standin.userId()) {
+        // The refusal drops the link's job: once the log-on's requests are answered, none of
+        // the link's can come any more.
+        QTRY_VERIFY_WITH_TIMEOUT(capture.contains("link refused"), kTimeoutMs);
+        QVERIFY(requestsSettled(kTimeoutMs));
+        QVERIFY(launcher.tree().rows(QStringLiteral("TSK_DOWNLOAD")).isEmpty());
+        QCOMPARE(standin.requestCount(QStringLiteral("GET /downloadservice/api/downloadApplication/"
+                                                     "loadTaskIdListByApplicationId")),
+                 0);
+        launcher.stop();
+        return;
+    }
+
+    // One task of the user, finished, its file byte-identical in the download folder.
+    QVariantMap row;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<QVariantMap> rows = launcher.tree().rows(QStringLiteral("TSK_DOWNLOAD"));
+            row = rows.size() == 1 ? rows.first() : QVariantMap();
+            return row.value(QStringLiteral("STATUS")).toInt() == 5 || row.value(QStringLiteral("STATUS")).toInt() == 4;
+        }(),
+        kTimeoutMs);
+    QVERIFY2(row.value(QStringLiteral("STATUS")).toInt() == 5, qPrintable(row.value(QStringLiteral("ERRORINFO")).toString()));
+    QCOMPARE(row.value(QStringLiteral("TENANTID")).toString(), standin.tenant());
+    QCOMPARE(row.value(QStringLiteral("USERID")).toString(), standin.userId());
+    QStringList files;
+    QDirIterator it(launcher.tree().homeDir() + QStringLiteral("/Desktop/DownloadPath"), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(fileContent(files.first()), fileContent(data.filePath(QStringLiteral("media/%1/%1.mov").arg(clipId))));
+    launcher.stop();
+}
+
+int main(int argc, char *argv[])
+{
+    // The portal page's web engine shares the window's graphics contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestDownloadLink test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_downloadlink.moc"

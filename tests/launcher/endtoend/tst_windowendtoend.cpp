@@ -4,6 +4,7 @@
 #include "testdata.h"
 #include "logcapture.h"
 #include "loginwindow.h"
+#include "portallogin.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,8 +20,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QtTest>
 
 #include <functional>
@@ -708,43 +707,9 @@ void TestWindowEndToEnd::portalLogin()
     m_launcher.objects().baseSlots.splash(false);
 
     LoginWindow *login = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((login = shownTopLevel<LoginWindow>()) != nullptr, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT((login = PortalLogin::shownWindow()) != nullptr, kTimeoutMs);
     QPointer<LoginWindow> guard(login);
-    QWebEngineView *view = login->findChild<QWebEngineView *>();
-    QVERIFY(view);
-    const auto script = [&](const QString &code) {
-        QVariant result;
-        bool done = false;
-        view->page()->runJavaScript(code, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        return QTest::qWaitFor([&] { return done; }, kTimeoutMs) ? result : QVariant();
-    };
-    // Where the page shows a field, once it has laid the form out.
-    const auto centreOf = [&](const QString &id) {
-        const QVariantList at =
-            script(QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return null;"
-                                  "var r=e.getBoundingClientRect();"
-                                  "return r.width>0?[r.left+r.width/2,r.top+r.height/2]:null;})()")
-                       .arg(id))
-                .toList();
-        return at.size() == 2 ? QPoint(at[0].toInt(), at[1].toInt()) : QPoint(-1, -1);
-    };
-    const auto valueOf = [&](const QString &id) {
-        return script(QStringLiteral("document.getElementById('%1').value").arg(id)).toString();
-    };
-    QPoint nameAt(-1, -1);
-    QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy() && (nameAt = centreOf(QStringLiteral("loginName"))).x() >= 0,
-                             kTimeoutMs);
-    QWidget *input = view->focusProxy();
-    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, nameAt);
-    QTest::keyClicks(input, m_user);
-    QTRY_COMPARE_WITH_TIMEOUT(valueOf(QStringLiteral("loginName")), m_user, kTimeoutMs);
-    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, centreOf(QStringLiteral("loginPwd")));
-    QTest::keyClicks(input, m_standin.password());
-    QTRY_COMPARE_WITH_TIMEOUT(valueOf(QStringLiteral("loginPwd")), m_standin.password(), kTimeoutMs);
-    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, centreOf(QStringLiteral("submitLoginBtn")));
+    QVERIFY(PortalLogin::logIn(login, m_user, m_standin.password(), kTimeoutMs));
 
     QTRY_COMPARE_WITH_TIMEOUT(loginUser->userId, m_user, kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kTimeoutMs);

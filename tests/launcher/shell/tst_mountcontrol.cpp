@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 // The mount program started and driven by the shell: the real rclone behind the shipped
 // wrapper scripts, on a free loopback port, with an in-memory remote.
 
@@ -65,6 +67,59 @@ QString fuseUnusable()
 const QByteArray kAccessKey = "AKIA-test-key-7";
 const QByteArray kSecretKey = "secret-key-do-not-leak-9";
 
+// A process that has ended: gone, or a zombie nobody collected yet.
+bool processEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// A process this case started that must not outlive it, ended by SIGKILL at the end of the case
+// with the children it runs.
+struct EndsWithTheCase
+{
+    ~EndsWithTheCase()
+    {
+        if (pid <= 0)
+            return;
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (children.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &child : children.readAll().split(' ')) {
+                if (child.trimmed().toLongLong() > 0)
+                    ::kill(pid_t(child.trimmed().toLongLong()), SIGKILL);
+            }
+        }
+        if (!processEnded(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    qint64 pid = 0;
+};
+
+// The argument that runs this program as a Launcher that starts its mount program (on the port
+// in the second argument, with the program folder in the third) and waits to be ended.
+const char kLauncherArgument[] = "--launcher-starting-its-mount-program";
+
+int runAsLauncher(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 4)
+        return 2;
+    appPath = QString::fromLocal8Bit(argv[3]);
+    cpuArch = QStringLiteral("x86_64");
+    mountType = QStringLiteral("s3");
+    mountS3AccessKeyId = QString::fromLatin1(kAccessKey);
+    mountS3SecretAccessKey = QString::fromLatin1(kSecretKey);
+    BaseSlotsClass::setMountControlPortForTesting(quint16(QByteArray(argv[2]).toUInt()));
+    BaseSlotsClass shell(&app, nullptr);
+    if (!shell.openRcloneServer())
+        return 1;
+    QTextStream(stdout) << "mount program " << shell.rcloneProcess()->processId() << Qt::endl;
+    return app.exec();
+}
+
 } // namespace
 
 class TestMountControl : public QObject
@@ -85,6 +140,9 @@ private slots:
     void configureMountAndUnmount();
     void restartUnmountsAndEndsTheProgram();
     void nothingAnswers();
+    void mountProgramEndsWithItsLauncher();
+    void leftoverOfItsOwnIsEnded_data();
+    void leftoverOfItsOwnIsEnded();
 
 private:
     std::unique_ptr<TestInstallTree> m_tree;
@@ -299,6 +357,10 @@ void TestMountControl::restartUnmountsAndEndsTheProgram()
     shell.rebootApp(false); // no event loop runs here, so nothing ends but the mount
     QCOMPARE(program->state(), QProcess::NotRunning);
     QTRY_VERIFY(!isMounted(mountPoint));
+    // The restart's end of the event loop holds until a loop runs, and would end every wait of
+    // a later case at once: one loop takes it, as the program's own does.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCOMPARE(QCoreApplication::exec(), 0);
 }
 
 void TestMountControl::nothingAnswers()
@@ -309,5 +371,123 @@ void TestMountControl::nothingAnswers()
     QVERIFY(!rcloneIsMounted);
 }
 
-QTEST_MAIN(TestMountControl)
+// A Launcher killed with SIGKILL takes its mount program with it: the remote-control port is free
+// for the next Launcher's own.
+void TestMountControl::mountProgramEndsWithItsLauncher()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the mount program ends with its Launcher on Linux");
+#else
+    QProcess launcher;
+    launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    launcher.start(QCoreApplication::applicationFilePath(),
+                   {QLatin1String(kLauncherArgument), QString::number(m_port->port()), m_tree->programDir()});
+    QVERIFY(launcher.waitForStarted(10000));
+    EndsWithTheCase program;
+    while (program.pid == 0 && launcher.state() == QProcess::Running) {
+        if (launcher.canReadLine() || launcher.waitForReadyRead(60000)) {
+            const QByteArray line = launcher.readLine().trimmed();
+            if (line.startsWith("mount program "))
+                program.pid = line.mid(14).toLongLong();
+        }
+    }
+    QVERIFY2(program.pid > 0, "the mount program did not start");
+    QVERIFY(!processEnded(program.pid));
+
+    launcher.kill();
+    QVERIFY(launcher.waitForFinished(10000));
+    QTRY_VERIFY2_WITH_TIMEOUT(processEnded(program.pid), "the mount program outlived its Launcher", 10000);
+
+    // The next Launcher's mount program listens on the port and answers its credentials.
+    BaseSlotsClass shell(nullptr, nullptr);
+    QVERIFY(shell.openRcloneServer());
+    QVERIFY(!sharedWebNet->listRcloneMounts().isEmpty());
+    shell.stopRcloneServer();
+#endif
+}
+
+void TestMountControl::leftoverOfItsOwnIsEnded_data()
+{
+    QTest::addColumn<QString>("owner");     // the program folder the leftover names; null: none
+    QTest::addColumn<QStringList>("extra"); // more arguments on its command line
+    QTest::addColumn<bool>("parentRuns");   // the program that started it still runs
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("left by a Launcher of this folder") << "this" << QStringList() << false << true;
+    QTest::newRow("left by an earlier Launcher, which named no folder")
+        << QString() << QStringList() << false << true;
+    QTest::newRow("started by a program that still runs, naming no folder")
+        << QString() << QStringList() << true << false;
+    QTest::newRow("a mount program of another folder") << "/opt/another/bin" << QStringList() << false << false;
+    QTest::newRow("another rclone server of this account")
+        << QString() << QStringList{"--rc-serve"} << false << false;
+}
+
+// A start that finds its own mount program left running (by a Launcher that ended without it)
+// ends it and starts its own; a mount program that is not its own is left alone.
+void TestMountControl::leftoverOfItsOwnIsEnded()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads /proc");
+#else
+    QFETCH(QString, owner);
+    QFETCH(QStringList, extra);
+    QFETCH(bool, parentRuns);
+    QFETCH(bool, ended);
+    // Started as a Launcher starts it, but detached: nobody waits for it any more, or a shell
+    // that runs on waits for it.
+    QProcess start;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RCLONE_RC_USER"), QStringLiteral("earlier-user"));
+    environment.insert(QStringLiteral("RCLONE_RC_PASS"), QStringLiteral("earlier-password"));
+    if (!owner.isNull())
+        environment.insert(QStringLiteral("LAUNCHER_MOUNT_FOLDER"), owner == "this" ? appPath : owner);
+    start.setProcessEnvironment(environment);
+    const QStringList command = QStringList{m_tree->programDir() + QStringLiteral("/tm_mount_intel"),
+                                            QStringLiteral("rcd"),
+                                            QStringLiteral("--rc-addr=127.0.0.1:%1").arg(m_port->port())}
+                                + extra;
+    if (parentRuns) {
+        start.setProgram(QStringLiteral("sh"));
+        start.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\"; :")} + command);
+    } else {
+        start.setProgram(command.first());
+        start.setArguments(command.mid(1));
+    }
+    start.setStandardOutputFile(QProcess::nullDevice());
+    start.setStandardErrorFile(QProcess::nullDevice());
+    EndsWithTheCase leftover;
+    QVERIFY(start.startDetached(&leftover.pid));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, m_port->port());
+            return probe.waitForConnected(200);
+        }(),
+        30000);
+
+    BaseSlotsClass shell(nullptr, nullptr);
+    LogCapture capture;
+    const bool started = shell.openRcloneServer();
+    QCOMPARE(processEnded(leftover.pid), ended);
+    QCOMPARE(capture.contains("of an earlier Launcher still runs; it is ended"), ended);
+    if (ended) {
+        QVERIFY(started);
+        QCOMPARE(shell.rcloneProcess()->state(), QProcess::Running);
+        QVERIFY(!sharedWebNet->listRcloneMounts().isEmpty());
+    } else {
+        // The port stays with the program that holds it: this run's cannot listen there.
+        QVERIFY(shell.rcloneProcess());
+        QTRY_COMPARE_WITH_TIMEOUT(shell.rcloneProcess()->state(), QProcess::NotRunning, 30000);
+        QVERIFY(!processEnded(leftover.pid));
+    }
+    shell.stopRcloneServer();
+#endif
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], kLauncherArgument) == 0)
+        return runAsLauncher(argc, argv);
+    QTEST_MAIN_IMPL(TestMountControl)
+}
 #include "tst_mountcontrol.moc"

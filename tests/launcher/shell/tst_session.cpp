@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <memory>
@@ -34,6 +36,20 @@ const QString kDefaultSetting = QStringLiteral(
     "{\"lastFolderRow\":0,\"selectFolderTreeIds\":\"\",\"lastFolderId\":\"_PUBLIC_DOMAIN_\","
     "\"lastFolderName\":\"公共资源\",\"lastScpInIndex\":0,\"isTopMainWindow\":false,"
     "\"dragUseHightCodeFile\":true,\"workMode\":1,\"maxUploadTaskCount\":5,\"maxDownloadTaskCount\":5}");
+
+// The text the shown portal window tells the user above the portal's page; empty when none.
+QString shownLoginNotice()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<LoginWindow *>(widget) || !widget->isVisible())
+            continue;
+        for (QLabel *label : widget->findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                return label->text();
+        }
+    }
+    return QString();
+}
 
 int loginWindowCount()
 {
@@ -73,6 +89,7 @@ private slots:
     void portalLoginKeepsOneRowWithoutPassword();
     void refusedLoginObjectsChangeNothing_data();
     void refusedLoginObjectsChangeNothing();
+    void refusedPortalLoginIsExplained();
     void loginFromIdsNeedsARememberedLogin_data();
     void loginFromIdsNeedsARememberedLogin();
     void splashChoosesTheWayIn_data();
@@ -262,7 +279,49 @@ void TestSession::refusedLoginObjectsChangeNothing()
     QVERIFY(m_tree->rows("COM_SETTING").isEmpty());
     QVERIFY(loginUser->userId.isEmpty());
     QVERIFY(capture.contains("nobody is logged in"));
-    QCOMPARE(loginWindowCount(), 1); // the portal window opens again
+    QCOMPARE(loginWindowCount(), 1); // the portal window opens again, saying why
+    QVERIFY2(shownLoginNotice().startsWith(QStringLiteral("登录未完成")), qPrintable(shownLoginNotice()));
+}
+
+// Login mode 1 needs an account id and a tenant id that the portal's answer does not carry: the
+// user who has logged in on the portal page is told, in the portal window shown again, why the
+// log-on did not complete.
+void TestSession::refusedPortalLoginIsExplained()
+{
+    loginMode = 1;
+    loginUser->tenantId.clear();
+    for (const char *path : {"/wcm/verifyids.jsp", "/dist/index.html"}) {
+        FakePlatformServer::Reply page;
+        page.body = "<html><body>portal</body></html>";
+        page.contentType = "text/html;charset=UTF-8";
+        m_server.routeReply("GET", QString::fromLatin1(path), page);
+    }
+    m_server.routeJson("GET", "/wcm/mlfcenter.do",
+                       QJsonDocument(QJsonObject{{"ID", "u7"}, {"USERNAME", "zs"}, {"TRUENAME", QStringLiteral("张三")}})
+                           .toJson());
+    loginPageUrl = m_server.baseUrl() + QStringLiteral("/wcm/verifyids.jsp");
+
+    Shell s(*m_tree);
+    QSignalSpy finished(s.shell.get(), &BaseSlotsClass::loginFinish);
+    LogCapture capture;
+    s.shell->splash(false);
+    QCOMPARE(loginWindowCount(), 1);
+    QVERIFY(shownLoginNotice().isEmpty());
+    // The portal's page goes to the portal's landing address once the user has logged in there;
+    // the window asks the portal who that is.
+    QWebEngineView *page = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<LoginWindow *>(widget) && widget->isVisible())
+            page = widget->findChild<QWebEngineView *>();
+    }
+    QVERIFY(page);
+    page->load(QUrl(m_server.baseUrl() + QStringLiteral("/dist/index.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(capture.contains("nobody is logged in"), 30000);
+    QTRY_COMPARE(loginWindowCount(), 1);
+    QTRY_VERIFY(shownLoginNotice().contains(QStringLiteral("登录未完成")));
+    QVERIFY2(shownLoginNotice().contains(QStringLiteral("账号或租户标识")), qPrintable(shownLoginNotice()));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!s.shell->isLoggedIn());
 }
 
 void TestSession::loginFromIdsNeedsARememberedLogin_data()
