@@ -85,3 +85,15 @@ inline bool logIn(LoginWindow *window, const QString &name, const QString &passw
 }
 
 } // namespace PortalLogin
+
+// main() of a test that shows the portal window: its web engine shares the window's graphics
+// contexts.
+#define PORTAL_TEST_MAIN(TestObject)                                                               \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
+        QApplication app(argc, argv);                                                              \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

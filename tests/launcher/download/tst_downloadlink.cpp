@@ -267,13 +267,5 @@ void TestDownloadLink::linkWaitsForThePortalLogin()
     launcher.stop();
 }
 
-int main(int argc, char *argv[])
-{
-    // The portal page's web engine shares the window's graphics contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestDownloadLink test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PORTAL_TEST_MAIN(TestDownloadLink)
 #include "tst_downloadlink.moc"

@@ -724,13 +724,5 @@ void TestWindowEndToEnd::portalLogin()
                               qPrintable(listedNames().join(QLatin1Char(','))), kTimeoutMs);
 }
 
-int main(int argc, char *argv[])
-{
-    // The portal page's web engine shares the window's graphics contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestWindowEndToEnd test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PORTAL_TEST_MAIN(TestWindowEndToEnd)
 #include "tst_windowendtoend.moc"
