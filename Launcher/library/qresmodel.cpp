@@ -4,6 +4,7 @@
 #include "database/database.h"
 #include "global.h"
 #include "loginuser.h"
+#include "platformreason.h"
 #include "treeView/qtreemodel.h"
 
 #include <QDebug>
@@ -195,7 +196,7 @@ int QresModel::listFolderChildren(int domainType, QString parentId)
     const int ticket = ++m_folderListTicket;
     if (!sharedWebNet) {
         QMetaObject::invokeMethod(
-            this, [this, ticket] { emit folderChildrenListed(ticket, QJsonArray(), QStringLiteral("平台无应答")); },
+            this, [this, ticket] { emit folderChildrenListed(ticket, QJsonArray(), platformreason::noAnswer()); },
             Qt::QueuedConnection);
         return ticket;
     }

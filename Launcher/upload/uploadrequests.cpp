@@ -1,6 +1,7 @@
 #include "upload/uploadthread.h"
 
 #include "global.h"
+#include "platformreason.h"
 #include "upload/uploadform.h"
 #include "webnet.h"
 
@@ -99,20 +100,18 @@ bool UploadThread::noAnswer(const HttpResult &reply)
 QString UploadThread::noAnswerText(const HttpResult &reply)
 {
     if (reply.status == 0)
-        return QStringLiteral("平台无应答,请检查网络,平台恢复后将自动继续上传");
+        return platformreason::noAnswer() + QStringLiteral(",请检查网络,平台恢复后将自动继续上传");
     return QStringLiteral("平台暂不可用(HTTP %1),平台恢复后将自动继续上传").arg(reply.status);
 }
 
 QString UploadThread::answerFailureText(int status, bool readable)
 {
-    const QString code = QStringLiteral("(HTTP %1)").arg(status);
-    if (status >= 500)
-        return QStringLiteral("平台处理请求时出错") + code + QStringLiteral(",请稍后重试");
-    if (status >= 400)
-        return QStringLiteral("平台拒绝了请求") + code;
-    if (!readable || status != 200)
-        return QStringLiteral("平台的应答无法识别") + code + QStringLiteral(",请稍后重试");
-    return QStringLiteral("平台未接收上传的数据") + code + QStringLiteral(",请稍后重试");
+    // A refusal is final; an error or an answer that cannot be read may pass.
+    if (status >= 400 && status < 500)
+        return platformreason::ofStatus(status);
+    if (status >= 500 || !readable || status != 200)
+        return platformreason::ofStatus(status) + QStringLiteral(",请稍后重试");
+    return QStringLiteral("平台未接收上传的数据(HTTP %1),请稍后重试").arg(status);
 }
 
 QJsonObject UploadThread::replyObject(const QByteArray &body, bool *isObject)
