@@ -98,6 +98,8 @@ public:
     Q_INVOKABLE int getInitPositionY() const;
     Q_INVOKABLE void setOnTop(bool onTop);
     Q_INVOKABLE void loadResourceDetail();
+    // Loads the speech and face lists and one OCR list (logo: the LOGO list) and hands them to
+    // the window, telling it first that they load and, when the load fails, why.
     Q_INVOKABLE void loadIntelCatalogdata(bool logo = false);
     Q_INVOKABLE bool updateFaceInfo(const QJsonObject &updateFaceJson);
     Q_INVOKABLE bool removeOcrDetailContent(const QString &resourceId, const QJsonArray &datalist);
@@ -203,6 +205,11 @@ private:
     int m_requestTimeoutMs = kDefaultRequestTimeoutMs;
     // Counts the hand-overs; every load remembers the one it was asked for.
     quint64 m_launch = 0;
+    // Counts the catalogue loads; the newest one asked for a list fills it: the speech and face
+    // lists, and the OCR list of titles and content [0] or of logos [1].
+    quint64 m_catalogueLoads = 0;
+    quint64 m_speechFaceLoad = 0;
+    quint64 m_ocrLoad[2] = {0, 0};
     bool m_holdHandOvers = false;
     QString m_heldHandOver;
     quint16 m_launcherPort = kLauncherPort;

@@ -291,8 +291,16 @@ void ResModel::loadResourceDetail()
 void ResModel::loadIntelCatalogdata(bool logo)
 {
     const QString defaultLanguage = QStringLiteral("普通话");
+    const QString ocrList = logo ? QStringLiteral("ocrLogo") : QStringLiteral("ocr");
     invokeWindow("setVoiceInfo", {QJsonArray(), defaultLanguage});
     invokeWindow("setFaceInfo", {QJsonArray()});
+    // This load takes over the speech and face lists and the OCR list it asks for: an older
+    // load still waiting ends without touching them.
+    const quint64 load = ++m_catalogueLoads;
+    m_speechFaceLoad = load;
+    m_ocrLoad[logo] = load;
+    for (const QString &list : {QStringLiteral("voice"), QStringLiteral("face"), ocrList})
+        invokeWindow("setListLoading", {list});
 
     QString address = base()
                       + QStringLiteral("/resourcemanagerservice/api/resource/intelcatalogdata/%1/%2?loadType=faceInfo,"
@@ -303,49 +311,64 @@ void ResModel::loadIntelCatalogdata(bool logo)
         address += logo ? QStringLiteral("&type=tv_logos,logos") : QStringLiteral("&type=subtitles,titles,introduce,banner");
     qDebug().noquote() << "loadIntelCatalogdata url:" << address;
     const quint64 launch = m_launch;
-    const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+    QString failure;
+    const QJsonDocument document = QJsonDocument::fromJson(
+        simplified(blockingRequest("GET", address, QByteArray(), QByteArray(), &failure)));
     if (isStale(launch))
         return;
+    if (failure.isEmpty() && !document.isObject())
+        failure = unreadableText();
+    if (!failure.isEmpty())
+        qWarning().noquote() << "loadIntelCatalogdata failed:" << failure;
+    // A failed load leaves its lists empty and says why.
+    const QJsonObject reply = failure.isEmpty() ? document.object() : QJsonObject();
+    auto settle = [this, &failure](const QString &list) {
+        if (!failure.isEmpty())
+            invokeWindow("setListLoadFailed", {list, failure});
+    };
 
     const QJsonArray voices = reply.value(QStringLiteral("voiceInfo")).toArray();
-    if (voices.isEmpty()) {
-        invokeWindow("setVoiceInfo", {QJsonArray(), defaultLanguage});
-    } else {
-        QJsonArray items;
-        for (const QJsonValue &value : voices) {
-            const QJsonObject voice = value.toObject();
-            const double inPoint = voice.value(QStringLiteral("inPoint")).toDouble();
-            const double outPoint = voice.value(QStringLiteral("outPoint")).toDouble();
-            const QString content = voice.value(QStringLiteral("content")).toString();
-            const QString range = QStringLiteral("%1-%2").arg(
-                msToTimeCode(int(qBound(-2147483648.0, inPoint, 2147483647.0))),
-                msToTimeCode(int(qBound(-2147483648.0, outPoint, 2147483647.0))));
-            items.append(QJsonObject{
-                {QStringLiteral("id"), voice.value(QStringLiteral("id")).toString()},
-                {QStringLiteral("inPoint"), inPoint},
-                {QStringLiteral("outPoint"), outPoint},
-                {QStringLiteral("timeCodeRange"), range},
-                {QStringLiteral("content"), content},
-                {QStringLiteral("rawcontent"), content},
-                {QStringLiteral("matchCount"), 0},
-                {QStringLiteral("startMatchIndex"), 0},
-                {QStringLiteral("endMatchIndex"), 0},
-            });
-        }
-        const QString language = voices.first().toObject().value(QStringLiteral("language")).toString();
-        QString label = defaultLanguage;
-        if (language == QLatin1String("en"))
-            label = QStringLiteral("英语");
-        else if (language == QLatin1String("cn-en"))
-            label = QStringLiteral("中、英双语");
-        else if (language == QLatin1String("hk"))
-            label = QStringLiteral("粤语");
-        invokeWindow("setVoiceInfo", {items, label});
+    QJsonArray items;
+    for (const QJsonValue &value : voices) {
+        const QJsonObject voice = value.toObject();
+        const double inPoint = voice.value(QStringLiteral("inPoint")).toDouble();
+        const double outPoint = voice.value(QStringLiteral("outPoint")).toDouble();
+        const QString content = voice.value(QStringLiteral("content")).toString();
+        const QString range = QStringLiteral("%1-%2").arg(
+            msToTimeCode(int(qBound(-2147483648.0, inPoint, 2147483647.0))),
+            msToTimeCode(int(qBound(-2147483648.0, outPoint, 2147483647.0))));
+        items.append(QJsonObject{
+            {QStringLiteral("id"), voice.value(QStringLiteral("id")).toString()},
+            {QStringLiteral("inPoint"), inPoint},
+            {QStringLiteral("outPoint"), outPoint},
+            {QStringLiteral("timeCodeRange"), range},
+            {QStringLiteral("content"), content},
+            {QStringLiteral("rawcontent"), content},
+            {QStringLiteral("matchCount"), 0},
+            {QStringLiteral("startMatchIndex"), 0},
+            {QStringLiteral("endMatchIndex"), 0},
+        });
     }
+    // No speech (at(0) is then undefined) gives the default label.
+    const QString language = voices.at(0).toObject().value(QStringLiteral("language")).toString();
+    QString label = defaultLanguage;
+    if (language == QLatin1String("en"))
+        label = QStringLiteral("英语");
+    else if (language == QLatin1String("cn-en"))
+        label = QStringLiteral("中、英双语");
+    else if (language == QLatin1String("hk"))
+        label = QStringLiteral("粤语");
 
-    invokeWindow("setFaceInfo", {reply.value(QStringLiteral("faceInfo")).toArray()});
-    const QJsonArray ocr = reply.value(QStringLiteral("ocrInfo")).toArray();
-    invokeWindow(logo ? "setOcrLogoInfo" : "setOcrInfo", {ocr});
+    if (m_speechFaceLoad == load) {
+        invokeWindow("setVoiceInfo", {items, label});
+        settle(QStringLiteral("voice"));
+        invokeWindow("setFaceInfo", {reply.value(QStringLiteral("faceInfo")).toArray()});
+        settle(QStringLiteral("face"));
+    }
+    if (m_ocrLoad[logo] == load) {
+        invokeWindow(logo ? "setOcrLogoInfo" : "setOcrInfo", {reply.value(QStringLiteral("ocrInfo")).toArray()});
+        settle(ocrList);
+    }
 }
 
 bool ResModel::editSucceeded(const QByteArray &reply)

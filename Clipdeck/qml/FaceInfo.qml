@@ -65,6 +65,15 @@ Rectangle {
             showKnownFaces()
     }
 
+    // A load that ends while the page shows (its "重试") shows its faces under the chosen filter.
+    Connections {
+        target: loadNoticeId.load
+        function onLoadingChanged() {
+            if (page.visible && !loadNoticeId.load.loading)
+                page.showFilter(page.activeChip, combBoxKnonwFacePopMenuId.currentSelectIndex)
+        }
+    }
+
     Rectangle {
         id: topRowLayoutId
         objectName: "faceFilterBarObjName"
@@ -134,6 +143,7 @@ Rectangle {
             id: faceListId
             objectName: "faceListObjName"
             anchors.fill: parent
+            visible: !loadNoticeId.shown
             // Rows, and their portraits, only while the tab shows.
             model: page.visible ? page.faceInfoList : []
             cacheBuffer: 100
@@ -147,5 +157,18 @@ Rectangle {
             }
             ScrollBar.vertical: ThinScrollBar {}
         }
+    }
+
+    // Where the list stands while it loads, or after its load failed.
+    ListLoadNotice {
+        id: loadNoticeId
+        objectName: "faceLoadNoticeObjName"
+        anchors.top: topRowLayoutId.bottom
+        anchors.topMargin: 60
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: page.width - 40
+        load: page.mMainWindow ? page.mMainWindow.listLoads.face : null
+        what: "人物识别"
+        onRetry: page.mMainWindow.resModel.loadIntelCatalogdata(false)
     }
 }

@@ -134,6 +134,7 @@ Rectangle {
                 objectName: "ocrTitlesListObjName"
                 width: parent.width
                 height: parent.height - 10
+                visible: !titlesNoticeId.shown
                 model: page.mMainWindow ? page.mMainWindow.ocrInfoModelList : []
                 delegate: OcrItem {
                     required property var modelData
@@ -144,6 +145,17 @@ Rectangle {
                 }
                 ScrollBar.vertical: ThinScrollBar {}
             }
+        }
+
+        ListLoadNotice {
+            id: titlesNoticeId
+            objectName: "ocrTitlesLoadNoticeObjName"
+            y: 70
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width - 40
+            load: page.mMainWindow ? page.mMainWindow.listLoads.ocr : null
+            what: page.isVideo ? "标题及内容" : "OCR"
+            onRetry: page.mMainWindow.resModel.loadIntelCatalogdata(false)
         }
     }
 
@@ -161,6 +173,7 @@ Rectangle {
             objectName: "ocrLogoListObjName"
             width: parent.width
             height: parent.height - 10
+            visible: !logoNoticeId.shown
             clip: true
             model: page.mMainWindow ? page.mMainWindow.ocrLogoInfoModelList : []
             delegate: OcrItem {
@@ -171,6 +184,17 @@ Rectangle {
                 mIndex: index
             }
             ScrollBar.vertical: ThinScrollBar {}
+        }
+
+        ListLoadNotice {
+            id: logoNoticeId
+            objectName: "ocrLogoLoadNoticeObjName"
+            y: 76
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width - 40
+            load: page.mMainWindow ? page.mMainWindow.listLoads.ocrLogo : null
+            what: "LOGO"
+            onRetry: page.mMainWindow.resModel.loadIntelCatalogdata(true)
         }
     }
 }

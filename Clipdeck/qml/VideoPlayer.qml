@@ -37,6 +37,9 @@ ApplicationWindow {
     property var faceInfoModelList: []
     property var ocrInfoModelList: []
     property var ocrLogoInfoModelList: []
+    // Where the load of each catalogue list stands (ListLoad.qml), by the name the model gives it.
+    readonly property var listLoads: ({"voice": voiceLoadId, "face": faceLoadId, "ocr": ocrLoadId,
+                                       "ocrLogo": ocrLogoLoadId})
 
     // The playback range of the shown resource: frames, and the same in milliseconds.
     property var inpoint: 0
@@ -113,24 +116,28 @@ ApplicationWindow {
         console.log("setVoiceInfo be called:" + JSON.stringify(voiceInfo))
         voiceInfoModelList = voiceInfo
         language = langu
+        voiceLoadId.finish()
         infoTabsId.voicePage()
     }
 
     function setFaceInfo(faceInfo) {
         console.log("setFaceInfo be called:" + JSON.stringify(faceInfo))
         faceInfoModelList = faceInfo
+        faceLoadId.finish()
         infoTabsId.facePage()
     }
 
     function setOcrInfo(ocrInfo) {
         console.log("setOcrInfo be called:" + JSON.stringify(ocrInfo))
         ocrInfoModelList = ocrInfo
+        ocrLoadId.finish()
         infoTabsId.ocrPage()
     }
 
     function setOcrLogoInfo(ocrInfo) {
         console.log("setOcrLogoInfo be called:" + JSON.stringify(ocrInfo))
         ocrLogoInfoModelList = ocrInfo
+        ocrLogoLoadId.finish()
         infoTabsId.ocrPage()
     }
 
@@ -147,13 +154,24 @@ ApplicationWindow {
         resModel.reloadResource()
     }
 
+    // A catalogue list ("voice", "face", "ocr" or "ocrLogo") is being loaded, or its load failed:
+    // its page says so and offers to load it again.
+    function setListLoading(list) {
+        listLoads[list].start()
+    }
+
+    function setListLoadFailed(list, reason) {
+        console.log("setListLoadFailed be called:" + list + " " + reason)
+        listLoads[list].fail(reason)
+    }
+
     function setUserCanEdit(can) {
         console.log("setUserCanEdit be called:" + can)
         userCanEdit = can
     }
 
     // A second start: back to the basic tab with empty speech and face lists; edits the
-    // platform refused are given up.
+    // platform refused are given up, and so are the lists' notices of the previous resource.
     function init() {
         console.log("init be called")
         loading = true
@@ -161,6 +179,8 @@ ApplicationWindow {
         catalogueEditsId.forgetUnsaved()
         voiceInfoModelList = []
         faceInfoModelList = []
+        for (var list in listLoads)
+            listLoads[list].finish()
         infoTabsId.showBasicTab()
     }
 
@@ -684,6 +704,11 @@ ApplicationWindow {
                 waiting = false
         }
     }
+
+    ListLoad { id: voiceLoadId }
+    ListLoad { id: faceLoadId }
+    ListLoad { id: ocrLoadId }
+    ListLoad { id: ocrLogoLoadId }
 
     CatalogueEdits {
         id: catalogueEditsId

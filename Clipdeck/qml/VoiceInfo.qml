@@ -238,6 +238,7 @@ Rectangle {
                 objectName: "voiceListObjName"
                 width: parent.width
                 height: parent.height - 10
+                visible: !loadNoticeId.shown
                 model: page.searching ? page.markVoiceContentResult.items : page.voiceList
                 delegate: VoiceItem {
                     required property var modelData
@@ -268,6 +269,7 @@ Rectangle {
             objectName: "voiceTextListObjName"
             width: parent.width
             height: parent.height - 10
+            visible: !loadNoticeId.shown
             clip: true
             model: page.voiceList
             delegate: Text {
@@ -292,5 +294,18 @@ Rectangle {
             }
             ScrollBar.vertical: ThinScrollBar {}
         }
+    }
+
+    // Where the lists stand while they load, or after their load failed.
+    ListLoadNotice {
+        id: loadNoticeId
+        objectName: "voiceLoadNoticeObjName"
+        anchors.top: topColumnLayoutId.bottom
+        anchors.topMargin: 70
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: page.width - 40
+        load: page.mMainWindow ? page.mMainWindow.listLoads.voice : null
+        what: "语音内容"
+        onRetry: page.mMainWindow.resModel.loadIntelCatalogdata(false)
     }
 }

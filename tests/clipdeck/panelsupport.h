@@ -23,6 +23,8 @@ public:
     {
         m_server->route("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*",
                         [this](const FakePlatformServer::Request &request) {
+            // The viewer waits for the answer while the case looks at the window.
+            emit catalogueAsked();
             FakePlatformServer::Reply reply;
             if (m_catalogue.isEmpty()) {
                 reply.body = R"({"success":true})";
@@ -60,6 +62,10 @@ public:
         QFile file(m_home.path() + QStringLiteral("/Desktop/") + name);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
+
+signals:
+    // The platform has taken a catalogue request and is about to answer it (or fail to).
+    void catalogueAsked();
 
 private:
     FakePlatformServer *m_server;

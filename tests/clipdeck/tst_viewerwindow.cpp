@@ -137,17 +137,17 @@ public:
     }
     Q_INVOKABLE void clearRequests() { m_server.clearRequests(); }
 
-    // The platform misbehaves on that path from now on: "stall" (takes the request and never
-    // answers), "error" (500 with an HTML error page), "page" (200 with a body that is not
-    // JSON); "" answers again.
-    Q_INVOKABLE void setFault(const QString &path, const QString &kind)
+    // The platform misbehaves on that path from now on, or for its next `times` requests:
+    // "stall" (takes the request and never answers), "error" (500 with an HTML error page),
+    // "page" (200 with a body that is not JSON); "" answers again.
+    Q_INVOKABLE void setFault(const QString &path, const QString &kind, int times = -1)
     {
         static const QHash<QString, FakePlatformServer::Fault> faults{
             {QStringLiteral("stall"), FakePlatformServer::Fault::StallBeforeAnswer},
             {QStringLiteral("error"), FakePlatformServer::Fault::ServerErrorPage},
             {QStringLiteral("page"), FakePlatformServer::Fault::ErrorPageAs200},
         };
-        m_server.setFault(path, faults.value(kind, FakePlatformServer::Fault::None));
+        m_server.setFault(path, faults.value(kind, FakePlatformServer::Fault::None), times);
     }
     Q_INVOKABLE void clearFaults() { m_server.clearFaults(); }
     // The model's time-out of one request: short, so that a case sees it pass.
