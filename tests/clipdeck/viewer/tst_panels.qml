@@ -1405,7 +1405,8 @@ TestCase {
         } else if (kind === "description") {
             var page = item("basicInfoObjName")
             compare(item("descriptionObjName", page).text, "彩条描述")
-            verify(!item("descSaveNoteObjName", page).visible)
+            var mark = findChild(page, "descSaveNoteObjName")
+            verify(!mark || !mark.visible, "the other resource's description is marked")
         } else if (kind === "ocr") {
             showTab("tabBtnOcrObjName")
             tryCompare(item("ocrTitlesListObjName"), "count", 2)
@@ -1561,7 +1562,6 @@ TestCase {
             ignoreWarning(/^request timed out:/)
         var page = item("basicInfoObjName")
         var area = item("descriptionObjName", page)
-        var note = item("descSaveNoteObjName", page)
         toggleEditMode()
         typeDescription(page, " more")
         showTab("tabBtnVoiceObjName")
@@ -1575,6 +1575,7 @@ TestCase {
         verify(!rowControlsWhileSaving, "the speech rows kept their edit controls while the description was saved")
         if (data.fault === "stall") {
             showTab("tabBtnInfoObjName")
+            var note = item("descSaveNoteObjName", page)
             verify(note.visible)
             compare(note.text, "保存中...")
             compare(area.text, "desc more")
@@ -1583,6 +1584,7 @@ TestCase {
         showTab("tabBtnInfoObjName")
         tryVerify(function() { return !viewer.committingEdits })
         compare(area.text, "desc")
+        note = item("descSaveNoteObjName", page)
         verify(note.visible)
         compare(note.text, "未保存")
 
