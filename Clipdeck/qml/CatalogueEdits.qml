@@ -92,19 +92,10 @@ QtObject {
         return from.load === shownLoad
     }
 
-    // The notices of one edit: each one joins those of the same edit still on screen, so that
-    // a later outcome does not hide an earlier one. An edit of a resource no longer shown
-    // names it.
-    function noticeBoard(from) {
-        return {"from": from, "lines": []}
-    }
-
-    function tell(board, text) {
-        if (!isShown(board.from))
-            text = "「" + board.from.name + "」" + text
-        if (board.lines.indexOf(text) < 0)
-            board.lines.push(text)
-        mainWindow.alertLines(board.lines)
+    // An edit's outcome joins the outcomes still on screen, so that a later one does not hide
+    // an earlier one; an edit of a resource no longer shown names it.
+    function tell(from, text) {
+        mainWindow.alertAlong(isShown(from) ? text : "「" + from.name + "」" + text)
     }
 
     // ---- Face saves ----
@@ -130,16 +121,16 @@ QtObject {
         if (faceSaves[id] && faceSaves[id].waiting)
             return
         var face = Object.assign({}, item, {"version": 1, "groupType": groupType, "faceName": faceName})
-        var board = noticeBoard(origin())
+        var from = origin()
         setFaceSave(id, {"waiting": true, "failed": false, "faceName": faceName, "groupLabel": groupLabel})
         mainWindow.resModel.updateFaceInfo(face, function(ok, failure) {
-            if (!isShown(board.from)) {
-                tell(board, ok ? "操作成功" : failureText("操作失败", failure))
+            if (!isShown(from)) {
+                tell(from, ok ? "操作成功" : failureText("操作失败", failure))
                 return
             }
             if (!ok) {
                 setFaceSave(id, {"waiting": false, "failed": true, "faceName": faceName, "groupLabel": groupLabel})
-                tell(board, failureText("操作失败", failure))
+                tell(from, failureText("操作失败", failure))
                 return
             }
             setFaceSave(id, null)
@@ -148,7 +139,7 @@ QtObject {
                 if (faces[i].id === id)
                     faces[i].version = 1
             }
-            tell(board, "操作成功")
+            tell(from, "操作成功")
             infoTabs.facePage().updateFaceInfo(id, faceName, groupLabel)
         })
     }
@@ -187,17 +178,17 @@ QtObject {
             var element = {"id": face.id, "faceName": face.faceName, "faceId": face.faceId}
             if (id === "删除时码段")
                 element.index = data.faceDetail.startFrame
-            var board = noticeBoard(origin())
+            var from = origin()
             mainWindow.resModel.removeFaceCode(face.resourceId, face.rootId, changeList("ResourceInfoFace", [element]),
                                                function(removed, failure) {
-                if (removed && isShown(board.from)) {
+                if (removed && isShown(from)) {
                     if (id === "删除时码段")
                         mainWindow.removeFaceCodeSuccess(data.faceDetail.startFrame)
                     else
                         infoTabs.facePage().removeFaceItem(face.id)
                 }
                 finished()
-                tell(board, removed ? "删除成功" : failureText("删除失败", failure))
+                tell(from, removed ? "删除成功" : failureText("删除失败", failure))
             })
             break
         default:
@@ -234,8 +225,8 @@ QtObject {
         console.log("===shouldEditVoiceList===" + JSON.stringify(shouldEditVoiceList))
         var resourceId = mainWindow.mResInfo.id
         var model = mainWindow.resModel
-        var board = noticeBoard(origin())
-        var shown = function() { return isShown(board.from) }
+        var from = origin()
+        var shown = function() { return isShown(from) }
         var description = queuedDescription
         queuedDescription = null
         var removedVoices = shouldRemovedVoiceIdList
@@ -256,7 +247,7 @@ QtObject {
                         if (ok && description.reload)
                             model.loadResourceDetail()
                     }
-                    tell(board, ok ? "保存成功" : failureText("保存失败", failure))
+                    tell(from, ok ? "保存成功" : failureText("保存失败", failure))
                     next()
                 })
             })
@@ -272,7 +263,7 @@ QtObject {
                     if (!ok) {
                         if (shown())
                             restoreVoiceItems(voiceItems)
-                        tell(board, failureText("删除失败", failure))
+                        tell(from, failureText("删除失败", failure))
                     }
                     next()
                 })
@@ -289,7 +280,7 @@ QtObject {
                         mainWindow.updateOcrItem()
                     }
                     if (!ok)
-                        tell(board, failureText("删除失败", failure))
+                        tell(from, failureText("删除失败", failure))
                     next()
                 })
             })
@@ -302,12 +293,12 @@ QtObject {
                         console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice success")
                         if (shown())
                             mainWindow.updateVoiceItem(voiceEdits)
-                        tell(board, "保存成功")
+                        tell(from, "保存成功")
                     } else {
                         console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice fail")
                         if (shown())
                             unsavedVoiceList = voiceEdits
-                        tell(board, failureText("保存失败", failure))
+                        tell(from, failureText("保存失败", failure))
                     }
                     next()
                 })
@@ -324,7 +315,7 @@ QtObject {
                             unsavedOcrList = ocrEdits
                         mainWindow.updateOcrItem()
                     }
-                    tell(board, ok ? "保存成功" : failureText("保存失败", failure))
+                    tell(from, ok ? "保存成功" : failureText("保存失败", failure))
                     next()
                 })
             })

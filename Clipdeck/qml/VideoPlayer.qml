@@ -172,13 +172,20 @@ ApplicationWindow {
 
     // ---- Members the pages use ----
 
+    // The lines of the notice on screen.
+    property var noticeLines: []
+
     function alert(notice) {
+        noticeLines = [notice]
         alertId.openAlert("提示", notice)
     }
 
-    // One notice of several lines, the outcomes of one edit.
-    function alertLines(lines) {
-        alertId.openAlert("提示", lines.join("\n"))
+    // A notice that joins the one on screen as a line of its own: the outcomes of edits
+    // answered one after the other are all told.
+    function alertAlong(notice) {
+        var lines = alertId.visible ? noticeLines.filter(function(line) { return line !== notice }) : []
+        noticeLines = lines.concat([notice])
+        alertId.openAlert("提示", noticeLines.join("\n"))
     }
 
     function confirmDelTimeCode(id, data, title, message) {

@@ -1396,9 +1396,10 @@ TestCase {
 
     // Nothing of the first resource's edit shows on the one shown now.
     function verifyNothingCarriedOver(kind) {
-        if (kind === "face") {
+        if (kind.indexOf("face") === 0) {
             showTab("tabBtnFaceObjName")
             var face = faceRow("f2")
+            verify(face, "the other resource's face is gone")
             verify(!face.inModifyMode, "the other resource's face is being edited")
             compare(item("faceNameObjName", face).text, "李四五六...")
             compare(item("faceDelBtnObjName", face).text, "删除")
@@ -1431,6 +1432,7 @@ TestCase {
                 {tag: "OCR removal, no answer", kind: "ocr removal", path: removePath},
                 {tag: "OCR save, no answer", kind: "ocr", path: updatePath},
                 {tag: "face save, no answer", kind: "face", path: updatePath},
+                {tag: "face removal, no answer", kind: "face removal", path: removePath},
                 {tag: "description save, no answer", kind: "description", path: metadataPath}]
     }
 
@@ -1455,6 +1457,12 @@ TestCase {
             keyClick(Qt.Key_End)
             keyClick(Qt.Key_Backspace)
             mouseClick(item("faceDelBtnObjName", face))
+        } else if (kind === "face removal") {
+            showTab("tabBtnFaceObjName")
+            mouseClick(item("faceDelBtnObjName", faceRow("f2")))
+            var dialog = confirmDialog()
+            tryCompare(dialog, "opened", true)
+            mouseClick(buttonWithText(dialog.contentItem, "确定"))
         } else {
             if (kind === "ocr" || kind === "ocr removal") {
                 showTab("tabBtnOcrObjName")
@@ -1489,6 +1497,8 @@ TestCase {
         tryVerify(function() { return TestSupport.requests(data.path).length > 0 }, 5000, "the edit was not sent")
 
         openOtherResource()
+        // A question about the first resource's rows does not stay over the other one.
+        tryCompare(confirmDialog(), "visible", false)
         verifyNothingCarriedOver(kind)
         var what = kind === "face" ? "操作" : kind.indexOf("removal") > 0 ? "删除" : "保存"
         expectAlert("「晚间新闻」" + (data.late ? what + "成功" : what + "失败:平台无应答"))
