@@ -21,6 +21,7 @@ Dialog {
     closePolicy: Popup.CloseOnPressOutside
     padding: 0
     width: mWidth
+    height: mHeight
 
     function openAlert(title_, message_) {
         mTitle = title_

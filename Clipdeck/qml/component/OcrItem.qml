@@ -126,8 +126,7 @@ Rectangle {
     Column {
         id: textColumnId
         x: root.isVideo ? typeId.x + typeId.width + root.fieldGap : 30
-        // Up to the list's scroll bar, which stands over the rows' right edge.
-        width: root.width - x - 12
+        width: root.isVideo ? root.width - 10 - timeCodeId.width - typeId.width : root.width - 30
         height: root.height
 
         Repeater {
@@ -199,7 +198,9 @@ Rectangle {
                 Text {
                     objectName: "ocrSaveNoteObjName"
                     anchors.right: parent.right
-                    anchors.rightMargin: 8
+                    // Clear of the list's scroll bar, which stands over the row's right edge where
+                    // the text column reaches past it.
+                    anchors.rightMargin: 8 + Math.max(0, textColumnId.x + textColumnId.width - (root.width - 6))
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !mInEditMode && (lineId.savingText || lineId.unsavedText)
                     text: lineId.savingText ? "保存中..." : "未保存"
