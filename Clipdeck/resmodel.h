@@ -132,6 +132,8 @@ public:
                                                           const QJsonObject &contentJson);
     Q_INVOKABLE QJsonArray loadResTreeByParentId(int domainType, const QString &parentId);
     Q_INVOKABLE bool updateMetaData(const QString &resId, const QJsonObject &metaData);
+    // The same save sent without waiting; done(ok, failure) as for the catalogue edits.
+    Q_INVOKABLE void updateMetaData(const QString &resId, const QJsonObject &metaData, const QJSValue &done);
     Q_INVOKABLE int frameToMs(int frame, int standardRate, int standardScale);
     Q_INVOKABLE QString frameToTimeCode(int frame, int standardRate, int standardScale);
     Q_INVOKABLE QString frameToTimeCode(int frame);
@@ -176,8 +178,9 @@ private:
     // Sends an edit and waits for it; true when the reply rule of the catalogue edits says so.
     bool waitForEdit(const EditRequest &request);
     // Sends an edit without waiting and calls done(ok, failure) with its outcome by the reply
-    // rule of the catalogue edits.
-    void sendEdit(const EditRequest &request, const QJSValue &done);
+    // rule given, by default that of the catalogue edits.
+    void sendEdit(const EditRequest &request, const QJSValue &done,
+                  const std::function<bool(const QByteArray &)> &accepted = &ResModel::editSucceeded);
     // The loads of a hand-over or a retry; they stop once a newer one has begun.
     void loadLaunch(quint64 launch, bool askEditRight);
     // Calls the window's function of that name and number of arguments; nothing when the

@@ -137,10 +137,12 @@ bool ResModel::waitForEdit(const EditRequest &request)
     return editSucceeded(blockingRequest(request.verb, request.address, request.contentType, request.body));
 }
 
-void ResModel::sendEdit(const EditRequest &request, const QJSValue &done)
+void ResModel::sendEdit(const EditRequest &request, const QJSValue &done,
+                        const std::function<bool(const QByteArray &)> &accepted)
 {
-    sendRequest(request.verb, request.address, request.contentType, request.body, [done](const PlatformAnswer &answer) {
-        const bool ok = answer.failure.isEmpty() && editSucceeded(answer.body);
+    sendRequest(request.verb, request.address, request.contentType, request.body,
+                [done, accepted](const PlatformAnswer &answer) {
+        const bool ok = answer.failure.isEmpty() && accepted(answer.body);
         QString failure = answer.failure;
         if (!ok && failure.isEmpty()) {
             // An answer that says no, or one that is no JSON at all (a proxy's page).
@@ -385,12 +387,10 @@ bool ResModel::editSucceeded(const QByteArray &reply)
     return true;
 }
 
-bool ResModel::updateMetaData(const QString &resId, const QJsonObject &metaData)
+namespace {
+
+ResModel::EditRequest metadataUpdate(const QString &resId, const QJsonObject &metaData)
 {
-    if (resId.isEmpty()) {
-        qWarning() << "resId isEmpty";
-        return false;
-    }
     const QJsonObject body{
         {QStringLiteral("resourceDynamicDataList"),
          QJsonArray{QJsonObject{
@@ -402,14 +402,42 @@ bool ResModel::updateMetaData(const QString &resId, const QJsonObject &metaData)
     };
     const QByteArray param = compact(body);
     qDebug().noquote() << "updateMetaData req:" << QString::fromUtf8(param);
-    const QByteArray reply = blockingRequest(
-        "POST", QStringLiteral("%1/resourcemanagerservice/api/metadata/value").arg(base()), kJsonUtf8, param);
+    return {"POST", QStringLiteral("%1/resourcemanagerservice/api/metadata/value").arg(base()), kJsonUtf8, param};
+}
+
+// The reply rule of the metadata update: the first of its results says success.
+bool metadataSaved(const QByteArray &reply)
+{
     qDebug().noquote() << "updateMetaData res:" << QString::fromUtf8(reply);
     const QJsonArray results = parseObject(reply).value(QStringLiteral("results")).toArray();
     if (results.isEmpty())
         return false;
     const QJsonValue success = results.first().toObject().value(QStringLiteral("success"));
     return success.isBool() && success.toBool();
+}
+
+} // namespace
+
+bool ResModel::updateMetaData(const QString &resId, const QJsonObject &metaData)
+{
+    if (resId.isEmpty()) {
+        qWarning() << "resId isEmpty";
+        return false;
+    }
+    const EditRequest request = metadataUpdate(resId, metaData);
+    return metadataSaved(blockingRequest(request.verb, request.address, request.contentType, request.body));
+}
+
+void ResModel::updateMetaData(const QString &resId, const QJsonObject &metaData, const QJSValue &done)
+{
+    if (resId.isEmpty()) {
+        qWarning() << "resId isEmpty";
+        QJSValue callback = done;
+        if (callback.isCallable())
+            callback.call({QJSValue(false), QJSValue(QString())});
+        return;
+    }
+    sendEdit(metadataUpdate(resId, metaData), done, metadataSaved);
 }
 
 namespace {

@@ -4,6 +4,10 @@ import QtQml
 // queues until edit mode ends and are then sent (commitEdits); face deletions confirmed in the
 // dialog are sent at once. The window keeps the queues on its own members for the pages and
 // emits its signals for them.
+//
+// Every edit belongs to the load of the resource it was made on (shownLoad): an answer that
+// comes after another load (a hand-over or a retry) is told as that resource's notice and
+// changes no row, queue or mark of what is shown now.
 QtObject {
     id: edits
 
@@ -11,6 +15,9 @@ QtObject {
     property var mainWindow
     // The window's tabs, for the face page.
     property var infoTabs
+
+    // Counts the loads of the shown resource; every edit remembers the one it was made on.
+    property int shownLoad: 0
 
     property var shouldRemovedVoiceIdList: []
     property var shouldRemovedOcrIdList: []
@@ -73,6 +80,24 @@ QtObject {
         return failure ? what + ":" + failure : what
     }
 
+    // What an edit remembers of where it was made: the load and the resource's name.
+    function origin() {
+        var name = mainWindow.getAttributeValue("正题名")
+        if (name === undefined || name === null || String(name) === "")
+            name = mainWindow.mResInfo && mainWindow.mResInfo.name ? mainWindow.mResInfo.name : ""
+        return {"load": shownLoad, "name": String(name)}
+    }
+
+    function isShown(from) {
+        return from.load === shownLoad
+    }
+
+    // An edit's outcome joins the outcomes still on screen, so that a later one does not hide
+    // an earlier one; an edit of a resource no longer shown names it.
+    function tell(from, text) {
+        mainWindow.alertAlong(isShown(from) ? text : "「" + from.name + "」" + text)
+    }
+
     // ---- Face saves ----
 
     // Face saves by face id: {"waiting", "failed", "faceName", "groupLabel"}. A save that waits
@@ -96,11 +121,16 @@ QtObject {
         if (faceSaves[id] && faceSaves[id].waiting)
             return
         var face = Object.assign({}, item, {"version": 1, "groupType": groupType, "faceName": faceName})
+        var from = origin()
         setFaceSave(id, {"waiting": true, "failed": false, "faceName": faceName, "groupLabel": groupLabel})
         mainWindow.resModel.updateFaceInfo(face, function(ok, failure) {
+            if (!isShown(from)) {
+                tell(from, ok ? "操作成功" : failureText("操作失败", failure))
+                return
+            }
             if (!ok) {
                 setFaceSave(id, {"waiting": false, "failed": true, "faceName": faceName, "groupLabel": groupLabel})
-                mainWindow.alert(failureText("操作失败", failure))
+                tell(from, failureText("操作失败", failure))
                 return
             }
             setFaceSave(id, null)
@@ -109,7 +139,7 @@ QtObject {
                 if (faces[i].id === id)
                     faces[i].version = 1
             }
-            mainWindow.alert("操作成功")
+            tell(from, "操作成功")
             infoTabs.facePage().updateFaceInfo(id, faceName, groupLabel)
         })
     }
@@ -148,16 +178,17 @@ QtObject {
             var element = {"id": face.id, "faceName": face.faceName, "faceId": face.faceId}
             if (id === "删除时码段")
                 element.index = data.faceDetail.startFrame
+            var from = origin()
             mainWindow.resModel.removeFaceCode(face.resourceId, face.rootId, changeList("ResourceInfoFace", [element]),
                                                function(removed, failure) {
-                if (removed) {
+                if (removed && isShown(from)) {
                     if (id === "删除时码段")
                         mainWindow.removeFaceCodeSuccess(data.faceDetail.startFrame)
                     else
                         infoTabs.facePage().removeFaceItem(face.id)
                 }
                 finished()
-                mainWindow.alert(removed ? "删除成功" : failureText("删除失败", failure))
+                tell(from, removed ? "删除成功" : failureText("删除失败", failure))
             })
             break
         default:
@@ -175,6 +206,17 @@ QtObject {
     // mark these as not saved; the next edit mode starts with them queued again.
     property var unsavedVoiceList: []
     property var unsavedOcrList: []
+    // The description of the shown resource on its way to the platform: {"text", "waiting",
+    // "failed"}, null when none waits and none was refused. A refused one is offered again by
+    // the next edit mode.
+    property var descriptionSave: null
+    // The description the basic page hands over as edit mode ends, sent first by the commit:
+    // {"text", "reload"}.
+    property var queuedDescription: null
+
+    function queueDescription(text, reload) {
+        queuedDescription = {"text": text, "reload": reload}
+    }
 
     // Sends the queued changes one after the other, each kind only when queued; a failed step
     // does not stop the later ones. The queues are emptied after the last answer.
@@ -183,6 +225,10 @@ QtObject {
         console.log("===shouldEditVoiceList===" + JSON.stringify(shouldEditVoiceList))
         var resourceId = mainWindow.mResInfo.id
         var model = mainWindow.resModel
+        var from = origin()
+        var shown = function() { return isShown(from) }
+        var description = queuedDescription
+        queuedDescription = null
         var removedVoices = shouldRemovedVoiceIdList
         var removedOcr = shouldRemovedOcrIdList
         var voiceEdits = shouldEditVoiceList
@@ -190,6 +236,22 @@ QtObject {
         var voiceItems = removedVoiceItems
         removedVoiceItems = []
         var steps = []
+        if (description) {
+            descriptionSave = {"text": description.text, "waiting": true, "failed": false}
+            steps.push(function(next) {
+                model.updateMetaData(resourceId, {"描述": description.text}, function(ok, failure) {
+                    if (!ok)
+                        console.log("updateMetaData fail")
+                    if (shown()) {
+                        descriptionSave = ok ? null : {"text": description.text, "waiting": false, "failed": true}
+                        if (ok && description.reload)
+                            model.loadResourceDetail()
+                    }
+                    tell(from, ok ? "保存成功" : failureText("保存失败", failure))
+                    next()
+                })
+            })
+        }
         if (removedVoices.length > 0) {
             steps.push(function(next) {
                 // Speech items carry no root id: the resource's own, when it has one.
@@ -199,8 +261,9 @@ QtObject {
                                      function(ok, failure) {
                     console.log(ok ? "VideoPlayer RemovedVoiceIdList success" : "VideoPlayer RemovedVoiceIdList fail")
                     if (!ok) {
-                        restoreVoiceItems(voiceItems)
-                        mainWindow.alert(failureText("删除失败", failure))
+                        if (shown())
+                            restoreVoiceItems(voiceItems)
+                        tell(from, failureText("删除失败", failure))
                     }
                     next()
                 })
@@ -210,10 +273,14 @@ QtObject {
             steps.push(function(next) {
                 model.removeOcrDetailContent(resourceId, removedOcr, function(ok, failure) {
                     console.log(ok ? "VideoPlayer RemovedOcrList success" : "VideoPlayer RemovedOcrList fail")
-                    // The OCR list is loaded again: what the platform holds shows.
-                    mainWindow.updateOcrItem()
+                    if (shown()) {
+                        if (ok)
+                            dropOcrDetails(removedOcr)
+                        // The OCR list is loaded again: what the platform holds shows.
+                        mainWindow.updateOcrItem()
+                    }
                     if (!ok)
-                        mainWindow.alert(failureText("删除失败", failure))
+                        tell(from, failureText("删除失败", failure))
                     next()
                 })
             })
@@ -224,12 +291,14 @@ QtObject {
                                                function(ok, failure) {
                     if (ok) {
                         console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice success")
-                        mainWindow.updateVoiceItem(voiceEdits)
-                        mainWindow.alert("保存成功")
+                        if (shown())
+                            mainWindow.updateVoiceItem(voiceEdits)
+                        tell(from, "保存成功")
                     } else {
                         console.log("VideoPlayer updateIntelMetadataBatch ResourceInfoVoice fail")
-                        unsavedVoiceList = voiceEdits
-                        mainWindow.alert(failureText("保存失败", failure))
+                        if (shown())
+                            unsavedVoiceList = voiceEdits
+                        tell(from, failureText("保存失败", failure))
                     }
                     next()
                 })
@@ -241,10 +310,12 @@ QtObject {
                                                function(ok, failure) {
                     console.log(ok ? "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr success"
                                    : "VideoPlayer updateIntelMetadataBatch ResourceInfoOcr fail")
-                    if (!ok)
-                        unsavedOcrList = ocrEdits
-                    mainWindow.updateOcrItem()
-                    mainWindow.alert(ok ? "保存成功" : failureText("保存失败", failure))
+                    if (shown()) {
+                        if (!ok)
+                            unsavedOcrList = ocrEdits
+                        mainWindow.updateOcrItem()
+                    }
+                    tell(from, ok ? "保存成功" : failureText("保存失败", failure))
                     next()
                 })
             })
@@ -255,6 +326,9 @@ QtObject {
                 steps[step++](next)
                 return
             }
+            // A new load has already ended this commit for what is shown.
+            if (!shown())
+                return
             committing = false
             clearEditQueues()
         }
@@ -272,16 +346,41 @@ QtObject {
         mainWindow.voiceInfoModelList = list
     }
 
-    // A new load: the refused edits and face saves are given up.
-    function forgetUnsaved() {
+    // OCR texts whose deletion the platform confirmed leave the window's lists, and so does an
+    // item left without texts; until then the rows only hide them (OcrItem.qml).
+    function dropOcrDetails(removed) {
+        var gone = function(item, detail) {
+            return removed.some(function(r) { return r.id === item.id && r.index === detail.index })
+        }
+        var without = function(list) {
+            var result = []
+            for (var i = 0; i < list.length; ++i) {
+                var details = (list[i].ocrDetails || []).filter(function(detail) { return !gone(list[i], detail) })
+                if (details.length > 0)
+                    result.push(Object.assign({}, list[i], {"ocrDetails": details}))
+            }
+            return result
+        }
+        mainWindow.ocrInfoModelList = without(mainWindow.ocrInfoModelList)
+        mainWindow.ocrLogoInfoModelList = without(mainWindow.ocrLogoInfoModelList)
+    }
+
+    // Whether an OCR text's deletion is queued (or being sent): its row hides it.
+    function ocrRemovalQueued(queue, id, index) {
+        return queue.some(function(r) { return r.id === id && r.index === index })
+    }
+
+    // A new load of the shown resource: what was queued, sent or refused on the one shown so far
+    // stays with it. Commits and saves still waiting go on and are told by that resource's name.
+    function beginLoad() {
+        shownLoad += 1
+        committing = false
+        clearEditQueues()
+        queuedDescription = null
+        descriptionSave = null
         unsavedVoiceList = []
         unsavedOcrList = []
-        var saves = {}
-        for (var id in faceSaves) {
-            if (faceSaves[id].waiting)
-                saves[id] = faceSaves[id]
-        }
-        faceSaves = saves
+        faceSaves = ({})
     }
 
     // Edit mode begins: the edits that were refused are queued again for another try.
@@ -290,6 +389,8 @@ QtObject {
         shouldEditOcrList = unsavedOcrList
         unsavedVoiceList = []
         unsavedOcrList = []
+        if (descriptionSave && descriptionSave.failed)
+            descriptionSave = null
     }
 
     function clearEditQueues() {

@@ -24,30 +24,6 @@ Rectangle {
         mMainWindow.alert(mMainWindow.resModel.exportOcrInfoToDestop(list) ? "导出到了您的桌面上" : "导出失败")
     }
 
-    // Drops one text of an item. The item is found by its id and keeps the texts left, so that a
-    // row built later (scrolled back, or after the list was rebuilt) shows no dropped text; an
-    // item without texts leaves the list.
-    function removeDetail(titles, data) {
-        var view = titles ? titlesListId : logoListId
-        var list = titles ? mMainWindow.ocrInfoModelList : mMainWindow.ocrLogoInfoModelList
-        for (var i = 0; i < list.length; ++i) {
-            if (list[i].id !== data.id)
-                continue
-            var row = view.itemAtIndex(i)
-            var rest = (list[i].ocrDetails || []).filter(function(detail) { return detail.index !== data.index })
-            list[i].ocrDetails = rest
-            var empty = row ? row.removeDetailItem(data.index) : rest.length === 0
-            if (!empty)
-                return
-            var others = list.filter(function(item) { return item.id !== data.id })
-            if (titles)
-                mMainWindow.ocrInfoModelList = others
-            else
-                mMainWindow.ocrLogoInfoModelList = others
-            return
-        }
-    }
-
     Connections {
         target: page.mMainWindow
         function onInEditModeChanged() {
@@ -57,9 +33,9 @@ Rectangle {
         function onUpdateOcrItem() {
             page.mMainWindow.resModel.loadIntelCatalogdata(!titlesPanelId.visible)
         }
+        // The rows hide the text as its deletion is queued (OcrItem.qml).
         function onRemoveOcrItem(data) {
             console.log("onRemoveOcrItem data:" + JSON.stringify(data))
-            page.removeDetail(titlesPanelId.visible, data)
         }
     }
 

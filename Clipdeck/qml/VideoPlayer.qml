@@ -61,6 +61,7 @@ ApplicationWindow {
     readonly property alias unsavedVoiceList: catalogueEditsId.unsavedVoiceList
     readonly property alias unsavedOcrList: catalogueEditsId.unsavedOcrList
     readonly property alias faceSaves: catalogueEditsId.faceSaves
+    readonly property alias descriptionSave: catalogueEditsId.descriptionSave
 
     // The basic page of the shown resource's type.
     property alias basicPage: infoTabsId.basicPage
@@ -170,13 +171,18 @@ ApplicationWindow {
         userCanEdit = can
     }
 
-    // A second start: back to the basic tab with empty speech and face lists; edits the
-    // platform refused are given up, and so are the lists' notices of the previous resource.
+    // A second start: back to the basic tab with empty speech and face lists, and without the
+    // lists' notices of the previous resource. What was edited on the resource shown so far stays
+    // its own: edit mode ends without saving, a question about one of its rows closes unanswered,
+    // and the outcomes of its edits still waiting change nothing shown from now on.
     function init() {
         console.log("init be called")
         loading = true
         loadFailure = ""
-        catalogueEditsId.forgetUnsaved()
+        catalogueEditsId.beginLoad()
+        if (myMessageDialog.opened)
+            myMessageDialog.withdraw()
+        inEditMode = false
         voiceInfoModelList = []
         faceInfoModelList = []
         for (var list in listLoads)
@@ -186,8 +192,20 @@ ApplicationWindow {
 
     // ---- Members the pages use ----
 
+    // The lines of the notice on screen.
+    property var noticeLines: []
+
     function alert(notice) {
+        noticeLines = [notice]
         alertId.openAlert("提示", notice)
+    }
+
+    // A notice that joins the one on screen as a line of its own: the outcomes of edits
+    // answered one after the other are all told.
+    function alertAlong(notice) {
+        var lines = alertId.visible ? noticeLines.filter(function(line) { return line !== notice }) : []
+        noticeLines = lines.concat([notice])
+        alertId.openAlert("提示", noticeLines.join("\n"))
     }
 
     function confirmDelTimeCode(id, data, title, message) {
@@ -231,9 +249,18 @@ ApplicationWindow {
         return catalogueEditsId.queuedOcrText(queue, id, index)
     }
 
+    function ocrRemovalQueued(queue, id, index) {
+        return catalogueEditsId.ocrRemovalQueued(queue, id, index)
+    }
+
+    // The basic page's description as edit mode ends: sent first by the commit.
+    function saveDescription(text, reload) {
+        catalogueEditsId.queueDescription(text, reload)
+    }
+
     // ---- Edit mode ----
 
-    // Edit mode is being left: the basic page's description save waits for the platform.
+    // Edit mode is being left by the edit button: the basic page hands over its description.
     property bool leavingEditMode: false
 
     // The edit button: the pages follow the mode at once; the visible basic page may refuse
@@ -458,9 +485,12 @@ ApplicationWindow {
     }
 
     // The edit button shows for users who may edit a production-library resource, but not on
-    // the face tab, whose rows edit on their own.
+    // the face tab, whose rows edit on their own, and only while a resource is shown.
+    property bool editButtonWanted: false
+    readonly property bool resourceShown: !loading && loadFailure === "" && mResInfo !== undefined && mResInfo !== null
+
     function updateEditButton() {
-        editBtnId.visible = isProductLib && userCanEdit && !infoTabsId.faceTabCurrent()
+        editButtonWanted = isProductLib && userCanEdit && !infoTabsId.faceTabCurrent()
     }
 
     TitleBar {
@@ -658,6 +688,7 @@ ApplicationWindow {
         anchors.rightMargin: 18
         anchors.top: bar.visible ? bar.bottom : recVideoId.bottom
         anchors.topMargin: 18
+        visible: appWindow.editButtonWanted && appWindow.resourceShown
         iconType: !appWindow.inEditMode ? "icon_edit_btn"
                   : configId.currentTheme === 0 ? "edit_confirm" : "edit_confirm_back"
         opacity: appWindow.committingEdits || appWindow.leavingEditMode ? 0.4 : 1
@@ -684,7 +715,7 @@ ApplicationWindow {
         objectName: "alertObjName"
         mainwindow: appWindow
         mWidth: 180
-        height: 100
+        mHeight: 100
     }
 
     MyMessageDialog {
@@ -696,7 +727,11 @@ ApplicationWindow {
         // A face deletion waits for the platform with the dialog open, showing the wait.
         onConfirm: {
             waiting = true
+            // The outcome closes this question only: not one asked after it was withdrawn.
+            var asked = data
             var known = catalogueEditsId.confirmDeletion(operationId, data, function() {
+                if (myMessageDialog.data !== asked || !myMessageDialog.waiting)
+                    return
                 myMessageDialog.waiting = false
                 myMessageDialog.close()
             })

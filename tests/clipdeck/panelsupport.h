@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,22 +27,42 @@ public:
             // The viewer waits for the answer while the case looks at the window.
             emit catalogueAsked();
             FakePlatformServer::Reply reply;
-            if (m_catalogue.isEmpty()) {
+            // The path names the resource: .../intelcatalogdata/<resource>/<user>.
+            const QStringList segments = request.path.split(QLatin1Char('/'));
+            const QString resource = segments.size() >= 2 ? segments.at(segments.size() - 2) : QString();
+            const QJsonObject catalogue = m_catalogues.value(resource, m_catalogue);
+            if (catalogue.isEmpty()) {
                 reply.body = R"({"success":true})";
                 return reply;
             }
-            QJsonObject catalogue = m_catalogue;
-            // The logo list is the catalogue's other OCR list.
-            if (request.query.queryItemValue(QStringLiteral("type")).contains(QLatin1String("logos")))
-                catalogue.insert(QStringLiteral("ocrInfo"), m_catalogue.value(QStringLiteral("logoInfo")));
-            reply.body = QJsonDocument(catalogue).toJson(QJsonDocument::Compact);
-            return reply;
+            return answer(request, catalogue);
         });
         m_server->routeFile(QStringLiteral("/media/face.png"), pngPicture(53, 53, QColor(200, 160, 120)));
     }
 
     // The catalogue the platform answers with; an empty object answers with no data.
     Q_INVOKABLE void setCatalogue(const QJsonObject &catalogue) { m_catalogue = catalogue; }
+    // The catalogue of one resource, over the one above; an empty object gives that back.
+    Q_INVOKABLE void setCatalogueOf(const QString &resourceId, const QJsonObject &catalogue)
+    {
+        if (catalogue.isEmpty())
+            m_catalogues.remove(resourceId);
+        else
+            m_catalogues.insert(resourceId, catalogue);
+    }
+
+private:
+    // The catalogue as the platform answers the request: the logo list is its other OCR list.
+    static FakePlatformServer::Reply answer(const FakePlatformServer::Request &request, QJsonObject catalogue)
+    {
+        if (request.query.queryItemValue(QStringLiteral("type")).contains(QLatin1String("logos")))
+            catalogue.insert(QStringLiteral("ocrInfo"), catalogue.value(QStringLiteral("logoInfo")));
+        FakePlatformServer::Reply reply;
+        reply.body = QJsonDocument(catalogue).toJson(QJsonDocument::Compact);
+        return reply;
+    }
+
+public:
     // The exports go to a desktop folder of the tests' own; without the folder they fail.
     Q_INVOKABLE QString useOwnDesktop(bool present)
     {
@@ -70,5 +91,6 @@ signals:
 private:
     FakePlatformServer *m_server;
     QJsonObject m_catalogue;
+    QHash<QString, QJsonObject> m_catalogues;
     QTemporaryDir m_home;
 };

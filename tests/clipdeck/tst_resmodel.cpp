@@ -97,7 +97,7 @@ private slots:
     void metaObjectInterface()
     {
         const QMetaObject &mo = ResModel::staticMetaObject;
-        QCOMPARE(mo.methodCount() - mo.methodOffset(), 48);
+        QCOMPARE(mo.methodCount() - mo.methodOffset(), 49);
         QCOMPARE(mo.propertyCount() - mo.propertyOffset(), 0);
         QStringList signalNames, slotNames, invokables;
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
@@ -133,6 +133,7 @@ private slots:
                               "findCurIndexByCurNum(int,QJsonArray)",
                               "hightLightCurVoiceContentByCurNum(int,QString,QJsonObject)",
                               "loadResTreeByParentId(int,QString)", "updateMetaData(QString,QJsonObject)",
+                              "updateMetaData(QString,QJsonObject,QJSValue)",
                               "frameToMs(int,int,int)", "frameToTimeCode(int,int,int)", "frameToTimeCode(int)",
                               "msToTimeCode(int)", "isProductLib()", "userCanOpearte()", "getPrivilege()"}));
     }

@@ -2,8 +2,11 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // What the three basic-information pages share: the name, the description area that becomes
-// writable in edit mode and is saved when edit mode ends on the visible page, and the layout of
-// the rows. The pages set the fields of rows 2 to 4 and the few constants that differ.
+// writable in edit mode and is saved when the edit button ends edit mode, and the layout of the
+// rows. The pages set the fields of rows 2 to 4 and the few constants that differ. The save
+// goes out with the window's other edits and does not hold the window; while it waits the
+// field shows the typed text marked "保存中...", and once refused the stored description marked
+// "未保存", the typed text coming back in the next edit mode.
 Rectangle {
     id: page
 
@@ -77,15 +80,15 @@ Rectangle {
             mainAppid.inEditMode = true
             return
         }
-        var ok = mainAppid.resModel.updateMetaData(mainAppid.mResInfo.id, {"描述": descTextId.text})
-        if (ok) {
-            if (reloadAfterSave)
-                mainAppid.resModel.loadResourceDetail()
-            mainAppid.alert("保存成功")
-        } else {
-            console.log("updateMetaData fail")
-            mainAppid.alert("保存失败")
-        }
+        mainAppid.saveDescription(descTextId.text, reloadAfterSave)
+    }
+
+    // The resource's own page follows the save of its description.
+    readonly property var saveState: mainAppid && mainAppid.basicPage === page ? mainAppid.descriptionSave : null
+
+    onSaveStateChanged: {
+        if (saveState && saveState.failed)
+            descTextId.text = page.attribute("描述")
     }
 
     Connections {
@@ -93,11 +96,14 @@ Rectangle {
         function onInEditModeChanged() {
             var editing = page.mainAppid.inEditMode
             console.log("BasicInfo onInEditModeChanged:" + editing)
+            // Edit mode begins with a refused description back in the field for another try.
+            if (editing && page.saveState && page.saveState.failed)
+                descTextId.text = page.saveState.text
             // visible is the effective visibility: the field, its page and the items above it.
             // The resource's own page saves a changed description also from another tab, so that
-            // no typed text stays on screen unsaved.
+            // no typed text stays on screen unsaved. Edit mode ended by a new load saves nothing.
             var changed = page.mainAppid.basicPage === page && descTextId.text !== page.attribute("描述")
-            if (!editing && (descTextId.visible || changed))
+            if (!editing && page.mainAppid.leavingEditMode && (descTextId.visible || changed))
                 page.saveDescription()
             if (!page.mainAppid.inEditMode)
                 descScrollId.ScrollBar.vertical.position = 0
@@ -132,6 +138,20 @@ Rectangle {
             font.family: "微软雅黑"
             font.pixelSize: 14
             color: config.itemLabelTitleColor
+        }
+
+        // Under the label: the description's save waits, or the platform did not take it.
+        Text {
+            objectName: "descSaveNoteObjName"
+            anchors.top: descLabelId.bottom
+            anchors.topMargin: 4
+            anchors.right: descLabelId.right
+            visible: page.saveState !== null && !(page.mainAppid && page.mainAppid.inEditMode)
+            text: page.saveState && page.saveState.waiting ? "保存中..." : "未保存"
+            textFormat: Text.PlainText
+            font.family: "微软雅黑"
+            font.pixelSize: 11
+            color: page.saveState && page.saveState.waiting ? "#2D7FF0" : "#FF172A"
         }
 
         ScrollView {

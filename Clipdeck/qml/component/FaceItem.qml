@@ -320,6 +320,7 @@ Rectangle {
             id: delBtnId
             objectName: "faceDelBtnObjName"
             text: root.saving ? "保存中" : root.inModifyMode ? "保存" : "删除"
+            sizeText: "保存"
             opacity: root.saving ? 0.5 : 1
             onClicked: {
                 if (root.saving)
@@ -335,6 +336,7 @@ Rectangle {
             id: editBtnId
             objectName: "faceEditBtnObjName"
             text: root.inModifyMode ? "取消" : "修订"
+            sizeText: "保存"
             opacity: root.saving ? 0.5 : 1
             onClicked: {
                 if (root.saving)

@@ -51,6 +51,13 @@ Dialog {
             close()
     }
 
+    // The question no longer concerns what is shown: it closes, and a confirmed operation still
+    // waiting ends without it.
+    function withdraw() {
+        waiting = false
+        close()
+    }
+
     background: Rectangle {
         color: config.dialogThemeColor
         border.width: 1

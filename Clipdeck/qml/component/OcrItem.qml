@@ -5,23 +5,37 @@ import "../js/util.js" as Util
 
 // One OCR item: for a video its time-code range, which seeks the player, and its type; then its
 // texts one below the other. In edit mode each text can be changed or deleted; both are queued
-// in the main window until edit mode ends.
+// in the main window until edit mode ends. A text whose deletion is queued or being sent is
+// hidden, not dropped: refused, it shows again; an item with all its texts hidden takes no room.
 Rectangle {
     id: root
 
     property var itemData
     property int mIndex: -1
+    // The texts shown: the item's texts but those whose deletion is queued.
     property var ocrDetails: []
 
     readonly property var mainWindow: mMainWindow
+    readonly property var removalQueue: mainWindow ? mainWindow.shouldRemovedOcrIdList : []
     readonly property bool isVideo: mainWindow && mainWindow.mResInfo ? mainWindow.mResInfo.type === 0 : false
     readonly property real fieldGap: mainWindow && mainWindow.isProductLib ? 6 : 18
 
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     color: config.backgroundColor
+    visible: height > 0
 
-    onItemDataChanged: {
-        ocrDetails = itemData && itemData.ocrDetails ? itemData.ocrDetails : []
+    onItemDataChanged: showDetails()
+    onRemovalQueueChanged: showDetails()
+
+    function showDetails() {
+        var all = itemData && itemData.ocrDetails ? itemData.ocrDetails : []
+        var queue = removalQueue
+        var id = itemData ? itemData.id : undefined
+        var shown = !mainWindow ? all : all.filter(function(detail) {
+            return !mainWindow.ocrRemovalQueued(queue, id, detail.index)
+        })
+        if (shown.length !== ocrDetails.length || shown.some(function(detail, i) { return detail !== ocrDetails[i] }))
+            ocrDetails = shown
         cumputeItemHeight()
     }
 
@@ -45,6 +59,10 @@ Rectangle {
 
     function cumputeItemHeight() {
         var queue = mainWindow ? mainWindow.shouldEditOcrList : []
+        if (ocrDetails.length === 0 && itemData && itemData.ocrDetails && itemData.ocrDetails.length > 0) {
+            root.height = 0
+            return
+        }
         var total = 10
         for (var i = 0; i < ocrDetails.length; ++i)
             total += lineHeight(ocrDetails[i], queue)
@@ -57,13 +75,6 @@ Rectangle {
         function onShouldEditOcrListChanged() {
             root.cumputeItemHeight()
         }
-    }
-
-    // Drops the details of that index; true when none is left.
-    function removeDetailItem(index) {
-        ocrDetails = ocrDetails.filter(function(detail) { return detail.index !== index })
-        cumputeItemHeight()
-        return ocrDetails.length === 0
     }
 
     TextField {
@@ -187,7 +198,9 @@ Rectangle {
                 Text {
                     objectName: "ocrSaveNoteObjName"
                     anchors.right: parent.right
-                    anchors.rightMargin: 8
+                    // Clear of the list's scroll bar, which stands over the row's right edge where
+                    // the text column reaches past it.
+                    anchors.rightMargin: 8 + Math.max(0, textColumnId.x + textColumnId.width - (root.width - 6))
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !mInEditMode && (lineId.savingText || lineId.unsavedText)
                     text: lineId.savingText ? "保存中..." : "未保存"

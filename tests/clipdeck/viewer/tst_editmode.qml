@@ -70,8 +70,8 @@ TestCase {
             info.metadata.push({"attributeId": "正题名", "value": "晚间新闻"})
         TestSupport.setPlatformResource(info)
         viewer.setUserCanEdit(true)
-        viewer.setResoureInfo(info)
         viewer.init()
+        viewer.setResoureInfo(info)
         compare(viewer.inEditMode, false)
     }
 
@@ -219,7 +219,8 @@ TestCase {
         compare(updateVoiceSpy.count, 0)
         // The OCR page reloads the platform's state after the failed removal and edit.
         compare(updateOcrSpy.count, 2)
-        compare(notice(), "保存失败:平台未接受该修改")
+        // Each outcome stays on screen with the later ones: the description saved first.
+        compare(notice(), "保存成功\n删除失败:平台未接受该修改\n保存失败:平台未接受该修改")
     }
 
     // A resource without a name cannot leave edit mode; the queued changes wait for the next

@@ -56,6 +56,7 @@ TestCase {
         TestSupport.clearFaults()
         tryVerify(function() { return !viewer.committingEdits && Object.keys(viewer.faceSaves).every(function(id) {
             return !viewer.faceSaves[id].waiting }) }, 10000, "edits still wait")
+        backToTheFirstResource()
         var dialog = confirmDialog()
         if (dialog && dialog.opened)
             dialog.close()
@@ -296,18 +297,27 @@ TestCase {
         compare(area.text, "desc more")
         compare(area.readOnly, true)
 
-        // A refused save keeps the typed text, read-only, and reloads nothing.
+        // A refused save says why, shows the stored description marked as not saved, reloads
+        // nothing, and the next edit mode offers the typed text again.
         TestSupport.clearRequests()
         reply("metadata", '{"results":[]}')
         toggleEditMode()
         typeDescription(page, "!")
         TestSupport.clearLog()
         toggleEditMode()
-        expectAlert("保存失败")
+        expectAlert("保存失败:平台未接受该修改")
         verify(TestSupport.logLines().indexOf("updateMetaData fail") >= 0)
-        compare(area.text, "desc more!")
+        compare(area.text, "desc more")
         compare(area.readOnly, true)
+        var note = item("descSaveNoteObjName", page)
+        verify(note.visible)
+        compare(note.text, "未保存")
         compare(TestSupport.requests("/resourcemanagerservice/api/resource/get").length, 0)
+        toggleEditMode()
+        compare(area.text, "desc more!")
+        verify(!note.visible)
+        toggleEditMode()
+        expectAlert("保存失败:平台未接受该修改")
     }
 
     // Edit mode left on another tab: the typed description is saved all the same.
@@ -749,10 +759,11 @@ TestCase {
         confirm()
         compare(first.height, 10 + lineHeight)
         compare(item("ocrTextObjName", first).text, edited)
-        // Another item goes: the rows are built again.
+        // Another item's last text goes: the item takes no room until the platform has it no more.
         mouseClick(item("ocrDeleteObjName", rows("ocrTitlesListObjName")[1]))
         confirm()
-        compare(viewer.ocrInfoModelList.map(function(o) { return o.id }), ["o1"])
+        compare(rows("ocrTitlesListObjName")[1].height, 0)
+        verify(!rows("ocrTitlesListObjName")[1].visible)
         first = rows("ocrTitlesListObjName")[0]
         compare(item("ocrTextObjName", first).text, edited)
         compare(first.height, 10 + lineHeight)
@@ -882,7 +893,8 @@ TestCase {
         var second = rows("ocrTitlesListObjName")[1]
         mouseClick(item("ocrDeleteObjName", second))
         confirm()
-        compare(viewer.ocrInfoModelList.map(function(o) { return o.id }), ["o1"])
+        compare(second.height, 0)
+        verify(!second.visible)
         compare(viewer.shouldRemovedOcrIdList.length, 2)
         toggleEditMode()
         var removal = requestBodies("/resourcemanagerservice/api/resource/intelcatalogdata/remove")
@@ -1135,6 +1147,10 @@ TestCase {
         compare(item("faceNameObjName", row).text, "李四五六")
         compare(item("faceDelBtnObjName", row).text, "保存中")
         compare(item("faceSaveNoteObjName", row).text, "保存中...")
+        // The wider label takes nothing from the time codes.
+        var segment = item("faceSegmentTextObjName", row)
+        compare(segment.text, "00:00:05:00-00:00:06:00")
+        compare(segment.truncated, false)
         expectAlert("操作失败:平台无应答")
         // The platform's name stays the face's; the typed one waits for another try.
         compare(viewer.faceInfoModelList[1].faceName, "李四五六七")
@@ -1278,6 +1294,11 @@ TestCase {
         note = item("ocrSaveNoteObjName", first)
         verify(note.visible)
         compare(note.text, "未保存")
+        // Clear of the list's scroll bar, which stands over the rows' right edge.
+        var list = item("ocrTitlesListObjName")
+        var at = note.mapToItem(list, 0, 0)
+        verify(at.x >= 0 && at.x + note.width <= list.width - list.ScrollBar.vertical.width,
+               "the note lies under the scroll bar: " + at.x + " + " + note.width + " of " + list.width)
     }
 
     // The hovered segment's delete button stands beside its time code, not on it.
@@ -1304,5 +1325,289 @@ TestCase {
         mouseClick(buttonWithText(dialog.contentItem, "取消"))
         tryCompare(dialog, "opened", false)
         verify(line.mapToItem(row, line.width, 0).x <= item("faceDelBtnObjName", row).mapToItem(row, 0, 0).x)
+    }
+
+    // ---- Edits answered after another resource was opened ----
+
+    readonly property string metadataPath: "/resourcemanagerservice/api/metadata/value"
+    property bool handedOver: false
+
+    // 彩条测试: the same item ids as the first resource, with texts of its own.
+    function otherResource() {
+        var info = describedVideo("彩条测试")
+        info.id = "v2"
+        info.metadata[1].value = "彩条描述"
+        return info
+    }
+
+    function otherCatalogue() {
+        var catalogue = TestSupport.fixture("catalogue")
+        catalogue.voiceInfo.forEach(function(voice) { voice.content = "彩条 " + voice.content })
+        catalogue.ocrInfo.forEach(function(ocr) {
+            ocr.ocrDetails.forEach(function(detail) { detail.content = "彩条" + detail.content })
+        })
+        catalogue.faceInfo.forEach(function(face) { face.resourceId = "v2" })
+        return catalogue
+    }
+
+    // The user opens 彩条测试 from the library: the running viewer takes it over.
+    function openOtherResource() {
+        TestSupport.setPlatformResource(otherResource())
+        PanelSupport.setCatalogueOf("v2", otherCatalogue())
+        handedOver = true
+        TestSupport.handOver(launch.replace("resourceId=v1", "resourceId=v2"))
+        compare(viewer.mResInfo.id, "v2")
+    }
+
+    function backToTheFirstResource() {
+        if (!handedOver)
+            return
+        handedOver = false
+        TestSupport.clearFaults()
+        PanelSupport.setCatalogueOf("v2", {})
+        TestSupport.setPlatformResource(describedVideo("晚间新闻"))
+        TestSupport.handOver(launch)
+    }
+
+    function voiceTexts() {
+        return rows("voiceListObjName").map(function(row) { return row.itemData.id + ":" + plainContent(row) })
+    }
+
+    function ocrTexts() {
+        var texts = []
+        rows("ocrTitlesListObjName").forEach(function(row) {
+            findLines(row).forEach(function(line) {
+                if (line.visible && row.visible)
+                    texts.push(item("ocrTextObjName", line).text)
+            })
+        })
+        return texts
+    }
+
+    function findLines(row) {
+        var column = item("ocrLineObjName", row).parent
+        var lines = []
+        for (var i = 0; i < column.children.length; ++i) {
+            if (column.children[i].objectName === "ocrLineObjName")
+                lines.push(column.children[i])
+        }
+        return lines
+    }
+
+    // Nothing of the first resource's edit shows on the one shown now.
+    function verifyNothingCarriedOver(kind) {
+        if (kind.indexOf("face") === 0) {
+            showTab("tabBtnFaceObjName")
+            var face = faceRow("f2")
+            verify(face, "the other resource's face is gone")
+            verify(!face.inModifyMode, "the other resource's face is being edited")
+            compare(item("faceNameObjName", face).text, "李四五六...")
+            compare(item("faceDelBtnObjName", face).text, "删除")
+        } else if (kind === "description") {
+            var page = item("basicInfoObjName")
+            compare(item("descriptionObjName", page).text, "彩条描述")
+            var mark = findChild(page, "descSaveNoteObjName")
+            verify(!mark || !mark.visible, "the other resource's description is marked")
+        } else if (kind === "ocr") {
+            showTab("tabBtnOcrObjName")
+            tryCompare(item("ocrTitlesListObjName"), "count", 2)
+            compare(ocrTexts(), ["彩条晚间新闻", "彩条第二行", "彩条<i>字幕</i>"])
+            rows("ocrTitlesListObjName").forEach(function(row) {
+                findLines(row).forEach(function(line) { verify(!item("ocrSaveNoteObjName", line).visible) })
+            })
+        } else {
+            showTab("tabBtnVoiceObjName")
+            tryCompare(item("voiceListObjName"), "count", 5)
+            compare(voiceTexts(), ["s1:彩条 today news", "s2:彩条 sunny", "s3:彩条 news and news",
+                                   "s4:彩条 <b>news</b>", "s5:彩条 <i>end</i>"])
+            rows("voiceListObjName").forEach(function(row) { verify(!item("voiceSaveNoteObjName", row).visible) })
+        }
+        showTab("tabBtnInfoObjName")
+    }
+
+    function test_editOfAnotherResource_data() {
+        return [{tag: "speech removal, no answer", kind: "speech removal", path: removePath},
+                {tag: "speech save, no answer", kind: "speech", path: updatePath},
+                {tag: "speech save, answered late", kind: "speech", path: updatePath, late: true},
+                {tag: "OCR removal, no answer", kind: "ocr removal", path: removePath},
+                {tag: "OCR save, no answer", kind: "ocr", path: updatePath},
+                {tag: "face save, no answer", kind: "face", path: updatePath},
+                {tag: "face removal, no answer", kind: "face removal", path: removePath},
+                {tag: "description save, no answer", kind: "description", path: metadataPath}]
+    }
+
+    // An edit of 晚间新闻 waits for the platform while the user opens 彩条测试 in the same viewer:
+    // its outcome is told as 晚间新闻's, changes nothing of 彩条测试, and nothing of it is sent
+    // again under 彩条测试's id.
+    function test_editOfAnotherResource(data) {
+        TestSupport.setRequestTimeout(3000)
+        if (data.late)
+            TestSupport.routeJson("PUT", updatePath, '{"success":true}', 1500)
+        else
+            TestSupport.setFault(data.path, "stall")
+        if (!data.late)
+            ignoreWarning(/^request timed out:/)
+        var kind = data.kind
+        if (kind === "face") {
+            showTab("tabBtnFaceObjName")
+            var face = faceRow("f2")
+            mouseClick(item("faceEditBtnObjName", face))
+            var name = item("faceNameObjName", face)
+            mouseClick(name, name.width - 3, 15)
+            keyClick(Qt.Key_End)
+            keyClick(Qt.Key_Backspace)
+            mouseClick(item("faceDelBtnObjName", face))
+        } else if (kind === "face removal") {
+            showTab("tabBtnFaceObjName")
+            mouseClick(item("faceDelBtnObjName", faceRow("f2")))
+            var dialog = confirmDialog()
+            tryCompare(dialog, "opened", true)
+            mouseClick(buttonWithText(dialog.contentItem, "确定"))
+        } else {
+            if (kind === "ocr" || kind === "ocr removal") {
+                showTab("tabBtnOcrObjName")
+                tryCompare(item("ocrTitlesListObjName"), "count", 2)
+            } else if (kind !== "description") {
+                showTab("tabBtnVoiceObjName")
+                tryCompare(item("voiceListObjName"), "count", 5)
+            }
+            toggleEditMode()
+            if (kind === "speech removal") {
+                mouseClick(item("deleteBtnObjName", voiceRow("s3")))
+                confirm()
+            } else if (kind === "speech") {
+                openVoiceEditor("s2")
+                typeText("!")
+            } else if (kind === "ocr removal") {
+                mouseClick(item("ocrDeleteObjName", findLines(rows("ocrTitlesListObjName")[0])[0]))
+                confirm()
+            } else if (kind === "ocr") {
+                var first = rows("ocrTitlesListObjName")[0]
+                mouseClick(ocrEditButton(first))
+                var field = item("ocrEditObjName", first)
+                mouseClick(field, field.width - 5, 10)
+                keyClick(Qt.Key_End)
+                typeText("A")
+                mouseClick(ocrEditButton(first))
+            } else {
+                typeDescription(item("basicInfoObjName"), "!")
+            }
+            mouseClick(item("editBtnObjName"))
+        }
+        tryVerify(function() { return TestSupport.requests(data.path).length > 0 }, 5000, "the edit was not sent")
+
+        openOtherResource()
+        // A question about the first resource's rows does not stay over the other one.
+        tryCompare(confirmDialog(), "visible", false)
+        verifyNothingCarriedOver(kind)
+        var what = kind === "face" ? "操作" : kind.indexOf("removal") > 0 ? "删除" : "保存"
+        expectAlert("「晚间新闻」" + (data.late ? what + "成功" : what + "失败:平台无应答"))
+        tryVerify(function() { return !viewer.committingEdits })
+        verifyNothingCarriedOver(kind)
+
+        // Edit mode on 彩条测试 with nothing typed sends only its own description.
+        TestSupport.clearFaults()
+        TestSupport.clearRequests()
+        toggleEditMode()
+        compare(viewer.shouldEditVoiceList, [])
+        compare(viewer.shouldEditOcrList, [])
+        toggleEditMode()
+        expectAlert("保存成功")
+        compare(TestSupport.requests(updatePath).length, 0)
+        compare(TestSupport.requests(removePath).length, 0)
+        var saved = requestBodies(metadataPath)
+        compare(saved.length, 1)
+        compare(saved[0].resourceDynamicDataList[0].resourceIdList, ["v2"])
+        compare(saved[0].resourceDynamicDataList[0].dynamicData, {"描述": "彩条描述"})
+        verifyNothingCarriedOver(kind)
+    }
+
+    // ---- Refused removals and descriptions ----
+
+    // A refused OCR removal: the text shows again, as the platform still holds it, and the
+    // notice tells the removal's outcome beside that of a text saved in the same edit mode.
+    function test_ocrRemovalRefused_data() {
+        return faultRows()
+    }
+
+    function test_ocrRemovalRefused(data) {
+        TestSupport.setRequestTimeout(3000)
+        TestSupport.setFault(removePath, data.fault)
+        if (data.fault === "stall")
+            ignoreWarning(/^request timed out:/)
+        showTab("tabBtnOcrObjName")
+        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        toggleEditMode()
+        mouseClick(item("ocrDeleteObjName", findLines(rows("ocrTitlesListObjName")[0])[0]))
+        confirm()
+        compare(ocrTexts(), ["第二行", "<i>字幕</i>"])
+        var second = rows("ocrTitlesListObjName")[1]
+        mouseClick(ocrEditButton(second))
+        var field = item("ocrEditObjName", second)
+        mouseClick(field, field.width - 5, 10)
+        keyClick(Qt.Key_End)
+        typeText("B")
+        mouseClick(ocrEditButton(second))
+        mouseClick(item("editBtnObjName"))
+        tryVerify(function() { return !viewer.committingEdits }, 10000, "the changes still wait")
+        compare(alertDialog().message, "删除失败:" + data.reason + "\n保存成功")
+        verify(alertDialog().opened)
+        compare(ocrTexts(), ["晚间新闻", "第二行", "<i>字幕</i>"])
+    }
+
+    // Clicks made while the description save waits, and what they found.
+    property bool rowControlsWhileSaving: true
+
+    // A description save the platform does not answer holds nothing: the speech rows leave edit
+    // mode at once and the field says that the save waits. Refused, it says why, shows the
+    // stored description marked as not saved and offers the typed text in the next edit mode.
+    function test_descriptionSaveRefused_data() {
+        return faultRows()
+    }
+
+    function test_descriptionSaveRefused(data) {
+        TestSupport.setRequestTimeout(3000)
+        TestSupport.setFault(metadataPath, data.fault)
+        if (data.fault === "stall")
+            ignoreWarning(/^request timed out:/)
+        var page = item("basicInfoObjName")
+        var area = item("descriptionObjName", page)
+        toggleEditMode()
+        typeDescription(page, " more")
+        showTab("tabBtnVoiceObjName")
+        tryCompare(item("voiceListObjName"), "count", 5)
+        var remove = item("deleteBtnObjName", voiceRow("s1"))
+        verify(remove.visible)
+        rowControlsWhileSaving = true
+        whenSent(metadataPath, function() { testCase.rowControlsWhileSaving = remove.visible })
+        mouseClick(item("editBtnObjName"))
+        tryVerify(function() { return !onceSent.running }, 5000, "the description was not sent")
+        verify(!rowControlsWhileSaving, "the speech rows kept their edit controls while the description was saved")
+        if (data.fault === "stall") {
+            showTab("tabBtnInfoObjName")
+            var note = item("descSaveNoteObjName", page)
+            verify(note.visible)
+            compare(note.text, "保存中...")
+            compare(area.text, "desc more")
+        }
+        expectAlert("保存失败:" + data.reason)
+        showTab("tabBtnInfoObjName")
+        tryVerify(function() { return !viewer.committingEdits })
+        compare(area.text, "desc")
+        note = item("descSaveNoteObjName", page)
+        verify(note.visible)
+        compare(note.text, "未保存")
+
+        TestSupport.clearFaults()
+        var saved = describedVideo("晚间新闻")
+        saved.metadata[1].value = "desc more"
+        TestSupport.setPlatformResource(saved)
+        toggleEditMode()
+        compare(area.text, "desc more")
+        verify(!note.visible)
+        toggleEditMode()
+        expectAlert("保存成功")
+        compare(area.text, "desc more")
+        verify(!note.visible)
     }
 }

@@ -37,8 +37,9 @@ TestCase {
             viewer.fullPlayer()
         tryVerify(function() { return viewer.visibility !== Window.FullScreen })
         viewer.setUserCanEdit(true)
-        viewer.setResoureInfo(resource("video"))
+        // As a new start loads: the window starts again, then the resource comes.
         viewer.init()
+        viewer.setResoureInfo(resource("video"))
     }
 
     // A fixture without its stream: the cases start no media they do not look at (the media
@@ -519,13 +520,24 @@ TestCase {
         var state = item("loadStateObjName")
         var text = item("loadStateTextObjName")
         var retry = item("loadRetryObjName")
+        var edit = item("editBtnObjName")
+        // A start in edit mode: edit mode ends, saving nothing, and the window waits for its
+        // resource with nothing to edit.
+        mouseClick(edit)
+        compare(viewer.inEditMode, true)
+        TestSupport.clearRequests()
+        viewer.init()
+        compare(viewer.inEditMode, false)
+        compare(TestSupport.requests("/resourcemanagerservice/api/metadata/value").length, 0)
         verify(state.visible)
         compare(text.text, "正在加载资源...")
         verify(!retry.visible)
+        verify(!edit.visible)
         TestSupport.loadResourceDetail()
         verify(state.visible)
         compare(text.text, "资源加载失败:" + data.reason)
         verify(retry.visible)
+        verify(!edit.visible, "the edit button is offered without a resource")
 
         TestSupport.clearFaults()
         TestSupport.clearRequests()
@@ -533,6 +545,8 @@ TestCase {
         compare(text.text, "正在加载资源...")
         tryVerify(function() { return !state.visible }, 5000, "the resource did not load")
         compare(viewer.mResInfo.id, "v1")
+        verify(edit.visible)
+        compare(viewer.inEditMode, false)
         tryCompare(TestSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/"), "length", 1)
         compare(TestSupport.requests(getPath).length, 1)
     }
