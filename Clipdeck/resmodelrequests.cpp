@@ -100,6 +100,18 @@ QNetworkReply *ResModel::sendRequest(const QByteArray &verb, const QString &addr
 QByteArray ResModel::blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
                                      const QByteArray &body, QString *failure)
 {
+    return waitForReply(verb, address, contentType, body, failure, false);
+}
+
+QByteArray ResModel::loadRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                                 const QByteArray &body, QString *failure)
+{
+    return waitForReply(verb, address, contentType, body, failure, true);
+}
+
+QByteArray ResModel::waitForReply(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                                  const QByteArray &body, QString *failure, bool ofLaunch)
+{
     // A loop per request: a request started while another waits (a second start) ends neither
     // that wait early nor reads that reply.
     QEventLoop loop;
@@ -110,8 +122,11 @@ QByteArray ResModel::blockingRequest(const QByteArray &verb, const QString &addr
         finished = true;
         loop.quit();
     });
+    if (ofLaunch && !finished)
+        m_loads.append(reply);
     if (!finished)
         loop.exec();
+    m_loads.removeIf([reply](const QPointer<QNetworkReply> &load) { return !load || load == reply; });
     if (!finished) {
         // The application is ending and left every loop: the answer has no one to go to.
         disconnect(reply, &QNetworkReply::finished, this, nullptr);
@@ -165,7 +180,7 @@ void ResModel::getUserPrivilege()
                                 .arg(base(), QString::number(3), enc(launchParams.tenantId), enc(launchParams.userId));
     qDebug().noquote() << "getUserPrivilegeUrl:" << address;
     const quint64 launch = m_launch;
-    const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+    const QJsonObject reply = parseObject(loadRequest("GET", address, QByteArray()));
     if (isStale(launch))
         return;
     for (const QJsonValue &item : reply.value(QStringLiteral("itemList")).toArray()) {
@@ -194,7 +209,7 @@ void ResModel::userCanOpearte()
     const QByteArray param = compact(body);
     qDebug().noquote() << "userCanOpearte param:" << QString::fromUtf8(param);
     const quint64 launch = m_launch;
-    const QByteArray reply = blockingRequest(
+    const QByteArray reply = loadRequest(
         "POST", QStringLiteral("%1/resourcemanagerservice/api/resource/userCanOpearte").arg(base()), kJsonUtf8, param);
     qDebug().noquote() << "userCanOpearte reply:" << QString::fromUtf8(reply);
     if (isStale(launch))
@@ -234,7 +249,7 @@ void ResModel::loadResourceDetail()
     const quint64 launch = m_launch;
     QString failure;
     const QJsonDocument reply = QJsonDocument::fromJson(
-        simplified(blockingRequest("POST", address, kJsonUtf8, param, &failure)));
+        simplified(loadRequest("POST", address, kJsonUtf8, param, &failure)));
     if (isStale(launch))
         return;
 
@@ -303,7 +318,7 @@ void ResModel::loadIntelCatalogdata(bool logo)
         address += logo ? QStringLiteral("&type=tv_logos,logos") : QStringLiteral("&type=subtitles,titles,introduce,banner");
     qDebug().noquote() << "loadIntelCatalogdata url:" << address;
     const quint64 launch = m_launch;
-    const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+    const QJsonObject reply = parseObject(loadRequest("GET", address, QByteArray()));
     if (isStale(launch))
         return;
 

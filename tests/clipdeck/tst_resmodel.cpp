@@ -859,25 +859,59 @@ private slots:
         QCOMPARE(launchParams.resourceId, QStringLiteral("r2"));
     }
 
-    // While the start-up's first loads wait, a second start is kept and served afterwards.
-    void handOverHeldDuringStartUp()
+    // Hand-overs as the single-instance link delivers them: kept at once, the last one wins and
+    // is served once from the event loop; one whose turn has not come yet can be served at once.
+    void handOversKeptAndServed()
     {
         routeStartup();
-        m_model->holdHandOvers(true);
-        m_model->messageReceived(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0").arg(m_server.baseUrl()));
-        m_model->messageReceived(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r3&theme=0").arg(m_server.baseUrl()));
+        const QString base = m_server.baseUrl();
+        m_model->takeHandOver(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0").arg(base));
+        m_model->takeHandOver(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r3&theme=0").arg(base));
         QCOMPARE(m_server.requestCount(), 0);
-        QCOMPARE(m_recorder->callNames(), QStringList());
-        QCOMPARE(launchParams.resourceId, QStringLiteral("r1"));
-        m_model->holdHandOvers(false);
-        QCOMPARE(launchParams.resourceId, QStringLiteral("r3"));
-        QCOMPARE(m_recorder->callNames().first(), QStringLiteral("init"));
-        QCOMPARE(m_server.requestsTo(kCataloguePath + "r3/u1").size(), 1);
+        QTRY_COMPARE(m_server.requestsTo(kCataloguePath + "r3/u1").size(), 1);
         QCOMPARE(m_server.requestsTo(kCataloguePath + "r2/u1").size(), 0);
-        // Released again, nothing more is served.
+        QCOMPARE(m_recorder->callNames().first(), QStringLiteral("init"));
+        QVERIFY(!m_model->serveHandOver());
+
+        m_model->takeHandOver(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r4&theme=0").arg(base));
+        QVERIFY(m_model->serveHandOver());
+        QCOMPARE(m_server.requestsTo(kCataloguePath + "r4/u1").size(), 1);
+        // Its queued turn finds nothing left to serve.
         m_server.clearRequests();
-        m_model->holdHandOvers(false);
+        QSignalSpy marker(m_model.get(), &ResModel::currentTheme);
+        QMetaObject::invokeMethod(m_model.get(), &ResModel::currentTheme, Qt::QueuedConnection);
+        QVERIFY(marker.wait());
         QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    // Closing the window gives up the load that waits for it: nothing of it reaches the window,
+    // and the next load goes out at once. A hand-over shows the closed window again.
+    void closingGivesUpTheWaitingLoad()
+    {
+        routeStartup();
+        m_server.setFault(kDetailPath, FakePlatformServer::Fault::StallBeforeAnswer, 1);
+        QWindow *window = m_recorder->window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        connect(
+            &m_server, &FakePlatformServer::requestReceived, window,
+            [window](const QString &path) {
+                if (path == kDetailPath)
+                    QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
+        QElapsedTimer timer;
+        timer.start();
+        m_model->loadResourceDetail();
+        QVERIFY(timer.elapsed() < m_model->requestTimeout() / 2);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(m_recorder->calls().size(), 0);
+
+        m_model->messageReceived(
+            QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0").arg(m_server.baseUrl()));
+        QVERIFY(window->isVisible());
+        QCOMPARE(m_recorder->callNames().count("setResoureInfo"), 1);
+        QCOMPARE(m_recorder->callNames().count("setLoadFailed"), 0);
     }
 
     void windowWithoutFunctions()
