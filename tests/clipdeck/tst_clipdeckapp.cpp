@@ -130,11 +130,12 @@ public:
         return true;
     }
     QString name() const { return m_name; }
-    // A left click at (x, y) of the screen.
+    // A left click at (x, y) of the screen. The server takes the move before the click; a
+    // move that waits for the pointer to arrive waits long when it is already there.
     bool click(int x, int y) const
     {
-        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y),
-                        QStringLiteral("click"), QStringLiteral("1")});
+        return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                        QStringLiteral("1")});
     }
     // Whether the process shows a window.
     bool showsWindow(qint64 pid) const
