@@ -174,10 +174,10 @@ int main(int argc, char *argv[])
         qDebug().noquote() << "component create error info:" << component.errorString();
         return -1;
     }
-    if (current()) {
+    if (current())
         waitForFirstFrame(window, kFirstFrameBoundMs);
+    if (current())
         model->loadIntelCatalogdata(false);
-    }
 
     // Closing the window ends the viewer, also while the first loads waited (the event loop would
     // then never end), unless a hand-over came as it closed: one that is kept and whose turn has
