@@ -81,7 +81,7 @@ void ResModel::setWindow(QWindow *window)
     // are given up.
     connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible)
-            beginLaunch();
+            beginLaunch(true);
     });
     const auto held = std::exchange(m_held, {});
     for (const auto &call : held)
@@ -151,13 +151,17 @@ bool ResModel::serveHandOver()
     return true;
 }
 
-quint64 ResModel::beginLaunch()
+quint64 ResModel::beginLaunch(bool windowClosed)
 {
     const quint64 launch = ++m_launch;
     const auto loads = std::exchange(m_loads, {});
-    for (const QPointer<QNetworkReply> &load : loads) {
-        if (load)
-            load->abort();
+    for (const auto &load : loads) {
+        if (!load.first)
+            continue;
+        if (windowClosed || load.second == GivenUpBy::Opening)
+            load.first->abort();
+        else
+            m_loads.append(load);
     }
     return launch;
 }

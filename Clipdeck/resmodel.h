@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -178,8 +179,11 @@ private:
     // gets why it failed.
     QByteArray blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
                                const QByteArray &body = QByteArray(), QString *failure = nullptr);
+    // What gives up a load that still waits: another opening or the window's close (the loads of
+    // the shown opening), or only the window's close (the loads that serve every opening).
+    enum class GivenUpBy { Nothing, Opening, Close };
     QByteArray waitForReply(const QByteArray &verb, const QString &address, const QByteArray &contentType,
-                            const QByteArray &body, QString *failure, bool ofLaunch);
+                            const QByteArray &body, QString *failure, GivenUpBy givenUpBy);
     // Sends an edit and waits for it; true when the reply rule of the catalogue edits says so.
     bool waitForEdit(const EditRequest &request);
     // Sends an edit without waiting and calls done(ok, failure) with its outcome by the reply
@@ -188,8 +192,8 @@ private:
     // The loads of a hand-over or a retry; they stop once a newer one has begun.
     void loadLaunch(quint64 launch, bool askEditRight);
     // Ends the current opening: its loads that still wait are given up, and their answers
-    // reach no window.
-    quint64 beginLaunch();
+    // reach no window; once the window has closed, every load for it is.
+    quint64 beginLaunch(bool windowClosed = false);
     // Sends a load of the current opening and waits for it, as blockingRequest; a newer opening
     // gives it up.
     QByteArray loadRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
@@ -223,7 +227,7 @@ private:
     quint64 m_launch = 0;
     QString m_handOver;
     // The loads of the current opening that still wait.
-    QList<QPointer<QNetworkReply>> m_loads;
+    QList<QPair<QPointer<QNetworkReply>, GivenUpBy>> m_loads;
     quint16 m_launcherPort = kLauncherPort;
 
     static inline quint16 s_launcherPort = kLauncherPort;

@@ -100,17 +100,17 @@ QNetworkReply *ResModel::sendRequest(const QByteArray &verb, const QString &addr
 QByteArray ResModel::blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
                                      const QByteArray &body, QString *failure)
 {
-    return waitForReply(verb, address, contentType, body, failure, false);
+    return waitForReply(verb, address, contentType, body, failure, GivenUpBy::Nothing);
 }
 
 QByteArray ResModel::loadRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
                                  const QByteArray &body, QString *failure)
 {
-    return waitForReply(verb, address, contentType, body, failure, true);
+    return waitForReply(verb, address, contentType, body, failure, GivenUpBy::Opening);
 }
 
 QByteArray ResModel::waitForReply(const QByteArray &verb, const QString &address, const QByteArray &contentType,
-                                  const QByteArray &body, QString *failure, bool ofLaunch)
+                                  const QByteArray &body, QString *failure, GivenUpBy givenUpBy)
 {
     // A loop per request: a request started while another waits (a second start) ends neither
     // that wait early nor reads that reply.
@@ -122,11 +122,13 @@ QByteArray ResModel::waitForReply(const QByteArray &verb, const QString &address
         finished = true;
         loop.quit();
     });
-    if (ofLaunch && !finished)
-        m_loads.append(reply);
+    if (givenUpBy != GivenUpBy::Nothing && !finished)
+        m_loads.append({reply, givenUpBy});
     if (!finished)
         loop.exec();
-    m_loads.removeIf([reply](const QPointer<QNetworkReply> &load) { return !load || load == reply; });
+    m_loads.removeIf([reply](const QPair<QPointer<QNetworkReply>, GivenUpBy> &load) {
+        return !load.first || load.first == reply;
+    });
     if (!finished) {
         // The application is ending and left every loop: the answer has no one to go to.
         disconnect(reply, &QNetworkReply::finished, this, nullptr);
@@ -225,7 +227,9 @@ void ResModel::loadVersionInoList()
 {
     const QString address = QStringLiteral("%1/resourcemanagerservice/api/limitedWord?id=%2")
                                 .arg(base(), enc(QStringLiteral("版本说明")));
-    const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+    // The words serve every opening: only the window's close gives them up.
+    const QJsonObject reply =
+        parseObject(waitForReply("GET", address, QByteArray(), QByteArray(), nullptr, GivenUpBy::Close));
     for (const QJsonValue &item : reply.value(QStringLiteral("wordItemList")).toArray())
         m_versionInoList.append(item.toObject().value(QStringLiteral("id")).toString());
     invokeWindow("setVersionInoList", {m_versionInoList});

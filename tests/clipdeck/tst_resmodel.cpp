@@ -884,34 +884,64 @@ private slots:
         QCOMPARE(m_server.requestCount(), 0);
     }
 
-    // Closing the window gives up the load that waits for it: nothing of it reaches the window,
-    // and the next load goes out at once. A hand-over shows the closed window again.
+    // Closing the window gives up the load that waits for it, the resource's or the version
+    // words': nothing of the resource reaches the window, and the caller goes on at once. A
+    // hand-over shows the closed window again.
+    void closingGivesUpTheWaitingLoad_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("resource") << kDetailPath;
+        QTest::newRow("version words") << kWordPath;
+    }
     void closingGivesUpTheWaitingLoad()
     {
+        QFETCH(QString, path);
         routeStartup();
-        m_server.setFault(kDetailPath, FakePlatformServer::Fault::StallBeforeAnswer, 1);
+        m_server.setFault(path, FakePlatformServer::Fault::StallBeforeAnswer, 1);
         QWindow *window = m_recorder->window();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         connect(
             &m_server, &FakePlatformServer::requestReceived, window,
-            [window](const QString &path) {
-                if (path == kDetailPath)
-                    QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection);
-            },
+            [window] { QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection); },
             Qt::SingleShotConnection);
         QElapsedTimer timer;
         timer.start();
-        m_model->loadResourceDetail();
+        if (path == kDetailPath)
+            m_model->loadResourceDetail();
+        else
+            m_model->loadVersionInoList();
         QVERIFY(timer.elapsed() < m_model->requestTimeout() / 2);
         QVERIFY(!window->isVisible());
-        QCOMPARE(m_recorder->calls().size(), 0);
+        QCOMPARE(m_server.requestCount(), 1);
+        QVERIFY(!m_recorder->callNames().contains("setResoureInfo"));
+        QVERIFY(!m_recorder->callNames().contains("setLoadFailed"));
 
         m_model->messageReceived(
             QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0").arg(m_server.baseUrl()));
         QVERIFY(window->isVisible());
         QCOMPARE(m_recorder->callNames().count("setResoureInfo"), 1);
         QCOMPARE(m_recorder->callNames().count("setLoadFailed"), 0);
+    }
+
+    // A hand-over while the start-up's version words wait keeps them: they serve every opening.
+    void handOverKeepsTheVersionWords()
+    {
+        routeStartup();
+        FakePlatformServer::Reply words;
+        words.body = R"({"wordItemList":[{"id":"w1"},{"id":"w2"}]})";
+        words.delayMs = 300;
+        m_server.routeReply("GET", kWordPath, words);
+        connect(
+            &m_server, &FakePlatformServer::requestReceived, m_model.get(),
+            [this] {
+                m_model->takeHandOver(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0")
+                                          .arg(m_server.baseUrl()));
+            },
+            Qt::SingleShotConnection);
+        m_model->loadVersionInoList();
+        QCOMPARE(m_server.requestsTo(kCataloguePath + "r2/u1").size(), 1);
+        QCOMPARE(m_model->getVersionInoList(), (QJsonArray{"w1", "w2"}));
     }
 
     void windowWithoutFunctions()
