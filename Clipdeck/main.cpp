@@ -80,14 +80,16 @@ int main(int argc, char *argv[])
         argStrParam = QString::fromLatin1(kSampleLaunchParams);
     const QString query = queryString(argStrParam);
 
-    // A second start hands its parameters to the running viewer and ends.
+    // A second start hands its parameters to the running viewer and ends; when that viewer ends
+    // before it has taken them (its window had just been closed), this start shows them itself.
     SingleInstance instance;
-    if (instance.isRunning()) {
+    if (instance.acquire() == SingleInstance::Status::OtherInstance) {
         LaunchParams handed;
         readLaunchParams(query, handed);
         qDebug().noquote() << "app isRunning resourceId:" << handed.resourceId;
-        instance.sendMessage(query, 5000);
-        return 0;
+        if (instance.handOver(query, 5000) != SingleInstance::Status::Listening)
+            return 0;
+        qDebug() << "the running viewer ended before it took the parameters";
     }
     parseArgStrParam(query);
 
@@ -97,13 +99,12 @@ int main(int argc, char *argv[])
         ResModel::setUdpPortsForTesting(testPorts.at(0).toUShort(), testPorts.at(1).toUShort());
     // The model gets its window once it is built; until then it keeps what it hands the window.
     auto model = std::make_unique<ResModel>(nullptr);
-    // A second start that arrives while the first loads wait is served once they are done.
-    model->holdHandOvers(true);
     app.installEventFilter(model.get());
-    // Queued: the hand-over waits for platform replies in nested loops, which must not run
-    // inside the single-instance socket's own signal.
-    QObject::connect(&instance, &SingleInstance::messageReceived, model.get(), &ResModel::messageReceived,
-                     Qt::QueuedConnection);
+    // The model keeps a hand-over at once and serves it from the event loop: its loads wait for
+    // platform replies in nested loops, which must not run inside the single-instance socket's
+    // own signal. A second start that arrives while the start-up's loads wait is served at once,
+    // and those loads stop.
+    QObject::connect(&instance, &SingleInstance::messageReceived, model.get(), &ResModel::takeHandOver);
 
     // The window's documents are loaded on the engine's loader thread while this thread waits
     // for the first loads and the OpenGL driver, and the window is built once they are compiled:
@@ -148,11 +149,18 @@ int main(int argc, char *argv[])
     QAccessible::isActive();
     loadWindow();
 
+    // The start-up's loads belong to the first opening: they stop once a hand-over or a retry
+    // has begun its own, or the window has been closed.
+    const quint64 startUp = model->launch();
+    auto current = [&] { return model->launch() == startUp; };
     model->getUserPrivilege();
-    if (launchParams.isProductLib != 0)
+    if (current() && launchParams.isProductLib != 0)
         model->userCanOpearte();
-    model->loadVersionInoList();
-    model->loadResourceDetail();
+    // The version words serve every opening.
+    if (!window || window->isVisible())
+        model->loadVersionInoList();
+    if (current())
+        model->loadResourceDetail();
     waitForLoad(modules);
     loadWindow();
     // Building the window asks the platform whether OpenGL may run on the render thread, which
@@ -166,14 +174,19 @@ int main(int argc, char *argv[])
         qDebug().noquote() << "component create error info:" << component.errorString();
         return -1;
     }
-    waitForFirstFrame(window, kFirstFrameBoundMs);
-    model->loadIntelCatalogdata(false);
+    if (current())
+        waitForFirstFrame(window, kFirstFrameBoundMs);
+    if (current())
+        model->loadIntelCatalogdata(false);
 
-    // The window may have been closed while the first loads waited; the event loop would then
-    // never end.
+    // Closing the window ends the viewer, also while the first loads waited (the event loop would
+    // then never end), unless a hand-over came as it closed: one that is kept and whose turn has
+    // not come shows the window again.
     int result = 0;
-    if (window->isVisible()) {
-        model->holdHandOvers(false);
+    for (;;) {
+        model->serveHandOver();
+        if (!window->isVisible())
+            break;
         result = app.exec();
     }
     app.removeEventFilter(model.get());

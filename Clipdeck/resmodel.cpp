@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QWindow>
@@ -24,7 +25,6 @@ ResModel::ResModel(QWindow *window)
     , m_targetAddress(QHostAddress::LocalHost)
     , m_sendSocket(new QUdpSocket(this))
     , m_receiveSocket(new QUdpSocket(this))
-    , m_window(window)
     , m_rememberedTheme(launchParams.theme)
     , m_launcherPort(s_launcherPort)
 {
@@ -36,6 +36,7 @@ ResModel::ResModel(QWindow *window)
     if (!m_receiveSocket->bind(QHostAddress::LocalHost, s_viewerPort, QAbstractSocket::DontShareAddress))
         qWarning() << "player udpSocket bind port fail";
     connect(m_receiveSocket, &QUdpSocket::readyRead, this, &ResModel::receiveBroadcast);
+    setWindow(window);
 }
 
 ResModel::~ResModel() = default;
@@ -71,15 +72,28 @@ bool ResModel::eventFilter(QObject *watched, QEvent *event)
 
 void ResModel::setWindow(QWindow *window)
 {
+    if (m_window)
+        disconnect(m_window, &QWindow::visibleChanged, this, nullptr);
     m_window = window;
     if (!m_window)
         return;
-    const auto calls = std::exchange(m_heldWindowCalls, {});
-    for (const auto &call : calls)
-        invokeWindow(call.first.constData(), call.second);
-    const QStringList datagrams = std::exchange(m_heldDatagrams, {});
-    for (const QString &datagram : datagrams)
-        handleDatagram(datagram);
+    // A closed window shows nothing more of what it showed: the loads still waiting for it
+    // are given up.
+    connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            beginLaunch(true);
+    });
+    const auto held = std::exchange(m_held, {});
+    for (const auto &call : held)
+        call();
+}
+
+void ResModel::whenWindow(std::function<void()> call)
+{
+    if (m_window)
+        call();
+    else
+        m_held.append(std::move(call));
 }
 
 void attachViewerWindow(QWindow *window, ResModel &model)
@@ -96,7 +110,7 @@ void attachViewerWindow(QWindow *window, ResModel &model)
 bool ResModel::invokeWindow(const char *name, const QVariantList &args)
 {
     if (!m_window) {
-        m_heldWindowCalls.append({QByteArray(name), args});
+        m_held.append([this, name = QByteArray(name), args] { invokeWindow(name.constData(), args); });
         return false;
     }
     const QMetaObject *mo = m_window->metaObject();
@@ -123,24 +137,39 @@ bool ResModel::invokeWindow(const char *name, const QVariantList &args)
     return false;
 }
 
-void ResModel::holdHandOvers(bool hold)
+void ResModel::takeHandOver(const QString &message)
 {
-    m_holdHandOvers = hold;
-    if (hold || m_heldHandOver.isNull())
-        return;
-    const QString message = m_heldHandOver;
-    m_heldHandOver = QString();
-    messageReceived(message);
+    m_handOver = message;
+    QMetaObject::invokeMethod(this, &ResModel::serveHandOver, Qt::QueuedConnection);
+}
+
+bool ResModel::serveHandOver()
+{
+    if (m_handOver.isNull())
+        return false;
+    messageReceived(std::exchange(m_handOver, QString()));
+    return true;
+}
+
+quint64 ResModel::beginLaunch(bool windowClosed)
+{
+    const quint64 launch = ++m_launch;
+    const auto loads = std::exchange(m_loads, {});
+    for (const auto &load : loads) {
+        if (!load.first)
+            continue;
+        if (windowClosed || load.second == GivenUpBy::Opening)
+            load.first->abort();
+        else
+            m_loads.append(load);
+    }
+    return launch;
 }
 
 void ResModel::messageReceived(const QString &message)
 {
     qDebug().noquote() << "---messageReceived---message:" << message;
-    if (m_holdHandOvers) {
-        m_heldHandOver = message;
-        return;
-    }
-    const quint64 launch = ++m_launch;
+    const quint64 launch = beginLaunch();
     const LaunchParams previous = launchParams;
     parseArgStrParam(message);
     if (launchParams.theme != m_rememberedTheme)
@@ -148,6 +177,11 @@ void ResModel::messageReceived(const QString &message)
     m_rememberedTheme = launchParams.theme;
 
     invokeWindow("init");
+    // A window closed while the viewer was still ending shows again for the new resource.
+    whenWindow([this] {
+        if (!m_window->isVisible())
+            m_window->show();
+    });
     // The edit right belongs to one user and resource: ask again for another one, so that
     // no right carries over from the previous start.
     const bool otherTarget = previous.userId != launchParams.userId || previous.tenantId != launchParams.tenantId
@@ -159,7 +193,7 @@ void ResModel::reloadResource()
 {
     // Not inside the caller's handler: the loads wait in loops of their own.
     QTimer::singleShot(0, this, [this] {
-        const quint64 launch = ++m_launch;
+        const quint64 launch = beginLaunch();
         invokeWindow("init");
         loadLaunch(launch, true);
     });

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -60,9 +61,16 @@ public:
     quint16 udpReceivePort() const;
     quint16 udpSendPort() const;
 
-    // While held, a hand-over is kept (the last one wins) and served when the hold ends: the
-    // start-up's first loads run before the window can reach the model.
-    void holdHandOvers(bool hold);
+    // A hand-over as the single-instance link delivers it: kept at once (the last one wins) and
+    // served from the event loop, since its loads wait in loops of their own.
+    void takeHandOver(const QString &message);
+    // Serves the kept hand-over now, if there is one whose turn has not come yet: one taken as
+    // the window closed and the event loop ended. False when there was none.
+    bool serveHandOver();
+
+    // Counts the openings whose loads have begun: the start-up's is 0, every hand-over and retry
+    // adds one, and so does closing the window, which gives up the loads of the one it showed.
+    quint64 launch() const { return m_launch; }
 
     void setInitPosition(int x, int y);
     void getUserPrivilege();
@@ -175,6 +183,11 @@ private:
     // gets why it failed.
     QByteArray blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
                                const QByteArray &body = QByteArray(), QString *failure = nullptr);
+    // What gives up a load that still waits: another opening or the window's close (the loads of
+    // the shown opening), or only the window's close (the loads that serve every opening).
+    enum class GivenUpBy { Nothing, Opening, Close };
+    QByteArray waitForReply(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                            const QByteArray &body, QString *failure, GivenUpBy givenUpBy);
     // Sends an edit and waits for it; true when the reply rule of the catalogue edits says so.
     bool waitForEdit(const EditRequest &request);
     // Sends an edit without waiting and calls done(ok, failure) with its outcome by the reply
@@ -183,6 +196,15 @@ private:
                   const std::function<bool(const QByteArray &)> &accepted = &ResModel::editSucceeded);
     // The loads of a hand-over or a retry; they stop once a newer one has begun.
     void loadLaunch(quint64 launch, bool askEditRight);
+    // Ends the current opening: its loads that still wait are given up, and their answers
+    // reach no window; once the window has closed, every load for it is.
+    quint64 beginLaunch(bool windowClosed = false);
+    // Sends a load of the current opening and waits for it, as blockingRequest; a newer opening
+    // gives it up.
+    QByteArray loadRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                           const QByteArray &body = QByteArray(), QString *failure = nullptr);
+    // Runs call now, or once the window is given, after what is kept before it.
+    void whenWindow(std::function<void()> call);
     // Calls the window's function of that name and number of arguments; nothing when the
     // window has none. Kept for later while there is no window.
     bool invokeWindow(const char *name, const QVariantList &args = QVariantList());
@@ -195,8 +217,8 @@ private:
     QUdpSocket *m_sendSocket = nullptr;
     QUdpSocket *m_receiveSocket = nullptr;
     QWindow *m_window = nullptr;
-    QList<QPair<QByteArray, QVariantList>> m_heldWindowCalls;
-    QStringList m_heldDatagrams;
+    // The window's calls and the link's orders that came before the window, in their order.
+    QList<std::function<void()>> m_held;
     int m_initX = 0;
     int m_initY = 0;
     int m_rememberedTheme = 0;
@@ -213,8 +235,9 @@ private:
     quint64 m_catalogueLoads = 0;
     quint64 m_speechFaceLoad = 0;
     quint64 m_ocrLoad[2] = {0, 0};
-    bool m_holdHandOvers = false;
-    QString m_heldHandOver;
+    QString m_handOver;
+    // The loads of the current opening that still wait.
+    QList<QPair<QPointer<QNetworkReply>, GivenUpBy>> m_loads;
     quint16 m_launcherPort = kLauncherPort;
 
     static inline quint16 s_launcherPort = kLauncherPort;

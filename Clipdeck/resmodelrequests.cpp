@@ -100,6 +100,18 @@ QNetworkReply *ResModel::sendRequest(const QByteArray &verb, const QString &addr
 QByteArray ResModel::blockingRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
                                      const QByteArray &body, QString *failure)
 {
+    return waitForReply(verb, address, contentType, body, failure, GivenUpBy::Nothing);
+}
+
+QByteArray ResModel::loadRequest(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                                 const QByteArray &body, QString *failure)
+{
+    return waitForReply(verb, address, contentType, body, failure, GivenUpBy::Opening);
+}
+
+QByteArray ResModel::waitForReply(const QByteArray &verb, const QString &address, const QByteArray &contentType,
+                                  const QByteArray &body, QString *failure, GivenUpBy givenUpBy)
+{
     // A loop per request: a request started while another waits (a second start) ends neither
     // that wait early nor reads that reply.
     QEventLoop loop;
@@ -110,8 +122,13 @@ QByteArray ResModel::blockingRequest(const QByteArray &verb, const QString &addr
         finished = true;
         loop.quit();
     });
+    if (givenUpBy != GivenUpBy::Nothing && !finished)
+        m_loads.append({reply, givenUpBy});
     if (!finished)
         loop.exec();
+    m_loads.removeIf([reply](const QPair<QPointer<QNetworkReply>, GivenUpBy> &load) {
+        return !load.first || load.first == reply;
+    });
     if (!finished) {
         // The application is ending and left every loop: the answer has no one to go to.
         disconnect(reply, &QNetworkReply::finished, this, nullptr);
@@ -167,7 +184,7 @@ void ResModel::getUserPrivilege()
                                 .arg(base(), QString::number(3), enc(launchParams.tenantId), enc(launchParams.userId));
     qDebug().noquote() << "getUserPrivilegeUrl:" << address;
     const quint64 launch = m_launch;
-    const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+    const QJsonObject reply = parseObject(loadRequest("GET", address, QByteArray()));
     if (isStale(launch))
         return;
     for (const QJsonValue &item : reply.value(QStringLiteral("itemList")).toArray()) {
@@ -196,7 +213,7 @@ void ResModel::userCanOpearte()
     const QByteArray param = compact(body);
     qDebug().noquote() << "userCanOpearte param:" << QString::fromUtf8(param);
     const quint64 launch = m_launch;
-    const QByteArray reply = blockingRequest(
+    const QByteArray reply = loadRequest(
         "POST", QStringLiteral("%1/resourcemanagerservice/api/resource/userCanOpearte").arg(base()), kJsonUtf8, param);
     qDebug().noquote() << "userCanOpearte reply:" << QString::fromUtf8(reply);
     if (isStale(launch))
@@ -212,7 +229,9 @@ void ResModel::loadVersionInoList()
 {
     const QString address = QStringLiteral("%1/resourcemanagerservice/api/limitedWord?id=%2")
                                 .arg(base(), enc(QStringLiteral("版本说明")));
-    const QJsonObject reply = parseObject(blockingRequest("GET", address, QByteArray()));
+    // The words serve every opening: only the window's close gives them up.
+    const QJsonObject reply =
+        parseObject(waitForReply("GET", address, QByteArray(), QByteArray(), nullptr, GivenUpBy::Close));
     for (const QJsonValue &item : reply.value(QStringLiteral("wordItemList")).toArray())
         m_versionInoList.append(item.toObject().value(QStringLiteral("id")).toString());
     invokeWindow("setVersionInoList", {m_versionInoList});
@@ -236,7 +255,7 @@ void ResModel::loadResourceDetail()
     const quint64 launch = m_launch;
     QString failure;
     const QJsonDocument reply = QJsonDocument::fromJson(
-        simplified(blockingRequest("POST", address, kJsonUtf8, param, &failure)));
+        simplified(loadRequest("POST", address, kJsonUtf8, param, &failure)));
     if (isStale(launch))
         return;
 
@@ -315,7 +334,7 @@ void ResModel::loadIntelCatalogdata(bool logo)
     const quint64 launch = m_launch;
     QString failure;
     const QJsonDocument document = QJsonDocument::fromJson(
-        simplified(blockingRequest("GET", address, QByteArray(), QByteArray(), &failure)));
+        simplified(loadRequest("GET", address, QByteArray(), QByteArray(), &failure)));
     if (isStale(launch))
         return;
     if (failure.isEmpty() && !document.isObject())

@@ -55,7 +55,7 @@ void ResModel::handleDatagram(const QString &text)
         return;
     }
     if (!m_window) {
-        m_heldDatagrams.append(text);
+        m_held.append([this, text] { handleDatagram(text); });
         return;
     }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -172,6 +174,22 @@ bool SingleInstance::sendMessage(const QString &text, int timeoutMs)
     }
     char ack = 0;
     return socket.getChar(&ack) && ack == kAck;
+}
+
+SingleInstance::Status SingleInstance::handOver(const QString &text, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (sendMessage(text, int(qMax<qint64>(1, deadline.remainingTime()))))
+            return Status::OtherInstance;
+        // Not taken: the instance may have ended meanwhile, its socket closed with the text unread.
+        const Status status = acquire();
+        if (status != Status::OtherInstance)
+            return status;
+        if (deadline.hasExpired())
+            return Status::Failed;
+        QThread::msleep(50);
+    }
 }
 
 void SingleInstance::readConnection()

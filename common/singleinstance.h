@@ -30,6 +30,10 @@ public:
 
     // Delivers text to the listening instance; true when it was received within timeoutMs.
     bool sendMessage(const QString &text, int timeoutMs = 5000);
+    // Delivers text to the running instance, or, when that instance ends before it has taken
+    // the text, becomes the listener itself. OtherInstance: delivered; Listening: this instance
+    // now listens and serves text itself; Failed: neither within timeoutMs (or see errorString()).
+    Status handOver(const QString &text, int timeoutMs = 5000);
 
     QString serverName() const { return m_serverName; }
 

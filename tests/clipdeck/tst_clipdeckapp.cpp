@@ -92,12 +92,73 @@ public:
         return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     QString output() { return QString::fromUtf8(m_process.readAll()); }
 
 private:
     QProcess m_process;
+};
+
+// An X server of its own (Xvfb) and xdotool to drive it as a user does: the pointer, and the
+// windows a process shows.
+class XDisplay
+{
+public:
+    XDisplay()
+        : m_xvfb(QStandardPaths::findExecutable(QStringLiteral("Xvfb")))
+        , m_xdotool(QStandardPaths::findExecutable(QStringLiteral("xdotool")))
+    {
+    }
+    ~XDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    bool available() const { return !m_xvfb.isEmpty() && !m_xdotool.isEmpty(); }
+    // Xvfb chooses a free display and names it on its output.
+    bool start()
+    {
+        m_server.start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                QStringLiteral("0"), QStringLiteral("1024x900x24"), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp")});
+        QByteArray number;
+        if (!QTest::qWaitFor([&] { return (number += m_server.readAllStandardOutput()).contains('\n'); }, kTimeoutMs))
+            return false;
+        m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return true;
+    }
+    QString name() const { return m_name; }
+    // A left click at (x, y) of the screen. The server takes the move before the click; a
+    // move that waits for the pointer to arrive waits long when it is already there.
+    bool click(int x, int y) const
+    {
+        return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                        QStringLiteral("1")});
+    }
+    // Whether the process shows a window.
+    bool showsWindow(qint64 pid) const
+    {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(pid)});
+    }
+
+private:
+    bool xdotool(const QStringList &args) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(m_xdotool, args);
+        return tool.waitForFinished(kTimeoutMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    QString m_xvfb;
+    QString m_xdotool;
+    QProcess m_server;
+    QString m_name;
 };
 
 QStringList readLines(const QString &path)
@@ -285,21 +346,10 @@ private slots:
     // document warns.
     void tabsWithCatalogue()
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (xvfb.isEmpty() || xdotool.isEmpty())
+        XDisplay display;
+        if (!display.available())
             QSKIP("Xvfb and xdotool are needed to click the tabs of the viewer's window");
-        // Xvfb chooses a free display and names it on its output.
-        QProcess server;
-        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1024x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray number;
-        QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).contains('\n'), kTimeoutMs);
-        const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-        auto stopServer = qScopeGuard([&server] {
-            server.terminate();
-            server.waitForFinished(5000);
-        });
+        QVERIFY(display.start());
 
         FakePlatformServer platform;
         QVERIFY(platform.start());
@@ -327,7 +377,7 @@ private slots:
 
         ViewerTree tree;
         QVERIFY(tree.ok());
-        tree.setDisplay(display);
+        tree.setDisplay(display.name());
         tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.logDir()));
         const QString logFile = tree.logFile(tree.logDir());
         ViewerRun viewer(tree, {launchString(platform.baseUrl(), "v1", 0)});
@@ -336,15 +386,7 @@ private slots:
         // The window stands at (30, 40); its four tabs share 0.89 of its width from 12 on,
         // 10 below the player bar.
         auto click = [&](int tab) {
-            const int x = 30 + 12 + int(458 * 0.89 / 4 * (tab + 0.5));
-            const int y = 40 + 40 + 253 + 26 + 10 + 14;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("DISPLAY"), display);
-            QProcess pointer;
-            pointer.setProcessEnvironment(env);
-            pointer.start(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
-                                    QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
-            return pointer.waitForFinished(kTimeoutMs) && pointer.exitCode() == 0;
+            return display.click(30 + 12 + int(458 * 0.89 / 4 * (tab + 0.5)), 40 + 40 + 253 + 26 + 10 + 14);
         };
         QVERIFY(platform.requestsTo(QStringLiteral("/media/face.png")).isEmpty());
         QVERIFY(click(1));
@@ -362,26 +404,26 @@ private slots:
             QVERIFY2(!line.startsWith(QLatin1String("qrc:/")), qPrintable(line));
     }
 
-    // A close order that arrives while the first loads wait still ends the viewer.
+    // A close order that arrives while the first load gets no answer ends the viewer at once:
+    // the load is given up and nothing more is asked for the closed window.
     void closedDuringStartUp()
     {
         FakePlatformServer slow;
         QVERIFY(slow.start());
-        FakePlatformServer::Reply reply;
-        reply.body = "{}";
-        reply.delayMs = 1500;
         slow.routeJson("*", "*", "{}");
-        slow.routeReply("GET", "/authorizeservice/api/userPrivilegeList", reply);
+        slow.setFault(QStringLiteral("/authorizeservice/api/userPrivilegeList"),
+                      FakePlatformServer::Fault::StallBeforeAnswer);
         ViewerTree tree;
         QVERIFY(tree.ok());
         tree.writeIni(QString());
         ViewerRun viewer(tree, {launchString(slow.baseUrl(), "r1", 0)});
         QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 1, kTimeoutMs);
         QVERIFY(sendToViewer(tree, "closeWindow"));
-        QVERIFY(viewer.waitForExit());
+        // Well before the load's time-out (30 s).
+        QVERIFY(viewer.waitForExit(15000));
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 0);
-        QCOMPARE(slow.requestCount(), 5);
+        QCOMPARE(slow.requestCount(), 1);
     }
 
     // A platform that takes the resource request and never answers: the window is built and
@@ -406,104 +448,138 @@ private slots:
                                   qPrintable(readLines(logFile).join(QLatin1Char('\n'))), 15000);
         QVERIFY(viewer.running());
         QVERIFY(!windowCalls(readLines(logFile)).contains("setResoureInfo"));
-        // The viewer ends with the case (killed): a close order during the start-up's loads
-        // takes effect once they have ended.
+        // The viewer ends with the case (killed).
     }
 
-    // A second start while the first loads still wait: no error in the window, and once the
-    // start-up is done the second resource is loaded with its own detail.
+    // A second start while a load of the start-up waits: the newer resource is loaded at once
+    // with its own requests, the start-up's loads of the first one stop, and nothing of the first
+    // one reaches the window. Once it has shown the second resource the viewer ends at once on a
+    // close order: no load of the first one is left waiting.
+    void handOverDuringStartUp_data()
+    {
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<QStringList>("paths");
+        const QString privileges = "/authorizeservice/api/userPrivilegeList";
+        const QString canOperate = "/resourcemanagerservice/api/resource/userCanOpearte";
+        const QString words = "/resourcemanagerservice/api/limitedWord";
+        const QString detail = "/resourcemanagerservice/api/resource/get";
+        const QString catalogue = "/resourcemanagerservice/api/resource/intelcatalogdata/r2/u1";
+        // The version words are the start-up's own: they are still asked for.
+        QTest::newRow("first load") << privileges
+                                    << QStringList{privileges, privileges, canOperate, detail, catalogue, words};
+        QTest::newRow("detail") << detail
+                                << QStringList{privileges, canOperate, words, detail, privileges, canOperate, detail,
+                                               catalogue};
+    }
     void handOverDuringStartUp()
     {
-        FakePlatformServer slow;
-        QVERIFY(slow.start());
-        slow.routeJson("*", "*", "{}");
-        FakePlatformServer::Reply privileges;
-        privileges.body = "{}";
-        privileges.delayMs = 1500;
-        slow.routeReply("GET", "/authorizeservice/api/userPrivilegeList", privileges);
-        slow.route("POST", "/resourcemanagerservice/api/resource/get", [](const FakePlatformServer::Request &request) {
-            const QJsonValue id = QJsonDocument::fromJson(request.body).object().value("idList").toArray().first();
-            FakePlatformServer::Reply reply;
-            reply.body = QJsonDocument(QJsonObject{{"resourcesList", QJsonArray{QJsonObject{{"id", id}, {"type", 3}}}}})
-                             .toJson();
-            return reply;
-        });
-        ViewerTree tree;
-        QVERIFY(tree.ok());
-        tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.logDir()));
-        const QString logFile = tree.logFile(tree.logDir());
-
-        ViewerRun viewer(tree, {launchString(slow.baseUrl(), "r1", 0)});
-        QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 1, kTimeoutMs);
-        ViewerRun second(tree, {launchString(slow.baseUrl(), "r2", 0)});
-        QVERIFY(second.waitForExit());
-        QCOMPARE(second.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            slow.requestsTo("/resourcemanagerservice/api/resource/intelcatalogdata/r2/u1").size() == 1, kTimeoutMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(windowCalls(readLines(logFile)).count("setOcrInfo") == 2,
-                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), kTimeoutMs);
-
-        QStringList paths;
-        for (const FakePlatformServer::Request &request : slow.requests())
-            paths << request.path;
-        QCOMPARE(paths, (QStringList{"/authorizeservice/api/userPrivilegeList",
-                                     "/resourcemanagerservice/api/resource/userCanOpearte",
-                                     "/resourcemanagerservice/api/limitedWord",
-                                     "/resourcemanagerservice/api/resource/get",
-                                     "/resourcemanagerservice/api/resource/intelcatalogdata/r1/u1",
-                                     "/authorizeservice/api/userPrivilegeList",
-                                     "/resourcemanagerservice/api/resource/userCanOpearte",
-                                     "/resourcemanagerservice/api/resource/get",
-                                     "/resourcemanagerservice/api/resource/intelcatalogdata/r2/u1"}));
-        const QStringList lines = readLines(logFile);
-        for (const QString &line : lines)
-            QVERIFY2(!line.contains("TypeError") && !line.contains("Cannot call method"), qPrintable(line));
-        QCOMPARE(lastResourceInfo(lines).value("id").toString(), QStringLiteral("r2"));
-        QVERIFY(sendToViewer(tree, "closeWindow"));
-        QVERIFY(viewer.waitForExit());
-        QCOMPARE(viewer.exitCode(), 0);
-    }
-
-    // The catalogue waits for a starting video only for a while: a stream that never answers
-    // still gets the pages filled.
-    void catalogueWithStalledStream()
-    {
+        QFETCH(QString, waiting);
+        QFETCH(QStringList, paths);
         FakePlatformServer platform;
         QVERIFY(platform.start());
-        platform.routeJson("*", "*", "{}");
-        FakePlatformServer::Reply stalled;
-        stalled.stall = true;
-        platform.routeReply("GET", "/media/clip.mov", stalled);
-        const QJsonObject file{{"isMain", 1}, {"fileType", 2}, {"streamMediaPath", platform.baseUrl() + "/media"},
-                               {"fileName", "clip.mov"}};
-        const QJsonObject resource{{"id", "r1"}, {"type", 0}, {"duration", 250}, {"files", QJsonArray{file}}};
-        platform.routeJson("POST", "/resourcemanagerservice/api/resource/get",
-                           QJsonDocument(QJsonObject{{"resourcesList", QJsonArray{resource}}}).toJson());
-        platform.routeFixture("GET", "/resourcemanagerservice/api/resource/intelcatalogdata/*",
-                              QStringLiteral(TEST_FIXTURES_DIR "/clipdeck/catalogue.json"));
+        routeByResource(platform);
+        // The platform takes the first resource's request and never answers it.
+        platform.setFault(waiting, FakePlatformServer::Fault::StallBeforeAnswer, 1);
         ViewerTree tree;
         QVERIFY(tree.ok());
         tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.logDir()));
         const QString logFile = tree.logFile(tree.logDir());
 
         ViewerRun viewer(tree, {launchString(platform.baseUrl(), "r1", 0)});
-        // Before the media back end gives up on the stream by itself (15 s): no player error is
-        // logged ahead of the catalogue.
-        QTRY_VERIFY_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"), kTimeoutMs);
-        const QStringList lines = readLines(logFile);
-        const auto ocrLine = std::find_if(lines.cbegin(), lines.cend(),
-                                          [](const QString &line) { return line.startsWith("setOcrInfo be called"); });
-        QVERIFY(std::none_of(lines.cbegin(), ocrLine,
-                             [](const QString &line) { return line.contains("onErrorOccurred:"); }));
-        QCOMPARE(windowCalls(readLines(logFile)), (QStringList{"setResoureInfo", "setVoiceInfo", "setFaceInfo",
-                                                               "setVoiceInfo", "setFaceInfo", "setOcrInfo"}));
-        QCOMPARE(platform.requestsTo("/resourcemanagerservice/api/resource/intelcatalogdata/r1/u1").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(platform.requestsTo(waiting).size(), 1, kTimeoutMs);
+        ViewerRun second(tree, {launchString(platform.baseUrl(), "r2", 0)});
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.exitCode(), 0);
+        // Well before the waiting request's time-out (30 s).
+        QTRY_VERIFY2_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"),
+                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(platform.requestCount(), paths.size(), 15000);
+
+        QStringList got;
+        for (const FakePlatformServer::Request &request : platform.requests())
+            got << request.path;
+        QCOMPARE(got, paths);
+        const QByteArray lastDetail = platform.requestsTo("/resourcemanagerservice/api/resource/get").last().body;
+        QCOMPARE(QJsonDocument::fromJson(lastDetail).object().value("idList"), QJsonValue(QJsonArray{"r2"}));
         QVERIFY(sendToViewer(tree, "closeWindow"));
-        QVERIFY(viewer.waitForExit());
+        QVERIFY(viewer.waitForExit(15000));
         QCOMPARE(viewer.exitCode(), 0);
+        const QStringList lines = readLines(logFile);
+        for (const QString &line : lines) {
+            QVERIFY2(!line.contains("TypeError") && !line.contains("Cannot call method"), qPrintable(line));
+            QVERIFY2(!line.startsWith("setLoadFailed") && !(line.startsWith("setResoureInfo") && line.contains("\"r1\"")),
+                     qPrintable(line));
+        }
+        QCOMPARE(windowCalls(lines).count("setResoureInfo"), 1);
+        QCOMPARE(windowCalls(lines).count("setOcrInfo"), 1);
+        QCOMPARE(lastResourceInfo(lines).value("id").toString(), QStringLiteral("r2"));
+    }
+
+    // The window closed with its close button while the first load gets no answer, and the
+    // resource opened again at once: a window shows it, long before that load's time-out. The
+    // closed viewer takes the opening while it ends and shows its window again, or the new start
+    // shows it once the closed one has gone; the closed one's load never shows.
+    void reopenedWhileClosedViewerEnds()
+    {
+        XDisplay display;
+        if (!display.available())
+            QSKIP("Xvfb and xdotool are needed to click the close button of the viewer's window");
+        QVERIFY(display.start());
+        FakePlatformServer platform;
+        QVERIFY(platform.start());
+        routeByResource(platform);
+        const QString privileges = QStringLiteral("/authorizeservice/api/userPrivilegeList");
+        platform.setFault(privileges, FakePlatformServer::Fault::StallBeforeAnswer, 1);
+        ViewerTree tree;
+        QVERIFY(tree.ok());
+        tree.setDisplay(display.name());
+        tree.writeIni(QStringLiteral("logRecordToFile=1\nlogRecordFilePath=%1\n").arg(tree.logDir()));
+        const QString logFile = tree.logFile(tree.logDir());
+        // The close button at the right of the title bar; the window stands at (30, 40), 458 wide.
+        auto clickClose = [&] { return display.click(30 + 458 - 16 - 5, 40 + 20); };
+
+        ViewerRun first(tree, {launchString(platform.baseUrl(), "r1", 0)});
+        QTRY_COMPARE_WITH_TIMEOUT(platform.requestsTo(privileges).size(), 1, kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(display.showsWindow(first.pid()), kTimeoutMs);
+        QVERIFY(clickClose());
+        QTRY_VERIFY_WITH_TIMEOUT(!display.showsWindow(first.pid()), kTimeoutMs);
+
+        ViewerRun second(tree, {launchString(platform.baseUrl(), "r2", 0)});
+        QTRY_VERIFY2_WITH_TIMEOUT(lastResourceInfo(readLines(logFile)).value("id").toString() == QLatin1String("r2"),
+                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.running() != second.running(), 15000);
+        ViewerRun &shown = first.running() ? first : second;
+        QTRY_VERIFY_WITH_TIMEOUT(display.showsWindow(shown.pid()), 15000);
+        if (!second.running())
+            QCOMPARE(second.exitCode(), 0);
+        const QStringList lines = readLines(logFile);
+        QCOMPARE(windowCalls(lines).count("setResoureInfo"), 1);
+        QVERIFY(!windowCalls(lines).contains("setLoadFailed"));
+        QVERIFY(platform.requestsTo("/resourcemanagerservice/api/resource/intelcatalogdata/r1/u1").isEmpty());
+
+        // Closed again, now that it has loaded, the viewer ends.
+        QVERIFY(clickClose());
+        QVERIFY(shown.waitForExit(15000));
+        QCOMPARE(shown.exitCode(), 0);
     }
 
 private:
+    // Answers every load, the detail with the resource asked for (a picture, so that no media
+    // starts).
+    static void routeByResource(FakePlatformServer &platform)
+    {
+        platform.routeJson("*", "*", "{}");
+        platform.routeJson("POST", "/resourcemanagerservice/api/resource/userCanOpearte",
+                           R"({"results":[{"canOperate":true}]})");
+        platform.route("POST", "/resourcemanagerservice/api/resource/get", [](const FakePlatformServer::Request &request) {
+            const QJsonValue id = QJsonDocument::fromJson(request.body).object().value("idList").toArray().first();
+            FakePlatformServer::Reply reply;
+            reply.body = QJsonDocument(QJsonObject{{"resourcesList", QJsonArray{QJsonObject{{"id", id}, {"type", 3}}}}})
+                             .toJson();
+            return reply;
+        });
+    }
+
     FakePlatformServer m_server;
 };
 

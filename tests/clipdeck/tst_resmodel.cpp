@@ -860,25 +860,89 @@ private slots:
         QCOMPARE(launchParams.resourceId, QStringLiteral("r2"));
     }
 
-    // While the start-up's first loads wait, a second start is kept and served afterwards.
-    void handOverHeldDuringStartUp()
+    // Hand-overs as the single-instance link delivers them: kept at once, the last one wins and
+    // is served once from the event loop; one whose turn has not come yet can be served at once.
+    void handOversKeptAndServed()
     {
         routeStartup();
-        m_model->holdHandOvers(true);
-        m_model->messageReceived(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0").arg(m_server.baseUrl()));
-        m_model->messageReceived(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r3&theme=0").arg(m_server.baseUrl()));
+        const QString base = m_server.baseUrl();
+        m_model->takeHandOver(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0").arg(base));
+        m_model->takeHandOver(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r3&theme=0").arg(base));
         QCOMPARE(m_server.requestCount(), 0);
-        QCOMPARE(m_recorder->callNames(), QStringList());
-        QCOMPARE(launchParams.resourceId, QStringLiteral("r1"));
-        m_model->holdHandOvers(false);
-        QCOMPARE(launchParams.resourceId, QStringLiteral("r3"));
-        QCOMPARE(m_recorder->callNames().first(), QStringLiteral("init"));
-        QCOMPARE(m_server.requestsTo(kCataloguePath + "r3/u1").size(), 1);
+        QTRY_COMPARE(m_server.requestsTo(kCataloguePath + "r3/u1").size(), 1);
         QCOMPARE(m_server.requestsTo(kCataloguePath + "r2/u1").size(), 0);
-        // Released again, nothing more is served.
+        QCOMPARE(m_recorder->callNames().first(), QStringLiteral("init"));
+        QVERIFY(!m_model->serveHandOver());
+
+        m_model->takeHandOver(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r4&theme=0").arg(base));
+        QVERIFY(m_model->serveHandOver());
+        QCOMPARE(m_server.requestsTo(kCataloguePath + "r4/u1").size(), 1);
+        // Its queued turn finds nothing left to serve.
         m_server.clearRequests();
-        m_model->holdHandOvers(false);
+        QSignalSpy marker(m_model.get(), &ResModel::currentTheme);
+        QMetaObject::invokeMethod(m_model.get(), &ResModel::currentTheme, Qt::QueuedConnection);
+        QVERIFY(marker.wait());
         QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    // Closing the window gives up the load that waits for it, the resource's or the version
+    // words': nothing of the resource reaches the window, and the caller goes on at once. A
+    // hand-over shows the closed window again.
+    void closingGivesUpTheWaitingLoad_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("resource") << kDetailPath;
+        QTest::newRow("version words") << kWordPath;
+    }
+    void closingGivesUpTheWaitingLoad()
+    {
+        QFETCH(QString, path);
+        routeStartup();
+        m_server.setFault(path, FakePlatformServer::Fault::StallBeforeAnswer, 1);
+        QWindow *window = m_recorder->window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        connect(
+            &m_server, &FakePlatformServer::requestReceived, window,
+            [window] { QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection); },
+            Qt::SingleShotConnection);
+        QElapsedTimer timer;
+        timer.start();
+        if (path == kDetailPath)
+            m_model->loadResourceDetail();
+        else
+            m_model->loadVersionInoList();
+        QVERIFY(timer.elapsed() < m_model->requestTimeout() / 2);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(m_server.requestCount(), 1);
+        QVERIFY(!m_recorder->callNames().contains("setResoureInfo"));
+        QVERIFY(!m_recorder->callNames().contains("setLoadFailed"));
+
+        m_model->messageReceived(
+            QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0").arg(m_server.baseUrl()));
+        QVERIFY(window->isVisible());
+        QCOMPARE(m_recorder->callNames().count("setResoureInfo"), 1);
+        QCOMPARE(m_recorder->callNames().count("setLoadFailed"), 0);
+    }
+
+    // A hand-over while the start-up's version words wait keeps them: they serve every opening.
+    void handOverKeepsTheVersionWords()
+    {
+        routeStartup();
+        FakePlatformServer::Reply words;
+        words.body = R"({"wordItemList":[{"id":"w1"},{"id":"w2"}]})";
+        words.delayMs = 300;
+        m_server.routeReply("GET", kWordPath, words);
+        connect(
+            &m_server, &FakePlatformServer::requestReceived, m_model.get(),
+            [this] {
+                m_model->takeHandOver(QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0")
+                                          .arg(m_server.baseUrl()));
+            },
+            Qt::SingleShotConnection);
+        m_model->loadVersionInoList();
+        QCOMPARE(m_server.requestsTo(kCataloguePath + "r2/u1").size(), 1);
+        QCOMPARE(m_model->getVersionInoList(), (QJsonArray{"w1", "w2"}));
     }
 
     void windowWithoutFunctions()

@@ -4,10 +4,15 @@
 //                                                 another instance already listens, 4 (after
 //                                                 "FAILED <reason>") when it cannot listen
 //   singleinstance_probe send <key> <text> [ms]   exits 0 when the text was delivered, else 1
+//   singleinstance_probe ending <server name>     an instance that is ending: listens on the
+//                                                 name, prints "LISTENING <path>", takes one
+//                                                 connection and exits without answering it
 
 #include "singleinstance.h"
 
 #include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -38,6 +43,16 @@ int main(int argc, char **argv)
         out << "LISTENING " << instance.serverName() << '\n';
         out.flush();
         return app.exec();
+    }
+    if (args.at(1) == QLatin1String("ending")) {
+        QLocalServer server;
+        if (!server.listen(args.at(2)))
+            return 4;
+        out << "LISTENING " << server.fullServerName() << '\n';
+        out.flush();
+        server.waitForNewConnection(-1);
+        delete server.nextPendingConnection();
+        return 0;
     }
     if (args.at(1) == QLatin1String("send") && args.size() >= 4) {
         const int timeout = args.size() >= 5 ? args.at(4).toInt() : 5000;

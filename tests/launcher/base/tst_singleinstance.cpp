@@ -115,6 +115,7 @@ private slots:
     void listenerThatCannotListenFails();
     void slowLiveInstanceKeepsItsSocket();
     void lockThatCannotBeTakenFails();
+    void handOverToAnEndingInstance();
 };
 
 void TestSingleInstance::handOver()
@@ -336,6 +337,24 @@ void TestSingleInstance::lockThatCannotBeTakenFails()
     QVERIFY(!instance.isRunning()); // nor is that "running"
     held.unlock();
     QCOMPARE(instance.acquire(), SingleInstance::Status::Listening);
+}
+
+// The running instance ends with the text unread: the sender becomes the listener at once and
+// serves the text itself.
+void TestSingleInstance::handOverToAnEndingInstance()
+{
+    SingleInstance sender(newKey());
+    QProcess ending;
+    ending.start(QStringLiteral(PROBE_PATH), {QStringLiteral("ending"), sender.serverName()});
+    QVERIFY(ending.waitForReadyRead(10000));
+    QVERIFY(ending.readLine().startsWith("LISTENING "));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(int(sender.handOver(QStringLiteral("r2"), 5000)), int(SingleInstance::Status::Listening));
+    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(ending.waitForFinished(10000));
+    QCOMPARE(ending.exitCode(), 0);
+    QCOMPARE(int(sender.acquire()), int(SingleInstance::Status::Listening));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
