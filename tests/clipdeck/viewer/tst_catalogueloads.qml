@@ -210,12 +210,11 @@ TestCase {
         compare(item("ocrTitlesListObjName").count, 2)
     }
 
-    // Another resource is opened while the LOGO list of this one waits: the late failure of that
-    // load shows nowhere, and the new resource's lists stay its own.
+    // Another resource is opened while the LOGO list of this one waits: that load is given up and
+    // its end shows nowhere; the new resource's lists stay its own.
     function test_lateFailureAfterOpeningAnother() {
         TestSupport.setRequestTimeout(1000)
         TestSupport.setFault(cataloguePath, "stall", 1)
-        ignoreWarning(/^request timed out:/)
         var other = TestSupport.fixture("catalogue")
         other.voiceInfo = other.voiceInfo.slice(0, 1)
         other.ocrInfo = other.ocrInfo.slice(0, 1)
