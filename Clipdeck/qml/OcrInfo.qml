@@ -30,6 +30,11 @@ Rectangle {
             console.log("OcrInfo onInEditModeChanged:" + page.mMainWindow.inEditMode)
             page.mInEditMode = page.mMainWindow.inEditMode
         }
+        // Another resource opens: the page starts again on its titles list.
+        function onLoadingChanged() {
+            if (page.mMainWindow.loading)
+                radioTitlesId.checked = true
+        }
         function onUpdateOcrItem() {
             page.mMainWindow.resModel.loadIntelCatalogdata(!titlesPanelId.visible)
         }

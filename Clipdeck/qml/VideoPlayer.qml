@@ -171,7 +171,7 @@ ApplicationWindow {
         userCanEdit = can
     }
 
-    // A second start: back to the basic tab with empty speech and face lists, and without the
+    // A second start: back to the basic tab with empty speech, face and LOGO lists, and without the
     // lists' notices of the previous resource. What was edited on the resource shown so far stays
     // its own: edit mode ends without saving, a question about one of its rows closes unanswered,
     // and the outcomes of its edits still waiting change nothing shown from now on.
@@ -185,6 +185,7 @@ ApplicationWindow {
         inEditMode = false
         voiceInfoModelList = []
         faceInfoModelList = []
+        ocrLogoInfoModelList = []
         for (var list in listLoads)
             listLoads[list].finish()
         infoTabsId.showBasicTab()

@@ -234,6 +234,25 @@ TestCase {
             verify(!item(notices[i]).shown, notices[i])
     }
 
+    // Another resource opened while the LOGO list shows: the OCR page starts again on the titles,
+    // and the LOGO list holds the new resource's logos only, once asked for.
+    function test_logoListOfTheOpenedResource() {
+        showTab("tabBtnOcrObjName")
+        mouseClick(item("radioLogoObjName"))
+        tryCompare(item("ocrLogoListObjName"), "count", 1)
+        var other = TestSupport.fixture("catalogue")
+        other.logoInfo = [{"id": "l2", "inPoint": 0, "outPoint": 4000,
+                           "ocrDetails": [{"type": "tv_logos", "content": "新台标", "index": 0}]}]
+        PanelSupport.setCatalogue(other)
+        TestSupport.handOver(launch.replace("resourceId=v1", "resourceId=v2"))
+        showTab("tabBtnOcrObjName")
+        verify(item("radioTitlesObjName").checked, "the OCR page still shows the LOGO list")
+        compare(viewer.ocrLogoInfoModelList.length, 0)
+        mouseClick(item("radioLogoObjName"))
+        tryCompare(item("ocrLogoListObjName"), "count", 1)
+        compare(viewer.ocrLogoInfoModelList[0].ocrDetails[0].content, "新台标")
+    }
+
     // The titles list loaded again after a saved OCR edit: a failed reload says why, and "重试"
     // shows the platform's texts.
     function test_reloadAfterOcrSaveFails() {
