@@ -41,6 +41,7 @@ int main(int argc, char *argv[])
     if (softwareOpenGL)
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication app(argc, argv);
+    installQtTranslations(&app);
     if (softwareOpenGL)
         qDebug() << "UseSoftwareOpenGL applied";
     // Released early at a restart, so the new process need not wait for this one to exit.

@@ -6,9 +6,14 @@
 #include "singleinstance.h"
 #include "webnet.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTranslator>
 
 namespace {
 
@@ -41,6 +46,21 @@ void freeSharedObjects()
     localDatabase = nullptr;
     delete loginUser;
     loginUser = nullptr;
+}
+
+void installQtTranslations(QCoreApplication *application)
+{
+    // "qt" names Qt's catalogue of catalogues: its base texts (the widgets' dialogs among them),
+    // its multimedia texts and the rest.
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    auto *translator = new QTranslator(application);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                          folder)) {
+        qWarning() << "Qt's Chinese texts are not in" << folder << "(the package qttranslations5-l10n)";
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
 }
 
 void registerLauncherQmlTypes()

@@ -8,12 +8,18 @@
 #include "upload/uploadmanager.h"
 
 class QApplication;
+class QCoreApplication;
 class QQmlApplicationEngine;
 class SingleInstance;
 
 // Registers the window type of the main window document (FramelessWindow in "an.window" 1.0)
 // and the pictures rendered at build time.
 void registerLauncherQmlTypes();
+
+// Qt's own texts, the labels and buttons of its dialogs among them, in the client's language:
+// the client speaks Chinese, whatever the machine's locale. Called once the application object
+// exists, before any window.
+void installQtTranslations(QCoreApplication *application);
 
 // Frees the process-wide request object, result list, database and login record and sets their
 // pointers to null. Called once the event loop has ended and the objects below are gone, so no

@@ -67,8 +67,22 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
     , m_assetTreeModel(assetTreeModel)
     , m_installRoot(installRoot)
     , m_outage(&WebNet::askPlatform,
-               {[this](const QStringList &ids) { return m_loggedIn && !m_spacesKnown ? ids : QStringList(); },
-                [this](const QStringList &) { askForWhatIsMissing(); }})
+               {[this](const QStringList &ids) {
+                    QStringList missing;
+                    for (const QString &id : ids) {
+                        if (stillMissing(id))
+                            missing.append(id);
+                    }
+                    return missing;
+                },
+                [this](const QStringList &ids) {
+                    // The space list's outage asks again for all that is missing; the
+                    // environment's for the environment alone.
+                    if (ids.contains(QLatin1String("spaces")))
+                        askForWhatIsMissing();
+                    else if (m_loggedIn && sharedWebNet)
+                        askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
+                }})
 {
     qDebug() << "QresModel appParentPath: " << installRoot;
     QDir root(installRoot);
@@ -174,11 +188,28 @@ void QresModel::askForWhatIsMissing()
         m_treeModel->loadMissingRoots();
 }
 
+bool QresModel::stillMissing(const QString &outageId) const
+{
+    if (!m_loggedIn)
+        return false;
+    if (outageId == QLatin1String("spaces"))
+        return !m_spacesKnown;
+    return outageId == QLatin1String("environment") && !m_answered.contains(LOAD_ENVIRONMENT);
+}
+
 void QresModel::answerMissing(HttpAction action, QString context, QString reason, bool answered)
 {
     if (action == GET_FOLDER_SPACE) {
         if (context == m_spaceFolderId)
             emit folderSpaceFailed(reason);
+        return;
+    }
+    if (action == LOAD_ENVIRONMENT && m_loggedIn) {
+        // The search options stay unknown: they are asked for again once the platform answers,
+        // also when it answered this time with what could not be read, and at 刷新.
+        qWarning() << "the environment values did not come:" << reason;
+        m_askedAt.remove(LOAD_ENVIRONMENT);
+        m_outage.note(QStringLiteral("environment"));
         return;
     }
     if (action != LOAD_DOMAIN_BY_PID || !m_loggedIn)

@@ -247,7 +247,7 @@ public:
     // Asks again for what the library has not got since the login (the space list, the
     // environment values, the resource classes, the operation groups, the folder tree's
     // roots), unless it is on its way: 刷新 calls it, and so does the platform's answer after
-    // the space list went unanswered.
+    // the space list or the environment values went missing.
     Q_INVOKABLE void askForWhatIsMissing();
     // The folders below parentId for the import dialog's folder chooser, asked without waiting;
     // the answer comes as folderChildrenListed with the number returned here.
@@ -265,6 +265,8 @@ private:
     // time-out.
     void askUnlessAnswered(HttpAction kind, void (WebNet::*ask)());
     void answerMissing(HttpAction action, QString context, QString reason, bool answered);
+    // Whether what an outage id names ("spaces", "environment") is still missing.
+    bool stillMissing(const QString &outageId) const;
 
     bool m_loggedIn = false;
     bool m_spacesKnown = false;

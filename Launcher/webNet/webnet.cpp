@@ -83,7 +83,7 @@ const CompletionRule kRules[] = {
     {LOAD_DOMAIN_BY_PID, "WebNet loadDomainByPid timeout!", nullptr, Failure::Unanswered},
     {LOAD_DEFAULT_ENVIRONMENT, "WebNet loadDefaultEnvironment timeout!", nullptr, Failure::None, LogSuffix::None,
      false, true},
-    {LOAD_ENVIRONMENT, "WebNet loadEnvironment timeout!", nullptr},
+    {LOAD_ENVIRONMENT, "WebNet loadEnvironment timeout!", nullptr, Failure::Unanswered},
     {IMAGE_SEARCH_RESOURCE, "WebNet searchResource fail! isAssetLib: ", "WebNet searchResource fail! isAssetLib: ",
      Failure::SearchStep, LogSuffix::ContextFlag},
     {IMAGE_SEARCH_KEY_FRAME, "WebNet imageSearchKeyFrame timeout!", "WebNet imageSearchKeyFrame error!",

@@ -133,8 +133,9 @@ signals:
     void LoadResFailed(bool isPicSearch, bool isAssetLib, QString reason);
     // The space of the folder the request named.
     void GetFolderSpaceFinished(double nUsed, double nTol, QString folderId);
-    // A request of the space list (LOAD_DOMAIN_BY_PID) or of a folder's space (GET_FOLDER_SPACE,
-    // context the folder id) ended without a usable answer; reason says why, for the user, and
+    // A request of the space list (LOAD_DOMAIN_BY_PID), of the environment values
+    // (LOAD_ENVIRONMENT) or of a folder's space (GET_FOLDER_SPACE, context the folder id) ended
+    // without a usable answer; reason says why, for the user, and
     // answered whether the platform itself answered (an error status or an unreadable reply).
     void answerMissing(HttpAction action, QString context, QString reason, bool answered);
     // Emitted at every completion of a blocking request.

@@ -99,7 +99,7 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
             text.isEmpty() ? QStringLiteral("平台返回了空内容") : QStringLiteral("平台返回的内容无法识别");
         if (httpAction == RES_SEARCH || httpAction == VUN_RES_LINK_LOAD_API)
             listingFailed(httpAction, ctxValue, reason);
-        if (httpAction == LOAD_DOMAIN_BY_PID || httpAction == GET_FOLDER_SPACE)
+        if (httpAction == LOAD_DOMAIN_BY_PID || httpAction == GET_FOLDER_SPACE || httpAction == LOAD_ENVIRONMENT)
             emit answerMissing(httpAction, ctxValue.toString(), reason, true);
         return false;
     }
@@ -239,11 +239,16 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         }
         break;
     }
-    case LOAD_ENVIRONMENT:
-        if (isObject)
-            emit loadEnviromentSig(
-                object.value(QStringLiteral("item")).toObject().value(QStringLiteral("items")).toArray());
+    case LOAD_ENVIRONMENT: {
+        // Without the list the search options are unknown, not off: the answer counts as missing.
+        const QJsonValue items = object.value(QStringLiteral("item")).toObject().value(QStringLiteral("items"));
+        usable = items.isArray();
+        if (usable)
+            emit loadEnviromentSig(items.toArray());
+        else
+            emit answerMissing(httpAction, QString(), QStringLiteral("平台返回的内容无法识别"), true);
         break;
+    }
     case IMAGE_SEARCH_RESOURCE:
     case FACE_SEARCH_RESOURCE:
         usable = handlePictureOrFaceSearch(httpAction, utf8, document, ctxValue);

@@ -83,9 +83,10 @@ public:
                // start, saying what the test has it say), it writes a line of its own log, starts
                // the viewer when there is one, and runs until the test has it end with a status,
                // be killed or restart: as the real one after a logout, it then starts a process
-               // of itself in a session of its own and ends once that one runs (the real one's
-               // start returns once the new program runs). The restarted one is told how to end
-               // through files of its own (launcher-end.restarted).
+               // of itself, detached in a session of its own, and ends once that one runs (the
+               // real one's start returns once the new program runs), or, told "restart-late",
+               // only once that one has ended. The restarted one is told how to end through
+               // files of its own (launcher-end.restarted).
                && writeProgram(build + QStringLiteral("/stage/bin/Launcher"),
                                "#!/bin/sh\n"
                                "end=\"$LAUNCHER_END\"\n"
@@ -98,8 +99,15 @@ public:
                                "finish() {\n"
                                "    how=\"$(cat \"$end\")\"\n"
                                "    [ \"$how\" = kill ] && kill -KILL $$\n"
-                               "    [ \"$how\" = restart ] && { setsid \"$0\" restartLauncher &\n"
-                               "        while [ ! -e \"$LAUNCHER_END.restarted.pid\" ]; do sleep 0.1; done; exit 0; }\n"
+                               "    case \"$how\" in restart*)\n"
+                               "        restarted=\"$LAUNCHER_END.restarted.pid\"\n"
+                               "        (setsid \"$0\" restartLauncher &)\n"
+                               "        while [ ! -s \"$restarted\" ]; do sleep 0.1; done\n"
+                               "        if [ \"$how\" = restart-late ]; then\n"
+                               "            while kill -0 \"$(cat \"$restarted\")\" 2>/dev/null; do sleep 0.1; done\n"
+                               "        fi\n"
+                               "        exit 0;;\n"
+                               "    esac\n"
                                "    exit \"${how:-0}\"\n"
                                "}\n"
                                "[ -e \"$end\" ] && { cat \"$end.says\" >&2; finish; }\n"
@@ -432,48 +440,65 @@ void TestRunScript::launcherFailureIsTold()
 void TestRunScript::restartedLauncherIsWatched_data()
 {
     QTest::addColumn<QByteArray>("end"); // what the restarted Launcher is told; null: Ctrl+C instead
+    QTest::addColumn<bool>("atOnce");    // it ends at once, before the one that restarted it has ended
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("told"); // empty: nothing
-    QTest::newRow("is killed") << QByteArray("kill") << 137 << "Launcher ended with status 137 (SIGKILL);";
-    QTest::newRow("ends with status 3") << QByteArray("3") << 3 << "Launcher ended with status 3;";
-    QTest::newRow("ends well") << QByteArray("") << 0 << QString();
-    QTest::newRow("Ctrl+C") << QByteArray() << 130 << QString();
+    QTest::addColumn<QString>("shown"); // a line of the end shown after told
+    const QString ownLog = QStringLiteral("planted own log line of restartLauncher");
+    const QString saysAtOnce = QStringLiteral("planted restart failure");
+    QTest::newRow("is killed") << QByteArray("kill") << false << 137 << "Launcher ended with status 137 (SIGKILL);"
+                               << ownLog;
+    QTest::newRow("ends with status 3") << QByteArray("3") << false << 3 << "Launcher ended with status 3;" << ownLog;
+    QTest::newRow("ends well") << QByteArray("") << false << 0 << QString() << QString();
+    QTest::newRow("Ctrl+C") << QByteArray() << false << 130 << QString() << QString();
+    QTest::newRow("ends with status 3 at once") << QByteArray("3") << true << 3 << "Launcher ended with status 3;"
+                                                << saysAtOnce;
+    QTest::newRow("ends with status 5 at once") << QByteArray("5") << true << 5 << "Launcher ended with status 5;"
+                                                << saysAtOnce;
 }
 
 // A Launcher that the trial's Launcher restarts into (after a logout) is watched as the first one
-// is: its failure is told with its status and the end of its own log, the script ends with its
-// status, and Ctrl+C ends it.
+// is: its failure is told with its status and the end of its own log (of its console output when
+// it could not start), the script ends with its status, also when the first one ends after it,
+// and Ctrl+C ends it.
 void TestRunScript::restartedLauncherIsWatched()
 {
     QFETCH(QByteArray, end);
+    QFETCH(bool, atOnce);
     QFETCH(int, status);
     QFETCH(QString, told);
+    QFETCH(QString, shown);
     FakeBuild build;
     QVERIFY(build.ok());
+    const QString restartedEnd = build.path(QStringLiteral("launcher-end.restarted"));
+    if (atOnce) {
+        QVERIFY(tell(restartedEnd + QStringLiteral(".says"), "planted restart failure\n"));
+        QVERIFY(tell(restartedEnd, end));
+    }
     ScriptRun run(build.environment());
     QVERIFY(run.waitForStarted(kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(build.pidIn(QStringLiteral("launcher-end.pid")) > 0, kWaitMs);
-    QVERIFY(tell(build.path(QStringLiteral("launcher-end")), "restart"));
+    QVERIFY(tell(build.path(QStringLiteral("launcher-end")), atOnce ? "restart-late" : "restart"));
     QTRY_VERIFY_WITH_TIMEOUT(build.pidIn(QStringLiteral("launcher-end.restarted.pid")) > 0, kWaitMs);
     const qint64 restarted = build.pidIn(QStringLiteral("launcher-end.restarted.pid"));
-    // The first one has ended; the trial goes on with the restarted one.
-    QTRY_VERIFY_WITH_TIMEOUT(processEnded(build.pidIn(QStringLiteral("launcher-end.pid"))), kWaitMs);
-    QVERIFY2(run.state() == QProcess::Running, qPrintable(run.terminal()));
-
-    if (end.isNull())
-        run.pressCtrlC();
-    else
-        QVERIFY(tell(build.path(QStringLiteral("launcher-end.restarted")), end));
+    if (!atOnce) {
+        // The first one has ended; the trial goes on with the restarted one.
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(build.pidIn(QStringLiteral("launcher-end.pid"))), kWaitMs);
+        QVERIFY2(run.state() == QProcess::Running, qPrintable(run.terminal()));
+        if (end.isNull())
+            run.pressCtrlC();
+        else
+            QVERIFY(tell(restartedEnd, end));
+    }
     QVERIFY2(run.waitForFinished(kWaitMs), qPrintable(run.terminal() + build.clientOutput()));
     const QString terminal = run.terminal();
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(run.exitCode(), status);
+    QVERIFY2(run.exitCode() == status, qPrintable(QString::number(run.exitCode()) + QLatin1Char('\n') + terminal));
     QVERIFY(processEnded(restarted));
     QVERIFY2(!terminal.contains(QStringLiteral("Launcher ended")) || !told.isEmpty(), qPrintable(terminal));
     if (!told.isEmpty()) {
         QVERIFY2(terminal.contains(told), qPrintable(terminal));
-        QVERIFY2(terminal.section(told, 1).contains(QStringLiteral("planted own log line of restartLauncher")),
-                 qPrintable(terminal));
+        QVERIFY2(terminal.section(told, 1).contains(shown), qPrintable(terminal));
     }
     QVERIFY2(!showsScriptInsides(terminal), qPrintable(terminal));
 }

@@ -6,12 +6,17 @@
 #include "loginuser.h"
 #include "singleinstance.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QTranslator>
 #include <QtTest>
 
 // The six long-lived objects as the QML interface sees them, and the hand-over routing.
@@ -29,6 +34,8 @@ private slots:
     void handOverReachesManagersQueued();
     void linkLeavesTheLoginAlone_data();
     void linkLeavesTheLoginAlone();
+    void qtFileChooserSpeaksChinese_data();
+    void qtFileChooserSpeaksChinese();
 
 private:
     TestInstallTree m_tree;
@@ -208,6 +215,62 @@ void TestLauncherObjects::linkLeavesTheLoginAlone()
     QCOMPARE(loginUser->tenantId, tenantBefore);
     QCOMPARE(loginUser->userId, userBefore);
     *loginUser = LoginUserInfo();
+}
+
+void TestLauncherObjects::qtFileChooserSpeaksChinese_data()
+{
+    QTest::addColumn<QString>("choice"); // the chooser's property that is set
+    QTest::addColumn<QString>("name");   // the label of the field that takes the name
+    QTest::addColumn<QString>("accept"); // the accepting button
+    QTest::newRow("files") << "selectMultiple" << QStringLiteral("文件名称(&N)：") << QStringLiteral("打开(&O)");
+    QTest::newRow("a folder") << "selectFolder" << QStringLiteral("目录：") << QStringLiteral("选择(&C)");
+}
+
+// The file chooser the client opens (Qt's own, for files or a folder) labels its fields and
+// buttons in Chinese, as the client speaks.
+void TestLauncherObjects::qtFileChooserSpeaksChinese()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, name);
+    QFETCH(QString, accept);
+    installQtTranslations(qApp);
+    const auto removeTranslators = qScopeGuard([] {
+        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    Q_INIT_RESOURCE(launcher_qml);
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/comps/ChooserDialog.qml")));
+    QScopedPointer<QObject> chooser(component.create());
+    QVERIFY2(chooser, qPrintable(component.errorString()));
+    chooser->setProperty(qPrintable(choice), true);
+    QVERIFY(QMetaObject::invokeMethod(chooser.data(), "open"));
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<QFileDialog *>(widget); found && found->isVisible())
+                dialog = found;
+        }
+        return dialog != nullptr;
+    }());
+
+    const QList<QPair<const char *, QString>> labels = {{"lookInLabel", QStringLiteral("查找范围：")},
+                                                        {"fileNameLabel", name},
+                                                        {"fileTypeLabel", QStringLiteral("文件类型：")}};
+    for (const auto &label : labels) {
+        auto *shown = dialog->findChild<QLabel *>(QLatin1String(label.first));
+        QVERIFY2(shown, label.first);
+        QCOMPARE(shown->text(), label.second);
+    }
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QStringList shownButtons;
+    for (QAbstractButton *button : buttons->buttons())
+        shownButtons << button->text();
+    shownButtons.sort();
+    QCOMPARE(shownButtons, (QStringList{QStringLiteral("取消"), accept}));
 }
 
 QTEST_MAIN(TestLauncherObjects)

@@ -53,6 +53,8 @@ private slots:
     void environment();
     void intentSwitchShown_data();
     void intentSwitchShown();
+    void environmentAskedAgainAfterAFailure_data();
+    void environmentAskedAgainAfterAFailure();
     void privilegeChain_data();
     void privilegeChain();
     void privilegesOfAReplacedSelectionAreDropped();
@@ -754,6 +756,77 @@ void TestQresModel::intentSwitchShown()
         QVERIFY(button);
         QTRY_COMPARE(button->isVisible(), shown);
     }
+}
+
+void TestQresModel::environmentAskedAgainAfterAFailure_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("no answer") << "stall";
+    QTest::newRow("500 with an error page") << "500";
+    QTest::newRow("200 that is not JSON") << "html";
+    QTest::newRow("200 without the values") << "no values";
+}
+
+// The environment values of the login did not come or could not be read: the search options
+// are asked for again once the platform answers, and the picture and face search buttons and
+// the keyword/intent switch of the production page's search box then show.
+void TestQresModel::environmentAskedAgainAfterAFailure()
+{
+    QFETCH(QString, failure);
+    const QString environmentPath = QStringLiteral("/resourceconfigservice/api/environment/value");
+    FakePlatformServer::Reply bad;
+    if (failure == QLatin1String("stall")) {
+        bad.stall = true;
+    } else if (failure == QLatin1String("no values")) {
+        bad.body = R"({"item":{"items":"维护中"}})";
+    } else {
+        bad.status = failure == QLatin1String("500") ? 500 : 200;
+        bad.contentType = "text/html;charset=UTF-8";
+        bad.body = "<html><body><h1>系统维护中</h1></body></html>";
+    }
+    m_server.routeReply("POST", environmentPath, bad);
+    m_server.routeJson("GET", "/api/survivalNotice", "alive");
+    m_server.routeJson("POST", "/authorizeservice/api/loadDomainByPid",
+                       R"({"item":{"domainByPidList":[{"domainId":"d1"}]}})");
+    m_server.routeJson("GET", "/resourcemanagerservice/api/resource/class", R"({"ccList":[]})");
+    m_server.routeJson("GET", "/resourcemanagerservice/api/operationGroupManager", R"({"operationGroupList":[]})");
+    PlatformOutage::setProbeMsForTesting(100);
+    WebNet::setTimeoutCapForTesting(500);
+    const auto restore = qScopeGuard([] {
+        PlatformOutage::setProbeMsForTesting(0);
+        WebNet::setTimeoutCapForTesting(3000);
+    });
+    QQuickItem *box = nullptr;
+    for (QQuickItem *item : m_lib->window()->findChildren<QQuickItem *>("searchBoxObjectName")) {
+        if (item->property("useVectorSearch").isValid())
+            box = item;
+    }
+    QVERIFY(box);
+    const QStringList shownByTheValues{"pictureSearchButton", "faceSearchButton", "keywordModeButton",
+                                       "intentModeButton"};
+    QSignalSpy env(m_lib->window(), SIGNAL(updateEnvSig(QVariant)));
+    // What an earlier login showed is gone.
+    m_lib->model->loadEnviromentSlot(QJsonArray());
+    QTRY_COMPARE(env.count(), 1);
+    for (const QString &name : shownByTheValues)
+        QTRY_VERIFY2(!itemNamed(box, name)->isVisible(), qPrintable(name));
+    m_lib->model->logout();
+
+    m_lib->model->init();
+    QTRY_VERIFY(!m_server.requestsTo(environmentPath).isEmpty());
+    // From now on the platform answers well; the requests taken already stay as they were.
+    m_server.routeJson("POST", environmentPath,
+                       R"({"item":{"items":[{"key":"USE_VECTOR_SEARCH","value":"1"},)"
+                       R"({"key":"FULLTEXT_SEARCH_MODE","value":"3"}]}})");
+    for (const QString &name : shownByTheValues)
+        QTRY_VERIFY2(itemNamed(box, name)->isVisible(), qPrintable(name));
+    QCOMPARE(env.count(), 2);
+    // Nothing is asked again once the values are there.
+    QTRY_COMPARE(NetworkHelper::liveCount(), 0);
+    const int asked = m_server.requestsTo(environmentPath).size();
+    m_lib->model->askForWhatIsMissing();
+    QTRY_COMPARE(NetworkHelper::liveCount(), 0);
+    QCOMPARE(m_server.requestsTo(environmentPath).size(), asked);
 }
 
 // The chain of privilege requests: what goes out, and the object the main window receives.
