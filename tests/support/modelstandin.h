@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // What the window's documents ask of the library and the task managers, with nothing behind
 // it: a test of the shell or of one model gives it to the window for the others.
@@ -29,4 +31,6 @@ signals:
     void refresh();
     void notifyTaskCount(long runningCount, long finishedCount);
     void startDownDragResSign(QString resId, QString favId, QString resName, bool part);
+    void folderFilesCounted(QString folderName, int count);
+    void folderFilesListed(QString folderName, QJsonArray files, bool complete, QStringList unreadable);
 };
