@@ -74,17 +74,23 @@ FakePlatformServer::Reply SamplePlatform::deleteResources(const Request &r)
     return results(true);
 }
 
-// An update on the resource path: names of resources (their title with them) or folders.
+// An update on the resource path: names of resources (their title with them) or folders. Like
+// the folder answers, each result names the resource it is for.
 FakePlatformServer::Reply SamplePlatform::updateResources(const QJsonArray &list)
 {
     if (list.isEmpty())
         return refused(QStringLiteral("没有要修改的资源"));
+    QJsonArray done;
     for (const QJsonValue &value : list) {
         const QJsonObject change = value.toObject();
         const QString id = text(change, "id");
         const QString name = text(change, "name").trimmed();
+        const auto refusedResource = [&id](const QString &why) {
+            return results(false, {{QStringLiteral("id"), id},
+                                   {QStringLiteral("description"), QJsonObject{{QStringLiteral("zh"), why}}}});
+        };
         if (change.contains(QStringLiteral("name")) && name.isEmpty())
-            return refused(QStringLiteral("名称为空"));
+            return refusedResource(QStringLiteral("名称为空"));
         const int i = resourceIndex(id);
         const int f = folderIndex(id);
         if (i >= 0) {
@@ -100,16 +106,17 @@ FakePlatformServer::Reply SamplePlatform::updateResources(const QJsonArray &list
             QJsonObject folder = m_folders.at(f).toObject();
             const QString sibling = childFolderNamed(folder.value(QStringLiteral("parentId")).toString(), name);
             if (!name.isEmpty() && !sibling.isEmpty() && sibling != id)
-                return refused(kDuplicateName);
+                return refusedResource(kDuplicateName);
             if (!name.isEmpty())
                 folder.insert(QStringLiteral("name"), name);
             m_folders.replace(f, folder);
         } else {
-            return refused(QStringLiteral("资源不存在"));
+            return refusedResource(QStringLiteral("资源不存在"));
         }
+        done.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("success"), true}});
     }
     save();
-    return results(true);
+    return json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("results"), done}});
 }
 
 QString SamplePlatform::copyResourceTo(const QString &id, const QString &target)

@@ -222,7 +222,7 @@ void QresModel::answerMissing(HttpAction action, QString context, QString reason
         m_outage.note(QStringLiteral("spaces"));
 }
 
-int QresModel::listFolderChildren(int domainType, QString parentId)
+int QresModel::listFolders(const std::function<void(WebNet *, FolderListed)> &ask)
 {
     const int ticket = ++m_folderListTicket;
     if (!sharedWebNet) {
@@ -231,10 +231,22 @@ int QresModel::listFolderChildren(int domainType, QString parentId)
             Qt::QueuedConnection);
         return ticket;
     }
-    sharedWebNet->listFolderChildren(domainType, parentId, this, [this, ticket](QJsonArray folders, QString failure) {
+    ask(sharedWebNet, [this, ticket](QJsonArray folders, QString failure) {
         emit folderChildrenListed(ticket, folders, failure);
     });
     return ticket;
+}
+
+int QresModel::listFolderChildren(int domainType, QString parentId)
+{
+    return listFolders([this, domainType, &parentId](WebNet *web, FolderListed done) {
+        web->listFolderChildren(domainType, parentId, this, std::move(done));
+    });
+}
+
+int QresModel::listUserFolders()
+{
+    return listFolders([this](WebNet *web, FolderListed done) { web->listUserFolders(this, std::move(done)); });
 }
 
 void QresModel::logout()
@@ -243,6 +255,7 @@ void QresModel::logout()
     m_loggedIn = false;
     m_outage.clear();
     mWaitDownloadTimer.stop();
+    stopAwaitingFolderListings();
     WebNet::forgetSpaces();
     savePendingDownloads();
 }
@@ -253,6 +266,13 @@ void QresModel::showToast(const QString &text)
         m_baseSlots->callQmlFunc("showToast", text);
     else
         qDebug() << "toast:" << text;
+}
+
+void QresModel::holdWindowWait(bool hold)
+{
+    QQuickWindow *window = m_baseSlots ? m_baseSlots->mainWindow() : nullptr;
+    if (window)
+        QMetaObject::invokeMethod(window, hold ? "holdLoading" : "releaseLoading", Qt::DirectConnection);
 }
 
 void QresModel::actionEnded(const QString &text)

@@ -190,8 +190,15 @@ public:
 
 private:
     void showToast(const QString &text);
+    // Keeps the window's wait sign up, over the ends of other waits, until released.
+    void holdWindowWait(bool hold);
     // The end of an action the user waited for: the wait ends, text says how it went.
     void actionEnded(const QString &text);
+    // The window shows that a folder download waits for the folder's file list until the first
+    // page of it, or its failure, has come for every folder asked for.
+    void awaitFolderListing(const QString &folderId, const QString &folderName);
+    void folderListingCame(const QString &folderId, const QString &folderName);
+    void stopAwaitingFolderListings();
     // Records the outcome of a blocking action (lastFailure) and returns done: a refusal keeps
     // the platform's words, an answer of no use the request's reason.
     bool noteOutcome(bool done, bool usable, const QString &platformWords = QString());
@@ -236,6 +243,7 @@ private:
     QTimer mWaitDownloadTimer;
     QList<QJsonObject> waitDownloadList;
     qint64 mLastBatchDownloadMs = 0;
+    QHash<QString, QString> m_folderListingsAwaited; // folder id -> name
 
     // The privilege request chain of the domain selected last: its own request object, so
     // answers of a chain that a later selection replaced never reach the flags.
@@ -249,9 +257,11 @@ public:
     // roots), unless it is on its way: 刷新 calls it, and so does the platform's answer after
     // the space list or the environment values went missing.
     Q_INVOKABLE void askForWhatIsMissing();
-    // The folders below parentId for the import dialog's folder chooser, asked without waiting;
-    // the answer comes as folderChildrenListed with the number returned here.
+    // The folders below parentId for the folder choosers, asked without waiting; the answer
+    // comes as folderChildrenListed with the number returned here.
     Q_INVOKABLE int listFolderChildren(int domainType, QString parentId);
+    // The user's favourite folders (nested in their children), told the same way.
+    Q_INVOKABLE int listUserFolders();
     bool spacesKnown() const { return m_spacesKnown; }
 
 signals:
@@ -275,4 +285,7 @@ private:
     QHash<int, QElapsedTimer> m_askedAt;
     PlatformOutage m_outage;
     int m_folderListTicket = 0;
+    using FolderListed = std::function<void(QJsonArray, QString)>;
+    // A folder list asked for by ask under a new ticket, told as folderChildrenListed.
+    int listFolders(const std::function<void(WebNet *, FolderListed)> &ask);
 };

@@ -116,8 +116,10 @@ int QresModel::toDownload(QJsonObject resObj, QString path, bool isAssetLib, QSt
         hasClearDownTask = false;
         const QStringList pathIds = textOf(resObj, "fullPathId").split(QLatin1Char('/'));
         const QString pathId = pathIds.isEmpty() ? QString() : pathIds.last();
-        if (sharedWebNet)
+        if (sharedWebNet) {
             sharedWebNet->doSearchFolderResForDown(isAssetLib, id, name, pathId, path, 0, kFolderPageSize);
+            awaitFolderListing(id, name);
+        }
         if (fromUi)
             showToast(QStringLiteral("资源下载中，请稍候"));
         return 1;
@@ -196,6 +198,7 @@ void QresModel::searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, Q
 {
     qDebug() << "searchFolderResForDownRet size:" << resList.size() << " folderId:" << folderId
              << " fullPathId:" << fullPathId << " totalCount:" << totalCount;
+    folderListingCame(folderId, folderName);
     if (resList.isEmpty()) {
         showToast(QStringLiteral("空文件夹%1不能下载").arg(folderName));
         return;
@@ -251,6 +254,8 @@ void QresModel::searchFolderResForDownRet(QJsonArray resList, bool isAssetLib, Q
 void QresModel::searchFolderResForDownFailed(QString folderName, bool later, QString reason)
 {
     qWarning() << "folder listing for download failed:" << folderName << reason;
+    if (!later)
+        folderListingCame(QString(), folderName);
     // The files of the pages before have their tasks; the rest of the folder has none.
     showToast(platformreason::failed(later ? QStringLiteral("文件夹%1的其余文件下载").arg(folderName)
                                            : QStringLiteral("文件夹%1下载").arg(folderName),
@@ -279,6 +284,35 @@ void QresModel::clearDownloadTask()
     mWaitDownloadTimer.stop();
     hasClearDownTask = true;
     waitDownloadList.clear();
+    // The pages on their way are dropped when they come.
+    stopAwaitingFolderListings();
+}
+
+void QresModel::awaitFolderListing(const QString &folderId, const QString &folderName)
+{
+    if (m_folderListingsAwaited.isEmpty())
+        holdWindowWait(true);
+    m_folderListingsAwaited.insert(folderId, folderName);
+}
+
+// A failure names only the folder: the first folder of that name waits no more.
+void QresModel::folderListingCame(const QString &folderId, const QString &folderName)
+{
+    if (m_folderListingsAwaited.isEmpty())
+        return;
+    QString id = folderId;
+    if (id.isEmpty())
+        id = m_folderListingsAwaited.key(folderName);
+    if (m_folderListingsAwaited.remove(id) > 0 && m_folderListingsAwaited.isEmpty())
+        holdWindowWait(false);
+}
+
+void QresModel::stopAwaitingFolderListings()
+{
+    if (m_folderListingsAwaited.isEmpty())
+        return;
+    m_folderListingsAwaited.clear();
+    holdWindowWait(false);
 }
 
 void QresModel::resumePendingDownloads()

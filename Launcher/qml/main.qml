@@ -188,8 +188,22 @@ FramelessWindow {
     }
 
     function hideLoading() {
-        if (loadingOverlay)
+        if (loadingOverlay && !loadingHeld)
             loadingOverlay.hide()
+    }
+
+    // A wait that outlasts the listings (a folder download waiting for the folder's files):
+    // the wait sign stays until it is released.
+    property bool loadingHeld: false
+
+    function holdLoading() {
+        loadingHeld = true
+        showLoading()
+    }
+
+    function releaseLoading() {
+        loadingHeld = false
+        hideLoading()
     }
 
     function hasRunningTask() {

@@ -225,6 +225,8 @@ public:
     void listFolderChildren(int domainType, QString parentId, QObject *receiver,
                             std::function<void(QJsonArray folders, QString failure)> done);
     QString loadUserFolderList();
+    // The user's favourite folders without waiting, told to done as listFolderChildren tells.
+    void listUserFolders(QObject *receiver, std::function<void(QJsonArray folders, QString failure)> done);
     bool GetFolderSpace(QString folderId, QString spaceKind, QString tenantId);
 
     // First steps of the picture and face searches; picture data is bare Base64.

@@ -123,7 +123,9 @@ QString folderTreeBody(const QString &parentId)
 
 using FolderListDone = std::function<void(QJsonArray, QString)>;
 
-void folderChildrenCompleted(HttpAction, int status, QNetworkReply *reply, void *context, void *owner)
+// A folder list asked for without waiting: the children of a folder, or the user's favourite
+// folders (LOAD_USER_FOLDER_LIST).
+void folderListCompleted(HttpAction action, int status, QNetworkReply *reply, void *context, void *owner)
 {
     const std::unique_ptr<FolderListDone> done(static_cast<FolderListDone *>(context));
     if (!owner) // the receiver is gone
@@ -137,13 +139,16 @@ void folderChildrenCompleted(HttpAction, int status, QNetworkReply *reply, void 
         (*done)(QJsonArray(), QStringLiteral("平台返回了空内容"));
         return;
     }
+    const bool favourites = action == LOAD_USER_FOLDER_LIST;
     const QJsonDocument document = QJsonDocument::fromJson(text);
-    const QJsonValue containers = document.object().value(QLatin1String("containerList"));
-    if (!containers.isArray()) {
+    const QJsonValue list = document.object().value(favourites ? QLatin1String("userFolderList")
+                                                               : QLatin1String("containerList"));
+    if (!list.isArray()) {
         (*done)(QJsonArray(), QStringLiteral("平台返回的内容无法识别"));
         return;
     }
-    (*done)(containers.toArray().at(0).toObject().value(QLatin1String("children")).toArray(), QString());
+    (*done)(favourites ? list.toArray() : list.toArray().at(0).toObject().value(QLatin1String("children")).toArray(),
+            QString());
 }
 
 } // namespace
@@ -163,19 +168,38 @@ void WebNet::listFolderChildren(int domainType, QString parentId, QObject *recei
     Q_UNUSED(domainType)
     const QString body = folderTreeBody(parentId);
     qDebug() << "listFolderChildren param:" << body;
-    NetworkHelper::requestPostJson(LOAD_CHILD_FOLDER_BY_PARENT_ID, folderTreeUrl(), body, &folderChildrenCompleted,
+    NetworkHelper::requestPostJson(LOAD_CHILD_FOLDER_BY_PARENT_ID, folderTreeUrl(), body, &folderListCompleted,
                                    new FolderListDone(std::move(done)), receiver,
                                    effectiveTimeout(kFolderTreeTimeoutMs));
 }
 
-QString WebNet::loadUserFolderList()
+namespace {
+
+constexpr int kUserFolderTimeoutMs = 60000;
+
+QString userFolderUrl()
 {
-    const QString url = hostAddress
+    return hostAddress
         + QStringLiteral("/resourcemanagerservice/api/user/folder?type=1&recursively=true&tenantId=%1&userId=%2")
               .arg(urlValue(loginTenantId()), urlValue(loginUserId()));
+}
+
+} // namespace
+
+QString WebNet::loadUserFolderList()
+{
+    const QString url = userFolderUrl();
     qDebug() << "webnet loadUserFolderList url:" << url;
-    return runSyncRequest(QByteArrayLiteral("GET"), platformRequest(url, true), QByteArray(), 60000,
+    return runSyncRequest(QByteArrayLiteral("GET"), platformRequest(url, true), QByteArray(), kUserFolderTimeoutMs,
                           QStringLiteral("loadUserFolderList replystr:"));
+}
+
+void WebNet::listUserFolders(QObject *receiver, std::function<void(QJsonArray, QString)> done)
+{
+    const QString url = userFolderUrl();
+    qDebug() << "listUserFolders url:" << url;
+    NetworkHelper::requestGet(LOAD_USER_FOLDER_LIST, url, &folderListCompleted, new FolderListDone(std::move(done)),
+                              receiver, effectiveTimeout(kUserFolderTimeoutMs));
 }
 
 bool WebNet::GetFolderSpace(QString folderId, QString spaceKind, QString tenantId)

@@ -4,18 +4,17 @@ import "../js/global.js" as G
 import "../comps"
 import "targetfolder.js" as Target
 
-// Chooses the asset-library folder that receives moved resources. The caller sets the tree's
-// first level before opening.
+// Chooses the asset-library folder that receives moved resources. The dialog opens at once and
+// its tree asks for the folders; 刷新 asks again.
 LibraryDialog {
     id: dialog
 
     property var resList: []
-    property var nodeAssertListInit: []
     readonly property alias assertTab: assertTab
 
     function openDialog(list) {
         resList = list
-        assertTab.nodeList = nodeAssertListInit
+        assertTab.reset()
         place()
         open()
         assertTab.initTree()
@@ -65,6 +64,14 @@ LibraryDialog {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
         spacing: 10
+
+        MyButton {
+            objectName: "assetMoveRefresh"
+            width: 72
+            height: 30
+            text: "刷新"
+            onClicked: assertTab.load()
+        }
 
         MyButton {
             objectName: "assetMoveCancel"

@@ -2,10 +2,12 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../js/global.js" as G
 import "../js/util.js" as Util
+import "../comps"
 import "../treeView"
 
 // A target-folder tab of the move and copy dialogs: the folders of one domain under its root,
-// loaded level by level, and a name filter over the levels loaded so far. The folder last
+// loaded level by level without waiting, and a name filter over the levels loaded so far. The
+// line under the tree tells the levels on their way, or why one did not come. The folder last
 // clicked is kept for the dialog's lifetime.
 Item {
     id: tab
@@ -19,8 +21,16 @@ Item {
     // Items added on expansion take the domain type of their node.
     property bool expansionTakesNodeType: false
     property var nodeList: []
+    // The first level has come since the dialog opened.
+    property bool loaded: false
     property string clickedFolderId: ""
     property bool building: false
+    // Counts the trees built, so that a level that comes after its tree was rebuilt is only
+    // kept in nodeList.
+    property int treeBuilds: 0
+    // The root item of the tree built last without a search.
+    property var shownRoot: null
+    readonly property alias listings: listings
     readonly property var qresModel: QresModel.model()
     readonly property var config: G.root ? G.root.config : null
     readonly property alias searchField: searchField
@@ -28,6 +38,7 @@ Item {
     readonly property alias emptyNotice: emptyNotice
 
     function addRoot(label) {
+        ++treeBuilds
         tree.resetListMode()
         tree.visible = true
         emptyNotice.visible = false
@@ -36,27 +47,72 @@ Item {
         return root
     }
 
+    // A new opening of the dialog: the folders of the last opening go; they are asked for
+    // again when the tab is built.
+    function reset() {
+        listings.forget()
+        loaded = false
+        nodeList = []
+        shownRoot = null
+        tree.resetListMode()
+    }
+
+    // Builds the tab: the first level as far as it has come, asked for when it has not.
     function initTree() {
         building = true
         searchField.text = ""
         building = false
-        var root = addRoot(rootLabel)
+        build()
+        if (!loaded && listings.onTheirWay === 0)
+            load()
+    }
+
+    function build() {
+        shownRoot = addRoot(rootLabel)
+        addFirstLevel()
+    }
+
+    function addFirstLevel() {
         var nodes = nodeList || []
         for (var i = 0; i < nodes.length; ++i)
-            tree.createItemWithIdAndHasChild(nodes[i].id, itemType, nodes[i].name, nodes[i].hasChildren === true, root)
+            tree.createItemWithIdAndHasChild(nodes[i].id, itemType, nodes[i].name, nodes[i].hasChildren === true, shownRoot)
+    }
+
+    // The first level anew; it shows below the root shown, or in the search result, when it
+    // comes. The root stays as it is, chosen or not.
+    function load() {
+        listings.forget()
+        var built = treeBuilds
+        listings.children(rootType, rootId, function (folders) {
+            nodeList = folders
+            loaded = true
+            if (searchField.text !== "") {
+                search(searchField.text)
+            } else if (built === treeBuilds && shownRoot) {
+                shownRoot.removeAllChild()
+                addFirstLevel()
+                shownRoot.changed()
+            } else {
+                build()
+            }
+        })
     }
 
     function expandItem(item) {
-        var nodes = qresModel.loadResTreeByParentId(item.type, String(item.itemID))
-        var node = Util.findNodeById(nodeList, item.itemID)
-        if (node)
-            node.children = nodes
-        for (var i = 0; i < nodes.length; ++i) {
-            var type = expansionTakesNodeType && nodes[i].domainType !== undefined ? nodes[i].domainType : itemType
-            tree.createItemWithIdAndHasChild(nodes[i].id, type, nodes[i].name, nodes[i].hasChildren === true, item)
-        }
-        if (nodes.length > 0)
-            item.setExpanded(!item.expanded)
+        var built = treeBuilds
+        listings.children(item.type, String(item.itemID), function (nodes) {
+            var node = Util.findNodeById(nodeList, item.itemID)
+            if (node)
+                node.children = nodes
+            if (built !== treeBuilds || item.subNodes.length > 0)
+                return
+            for (var i = 0; i < nodes.length; ++i) {
+                var type = expansionTakesNodeType && nodes[i].domainType !== undefined ? nodes[i].domainType : itemType
+                tree.createItemWithIdAndHasChild(nodes[i].id, type, nodes[i].name, nodes[i].hasChildren === true, item)
+            }
+            if (nodes.length > 0)
+                item.setExpanded(!item.expanded)
+        })
     }
 
     function addFound(node, parent) {
@@ -110,6 +166,27 @@ Item {
         color: tab.config ? tab.config.grayNoticeColor : "#777777"
     }
 
+    FolderListings {
+        id: listings
+        qresModel: tab.qresModel
+    }
+
+    Text {
+        id: listingState
+        objectName: "domainListingState"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 10
+        text: listings.text
+        visible: text !== ""
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font.family: "微软雅黑"
+        font.pixelSize: 12
+        color: tab.config ? tab.config.dialogTextColor : "#636363"
+    }
+
     TreeWidget {
         id: tree
         objectName: "domainTree"
@@ -117,7 +194,8 @@ Item {
         anchors.topMargin: 8
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.bottom: listingState.visible ? listingState.top : parent.bottom
+        anchors.bottomMargin: listingState.visible ? 4 : 0
         font: Qt.font({ family: "微软雅黑", pixelSize: 14 })
         showDisplayIcon: true
         onItemClick: tab.clickedFolderId = String(item.itemID)

@@ -664,23 +664,14 @@ Item {
     function openMoveCopy(item, move) {
         var checked = getCheckedResObjList()
         var items = checked.length > 0 ? checked : [item]
-        var assetTree = isAssetLib ? QresModel.loadResTreeByParentId(0, "LIBRARY_PUBLIC_DOMAIN_") : []
-        if (isAssetLib && move) {
-            var assetDialog = G.assertMoveDialogId
-            if (!assetDialog)
-                return
-            assetDialog.nodeAssertListInit = assetTree
-            assetDialog.openDialog(items)
-            return
-        }
-        var dialog = G.moveCopyToDialogId
+        // The dialogs open at once and load their folders themselves.
+        var dialog = isAssetLib && move ? G.assertMoveDialogId : G.moveCopyToDialogId
         if (!dialog)
             return
-        dialog.nodePersonListInit = QresModel.loadResTreeByParentId(2, "_PERSON_DOMAIN_")
-        dialog.nodeGroupListInit = QresModel.loadResTreeByParentId(1, "_GROUP_DOMAIN_")
-        dialog.nodePubListInit = QresModel.loadResTreeByParentId(0, "_PUBLIC_DOMAIN_")
-        dialog.nodeAssertListInit = assetTree
-        dialog.openDialog(isAssetLib, move, items)
+        if (isAssetLib && move)
+            dialog.openDialog(items)
+        else
+            dialog.openDialog(isAssetLib, move, items)
     }
 
     // ---- drag selection in the grid

@@ -6,17 +6,14 @@ import "../comps"
 import "targetfolder.js" as Target
 
 // Chooses the folder that receives moved or copied resources: one tab per domain, the asset
-// library's only in that library. The caller sets the tabs' first levels before opening.
+// library's only in that library. The dialog opens at once; each tab asks for its folders when
+// it is first shown, and 刷新 asks again for the shown tab's.
 LibraryDialog {
     id: dialog
 
     property bool isMove: false
     property bool isAssetLib: false
     property var resList: []
-    property var nodePersonListInit: []
-    property var nodeGroupListInit: []
-    property var nodePubListInit: []
-    property var nodeAssertListInit: []
     readonly property var tabs: [personTab, groupTab, pubTab, assertTab]
     readonly property alias tabBar: tabBar
 
@@ -24,10 +21,8 @@ LibraryDialog {
         isAssetLib = assetLib
         isMove = move
         resList = list
-        personTab.nodeList = nodePersonListInit
-        groupTab.nodeList = nodeGroupListInit
-        pubTab.nodeList = nodePubListInit
-        assertTab.nodeList = nodeAssertListInit
+        for (var i = 0; i < tabs.length; ++i)
+            tabs[i].reset()
         place()
         open()
         if (tabBar.currentIndex !== 0)
@@ -90,6 +85,14 @@ LibraryDialog {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
         spacing: 10
+
+        MyButton {
+            objectName: "moveCopyRefresh"
+            width: 72
+            height: 30
+            text: "刷新"
+            onClicked: dialog.tabs[tabBar.currentIndex].load()
+        }
 
         MyButton {
             objectName: "moveCopyCancel"

@@ -66,7 +66,12 @@ LibraryDialog {
     // folder: an answer to a folder request (new or renamed folder), else to a resource rename,
     // whose list the model refreshes itself.
     function folderAnswered(answer, folder) {
-        if (!answer || answer.id !== requestId || requestId === "" || folder !== (!isRename || resType === 7))
+        if (!answer || requestId === "" || folder !== (!isRename || resType === 7))
+            return
+        // Folder answers are shared with the import dialog's folder picker, so only the own id
+        // counts; a resource rename is the only one in flight, so an answer without an id is its.
+        var own = answer.id === requestId || (!folder && waiting && answer.id === undefined)
+        if (!own)
             return
         stopWaiting()
         if (answer.success === true) {

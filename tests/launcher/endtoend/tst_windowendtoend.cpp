@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // A user's day through the real main window, against the stand-in platform program: Launcher's
 // objects and window built as the program entry builds them from an install tree, driven only by
@@ -87,6 +88,7 @@ private slots:
     void automaticLoginListsTheLibrary();
     void treeFolderListed();
     void newFolderRenamed();
+    void clipRenamed();
     void newFolderDeleted();
     void uploadTwoFiles();
     void downloadClipFromTheItemMenu();
@@ -465,6 +467,31 @@ void TestWindowEndToEnd::newFolderRenamed()
     const QJsonObject saved = savedNamed(libraryFolders(), renamed);
     QCOMPARE(saved.value(QStringLiteral("id")).toString(), created.value(QStringLiteral("id")).toString());
     QVERIFY(savedNamed(libraryFolders(), name).isEmpty());
+}
+
+// A clip renamed from its item menu: the dialog closes once the platform took the name and the
+// list shows it; then renamed back the same way.
+void TestWindowEndToEnd::clipRenamed()
+{
+    QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), kClipName));
+    const QString renamed = QStringLiteral("城市晨景之二");
+    for (const auto &[from, to] : {std::pair{kClipName, renamed}, std::pair{renamed, kClipName}}) {
+        QVERIFY(chooseInItemMenu(from, QStringLiteral("重命名")));
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((field = shownNamed(QStringLiteral("folderNameField"))) != nullptr, kTimeoutMs);
+        QCOMPARE(field->property("text").toString(), from);
+        click(field);
+        QTest::keyClick(window(), Qt::Key_End);
+        for (int i = 0; i < from.size(); ++i)
+            QTest::keyClick(window(), Qt::Key_Backspace);
+        typeText(to);
+        QTRY_COMPARE(field->property("text").toString(), to);
+        QVERIFY(clickWhenShown(QStringLiteral("folderNameConfirm")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownNamed(QStringLiteral("folderNameField")), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(listedNames().contains(to), kTimeoutMs);
+        QVERIFY(!listedNames().contains(from));
+        QCOMPARE(savedNamed(libraryResources(), to).value(QStringLiteral("id")).toString(), kClipId);
+    }
 }
 
 // Folders are deleted from the item menu in the personal space only.

@@ -66,6 +66,45 @@ DialogTestCase {
         compare(toolsBar.calls, ["refresh"])
     }
 
+    function test_favoriteFoldersFail_data() {
+        var page = "<html><head><title>500 Internal Server Error</title></head><body>boom</body></html>"
+        return [
+            { tag: "no answer", options: { stall: true }, reason: "平台无应答", theme: 0 },
+            { tag: "500 error page", options: { status: 500, body: page, contentType: "text/html" },
+              reason: "平台返回错误 500", theme: 1 },
+            { tag: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
+              reason: "平台返回的内容无法识别", theme: 0 },
+        ]
+    }
+
+    // The dialog opens at once with 收藏 and shows that its folders load; folders that do not
+    // come are said with why, and 刷新 brings them once the platform answers again.
+    function test_favoriteFoldersFail(data) {
+        useTheme(data.theme)
+        TestShell.capRequestTimeouts(400)
+        FakePlatform.replyWith("GET", foldersPath, data.options)
+        favorites.openDialog("r1")
+        shown(favorites)
+        var state = named(favorites.contentItem, "favoriteListingState")
+        // An answer that comes at once may have come already.
+        if (data.options.stall) {
+            compare(state.text, "正在加载文件夹…")
+            verify(state.visible)
+        }
+        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", 5000)
+        compare(shownLabels(), ["收藏"])
+        readable("listing state", state.color, backOf(state.parent))
+        verify(insideWindow(favorites))
+
+        FakePlatform.reply("GET", foldersPath, { "userFolderList": [{ "id": "f3", "name": "其他", "hasChildren": false }] })
+        mouseClick(named(favorites.contentItem, "favoriteRefresh"))
+        favoriteRow("U1_MY_FAVORITE/f3")
+        compare(shownLabels(), ["收藏", "其他"])
+        compare(favorites.tree.getCurrentItem().itemID, "U1_MY_FAVORITE")
+        compare(state.text, "")
+        verify(!state.visible)
+    }
+
     function test_favoriteFolderChosen() {
         FakePlatform.reply("POST", linkPath, { "results": [{ "success": false }] })
         openFavorites()

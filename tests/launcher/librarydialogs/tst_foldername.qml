@@ -183,10 +183,16 @@ DialogTestCase {
         verify(!dialog.waitSign.opened)
     }
 
+    function test_resourceRenameRefused_data() {
+        return [
+            { tag: "with id", answer: { "id": "r1", "success": false, "description": { "zh": "名称重复" } } },
+            { tag: "without id", answer: { "success": false, "description": { "zh": "名称重复" } } },
+        ]
+    }
+
     // A refusal of a resource's new name is told in the dialog too.
-    function test_resourceRenameRefused() {
-        FakePlatform.reply("PUT", "/resourcemanagerservice/api/resource",
-                           { "results": [{ "id": "r1", "success": false, "description": { "zh": "名称重复" } }] })
+    function test_resourceRenameRefused(data) {
+        FakePlatform.reply("PUT", "/resourcemanagerservice/api/resource", { "results": [data.answer] })
         dialog.openRenameResDialog("r1", "旧名", 0, 0, "d1")
         shown(dialog)
         mouseClick(confirmButton)
@@ -197,17 +203,22 @@ DialogTestCase {
         compare(toasts(), [])
     }
 
+    // A resource rename is the only one in flight: an answer that names no resource is its own.
     function test_rename_data() {
         return [
             { tag: "folder", type: 7, path: containerPath,
               calls: ["refresh", "refreshPubRootOrGroup 0 d1"] },
-            { tag: "resource", type: 0, path: "/resourcemanagerservice/api/resource", calls: [] },
+            { tag: "resource", type: 0, path: "/resourcemanagerservice/api/resource", calls: [],
+              answer: { "id": "r1", "success": true } },
+            { tag: "resource, answer without id", type: 0, path: "/resourcemanagerservice/api/resource", calls: [],
+              answer: { "success": true } },
         ]
     }
 
     function test_rename(data) {
         answerFolders(true)
-        FakePlatform.reply("PUT", "/resourcemanagerservice/api/resource", { "results": [{ "id": "r1", "success": true }] })
+        if (data.answer)
+            FakePlatform.reply("PUT", "/resourcemanagerservice/api/resource", { "results": [data.answer] })
         dialog.openRenameResDialog("r1", "旧名", data.type, 0, "d1")
         shown(dialog)
         compare(dialog.titleText, "重命名")

@@ -26,13 +26,23 @@ DialogTestCase {
         assetDialog.destroy()
     }
 
+    readonly property var folders: ({
+        "_PERSON_DOMAIN_": [{ "id": "p1", "name": "素材", "hasChildren": true, "domainType": 2 }],
+        "p1": [{ "id": "p2", "name": "interview clips", "hasChildren": false, "domainType": 2 }],
+        "_GROUP_DOMAIN_": [{ "id": "g1", "name": "项目一", "hasChildren": false }],
+        "_PUBLIC_DOMAIN_": [{ "id": "c1", "name": "公共素材", "hasChildren": false }],
+        "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "s1", "name": "asset shots", "hasChildren": true }]
+    })
+
+    // The tabs ask the platform for their folders.
     function openMoveCopy(assetLib, move) {
-        dialog.nodePersonListInit = [{ "id": "p1", "name": "素材", "hasChildren": true, "domainType": 2 }]
-        dialog.nodeGroupListInit = [{ "id": "g1", "name": "项目一", "hasChildren": false }]
-        dialog.nodePubListInit = [{ "id": "c1", "name": "公共素材", "hasChildren": false }]
-        dialog.nodeAssertListInit = assetLib ? [{ "id": "s1", "name": "asset shots", "hasChildren": true }] : []
+        FakePlatform.setFolders(folders)
         dialog.openDialog(assetLib, move, items)
         shown(dialog)
+    }
+
+    function parentsAsked() {
+        return bodies(childrenPath).map(function (body) { return body.parentId })
     }
 
     function row(tab, path) {
@@ -163,19 +173,12 @@ DialogTestCase {
     }
 
     function test_levelsAndFilter() {
-        FakePlatform.handle("POST", childrenPath, function (request) {
-            var children = request.body.parentId === "p1"
-                    ? [{ "id": "p2", "name": "interview clips", "hasChildren": false, "domainType": 2 }] : []
-            return { "containerList": [{ "children": children }] }
-        })
         openMoveCopy(false, true)
         var person = dialog.tabs[0]
         mouseClick(findChild(row(person, "_PERSON_DOMAIN_/p1"), "treeWidgetIndicator"))
         row(person, "_PERSON_DOMAIN_/p1/p2")
         compare(rowLabels(person), ["个人根目录", "素材", "interview clips"])
-        var asked = bodies(childrenPath)
-        compare(asked.length, 1)
-        compare(asked[0].parentId, "p1")
+        compare(parentsAsked(), ["_PERSON_DOMAIN_", "p1"])
         compare(person.tree.rowItems[2].type, 2)
 
         mouseClick(person.searchField)
@@ -197,7 +200,7 @@ DialogTestCase {
         typeText("view")
         row(person, "_PERSON_DOMAIN_/p1/p2")
         compare(rowLabels(person), ["个人根目录", "素材", "interview clips"])
-        compare(bodies(childrenPath).length, 1)
+        compare(parentsAsked(), ["_PERSON_DOMAIN_", "p1"])
     }
 
     function test_assetRootWhileSearching() {
@@ -213,7 +216,7 @@ DialogTestCase {
     function test_assetMove() {
         FakePlatform.reply("POST", "/resourcemanagerservice/api/resource/move",
                            { "results": [{ "success": false, "description": { "zh": "目标目录不存在" } }] })
-        assetDialog.nodeAssertListInit = [{ "id": "s1", "name": "asset shots", "hasChildren": false }]
+        FakePlatform.setFolders({ "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "s1", "name": "asset shots", "hasChildren": false }] })
         assetDialog.openDialog(items)
         shown(assetDialog)
         compare(assetDialog.titleText, "移动到...")
@@ -244,6 +247,75 @@ DialogTestCase {
         mouseClick(person.searchField)
         typeText("sc")
         selectionReadable(person.searchField)
+    }
+
+    function test_foldersFail_data() {
+        var page = "<html><head><title>500 Internal Server Error</title></head><body>boom</body></html>"
+        var faults = [
+            { name: "no answer", options: { stall: true }, reason: "平台无应答" },
+            { name: "500 error page", options: { status: 500, body: page, contentType: "text/html" },
+              reason: "平台返回错误 500" },
+            { name: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
+              reason: "平台返回的内容无法识别" },
+        ]
+        var rows = []
+        for (var f = 0; f < faults.length; ++f) {
+            rows.push({ tag: "move/copy, " + faults[f].name, asset: false, fault: faults[f], theme: f % 2 })
+            rows.push({ tag: "asset move, " + faults[f].name, asset: true, fault: faults[f], theme: (f + 1) % 2 })
+        }
+        return rows
+    }
+
+    // The dialogs open at once and show that their folders load; folders that do not come are
+    // said with why, in words that read well, and come once the platform answers again: when a
+    // tab is shown again, and on 刷新.
+    function test_foldersFail(data) {
+        useTheme(data.theme)
+        TestShell.capRequestTimeouts(400)
+        FakePlatform.replyWith("POST", childrenPath, data.fault.options)
+        var target = data.asset ? assetDialog : dialog
+        if (data.asset)
+            assetDialog.openDialog(items)
+        else
+            dialog.openDialog(false, true, items)
+        shown(target)
+        var tab = data.asset ? assetDialog.assertTab : dialog.tabs[0]
+        var root = data.asset ? "LIBRARY_PUBLIC_DOMAIN_" : "_PERSON_DOMAIN_"
+        var state = named(tab, "domainListingState")
+        // An answer that comes at once may have come already.
+        if (data.fault.options.stall) {
+            compare(state.text, "正在加载文件夹…")
+            verify(state.visible)
+        }
+        var failed = "文件夹加载失败：" + data.fault.reason + "。请点击“刷新”重试"
+        tryCompare(state, "text", failed, 5000)
+        verify(state.visible)
+        compare(rowLabels(tab), [data.asset ? "公共空间" : "个人根目录"])
+        readable("listing state", state.color, backOf(state.parent))
+        if (!data.asset) {
+            showTab(2)
+            tryCompare(named(dialog.tabs[2], "domainListingState"), "text", failed, 5000)
+        }
+
+        FakePlatform.setFolders(folders)
+        if (data.asset) {
+            mouseClick(named(assetDialog.contentItem, "assetMoveRefresh"))
+            row(tab, root + "/s1")
+        } else {
+            showTab(0)
+            row(tab, root + "/p1")
+            compare(rowLabels(tab), ["个人根目录", "素材"])
+            showTab(2)
+            row(dialog.tabs[2], "_PUBLIC_DOMAIN_/c1")
+            verify(!named(dialog.tabs[2], "domainListingState").visible)
+            // 刷新 asks for the shown tab's folders again.
+            FakePlatform.setFolders({ "_PUBLIC_DOMAIN_": [{ "id": "c2", "name": "新公共", "hasChildren": false }] })
+            mouseClick(named(dialog.contentItem, "moveCopyRefresh"))
+            row(dialog.tabs[2], "_PUBLIC_DOMAIN_/c2")
+            compare(rowLabels(dialog.tabs[2]), ["公共根目录", "新公共"])
+        }
+        compare(state.text, "")
+        verify(!state.visible)
     }
 
     function test_closesOnClickOutside() {

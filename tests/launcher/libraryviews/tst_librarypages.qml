@@ -92,14 +92,24 @@ TestCase {
         return findChild(cell(index), "thumbCard")
     }
 
-    function initTestCase() {
-        TestShell.clearQmlWarnings()
-        FakePlatform.reset()
+    readonly property string childrenPath: "/resourcemanagerservice/api/resource/container/get"
+
+    // The folder service as it answers from the start.
+    function foldersAsAtStart() {
         FakePlatform.setFolders({
             "_PUBLIC_DOMAIN_": [{ "id": "pub1", "name": "公共一", "hasChildren": false }],
             "_GROUP_DOMAIN_": [],
             "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "as1", "name": "资产一" }]
         })
+    }
+
+    // Set while a case has taken the folder service away; the cleanup gives it back.
+    property bool foldersTaken: false
+
+    function initTestCase() {
+        TestShell.clearQmlWarnings()
+        FakePlatform.reset()
+        foldersAsAtStart()
         FakePlatform.reply("GET", "/storagemanagerservice/api/storage/space/*", '{"storageList":[]}')
         FakePlatform.reply("GET", privilegePath, '{"itemList":[{"privilegeid":"PID_RESOURCE_ADMIN"}]}')
         FakePlatform.reply("POST", searchPath, listing(0, 0))
@@ -146,6 +156,11 @@ TestCase {
     function cleanup() {
         TestShell.capRequestTimeouts(3000)
         tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        if (foldersTaken) {
+            FakePlatform.unhandle("POST", childrenPath)
+            foldersAsAtStart()
+            foldersTaken = false
+        }
         compare(TestShell.takeQmlWarnings(), [])
     }
 
@@ -1318,20 +1333,23 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(0, 0))
     }
 
-    // 下载 on a folder whose file listing fails ends in a said error, with why.
+    // 下载 on a folder whose file listing fails ends in a said error, with why. The window shows
+    // that it waits for the listing until its answer or its failure has come.
     function test_folderDownloadListingFails_data() {
         return [
-            { tag: "no answer", options: { stall: true }, reason: "平台无应答" },
+            { tag: "no answer", options: { stall: true }, cap: 2000, told: "文件夹资源0下载失败:平台无应答" },
             { tag: "500 error page", options: { status: 500, contentType: "text/html",
                                                 body: "<html><head><title>500 Internal Server Error</title></head></html>" },
-              reason: "平台处理请求时出错(HTTP 500)" },
+              told: "文件夹资源0下载失败:平台处理请求时出错(HTTP 500)" },
             { tag: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
-              reason: "平台的应答无法识别(HTTP 200)" },
+              told: "文件夹资源0下载失败:平台的应答无法识别(HTTP 200)" },
+            { tag: "empty folder", options: { body: { "totalCount": 0, "itemList": [] }, delay: 1500 }, cap: 3000,
+              told: "空文件夹资源0不能下载" },
         ]
     }
 
     function test_folderDownloadListingFails(data) {
-        TestShell.capRequestTimeouts(400)
+        TestShell.capRequestTimeouts(data.cap || 400)
         listPage(3, 3)
         var target = useWritableDownloadFolder()
         window.setUserPrivilegeList({ "resourceAdmin": true })
@@ -1354,9 +1372,11 @@ TestCase {
         }
         tryVerify(function () { return FakePlatform.requests(searchPath).some(function (r) {
             return JSON.stringify(r.body).indexOf("FULLPATH") >= 0 }) }, 5000)
-        var told = "文件夹资源0下载失败:" + data.reason
-        tryVerify(function () { return toasts().indexOf(told) >= 0 }, 5000, JSON.stringify(toasts()))
         verify(toasts().indexOf("资源下载中，请稍候") >= 0)
+        if (data.options.stall || data.options.delay)
+            verify(window.loadingOverlay.opened, "the wait for the folder's files does not show")
+        tryVerify(function () { return toasts().indexOf(data.told) >= 0 }, 5000, JSON.stringify(toasts()))
+        verify(!window.loadingOverlay.opened)
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where FOLDERRESID='r0'"), 0)
     }
 
@@ -1412,6 +1432,90 @@ TestCase {
         tryCompare(page.tree, "storageText", "目录已使用空间3.37M", 5000)
         tryCompare(fileList, "resourceCount", 3, 5000)
         waitForRendering(fileList)
+    }
+
+    function test_moveCopyOpensAtOnce_data() {
+        return [
+            { tag: "move, no answer", entry: "移动到...", options: { stall: true }, reason: "平台无应答" },
+            { tag: "copy, 500 error page", entry: "复制到...",
+              options: { status: 500, contentType: "text/html", body: "<html><title>500 Internal Server Error</title></html>" },
+              reason: "平台返回错误 500" },
+            { tag: "move, 200 not JSON", entry: "移动到...", options: { body: "<html>ok</html>", contentType: "text/html" },
+              reason: "平台返回的内容无法识别" },
+        ]
+    }
+
+    // 移动到 and 复制到 open their dialog at once, whatever the platform does with the folder
+    // lists: the window never waits for them. What did not come is said in the dialog, and comes
+    // on 刷新 once the platform answers again.
+    function test_moveCopyOpensAtOnce(data) {
+        listPage(3, 3)
+        window.setUserPrivilegeList({ "resourceAdmin": true, "resourceMove": true })
+        FakePlatform.unhandle("POST", childrenPath)
+        foldersTaken = true
+        FakePlatform.replyWith("POST", childrenPath, data.options)
+        var entries = openMenuOn(1)
+        verify(entries.indexOf(data.entry) >= 0, JSON.stringify(entries))
+        var clicked = Date.now()
+        mouseClick(fileList.itemMenu.itemAt(entries.indexOf(data.entry)))
+        var dialog = G.moveCopyToDialogId
+        // Well before the platform's first time-out (3 s here).
+        verify(Date.now() - clicked < 2500, "the window waited " + (Date.now() - clicked) + " ms for the platform")
+        verify(dialog.opened)
+        compare(dialog.titleText, data.entry)
+        tryCompare(fileList.itemMenu, "opened", false)
+        var person = dialog.tabs[0]
+        var state = findChild(person, "domainListingState")
+        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", 10000)
+        compare(person.tree.rowItems.map(function (r) { return r.displayText }), ["个人根目录"])
+
+        foldersAsAtStart()
+        waitForRendering(dialog.contentItem)
+        mouseClick(findChild(dialog.contentItem, "moveCopyRefresh"))
+        tryCompare(state, "text", "", 5000)
+        mouseClick(findChild(dialog.contentItem, "moveCopyTab2"))
+        var pub = dialog.tabs[2]
+        tryVerify(function () { return pub.tree.rowItems.length === 2 }, 5000)
+        compare(pub.tree.rowItems[1].displayText, "公共一")
+        dialog.close()
+        tryCompare(dialog, "opened", false)
+    }
+
+    function test_favouriteDialogOpensAtOnce_data() {
+        return [
+            { tag: "no answer", options: { stall: true }, reason: "平台无应答" },
+            { tag: "500 error page", reason: "平台返回错误 500",
+              options: { status: 500, contentType: "text/html", body: "<html><title>500 Internal Server Error</title></html>" } },
+            { tag: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
+              reason: "平台返回的内容无法识别" },
+        ]
+    }
+
+    // 收藏, confirmed: the folder dialog opens at once with 收藏 while the favourite folders
+    // load, and says why they did not come.
+    function test_favouriteDialogOpensAtOnce(data) {
+        listPage(3, 3)
+        window.setUserPrivilegeList({ "resourceAdmin": true })
+        var foldersPath = "/resourcemanagerservice/api/user/folder"
+        FakePlatform.replyWith("GET", foldersPath, data.options)
+        var entries = openMenuOn(1)
+        mouseClick(fileList.itemMenu.itemAt(entries.indexOf("收藏")))
+        tryCompare(fileList.messageDialog, "opened", true)
+        waitForRendering(fileList.messageDialog.contentItem)
+        var clicked = Date.now()
+        mouseClick(findChild(fileList.messageDialog.contentItem, "messageDialogConfirm"))
+        verify(Date.now() - clicked < 2500, "the window waited " + (Date.now() - clicked) + " ms for the platform")
+        var dialog = fileList.favoriteDialog
+        verify(dialog && dialog.opened)
+        var state = findChild(dialog.contentItem, "favoriteListingState")
+        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", 10000)
+        compare(dialog.tree.rowItems.map(function (r) { return r.displayText }), ["收藏"])
+        FakePlatform.reply("GET", foldersPath, { "userFolderList": [{ "id": "f1", "name": "精选", "hasChildren": false }] })
+        mouseClick(findChild(dialog.contentItem, "favoriteRefresh"))
+        tryVerify(function () { return dialog.tree.rowItems.length === 2 }, 5000)
+        compare(dialog.tree.rowItems[1].displayText, "精选")
+        dialog.close()
+        tryCompare(dialog, "opened", false)
     }
 
     function test_storageLineFollowsContentChanges_data() {

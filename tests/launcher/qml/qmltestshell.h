@@ -36,6 +36,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -311,6 +312,14 @@ public:
                                                 .toJson(QJsonDocument::Compact);
                                return reply;
                            }});
+    }
+
+    // Drops the handlers of method and path: the canned replies answer those requests again.
+    Q_INVOKABLE void unhandle(const QString &method, const QString &path)
+    {
+        m_handlers.erase(std::remove_if(m_handlers.begin(), m_handlers.end(),
+                                        [&](const Handler &h) { return h.method == method.toUtf8() && h.path == path; }),
+                         m_handlers.end());
     }
 
     // The folder tree service answers the children given for the parent id asked for.

@@ -299,13 +299,15 @@ int main(int argc, char *argv[])
             // The move/copy dialog over a few personal folders.
             runInWindow(window, R"((function () {
                 var dialog = G.moveCopyToDialogId
-                dialog.nodePersonListInit = [{ "id": "p1", "name": "采访素材", "hasChildren": true },
-                                             { "id": "p2", "name": "成片", "hasChildren": false },
-                                             { "id": "p3", "name": "字幕与配音", "hasChildren": false }]
-                dialog.nodeGroupListInit = []
-                dialog.nodePubListInit = []
-                dialog.nodeAssertListInit = []
                 dialog.openDialog(false, false, [{ "id": "r1", "name": "新闻片段" }])
+                // The folders as if the platform had answered.
+                var person = dialog.tabs[0]
+                person.listings.forget()
+                person.nodeList = [{ "id": "p1", "name": "采访素材", "hasChildren": true },
+                                   { "id": "p2", "name": "成片", "hasChildren": false },
+                                   { "id": "p3", "name": "字幕与配音", "hasChildren": false }]
+                person.loaded = true
+                person.build()
             })())");
             ok = save(window, output.filePath(QStringLiteral("move-copy-%1.png").arg(suffix))) && ok;
             runInWindow(window, "G.moveCopyToDialogId.close()");

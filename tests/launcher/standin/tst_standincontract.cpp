@@ -335,10 +335,18 @@ void TestStandinContract::requestFamily_data()
         QSignalSpy updated(sharedWebNet, &WebNet::updateResourceSig);
         t.m_model->renameResource(QStringLiteral("res-pic-studio"), QStringLiteral("演播室全景"));
         QVERIFY(updated.wait(20000));
+        // The answer names the resource, as the folder answers name their folder: the rename
+        // dialog knows its answer by it.
         QCOMPARE(updated.last().first().toJsonObject().value("success").toBool(), true);
+        QCOMPARE(updated.last().first().toJsonObject().value("id").toString(), QStringLiteral("res-pic-studio"));
         const QJsonObject saved = t.m_standIn.record("resources", QStringLiteral("res-pic-studio"));
         QCOMPARE(saved.value("name").toString(), QStringLiteral("演播室全景"));
         QCOMPARE(attribute(saved, QStringLiteral("正题名")), QStringLiteral("演播室全景"));
+        t.m_model->renameResource(QStringLiteral("no-such-resource"), QStringLiteral("新名字"));
+        QVERIFY(updated.wait(20000));
+        QCOMPARE(updated.last().first().toJsonObject().value("success").toBool(), false);
+        QCOMPARE(updated.last().first().toJsonObject().value("id").toString(), QStringLiteral("no-such-resource"));
+        QVERIFY(!updated.last().first().toJsonObject().value("description").toObject().value("zh").toString().isEmpty());
     });
     QTest::newRow("move and copy") << Family([](TestStandinContract &t) {
         QSignalSpy moved(sharedWebNet, &WebNet::moveResResultSig);

@@ -17,13 +17,9 @@ Popup {
     readonly property var config: G.root.config
     readonly property alias tree: tree
 
-    // Listings on their way: ticket -> what to do with the answer. A new opening forgets
-    // them, so that an answer of an earlier opening never adds to this one's tree.
-    property var pendingListings: ({})
-    property int listingsOnTheirWay: 0
-    property string listingFailure: ""
-    readonly property string listingText: listingsOnTheirWay > 0 ? "正在加载文件夹…"
-        : (listingFailure !== "" ? "文件夹加载失败：" + listingFailure + "。请点击“刷新”重试" : "")
+    // Listings on their way; a new opening forgets them, so that an answer of an earlier
+    // opening never adds to this one's tree.
+    readonly property alias listingsOnTheirWay: listings.onTheirWay
 
     function addFolders(parentItem, folders, domainType) {
         for (var i = 0; i < folders.length; ++i) {
@@ -37,26 +33,7 @@ Popup {
     // Asks for the folders below parentId; then(folders) runs with the answer. A failure is said
     // below the tree.
     function listFolders(type, parentId, then) {
-        var ticket = qresModel.listFolderChildren(type, parentId)
-        var pending = Object.assign({}, pendingListings)
-        pending[ticket] = then
-        pendingListings = pending
-        listingsOnTheirWay = Object.keys(pending).length
-    }
-
-    function foldersListed(ticket, folders, failure) {
-        var then = pendingListings[ticket]
-        if (!then)
-            return
-        var pending = Object.assign({}, pendingListings)
-        delete pending[ticket]
-        pendingListings = pending
-        listingsOnTheirWay = Object.keys(pending).length
-        if (failure !== "") {
-            listingFailure = failure
-            return
-        }
-        then(folders)
+        listings.children(type, parentId, then)
     }
 
     function addRoot(id, name, type) {
@@ -172,9 +149,7 @@ Popup {
     function openDialog() {
         lastSpaceFolderId = ""
         spaceText = ""
-        pendingListings = ({})
-        listingsOnTheirWay = 0
-        listingFailure = ""
+        listings.forget()
         tree.resetListMode()
         var roots = {}
         var loaded = {}
@@ -199,7 +174,7 @@ Popup {
         var item = tree.currentItem
         if (!item)
             return
-        listingFailure = ""
+        listings.failure = ""
         if (item.parentNode === tree.rootItem && item.subNodes.length === 0)
             openDialog()
         else
@@ -250,11 +225,13 @@ Popup {
     closePolicy: Popup.NoAutoClose
     padding: 0
 
+    FolderListings {
+        id: listings
+        qresModel: folderDialog.qresModel
+    }
+
     Connections {
         target: folderDialog.qresModel
-        function onFolderChildrenListed(ticket, folders, failure) {
-            folderDialog.foldersListed(ticket, folders, failure)
-        }
         function onFolderSpaceFailed(reason) {
             folderDialog.spaceText = "空间使用情况获取失败：" + reason
         }
@@ -305,7 +282,7 @@ Popup {
             width: parent.width - 24
             anchors.bottom: buttons.top
             anchors.bottomMargin: 34
-            text: folderDialog.listingText
+            text: listings.text
             visible: text !== ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
