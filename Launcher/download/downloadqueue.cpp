@@ -444,10 +444,23 @@ QStringList DownloadManager::storedFailedRows(const QStringList &ids)
         const std::unique_ptr<DOWNLOAD_TASK> row(localDatabase ? localDatabase->createDownLoadTaskById(m_tenantId,
                                                                                                         m_userId, id)
                                                                : nullptr);
-        if (row && row->STATUS == DownloadFailed)
+        if (row && row->STATUS == DownloadFailed && waitsForPlatform(row->ERRORINFO))
             failed << id;
     }
     return failed;
+}
+
+void DownloadManager::restoreOutage()
+{
+    // The reason of a row that failed for want of the platform says it goes on once the platform
+    // answers: it waits again after a restart, as if it had failed in this run.
+    const QStringList ids = localDatabase ? localDatabase->loadErrorDownloadTskIdsByReasonEnding(
+                                                m_tenantId, m_userId, platformReturnPromise())
+                                          : QStringList();
+    if (!ids.isEmpty())
+        qDebug() << "DownloadManager rows waiting for the platform:" << ids;
+    for (const QString &id : ids)
+        m_outage.note(id);
 }
 
 void DownloadManager::resumeAfterOutage(const QStringList &ids)

@@ -38,7 +38,7 @@ constexpr qint64 kReplyBufferSize = 8 << 20;
 QString stallText(bool platformAway)
 {
     return QStringLiteral("平台%1秒未发送数据").arg((s_stallTimeoutMs + 999) / 1000)
-           + (platformAway ? QStringLiteral(",平台恢复后将自动继续下载") : QStringLiteral(",请稍后重试"));
+           + (platformAway ? platformReturnPromise() : QStringLiteral(",请稍后重试"));
 }
 
 } // namespace
