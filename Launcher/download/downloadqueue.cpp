@@ -248,8 +248,10 @@ void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
                 ++over;
             } else {
                 if (!isAuto) {
+                    // The user's own try is told how it ends, also when it fails as before.
                     task->fileInfoRetryCount = 0;
                     m_toldReasons.remove(id);
+                    m_outage.forget(id);
                 }
                 tryToDownload(task, isAuto);
             }

@@ -95,6 +95,7 @@ private slots:
     void folderWithAFileThatCannotBeFetched();
     void listActionsApplyToTheRowsStates();
     void sameReasonIsToldOnce();
+    void usersOwnTryIsTold();
     void rowShowsTheSpeedItMovesAt();
 
 private:
@@ -2034,6 +2035,35 @@ void TestDownloadManager::sameReasonIsToldOnce()
     QTRY_COMPARE_WITH_TIMEOUT(log.count(told503), 2, 10000);
     manager.pauseDownload({QStringLiteral("u1")});
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+}
+
+// 开始 and 一键重试 on a row that waits for the platform try it at once, and the user is told
+// when the try fails, although the platform's refusal was told before and the automatic tries
+// say it only once.
+void TestDownloadManager::usersOwnTryIsTold()
+{
+    // No automatic try within the case.
+    DownloadManager::setOutageProbeMsForTesting(600000);
+    m_files.insert(QStringLiteral("o.bin"), downloadTestData(5000, 6));
+    QVERIFY(m_db.insertTask(QStringLiteral("o1"), 0, fileInfo({serviceFileEntry(QStringLiteral("o.bin"), 5000)})));
+    m_dataStatus = 503;
+    LogCapture log;
+    DownloadManager manager(nullptr);
+    manager.init();
+    const QString told = QStringLiteral("DownloadManager toast: \"平台暂不可用(HTTP 503)");
+    const auto triesEnded = [&](int tries) {
+        return m_server.requestsTo(Data).size() == tries && rowStatus(QStringLiteral("o1")) == 4
+               && manager.listedTask(QStringLiteral("o1")) == nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(1), 10000);
+    QTRY_COMPARE(log.count(told), 1);
+    manager.startDownload({QStringLiteral("o1")}, false);
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(2), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 2, 5000);
+    manager.retry();
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(3), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 3, 5000);
+    QVERIFY(!log.contains(QStringLiteral("the platform answers again")));
 }
 
 // A row moving slowly shows the speed it moves at, soon and again each second; a row that stalls
