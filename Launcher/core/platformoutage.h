@@ -42,6 +42,8 @@ public:
     bool isWaiting(const QString &id) const { return m_ids.contains(id); }
     // Adds a task that failed for want of an answer; true when it was waiting already.
     bool note(const QString &id);
+    // The task no longer waits: the user tries it now, and its next failure is a new one.
+    void forget(const QString &id) { m_ids.removeAll(id); }
     // Forgets the outage (a login or a logout); an answer still on its way is ignored.
     void clear();
 

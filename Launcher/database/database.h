@@ -125,6 +125,9 @@ public:
     QStringList loadDownloadTaskIdsByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     int loadDownloadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     QStringList loadAllErrorDownloadTskIds(const QString &tenantId, const QString &userId);
+    // The user's failed rows whose ERRORINFO ends with ending, oldest first.
+    QStringList loadErrorDownloadTskIdsByReasonEnding(const QString &tenantId, const QString &userId,
+                                                     const QString &ending);
     QStringList loadNeedDownFileInfoTaskIds(const QString &tenantId, const QString &userId);
     // At most maxDownloadTaskCount ids.
     QStringList loadWaitMaxDownloadTskIds(const QString &tenantId, const QString &userId);

@@ -245,6 +245,7 @@ void DownloadManager::init()
     }
     for (DOWNLOAD_TASK *task : qAsConst(queued))
         dropRecord(task);
+    restoreOutage();
     startWaitingDownloadTasks();
     m_loginKnown = true;
     // The tab's counters and badge show at login, before any task panel is opened.

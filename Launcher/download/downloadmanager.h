@@ -272,7 +272,10 @@ private:
     bool trackOutage(const DOWNLOAD_TASK &row);
     // The platform answers again: these rows go back to waiting (PlatformOutage::Queue).
     void resumeAfterOutage(const QStringList &ids);
-    // The user's failed rows among ids that no record in memory stands for.
+    // At login: the user's rows that failed for want of the platform wait for it again.
+    void restoreOutage();
+    // The user's rows among ids that failed for want of the platform and that no record in
+    // memory stands for.
     QStringList storedFailedRows(const QStringList &ids);
 
     BaseSlotsClass *m_baseSlots = nullptr;

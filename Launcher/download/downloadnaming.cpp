@@ -144,20 +144,6 @@ QJsonArray assignTargetFileNames(const QJsonArray &entries, bool topLevel, const
     return result;
 }
 
-QString downloadSpeedText(double bytesPerSecond)
-{
-    double value = qMax(0.0, bytesPerSecond);
-    QString unit = QStringLiteral("bytes/s");
-    if (value >= 1048576) {
-        value /= 1048576;
-        unit = QStringLiteral("MB/s");
-    } else if (value >= 1024) {
-        value /= 1024;
-        unit = QStringLiteral("KB/s");
-    }
-    return QStringLiteral("%1%2").arg(value, 3, 'f', 1).arg(unit);
-}
-
 int copyBlockSizeFor(qint64 sourceSize)
 {
     if (sourceSize <= 1048575)

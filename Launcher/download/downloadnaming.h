@@ -39,9 +39,6 @@ QJsonArray assignTargetFileNames(const QJsonArray &entries, bool topLevel, const
 QString libraryLocalFileName(bool isClip, bool keepFileName, const QString &name, const QString &chosenFileName,
                              const QString &extName, int rate, int scale, qint64 inFrame, qint64 outFrame);
 
-// "512.0bytes/s", "1.5KB/s", "3.0MB/s".
-QString downloadSpeedText(double bytesPerSecond);
-
 // Bytes per block of a file copy, by the source's size.
 int copyBlockSizeFor(qint64 sourceSize);
 

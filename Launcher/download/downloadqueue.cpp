@@ -248,8 +248,10 @@ void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
                 ++over;
             } else {
                 if (!isAuto) {
+                    // The user's own try is told how it ends, also when it fails as before.
                     task->fileInfoRetryCount = 0;
                     m_toldReasons.remove(id);
+                    m_outage.forget(id);
                 }
                 tryToDownload(task, isAuto);
             }
@@ -444,10 +446,23 @@ QStringList DownloadManager::storedFailedRows(const QStringList &ids)
         const std::unique_ptr<DOWNLOAD_TASK> row(localDatabase ? localDatabase->createDownLoadTaskById(m_tenantId,
                                                                                                         m_userId, id)
                                                                : nullptr);
-        if (row && row->STATUS == DownloadFailed)
+        if (row && row->STATUS == DownloadFailed && waitsForPlatform(row->ERRORINFO))
             failed << id;
     }
     return failed;
+}
+
+void DownloadManager::restoreOutage()
+{
+    // The reason of a row that failed for want of the platform says it goes on once the platform
+    // answers: it waits again after a restart, as if it had failed in this run.
+    const QStringList ids = localDatabase ? localDatabase->loadErrorDownloadTskIdsByReasonEnding(
+                                                m_tenantId, m_userId, platformReturnPromise())
+                                          : QStringList();
+    if (!ids.isEmpty())
+        qDebug() << "DownloadManager rows waiting for the platform:" << ids;
+    for (const QString &id : ids)
+        m_outage.note(id);
 }
 
 void DownloadManager::resumeAfterOutage(const QStringList &ids)

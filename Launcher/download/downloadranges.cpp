@@ -38,7 +38,7 @@ constexpr qint64 kReplyBufferSize = 8 << 20;
 QString stallText(bool platformAway)
 {
     return QStringLiteral("平台%1秒未发送数据").arg((s_stallTimeoutMs + 999) / 1000)
-           + (platformAway ? QStringLiteral(",平台恢复后将自动继续下载") : QStringLiteral(",请稍后重试"));
+           + (platformAway ? platformReturnPromise() : QStringLiteral(",请稍后重试"));
 }
 
 } // namespace
@@ -133,6 +133,9 @@ bool DownloadThread::downloadFile(DownloadFileInfo *file)
         start = after;
         end = qMin(start + downloadChunkSize, file->fileSize - 1);
         ++curChunk;
+        // A reply may bring its bytes with its end, after its last progress notice.
+        updateTaskProgress();
+        measureSpeed(taskProgress(mDownLoadTask));
         emit percentSign(mTaskId, true, target);
     }
     mCurrentFile = nullptr;
@@ -200,7 +203,7 @@ bool DownloadThread::onDownload(int curChunk, qint64 start, qint64 end)
             qWarning() << "DownloadThread no data for" << stallMs << "ms, giving up the request of" << mTaskId;
             mStalled = true;
             abortReply();
-        } else if (mReply && !mQuietNoticed && mLastData.hasExpired(kQuietReplyMs)) {
+        } else if (mReply && mLastData.hasExpired(kQuietReplyMs)) {
             noticeQuietReply();
         }
     });
@@ -228,33 +231,52 @@ void DownloadThread::checkPartialFile()
 void DownloadThread::noticeQuietReply()
 {
     // Nothing arrives: the row shows the bytes on disk, which the reply's own progress notices
-    // may not have reported yet, and no speed.
+    // may not have reported yet. Its speed counts the pause; a new figure, once a second, is
+    // told when it differs (none once nothing came for the rate's span).
+    const bool first = !mQuietNoticed;
+    if (!first && mQuietFigure.isValid() && mQuietFigure.elapsed() < kSpeedWindowMs)
+        return;
     mQuietNoticed = true;
+    mQuietFigure.start();
     if (mCurrentFile && mReplyCheck == ReplyCheck::Accepted)
         mCurrentFile->downloadedSize = mReplyBase + mReplyWritten;
     updateTaskProgress();
-    mLastProgress = taskProgress(mDownLoadTask);
-    restartSpeed(mLastProgress);
-    emit percentSign(mTaskId, false, QString());
+    const qint64 progress = taskProgress(mDownLoadTask);
+    mRate.add(progress);
+    const QString speed = speedFigure();
+    bool changed = false;
+    {
+        QMutexLocker locker(&downTaskFieldMutex());
+        changed = mDownLoadTask->speed != speed;
+        mDownLoadTask->speed = speed;
+    }
+    if (first || changed || progress != mLastProgress) {
+        mLastProgress = progress;
+        emit percentSign(mTaskId, false, QString());
+    }
 }
 
 void DownloadThread::restartSpeed(qint64 progress)
 {
+    mRate.restart(progress);
     mSpeedClock.start();
-    mSpeedBytes = progress;
     QMutexLocker locker(&downTaskFieldMutex());
     mDownLoadTask->speed.clear();
 }
 
+QString DownloadThread::speedFigure()
+{
+    const double rate = mRate.bytesPerSecond();
+    return rate > 0 ? transferSpeedText(rate) : QString();
+}
+
 bool DownloadThread::measureSpeed(qint64 progress)
 {
-    const qint64 ms = mSpeedClock.elapsed();
-    if (ms < kSpeedWindowMs)
+    mRate.add(progress);
+    if (mSpeedClock.isValid() && mSpeedClock.elapsed() < kSpeedWindowMs)
         return false;
-    const QString speed =
-        progress > mSpeedBytes ? downloadSpeedText(double(progress - mSpeedBytes) * 1000.0 / double(ms)) : QString();
+    const QString speed = speedFigure();
     mSpeedClock.start();
-    mSpeedBytes = progress;
     QMutexLocker locker(&downTaskFieldMutex());
     mDownLoadTask->speed = speed;
     return true;

@@ -75,3 +75,13 @@ DOWNLOAD_TASK taskSnapshot(const DOWNLOAD_TASK *task)
     QMutexLocker locker(&downTaskFieldMutex());
     return *task;
 }
+
+QString platformReturnPromise()
+{
+    return QStringLiteral(",平台恢复后将自动继续下载");
+}
+
+bool waitsForPlatform(const QString &errorInfo)
+{
+    return errorInfo.endsWith(platformReturnPromise());
+}

@@ -38,3 +38,9 @@ QString taskSpeed(const DOWNLOAD_TASK *task);
 void failTask(DOWNLOAD_TASK *task, int errorKind, const QString &errorInfo);
 // A copy of the record taken under the field lock.
 DOWNLOAD_TASK taskSnapshot(const DOWNLOAD_TASK *task);
+
+// The words that end the reason of a failure for want of the platform: the row waits for the
+// platform and goes on once it answers. The reason is stored with the row, so the wait outlives
+// the program.
+QString platformReturnPromise();
+bool waitsForPlatform(const QString &errorInfo);

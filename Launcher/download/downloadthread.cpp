@@ -84,12 +84,12 @@ void failUnanswered(DOWNLOAD_TASK *task, const QString &errorInfo, int errorKind
 
 QString noAnswerText()
 {
-    return platformreason::noAnswer() + QStringLiteral(",请检查网络,平台恢复后将自动继续下载");
+    return platformreason::noAnswer() + QStringLiteral(",请检查网络") + platformReturnPromise();
 }
 
 QString unavailableText(int status)
 {
-    return QStringLiteral("平台暂不可用(HTTP %1),平台恢复后将自动继续下载").arg(status);
+    return QStringLiteral("平台暂不可用(HTTP %1)").arg(status) + platformReturnPromise();
 }
 
 QString httpStatusText(int status)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/tasks.h"
+#include "transferspeed.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -58,7 +59,8 @@ public:
     // shorten it; 0 or less restores the default).
     static constexpr int kStallTimeoutMs = 60000;
     static void setStallTimeoutMsForTesting(int ms);
-    // A range request that brings no byte for this long shows no speed and the bytes on disk.
+    // A range request that brings no byte for this long shows the bytes on disk; its speed goes
+    // on with the pause counted (TransferRate) and is none once nothing came for its span.
     static constexpr int kQuietReplyMs = 1000;
     // Range requests in a row that bring no data before a file fails.
     static constexpr int kMaxUnproductiveRequests = 3;
@@ -68,7 +70,7 @@ public:
     static constexpr int kSizeRequestTimeoutMs = 180000;
     // Progress notices during a range request: one when this many bytes have come since the last.
     static constexpr qint64 kProgressNoticeBytes = 512000;
-    // A task's speed is measured over at least this long; a moving task reports at this pace too.
+    // A task's speed takes a new figure at most this often; a moving task reports at this pace too.
     static constexpr int kSpeedWindowMs = 1000;
 
 signals:
@@ -126,13 +128,16 @@ private:
     void abortReply();
     // Runs a size request and returns its reply once finished, or null after the time-out.
     QNetworkReply *waitForSizeReply(QNetworkReply *reply);
-    // Reports the progress on disk and no speed for a reply that brings nothing for a while.
+    // Reports the progress on disk of a reply that brings nothing for a while, and its speed
+    // again whenever that changes (down to none).
     void noticeQuietReply();
-    // The task's speed: the bytes that came over the last second or more, none when none came.
-    // Starts measuring afresh from progress; takes a figure once a second has passed, and then
-    // returns true.
+    // The task's speed (TransferRate). restartSpeed measures afresh from progress; measureSpeed
+    // records progress and takes a new figure once kSpeedWindowMs have passed since the last,
+    // and then returns true.
     void restartSpeed(qint64 progress);
     bool measureSpeed(qint64 progress);
+    // The speed text of the rate now; empty when there is none.
+    QString speedFigure();
     // Checks the status and the Content-Range of the reply in flight before its body is written.
     void checkRangeReply();
     QString serviceUrl(const char *path, const QString &pathId, const QString &relativePath,
@@ -149,7 +154,7 @@ private:
     qint64 mFileSize = 0;
     qint64 mLastProgress = 0;
     QElapsedTimer mSpeedClock; // since the speed's last figure
-    qint64 mSpeedBytes = 0;    // the task's progress at the speed's last figure
+    TransferRate mRate;
     QList<DownloadFileInfo *> mFileList;
     QUrl mUrl;
     QNetworkAccessManager *mNetManager = nullptr;
@@ -168,6 +173,7 @@ private:
     QElapsedTimer mLastData;    // since the reply last brought bytes
     bool mStalled = false;      // the reply was given up for bringing nothing
     bool mQuietNoticed = false; // a reply bringing nothing has been reported as such
+    QElapsedTimer mQuietFigure; // since the speed's last figure while nothing comes
     QByteArray mBuffer;         // one read of the reply, reused
     QEventLoop *mWaitLoop = nullptr; // the wait of the request in flight
 };

@@ -2,6 +2,7 @@
 
 #include "global.h"
 #include "inlinefunctions.h"
+#include "transferspeed.h"
 #include "upload/uploadtaskfields.h"
 
 #include <QDateTime>
@@ -315,11 +316,7 @@ double UploadThread::computeUploadSpeed()
 
 QString UploadThread::formatSpeed(double x)
 {
-    if (x < 1024)
-        return QString::number(x, 'f', 0) + QStringLiteral(" B/s");
-    if (x < 1048576)
-        return QString::number(x / 1024, 'f', 1) + QStringLiteral(" KB/s");
-    return QString::number(x / 1048576, 'f', 1) + QStringLiteral(" MB/s");
+    return transferSpeedText(x);
 }
 
 // ---- storage names

@@ -70,6 +70,7 @@ public:
     // Speed measurement: a time-weighted mean of the last samples, in bytes per second.
     void addSpeedSample(qint64 bytes, qint64 elapsedMs);
     double computeUploadSpeed();
+    // Worded as in the download list (transferSpeedText).
     static QString formatSpeed(double bytesPerSecond);
 
     // Storage names.

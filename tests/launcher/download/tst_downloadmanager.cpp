@@ -8,6 +8,7 @@
 #include "queuedmarker.h"
 #include "requestmarker.h"
 #include "tasklistcheck.h"
+#include "transferspeed.h"
 #include "webnet.h"
 
 #include <algorithm>
@@ -95,7 +96,9 @@ private slots:
     void folderWithAFileThatCannotBeFetched();
     void listActionsApplyToTheRowsStates();
     void sameReasonIsToldOnce();
+    void usersOwnTryIsTold();
     void rowShowsTheSpeedItMovesAt();
+    void burstsShowTheirMeanRate();
 
 private:
     void servePlatform();
@@ -158,6 +161,7 @@ void TestDownloadManager::init()
     m_servedFromDisk.clear();
     m_dataReply = nullptr;
     m_server.setFileRate(0);
+    downloadChunkSize = 1073741824;
     loginUser->tenantId = QStringLiteral("T1");
     loginUser->userId = QStringLiteral("U1");
     workMode = 1;
@@ -1184,10 +1188,11 @@ void TestDownloadManager::stalledDownloadEnds()
 }
 
 // Half the file arrives, then nothing: while the request waits, the row shows the half on disk
-// and no speed, not the progress and speed of the bytes as they came.
+// and, once nothing came for the speed's span, no speed, not the progress and speed of the bytes
+// as they came.
 void TestDownloadManager::stalledRowShowsTheBytesOnDisk()
 {
-    DownloadThread::setStallTimeoutMsForTesting(4000);
+    DownloadThread::setStallTimeoutMsForTesting(int(TransferRate::kSpanMs) + 3000);
     const QByteArray data = downloadTestData(3 * 1024 * 1024, 5);
     m_files.insert(QStringLiteral("h.bin"), data);
     QVERIFY(m_db.insertTask(QStringLiteral("sr1"), 0, fileInfo({serviceFileEntry(QStringLiteral("h.bin"), data.size())})));
@@ -2036,6 +2041,35 @@ void TestDownloadManager::sameReasonIsToldOnce()
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
 }
 
+// 开始 and 一键重试 on a row that waits for the platform try it at once, and the user is told
+// when the try fails, although the platform's refusal was told before and the automatic tries
+// say it only once.
+void TestDownloadManager::usersOwnTryIsTold()
+{
+    // No automatic try within the case.
+    DownloadManager::setOutageProbeMsForTesting(600000);
+    m_files.insert(QStringLiteral("o.bin"), downloadTestData(5000, 6));
+    QVERIFY(m_db.insertTask(QStringLiteral("o1"), 0, fileInfo({serviceFileEntry(QStringLiteral("o.bin"), 5000)})));
+    m_dataStatus = 503;
+    LogCapture log;
+    DownloadManager manager(nullptr);
+    manager.init();
+    const QString told = QStringLiteral("DownloadManager toast: \"平台暂不可用(HTTP 503)");
+    const auto triesEnded = [&](int tries) {
+        return m_server.requestsTo(Data).size() == tries && rowStatus(QStringLiteral("o1")) == 4
+               && manager.listedTask(QStringLiteral("o1")) == nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(1), 10000);
+    QTRY_COMPARE(log.count(told), 1);
+    manager.startDownload({QStringLiteral("o1")}, false);
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(2), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 2, 5000);
+    manager.retry();
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(3), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 3, 5000);
+    QVERIFY(!log.contains(QStringLiteral("the platform answers again")));
+}
+
 // A row moving slowly shows the speed it moves at, soon and again each second; a row that stalls
 // or stops shows none, in its notices and in the list.
 void TestDownloadManager::rowShowsTheSpeedItMovesAt()
@@ -2075,13 +2109,52 @@ void TestDownloadManager::rowShowsTheSpeedItMovesAt()
     m_stallFirstAt.insert(QStringLiteral("slow.bin"), size / 2);
     QDir(m_db.downloadFolder()).removeRecursively();
     QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set PROGRESS=0")));
-    DownloadThread::setStallTimeoutMsForTesting(4000);
+    // The request is given up only after the speed's span has passed without a byte.
+    DownloadThread::setStallTimeoutMsForTesting(int(TransferRate::kSpanMs) + 3000);
     manager.startDownload({QStringLiteral("slow")}, false);
     QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty() && speedOf(notices.last()).isEmpty()
                                  && notices.last().at(2).toInt() > 0,
-                             5000);
+                             int(TransferRate::kSpanMs) + 5000);
     manager.pauseDownload({QStringLiteral("slow")});
     QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
+}
+
+// A row fed in bursts (the platform answers each range after a pause) shows the mean rate it
+// moves at, after each burst and in the pauses between them, in the words of the upload list.
+void TestDownloadManager::burstsShowTheirMeanRate()
+{
+    const int burst = 8192;
+    const int bursts = 5;
+    const int pauseMs = 2500;
+    m_files.insert(QStringLiteral("burst.bin"), downloadTestData(burst * bursts, 13));
+    downloadChunkSize = burst - 1; // a range of one burst per request
+    m_dataDelayMs = pauseMs;
+    QVERIFY(m_db.insertTask(QStringLiteral("burst"), 0,
+                            fileInfo({serviceFileEntry(QStringLiteral("burst.bin"), burst * bursts)})));
+    DownloadManager manager(nullptr);
+    manager.taskInDownloadRunning(true);
+    QSignalSpy notices(&manager, &DownloadManager::percentSign);
+    manager.init();
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("burst")), 5, 30000);
+
+    const double kibPerSecond = burst * 1000.0 / pauseMs / 1024;
+    static const QRegularExpression words(QStringLiteral("^(\\d+\\.\\d) KB/s$"));
+    QSet<int> percents;
+    for (const QList<QVariant> &notice : qAsConst(notices)) {
+        const int percent = notice.at(2).toInt();
+        if (percent == 0)
+            continue; // nothing has come yet
+        const QString speed = notice.at(3).toString();
+        const QRegularExpressionMatch m = words.match(speed);
+        QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("%1%: \"%2\"").arg(percent).arg(speed)));
+        const double kib = m.captured(1).toDouble();
+        QVERIFY2(kib >= kibPerSecond * 0.75 && kib <= kibPerSecond * 1.25,
+                 qPrintable(QStringLiteral("%1%: %2, moving at %3 KB/s").arg(percent).arg(speed).arg(kibPerSecond)));
+        percents.insert(percent);
+    }
+    // Every burst was shown with its speed.
+    QCOMPARE(percents.size(), bursts);
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
 }
 
 QTEST_MAIN(TestDownloadManager)

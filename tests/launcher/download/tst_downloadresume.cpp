@@ -1,6 +1,8 @@
 #include "downloadfixture.h"
 
+#include "download/downloadmanager.h"
 #include "download/downloadnaming.h"
+#include "webnet.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -9,7 +11,8 @@
 using namespace DownloadPaths;
 
 // A download survives the end of its process: the worker's process is killed in the middle of
-// a file, and a new one on the same database and folder resumes from the bytes on disk.
+// a file, and a new one on the same database and folder resumes from the bytes on disk; a row
+// that waits for the platform still waits for it after a restart.
 class TestDownloadResume : public QObject
 {
     Q_OBJECT
@@ -17,6 +20,7 @@ class TestDownloadResume : public QObject
 private slots:
     void initTestCase();
     void killedMidFileResumes();
+    void platformWaitOutlivesRestart();
 
 private:
     bool startRunner(QProcess &runner);
@@ -90,6 +94,86 @@ void TestDownloadResume::killedMidFileResumes()
     const QSqlRecord row = m_db.row(QStringLiteral("k1"));
     QCOMPARE(row.value(QStringLiteral("STATUS")).toInt(), 5);
     QCOMPARE(row.value(QStringLiteral("PROGRESS")).toLongLong(), qint64(size));
+}
+
+// A row failed because the platform was away says it goes on once the platform answers: a new
+// manager after a restart (a new login of the user) keeps that promise. The rows of another
+// user and the rows failed for another reason stay as they are.
+void TestDownloadResume::platformWaitOutlivesRestart()
+{
+    const QString promise = QStringLiteral(",平台恢复后将自动继续下载");
+    const int size = 300000;
+    const QByteArray data = downloadTestData(size, 17);
+    const QString files = QString::fromUtf8(
+        QJsonDocument(QJsonArray{serviceFileEntry(QStringLiteral("w.bin"), size)}).toJson());
+    QVERIFY(m_db.insertTask(QStringLiteral("w1"), 0, files));
+    QVERIFY(m_db.insertTask(QStringLiteral("w2"), 4, files, QString(), QStringLiteral("T1"), QStringLiteral("U2")));
+    QVERIFY(m_db.insertTask(QStringLiteral("n1"), 4, files));
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set ERRORINFO=? where ID='w2'"),
+                      {QStringLiteral("平台暂不可用(HTTP 503)") + promise}));
+    QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set ERRORINFO=? where ID='n1'"),
+                      {QStringLiteral("平台上找不到该文件(HTTP 404)")}));
+
+    // The platform's gateway answers 503 for every service while the platform is away.
+    bool away = true;
+    const auto unavailable = [] {
+        FakePlatformServer::Reply reply;
+        reply.status = 503;
+        reply.contentType = "text/html";
+        reply.body = "<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>";
+        return reply;
+    };
+    m_server.route("GET", Size, [&](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.body = QJsonDocument(QJsonObject{{QStringLiteral("fileSize"), size}}).toJson();
+        return away ? unavailable() : reply;
+    });
+    m_server.route("GET", Data, [&](const FakePlatformServer::Request &request) {
+        return away ? unavailable() : FakePlatformServer::rangeReply(data, request);
+    });
+    m_server.route("GET", QStringLiteral("/api/survivalNotice"), [&](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.body = "{}";
+        return away ? unavailable() : reply;
+    });
+    m_server.clearRequests();
+    hostAddress = m_server.baseUrl();
+    loginUser->tenantId = QStringLiteral("T1");
+    loginUser->userId = QStringLiteral("U1");
+    workMode = 1;
+    DownloadManager::setOutageProbeMsForTesting(300);
+    const auto guard = qScopeGuard([] {
+        DownloadManager::setOutageProbeMsForTesting(0);
+        *loginUser = LoginUserInfo();
+    });
+    const auto status = [this](const QString &id) { return m_db.row(id).value(QStringLiteral("STATUS")).toInt(); };
+
+    {
+        DownloadManager before(nullptr);
+        before.init();
+        QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("w1")), 4, 10000);
+        QVERIFY2(m_db.row(QStringLiteral("w1")).value(QStringLiteral("ERRORINFO")).toString().endsWith(promise),
+                 qPrintable(m_db.row(QStringLiteral("w1")).value(QStringLiteral("ERRORINFO")).toString()));
+        before.logout();
+    }
+    resetDownloadQueue();
+
+    // After the restart the user logs on while the platform is still away: the row waits.
+    DownloadManager after(nullptr);
+    after.init();
+    const QString probe = QStringLiteral("/api/survivalNotice");
+    const int asked = m_server.requestsTo(probe).size();
+    QTRY_VERIFY2_WITH_TIMEOUT(m_server.requestsTo(probe).size() > asked,
+                              "the row does not wait: the platform is never asked whether it answers", 5000);
+    QCOMPARE(status(QStringLiteral("w1")), 4);
+    // The platform is back: the row goes on and finishes with the platform's bytes.
+    away = false;
+    QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("w1")), 5, 15000);
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/w1")), data);
+    QCOMPARE(status(QStringLiteral("w2")), 4);
+    QCOMPARE(status(QStringLiteral("n1")), 4);
+    after.logout();
+    QTRY_COMPARE_WITH_TIMEOUT(after.workerCount(), 0, 15000);
 }
 
 QTEST_MAIN(TestDownloadResume)

@@ -203,17 +203,17 @@ void TestDownloadThread::speedText_data()
 {
     QTest::addColumn<double>("bytesPerSecond");
     QTest::addColumn<QString>("text");
-    QTest::newRow("bytes") << 500.0 << "500.0bytes/s";
-    QTest::newRow("kilobytes") << 1536.0 << "1.5KB/s";
-    QTest::newRow("megabytes") << 3145728.0 << "3.0MB/s";
-    QTest::newRow("negative") << -5.0 << "0.0bytes/s";
+    QTest::newRow("bytes") << 500.0 << "500 B/s";
+    QTest::newRow("kilobytes") << 1536.0 << "1.5 KB/s";
+    QTest::newRow("megabytes") << 3145728.0 << "3.0 MB/s";
+    QTest::newRow("negative") << -5.0 << "0 B/s";
 }
 
 void TestDownloadThread::speedText()
 {
     QFETCH(double, bytesPerSecond);
     QFETCH(QString, text);
-    QCOMPARE(downloadSpeedText(bytesPerSecond), text);
+    QCOMPARE(transferSpeedText(bytesPerSecond), text);
 }
 
 void TestDownloadThread::copyBlockSizes_data()
