@@ -112,6 +112,9 @@ private:
     void typeText(const QString &text);
     // Right-clicks the listed item and chooses entry in its menu.
     bool chooseInItemMenu(const QString &itemName, const QString &entry);
+    // Renames a listed item through its menu and the name dialog, typed as a user does: the
+    // dialog closes once the platform took the name, and the list shows it.
+    void renameInItemMenu(const QString &from, const QString &to);
     // Opens a listed folder with a double click; true once its listing is shown.
     bool openListedFolder(const QString &name, const QString &expectedChild);
     // Clicks the folder's row in the library's tree; true once its listing is shown.
@@ -247,6 +250,24 @@ static void typeInto(QWidget *widget, const QString &text)
 {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::KeyAction::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void TestWindowEndToEnd::renameInItemMenu(const QString &from, const QString &to)
+{
+    QVERIFY(chooseInItemMenu(from, QStringLiteral("重命名")));
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((field = shownNamed(QStringLiteral("folderNameField"))) != nullptr, kTimeoutMs);
+    QCOMPARE(field->property("text").toString(), from);
+    click(field);
+    QTest::keyClick(window(), Qt::Key_End);
+    for (int i = 0; i < from.size(); ++i)
+        QTest::keyClick(window(), Qt::Key_Backspace);
+    typeText(to);
+    QTRY_COMPARE(field->property("text").toString(), to);
+    QVERIFY(clickWhenShown(QStringLiteral("folderNameConfirm")));
+    QTRY_VERIFY_WITH_TIMEOUT(!shownNamed(QStringLiteral("folderNameField")), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(listedNames().contains(to), kTimeoutMs);
+    QVERIFY(!listedNames().contains(from));
 }
 
 bool TestWindowEndToEnd::chooseInItemMenu(const QString &itemName, const QString &entry)
@@ -451,19 +472,9 @@ void TestWindowEndToEnd::newFolderRenamed()
                               }).isEmpty(),
                              kTimeoutMs);
 
-    QVERIFY(chooseInItemMenu(name, QStringLiteral("重命名")));
-    QTRY_VERIFY_WITH_TIMEOUT((field = shownNamed(QStringLiteral("folderNameField"))) != nullptr, kTimeoutMs);
-    QCOMPARE(field->property("text").toString(), name);
-    click(field);
-    QTest::keyClick(window(), Qt::Key_End);
-    for (int i = 0; i < name.size(); ++i)
-        QTest::keyClick(window(), Qt::Key_Backspace);
-    typeText(renamed);
-    QTRY_COMPARE(field->property("text").toString(), renamed);
-    QVERIFY(clickWhenShown(QStringLiteral("folderNameConfirm")));
-    QTRY_VERIFY_WITH_TIMEOUT(!shownNamed(QStringLiteral("folderNameField")), kTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(listedNames().contains(renamed), kTimeoutMs);
-    QVERIFY(!listedNames().contains(name));
+    renameInItemMenu(name, renamed);
+    if (QTest::currentTestFailed())
+        return;
     const QJsonObject saved = savedNamed(libraryFolders(), renamed);
     QCOMPARE(saved.value(QStringLiteral("id")).toString(), created.value(QStringLiteral("id")).toString());
     QVERIFY(savedNamed(libraryFolders(), name).isEmpty());
@@ -476,20 +487,9 @@ void TestWindowEndToEnd::clipRenamed()
     QVERIFY(openTreeFolder(QStringLiteral("新闻素材"), kClipName));
     const QString renamed = QStringLiteral("城市晨景之二");
     for (const auto &[from, to] : {std::pair{kClipName, renamed}, std::pair{renamed, kClipName}}) {
-        QVERIFY(chooseInItemMenu(from, QStringLiteral("重命名")));
-        QQuickItem *field = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((field = shownNamed(QStringLiteral("folderNameField"))) != nullptr, kTimeoutMs);
-        QCOMPARE(field->property("text").toString(), from);
-        click(field);
-        QTest::keyClick(window(), Qt::Key_End);
-        for (int i = 0; i < from.size(); ++i)
-            QTest::keyClick(window(), Qt::Key_Backspace);
-        typeText(to);
-        QTRY_COMPARE(field->property("text").toString(), to);
-        QVERIFY(clickWhenShown(QStringLiteral("folderNameConfirm")));
-        QTRY_VERIFY_WITH_TIMEOUT(!shownNamed(QStringLiteral("folderNameField")), kTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(listedNames().contains(to), kTimeoutMs);
-        QVERIFY(!listedNames().contains(from));
+        renameInItemMenu(from, to);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(savedNamed(libraryResources(), to).value(QStringLiteral("id")).toString(), kClipId);
     }
 }

@@ -113,6 +113,21 @@ RESOURCE_INFO *record(const QString &id, int domainType, int status)
     return r;
 }
 
+// The platform failing a start-up request: "stall" never answers, "500" answers an error page,
+// "html" answers a page with 200.
+FakePlatformServer::Reply failedReply(const QString &failure)
+{
+    FakePlatformServer::Reply bad;
+    if (failure == QLatin1String("stall")) {
+        bad.stall = true;
+    } else {
+        bad.status = failure == QLatin1String("500") ? 500 : 200;
+        bad.contentType = "text/html;charset=UTF-8";
+        bad.body = "<html><body><h1>系统维护中</h1></body></html>";
+    }
+    return bad;
+}
+
 } // namespace
 
 void TestQresModel::initTestCase()
@@ -469,15 +484,7 @@ void TestQresModel::spacesAskedAgainAfterAFailure()
 {
     QFETCH(QString, failure);
     const QString spacesPath = QStringLiteral("/authorizeservice/api/loadDomainByPid");
-    FakePlatformServer::Reply bad;
-    if (failure == QLatin1String("stall")) {
-        bad.stall = true;
-    } else {
-        bad.status = failure == QLatin1String("500") ? 500 : 200;
-        bad.contentType = "text/html;charset=UTF-8";
-        bad.body = "<html><body><h1>系统维护中</h1></body></html>";
-    }
-    m_server.routeReply("POST", spacesPath, bad);
+    m_server.routeReply("POST", spacesPath, failedReply(failure));
     m_server.routeJson("GET", "/api/survivalNotice", "alive");
     m_server.route("POST", kSearchPath, [](const FakePlatformServer::Request &request) {
         FakePlatformServer::Reply reply;
@@ -775,15 +782,10 @@ void TestQresModel::environmentAskedAgainAfterAFailure()
     QFETCH(QString, failure);
     const QString environmentPath = QStringLiteral("/resourceconfigservice/api/environment/value");
     FakePlatformServer::Reply bad;
-    if (failure == QLatin1String("stall")) {
-        bad.stall = true;
-    } else if (failure == QLatin1String("no values")) {
+    if (failure == QLatin1String("no values"))
         bad.body = R"({"item":{"items":"维护中"}})";
-    } else {
-        bad.status = failure == QLatin1String("500") ? 500 : 200;
-        bad.contentType = "text/html;charset=UTF-8";
-        bad.body = "<html><body><h1>系统维护中</h1></body></html>";
-    }
+    else
+        bad = failedReply(failure);
     m_server.routeReply("POST", environmentPath, bad);
     m_server.routeJson("GET", "/api/survivalNotice", "alive");
     m_server.routeJson("POST", "/authorizeservice/api/loadDomainByPid",
