@@ -5,6 +5,7 @@
 #include "global.h"
 #include "inlinefunctions.h"
 #include "loginuser.h"
+#include "platformreason.h"
 #include "upload/uploadtaskfields.h"
 #include "upload/uploadthread.h"
 
@@ -613,7 +614,8 @@ void UploadManager::resumeAfterOutage(const QStringList &ids)
 
 void UploadManager::reservationFailed(const QStringList &ids, bool platformUnreachable)
 {
-    const QString reason = platformUnreachable ? QStringLiteral("预约空间失败:平台无应答,平台恢复后将自动继续上传")
+    const QString reason = platformUnreachable ? QStringLiteral("预约空间失败:") + platformreason::noAnswer()
+                                                     + UploadThread::platformReturnPromise()
                                                : QStringLiteral("预约空间失败");
     qWarning() << "预约空间失败 for:" << ids << " platform unreachable:" << platformUnreachable;
     if (localDatabase)
