@@ -105,6 +105,7 @@ void UploadManager::init()
         uploadTaskWorkQueue.clear();
     }
     m_withWorkers.clear();
+    restoreOutage();
     const QStringList ids =
         localDatabase ? localDatabase->loadStopMaxUploadTskIds(m_tenantId, loginUserId()) : QStringList();
     if (!ids.isEmpty())

@@ -170,6 +170,8 @@ private:
     // The queue's part of the outage (PlatformOutage::Queue).
     QStringList outageStillWaiting(const QStringList &ids) const;
     void resumeAfterOutage(const QStringList &ids);
+    // At login: the user's uploads that failed for want of the platform wait for it again.
+    void restoreOutage();
     // A reservation came back without a destination: its tasks fail, and wait for the platform
     // when it gave no answer.
     void reservationFailed(const QStringList &ids, bool platformUnreachable);

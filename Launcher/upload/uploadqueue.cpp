@@ -588,7 +588,7 @@ bool UploadManager::waitsForPlatform(const QString &id) const
     if (findTopLevelTask(id))
         return false;
     std::unique_ptr<UPLOAD_TASK> row(localDatabase ? localDatabase->createUploadTaskById(id) : nullptr);
-    return row && row->STATUS == UploadFailed;
+    return row && row->STATUS == UploadFailed && row->ERRORDESC.endsWith(UploadThread::platformReturnPromise());
 }
 
 QStringList UploadManager::outageStillWaiting(const QStringList &ids) const
@@ -599,6 +599,20 @@ QStringList UploadManager::outageStillWaiting(const QStringList &ids) const
             waiting << id;
     }
     return waiting;
+}
+
+void UploadManager::restoreOutage()
+{
+    // The reason of an upload that failed for want of the platform says it goes on once the
+    // platform answers: it waits again after a restart, as if it had failed in this run.
+    const QStringList ids = localDatabase ? localDatabase->loadFailedTaskIdsByReasonEnding(
+                                                DbName::TskUpload, m_tenantId, loginUserId(),
+                                                UploadThread::platformReturnPromise())
+                                          : QStringList();
+    if (!ids.isEmpty())
+        qDebug() << "UploadManager rows waiting for the platform:" << ids;
+    for (const QString &id : ids)
+        m_outage.note(id);
 }
 
 void UploadManager::resumeAfterOutage(const QStringList &ids)
