@@ -128,6 +128,7 @@ void UploadManager::logout()
         reserveSubmission(parked.submission, parked.ids);
     }
     m_outage.clear();
+    m_usersTries.clear();
     qDebug() << "start UploadManager logout be invoked";
     for (UploadThread *worker : qAsConst(m_workerThreads))
         worker->stop();

@@ -233,6 +233,9 @@ private:
     PlatformOutage m_outage;
     // The user was told of the current outage: its other failures say nothing more.
     bool m_outageTold = false;
+    // Tasks the user started or retried whose end is still to come: it is told, also when they
+    // fail in an outage the user was told of.
+    QSet<QString> m_usersTries;
 
     FolderListings *m_folderListings = nullptr; // a child: its threads end before the manager
 };

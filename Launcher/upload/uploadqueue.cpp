@@ -172,8 +172,13 @@ void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeF
             }
             continue;
         }
-        if (takeFileAsItIs)
+        if (takeFileAsItIs) {
             recordFileAsItIs(task, file);
+            // The user's own try: it no longer waits for the platform, and how it ends is told,
+            // also when it fails as before.
+            m_outage.forget(id);
+            m_usersTries.insert(id);
+        }
         if (!inList)
             m_taskList.append(task);
         if (fromUi && taskStatus(task) == UploadPaused) {
@@ -485,6 +490,7 @@ void UploadManager::uploadFinishedSlot(QString id)
 {
     qDebug() << "UploadManager uploadFinishedSlot id:" << id << " t count:" << m_workerThreads.size();
     m_withWorkers.remove(id);
+    const bool usersTry = m_usersTries.remove(id);
     UPLOAD_TASK *task = findTopLevelTask(id);
     if (!task) {
         qDebug() << "UploadManager uploadFinishedSlot pTask is null";
@@ -519,8 +525,8 @@ void UploadManager::uploadFinishedSlot(QString id)
         m_outageTold = false;
     if (status == UploadFailed) {
         // The first failure of an outage says so at once, not after the restarts; the restarts
-        // and the other tasks of the outage say nothing more.
-        if (task->platformUnreachable && !m_outageTold) {
+        // and the other tasks of the outage say nothing more, unless the user tried them.
+        if (task->platformUnreachable && (!m_outageTold || usersTry)) {
             m_outageTold = true;
             showToast(QStringLiteral("文件%1上传失败:%2").arg(task->FILENAME, task->ERRORDESC));
         }
@@ -634,8 +640,11 @@ void UploadManager::reservationFailed(const QStringList &ids, bool platformUnrea
     qWarning() << "预约空间失败 for:" << ids << " platform unreachable:" << platformUnreachable;
     if (localDatabase)
         localDatabase->batchUpdateUploadTaskErrorDescToDb(ids, reason);
-    // An outage is told once, as for the transfers that fail in it.
-    if (!platformUnreachable || !m_outageTold)
+    bool usersTry = false;
+    for (const QString &id : ids)
+        usersTry = m_usersTries.remove(id) || usersTry;
+    // An outage is told once, as for the transfers that fail in it, unless the user tried them.
+    if (!platformUnreachable || !m_outageTold || usersTry)
         showToast(reason);
     m_outageTold = m_outageTold || platformUnreachable;
     for (const QString &id : ids) {
