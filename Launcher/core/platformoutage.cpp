@@ -21,6 +21,11 @@ quint64 s_nextSerial = 0;
 
 } // namespace
 
+QString PlatformOutage::returnPromise(const QString &transfer)
+{
+    return QStringLiteral(",平台恢复后将自动继续") + transfer;
+}
+
 PlatformOutage::PlatformOutage(Ask ask, Queue queue)
     : m_ask(std::move(ask))
     , m_queue(std::move(queue))

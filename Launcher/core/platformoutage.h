@@ -39,6 +39,11 @@ public:
     // Tests shorten the period; 0 or less restores kProbeMs.
     static void setProbeMsForTesting(int ms);
 
+    // The words that end the reason of a task that failed for want of the platform; transfer
+    // names what goes on ("下载", "上传"). The reason is stored with the task, so the promise,
+    // and the wait it stands for, outlive the program.
+    static QString returnPromise(const QString &transfer);
+
     bool isWaiting(const QString &id) const { return m_ids.contains(id); }
     // Adds a task that failed for want of an answer; true when it was waiting already.
     bool note(const QString &id);

@@ -289,6 +289,27 @@ QStringList database::loadIds(const QString &sql, const QVariantList &values, co
     return ids;
 }
 
+QStringList database::loadFailedTaskIdsByReasonEnding(const QString &table, const QString &tenantId,
+                                                     const QString &userId, const QString &ending)
+{
+    const bool uploads = table == DbName::TskUpload;
+    if (!uploads && table != DbName::TskDownload) {
+        qWarning() << "loadFailedTaskIdsByReasonEnding unknown table:" << table;
+        return {};
+    }
+    // The tables name the user and the reason differently; a file of an upload goes with its task.
+    const QString user = uploads ? QStringLiteral("CREATEUSERID") : DbName::UserId;
+    const QString reason = uploads ? QStringLiteral("ERRORDESC") : QStringLiteral("ERRORINFO");
+    const QString topLevel = uploads ? QStringLiteral(" and PARENTID=''") : QString();
+    const int failed = uploads ? int(UploadFailed) : int(DownloadFailed);
+    // Compared as text: LIKE would read "%" and "_" in the ending as patterns.
+    return loadIds(QStringLiteral("select ID from %1 where TENANTID=? and %2=? and STATUS=?%3 "
+                                  "and length(%4)>=length(?) and substr(%4,-length(?))=? order by CREATED asc")
+                       .arg(table, user, topLevel, reason),
+                   {text(tenantId), text(userId), failed, ending, ending, ending},
+                   QStringLiteral("loadFailedTaskIdsByReasonEnding "));
+}
+
 bool database::readForward(QSqlQuery &rows, const QString &sql, const QVariantList &values)
 {
     if (!opened)

@@ -125,9 +125,10 @@ public:
     QStringList loadDownloadTaskIdsByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     int loadDownloadTaskTotalCountByStatus(const QString &tenantId, const QString &userId, const QString &statusList);
     QStringList loadAllErrorDownloadTskIds(const QString &tenantId, const QString &userId);
-    // The user's failed rows whose ERRORINFO ends with ending, oldest first.
-    QStringList loadErrorDownloadTskIdsByReasonEnding(const QString &tenantId, const QString &userId,
-                                                     const QString &ending);
+    // The user's failed tasks of table (DbName::TskDownload or DbName::TskUpload) whose stored
+    // reason ends with ending, oldest first; of uploads, the top-level rows only.
+    QStringList loadFailedTaskIdsByReasonEnding(const QString &table, const QString &tenantId,
+                                                const QString &userId, const QString &ending);
     QStringList loadNeedDownFileInfoTaskIds(const QString &tenantId, const QString &userId);
     // At most maxDownloadTaskCount ids.
     QStringList loadWaitMaxDownloadTskIds(const QString &tenantId, const QString &userId);

@@ -336,17 +336,6 @@ QStringList database::loadAllErrorDownloadTskIds(const QString &tenantId, const 
                    {text(tenantId), text(userId), int(DownloadFailed)}, QStringLiteral("loadAllErrorDownloadTskIds "));
 }
 
-QStringList database::loadErrorDownloadTskIdsByReasonEnding(const QString &tenantId, const QString &userId,
-                                                           const QString &ending)
-{
-    // Compared as text: LIKE would read "%" and "_" in the ending as patterns.
-    return loadIds(QStringLiteral("select ID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS=? "
-                                  "and length(ERRORINFO)>=length(?) and substr(ERRORINFO,-length(?))=? "
-                                  "order by CREATED asc"),
-                   {text(tenantId), text(userId), int(DownloadFailed), ending, ending, ending},
-                   QStringLiteral("loadErrorDownloadTskIdsByReasonEnding "));
-}
-
 QStringList database::loadNeedDownFileInfoTaskIds(const QString &tenantId, const QString &userId)
 {
     return loadIds(QStringLiteral("select ID from TSK_DOWNLOAD where TENANTID=? and USERID=? and STATUS in (?,?) "

@@ -456,8 +456,8 @@ void DownloadManager::restoreOutage()
 {
     // The reason of a row that failed for want of the platform says it goes on once the platform
     // answers: it waits again after a restart, as if it had failed in this run.
-    const QStringList ids = localDatabase ? localDatabase->loadErrorDownloadTskIdsByReasonEnding(
-                                                m_tenantId, m_userId, platformReturnPromise())
+    const QStringList ids = localDatabase ? localDatabase->loadFailedTaskIdsByReasonEnding(
+                                                DbName::TskDownload, m_tenantId, m_userId, platformReturnPromise())
                                           : QStringList();
     if (!ids.isEmpty())
         qDebug() << "DownloadManager rows waiting for the platform:" << ids;

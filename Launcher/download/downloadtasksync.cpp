@@ -1,5 +1,7 @@
 #include "download/downloadtasksync.h"
 
+#include "platformoutage.h"
+
 #include <QMutexLocker>
 
 QMutex &downTaskFieldMutex()
@@ -78,7 +80,7 @@ DOWNLOAD_TASK taskSnapshot(const DOWNLOAD_TASK *task)
 
 QString platformReturnPromise()
 {
-    return QStringLiteral(",平台恢复后将自动继续下载");
+    return PlatformOutage::returnPromise(QStringLiteral("下载"));
 }
 
 bool waitsForPlatform(const QString &errorInfo)

@@ -39,8 +39,7 @@ void failTask(DOWNLOAD_TASK *task, int errorKind, const QString &errorInfo);
 // A copy of the record taken under the field lock.
 DOWNLOAD_TASK taskSnapshot(const DOWNLOAD_TASK *task);
 
-// The words that end the reason of a failure for want of the platform: the row waits for the
-// platform and goes on once it answers. The reason is stored with the row, so the wait outlives
-// the program.
+// The words that end the reason of a download's failure for want of the platform
+// (PlatformOutage::returnPromise): the row waits for the platform and goes on once it answers.
 QString platformReturnPromise();
 bool waitsForPlatform(const QString &errorInfo);

@@ -360,7 +360,7 @@ UPLOAD_RERELT UploadThread::mUpload2(UPLOAD_TASK *task, const QString &chunk)
     } else if (reply.stalled) {
         // A platform that answers others is not away: the stall is this file's own failure.
         result.noAnswer = !WebNet::platformAnswers();
-        result.message = result.noAnswer ? QStringLiteral("上传长时间无进展,平台恢复后将自动继续上传")
+        result.message = result.noAnswer ? QStringLiteral("上传长时间无进展") + platformReturnPromise()
                                          : QStringLiteral("上传长时间无进展");
     } else if (noAnswer(reply)) {
         result.noAnswer = true;

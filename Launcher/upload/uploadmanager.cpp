@@ -105,6 +105,7 @@ void UploadManager::init()
         uploadTaskWorkQueue.clear();
     }
     m_withWorkers.clear();
+    restoreOutage();
     const QStringList ids =
         localDatabase ? localDatabase->loadStopMaxUploadTskIds(m_tenantId, loginUserId()) : QStringList();
     if (!ids.isEmpty())
@@ -127,6 +128,7 @@ void UploadManager::logout()
         reserveSubmission(parked.submission, parked.ids);
     }
     m_outage.clear();
+    m_usersTries.clear();
     qDebug() << "start UploadManager logout be invoked";
     for (UploadThread *worker : qAsConst(m_workerThreads))
         worker->stop();

@@ -170,6 +170,8 @@ private:
     // The queue's part of the outage (PlatformOutage::Queue).
     QStringList outageStillWaiting(const QStringList &ids) const;
     void resumeAfterOutage(const QStringList &ids);
+    // At login: the user's uploads that failed for want of the platform wait for it again.
+    void restoreOutage();
     // A reservation came back without a destination: its tasks fail, and wait for the platform
     // when it gave no answer.
     void reservationFailed(const QStringList &ids, bool platformUnreachable);
@@ -231,6 +233,9 @@ private:
     PlatformOutage m_outage;
     // The user was told of the current outage: its other failures say nothing more.
     bool m_outageTold = false;
+    // Tasks the user started or retried whose end is still to come: it is told, also when they
+    // fail in an outage the user was told of.
+    QSet<QString> m_usersTries;
 
     FolderListings *m_folderListings = nullptr; // a child: its threads end before the manager
 };

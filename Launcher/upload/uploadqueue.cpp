@@ -5,6 +5,7 @@
 #include "global.h"
 #include "inlinefunctions.h"
 #include "loginuser.h"
+#include "platformreason.h"
 #include "upload/uploadtaskfields.h"
 #include "upload/uploadthread.h"
 
@@ -171,8 +172,13 @@ void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeF
             }
             continue;
         }
-        if (takeFileAsItIs)
+        if (takeFileAsItIs) {
             recordFileAsItIs(task, file);
+            // The user's own try: it no longer waits for the platform, and how it ends is told,
+            // also when it fails as before.
+            m_outage.forget(id);
+            m_usersTries.insert(id);
+        }
         if (!inList)
             m_taskList.append(task);
         if (fromUi && taskStatus(task) == UploadPaused) {
@@ -484,6 +490,7 @@ void UploadManager::uploadFinishedSlot(QString id)
 {
     qDebug() << "UploadManager uploadFinishedSlot id:" << id << " t count:" << m_workerThreads.size();
     m_withWorkers.remove(id);
+    const bool usersTry = m_usersTries.remove(id);
     UPLOAD_TASK *task = findTopLevelTask(id);
     if (!task) {
         qDebug() << "UploadManager uploadFinishedSlot pTask is null";
@@ -518,8 +525,8 @@ void UploadManager::uploadFinishedSlot(QString id)
         m_outageTold = false;
     if (status == UploadFailed) {
         // The first failure of an outage says so at once, not after the restarts; the restarts
-        // and the other tasks of the outage say nothing more.
-        if (task->platformUnreachable && !m_outageTold) {
+        // and the other tasks of the outage say nothing more, unless the user tried them.
+        if (task->platformUnreachable && (!m_outageTold || usersTry)) {
             m_outageTold = true;
             showToast(QStringLiteral("文件%1上传失败:%2").arg(task->FILENAME, task->ERRORDESC));
         }
@@ -587,7 +594,7 @@ bool UploadManager::waitsForPlatform(const QString &id) const
     if (findTopLevelTask(id))
         return false;
     std::unique_ptr<UPLOAD_TASK> row(localDatabase ? localDatabase->createUploadTaskById(id) : nullptr);
-    return row && row->STATUS == UploadFailed;
+    return row && row->STATUS == UploadFailed && row->ERRORDESC.endsWith(UploadThread::platformReturnPromise());
 }
 
 QStringList UploadManager::outageStillWaiting(const QStringList &ids) const
@@ -598,6 +605,20 @@ QStringList UploadManager::outageStillWaiting(const QStringList &ids) const
             waiting << id;
     }
     return waiting;
+}
+
+void UploadManager::restoreOutage()
+{
+    // The reason of an upload that failed for want of the platform says it goes on once the
+    // platform answers: it waits again after a restart, as if it had failed in this run.
+    const QStringList ids = localDatabase ? localDatabase->loadFailedTaskIdsByReasonEnding(
+                                                DbName::TskUpload, m_tenantId, loginUserId(),
+                                                UploadThread::platformReturnPromise())
+                                          : QStringList();
+    if (!ids.isEmpty())
+        qDebug() << "UploadManager rows waiting for the platform:" << ids;
+    for (const QString &id : ids)
+        m_outage.note(id);
 }
 
 void UploadManager::resumeAfterOutage(const QStringList &ids)
@@ -613,13 +634,17 @@ void UploadManager::resumeAfterOutage(const QStringList &ids)
 
 void UploadManager::reservationFailed(const QStringList &ids, bool platformUnreachable)
 {
-    const QString reason = platformUnreachable ? QStringLiteral("预约空间失败:平台无应答,平台恢复后将自动继续上传")
+    const QString reason = platformUnreachable ? QStringLiteral("预约空间失败:") + platformreason::noAnswer()
+                                                     + UploadThread::platformReturnPromise()
                                                : QStringLiteral("预约空间失败");
     qWarning() << "预约空间失败 for:" << ids << " platform unreachable:" << platformUnreachable;
     if (localDatabase)
         localDatabase->batchUpdateUploadTaskErrorDescToDb(ids, reason);
-    // An outage is told once, as for the transfers that fail in it.
-    if (!platformUnreachable || !m_outageTold)
+    bool usersTry = false;
+    for (const QString &id : ids)
+        usersTry = m_usersTries.remove(id) || usersTry;
+    // An outage is told once, as for the transfers that fail in it, unless the user tried them.
+    if (!platformUnreachable || !m_outageTold || usersTry)
         showToast(reason);
     m_outageTold = m_outageTold || platformUnreachable;
     for (const QString &id : ids) {

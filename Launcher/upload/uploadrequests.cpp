@@ -1,6 +1,7 @@
 #include "upload/uploadthread.h"
 
 #include "global.h"
+#include "platformoutage.h"
 #include "platformreason.h"
 #include "upload/uploadform.h"
 #include "webnet.h"
@@ -100,8 +101,13 @@ bool UploadThread::noAnswer(const HttpResult &reply)
 QString UploadThread::noAnswerText(const HttpResult &reply)
 {
     if (reply.status == 0)
-        return platformreason::noAnswer() + QStringLiteral(",请检查网络,平台恢复后将自动继续上传");
-    return QStringLiteral("平台暂不可用(HTTP %1),平台恢复后将自动继续上传").arg(reply.status);
+        return platformreason::noAnswer() + QStringLiteral(",请检查网络") + platformReturnPromise();
+    return QStringLiteral("平台暂不可用(HTTP %1)").arg(reply.status) + platformReturnPromise();
+}
+
+QString UploadThread::platformReturnPromise()
+{
+    return PlatformOutage::returnPromise(QStringLiteral("上传"));
 }
 
 QString UploadThread::answerFailureText(int status, bool readable)

@@ -86,6 +86,10 @@ public:
     // Whether the root of the shared folder is reachable.
     static bool isShareUncPath(const QString &uncPath, const QString &relativePath);
 
+    // The words that end the reason of an upload that failed for want of the platform
+    // (PlatformOutage::returnPromise): the row waits for the platform and goes on once it answers.
+    static QString platformReturnPromise();
+
 public slots:
     void tryDeleteThread();
     void pauseSlot(QString tskId);

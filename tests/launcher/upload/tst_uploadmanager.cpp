@@ -111,6 +111,8 @@ private slots:
     void outageSaysSoAtOnce();
     void silentTaskDoesNotHoldAnOutage();
     void platformAskedOncePerPeriod();
+    void usersOwnTryIsTold_data();
+    void usersOwnTryIsTold();
     void loginResetsInterruptedTasks();
     void anotherUsersRowsAreLeftAlone();
     void lists();
@@ -802,6 +804,65 @@ void TestUploadManager::platformAskedOncePerPeriod()
     locker.unlock();
     // Every question has had its answer before the case ends.
     QTRY_COMPARE(log.count(QStringLiteral("WebNet the platform answers: false")), questions);
+}
+
+void TestUploadManager::usersOwnTryIsTold_data()
+{
+    QTest::addColumn<bool>("reserved");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("file") << true << QStringLiteral("/plupload/plupload/upload2")
+                          << QStringLiteral("UploadManager toast: \"文件o.mp4上传失败:平台暂不可用(HTTP 503)");
+    QTest::newRow("reservation") << false << QStringLiteral("/vun/api/app/appoinment")
+                                 << QStringLiteral("UploadManager toast: \"预约空间失败:平台无应答");
+}
+
+// 开始 and 一键重试 on a file that waits for the platform try it at once, and the user is told
+// when the try fails, although the outage was told before and its other failures say nothing.
+void TestUploadManager::usersOwnTryIsTold()
+{
+    QFETCH(bool, reserved);
+    QFETCH(QString, asked);
+    QFETCH(QString, told);
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    // No automatic try within the case.
+    UploadManager::setRetryDelays(600000, 600000);
+    const auto unavailable = [](FakePlatformServer::Reply *reply) {
+        reply->status = 503;
+        reply->contentType = "text/html";
+        reply->body = "<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>";
+    };
+    bed.platform.chunkFault = [&](int, FakePlatformServer::Reply *reply) {
+        unavailable(reply);
+        return true;
+    };
+    bed.server.route("POST", "/vun/api/app/appoinment", [&](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        unavailable(&reply);
+        return reply;
+    });
+    QVariantMap columns;
+    if (!reserved)
+        columns.insert("DESTFILEPATH", QString());
+    QVERIFY(bed.insertTask("o1", bed.makeFile("o.mp4", "abc"), columns));
+    LogCapture log;
+    UploadManager manager(nullptr);
+    const auto triesEnded = [&](int tries) {
+        return bed.server.requestsTo(asked).size() == tries && bed.value("o1", "STATUS").toInt() == 1
+               && manager.taskCount() == 0;
+    };
+    manager.startUpload("o1");
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(1), 10000);
+    QTRY_COMPARE(log.count(told), 1);
+    manager.startUpload("o1", true);
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(2), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 2, 5000);
+    manager.retry();
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(3), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 3, 5000);
+    QVERIFY(!log.contains(QStringLiteral("the platform answers again")));
+    QVERIFY(waitUntilIdle(manager));
 }
 
 void TestUploadManager::loginResetsInterruptedTasks()

@@ -1,18 +1,25 @@
 // Kill and resume: the uploads run in a child process that is killed with SIGKILL in the middle
 // of a file; a new one on the same database sends only the missing chunks. A child killed in the
 // middle of a large import keeps every row it had written, and another program can write the
-// database while the import goes on.
+// database while the import goes on. An upload that waits for the platform still waits for it
+// after a restart.
 
+#include "logcapture.h"
+#include "platformoutage.h"
+#include "upload/uploadmanager.h"
 #include "uploadtestbed.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
+
+#include <atomic>
 
 class TestUploadResume : public QObject
 {
@@ -21,6 +28,7 @@ private slots:
     void killedUploadResumes();
     void killedImportKeepsWrittenRows();
     void killAfterSubmissionKeepsAndUploadsEveryFile();
+    void platformWaitOutlivesRestart();
 };
 
 void TestUploadResume::killedUploadResumes()
@@ -232,6 +240,77 @@ void TestUploadResume::killAfterSubmissionKeepsAndUploadsEveryFile()
     for (auto it = reserved.cbegin(); it != reserved.cend(); ++it)
         QVERIFY2(it.value() == 1, qPrintable(it.key() + " reserved " + QString::number(it.value())));
     QCOMPARE(bed.server.requestsTo("/plupload/plupload/addFile").size(), 61);
+}
+
+// A file failed because the platform was away says it goes on once the platform answers: a new
+// manager after a restart (a new login of the user) keeps that promise. The rows of another user
+// and the rows failed for another reason stay as they are.
+void TestUploadResume::platformWaitOutlivesRestart()
+{
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    const QString promise = QStringLiteral(",平台恢复后将自动继续上传");
+    const QByteArray data = UploadTestBed::randomBytes(300000, 11);
+    QVERIFY(bed.insertTask("w1", bed.makeFile("w1.mp4", data)));
+    QVERIFY(bed.insertTask("w2", bed.makeFile("w2.mp4", "other user"),
+                           {{"CREATEUSERID", "U2"}, {"STATUS", 1},
+                            {"ERRORDESC", QStringLiteral("平台暂不可用(HTTP 503)") + promise}}));
+    QVERIFY(bed.insertTask("n1", bed.makeFile("n1.mp4", "refused"),
+                           {{"STATUS", 1}, {"ERRORDESC", QStringLiteral("平台处理请求时出错(HTTP 500),请稍后重试")}}));
+
+    // The platform's gateway answers 503 with its error page while the platform is away.
+    std::atomic<bool> away{true};
+    const auto unavailable = [](FakePlatformServer::Reply *reply) {
+        reply->status = 503;
+        reply->contentType = "text/html";
+        reply->body = "<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>";
+    };
+    bed.platform.chunkFault = [&](int, FakePlatformServer::Reply *reply) {
+        if (!away)
+            return false;
+        unavailable(reply);
+        return true;
+    };
+    const QString probe = QStringLiteral("/api/survivalNotice");
+    bed.server.route("*", probe, [&](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.body = "{}";
+        if (away)
+            unavailable(&reply);
+        return reply;
+    });
+    UploadManager::setRetryDelays(60, 300);
+    const auto restore = qScopeGuard([] { PlatformOutage::setProbeMsForTesting(0); });
+
+    {
+        UploadManager before(nullptr);
+        before.init();
+        QVERIFY(QTest::qWaitFor([&] { return bed.value("w1", "STATUS").toInt() == 1 && before.taskCount() == 0; },
+                                20000));
+        QCOMPARE(bed.value("w1", "ERRORDESC").toString(), QStringLiteral("平台暂不可用(HTTP 503)") + promise);
+        before.logout();
+    }
+
+    // After the restart the user logs on while the platform is still away: the file waits.
+    LogCapture log;
+    UploadManager after(nullptr);
+    const int asked = bed.server.requestsTo(probe).size();
+    after.init();
+    QVERIFY2(QTest::qWaitFor([&] { return bed.server.requestsTo(probe).size() > asked; }, 5000),
+             "the file does not wait: the platform is never asked whether it answers");
+    QCOMPARE(bed.value("w1", "STATUS").toInt(), 1);
+    // The platform is back: the file goes on and is registered once, with the file's bytes.
+    away = false;
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("w1", "STATUS").toInt() == 6 && after.taskCount() == 0; },
+                            20000));
+    QVERIFY(bed.platform.assembled("w1") == data);
+    QCOMPARE(bed.platform.registrations().size(), 1);
+    // The files started with it would have been started in the same turn.
+    QCOMPARE(log.count(QStringLiteral("UploadManager start id: \"w2\"")), 0);
+    QCOMPARE(log.count(QStringLiteral("UploadManager start id: \"n1\"")), 0);
+    QCOMPARE(bed.value("w2", "STATUS").toInt(), 1);
+    QCOMPARE(bed.value("n1", "STATUS").toInt(), 1);
+    after.logout();
 }
 
 QTEST_GUILESS_MAIN(TestUploadResume)
