@@ -1,5 +1,7 @@
 #include "global.h"
 
+#include <QReadWriteLock>
+
 QString hostAddress;
 int logRecordToFile = 0;
 QString logRecordFilePath;
@@ -49,6 +51,21 @@ QString appKey;
 QString appSecret;
 QString projectId;
 QString strUploadToken;
+namespace {
+QReadWriteLock uploadTokenLock;
+} // namespace
+
+QString uploadToken()
+{
+    QReadLocker locker(&uploadTokenLock);
+    return strUploadToken;
+}
+
+void setUploadToken(const QString &token)
+{
+    QWriteLocker locker(&uploadTokenLock);
+    strUploadToken = token;
+}
 QString downloadTargetId;
 QString downloadAssetLibTargetId;
 QString domainIds;

@@ -68,6 +68,10 @@ extern QString appKey;
 extern QString appSecret;
 extern QString projectId;
 extern QString strUploadToken;
+// The upload token as the worker threads read it: the GUI thread sets it again when the platform
+// issues it after the start (the start-up got none), while workers may be sending.
+QString uploadToken();
+void setUploadToken(const QString &token);
 extern QString downloadTargetId;
 extern QString downloadAssetLibTargetId;
 extern QString domainIds;

@@ -89,7 +89,7 @@ QString noAnswerText()
 
 QString unavailableText(int status)
 {
-    return QStringLiteral("平台暂不可用(HTTP %1)").arg(status) + platformReturnPromise();
+    return platformreason::unavailable(status) + platformReturnPromise();
 }
 
 QString httpStatusText(int status)

@@ -26,7 +26,7 @@ const QString kAuthFailedText = QStringLiteral("认证失败！");
 // it the task fails with the text that sends the user to log in again.
 bool checkUploadToken(UPLOAD_TASK *task)
 {
-    if (!strUploadToken.isEmpty())
+    if (!uploadToken().isEmpty())
         return true;
     setTaskStatus(task, UploadFailed);
     task->ERRORDESC = kNoTokenText;

@@ -43,7 +43,7 @@ TaskListRows *UploadManager::uploadRows(QString source, const QString &status)
                                  QString(row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER),
                                  row.STATUS == UploadFailed ? QVariant(row.ERRORDESC) : QVariant(),
                                  task ? QVariant(taskSpeed(task)) : QVariant(),
-                                 manager && manager->waitsForReservation(row)
+                                 manager && manager->waitsForPlatformAnswer(row)
                                      ? QVariant(uploadinternal::kReservationWaitText)
                                      : QVariant()};
     };

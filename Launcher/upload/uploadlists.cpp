@@ -100,7 +100,7 @@ QJsonArray UploadManager::getUploadListFromDbByStatus(QString source, QString st
         items.addText("path", row.PATH + QLatin1Char('\\') + row.RELATIVEFOLDER);
         if (row.STATUS == UploadFailed)
             items.addText("errorDesc", row.ERRORDESC);
-        if (waitsForReservation(row))
+        if (waitsForPlatformAnswer(row))
             items.addText("waitText", kReservationWaitText);
         if (row.STATUS == Uploading) {
             if (const UPLOAD_TASK *task = findTopLevelTask(row.ID))

@@ -39,10 +39,18 @@ UploadManager::UploadManager(BaseSlotsClass *baseSlots, QObject *parent)
     , m_submitTimer(new QTimer(this))
     , m_outage(&WebNet::askPlatform, {[this](const QStringList &ids) { return outageStillWaiting(ids); },
                                        [this](const QStringList &ids) { resumeAfterOutage(ids); }})
+    , m_tokenOutage(&WebNet::askPlatform,
+                    {[this](const QStringList &ids) {
+                         // An answer on its way decides; one that came ends the wait.
+                         return strUploadToken.isEmpty() && !m_tokenAsked ? ids : QStringList();
+                     },
+                     [this](const QStringList &) { askForUploadToken(); }})
 {
     qDebug() << "UploadManager() be invoke";
     qRegisterMetaType<UploadThread *>("UploadThread*");
     connect(&m_reservationNet, &WebNet::ReadFolderPathFinished, this, &UploadManager::ReadFolderPathFinished);
+    connect(&m_tokenNet, &WebNet::GetUploadTokenFinished, this, &UploadManager::uploadTokenAnswered);
+    connect(&m_tokenNet, &WebNet::GetUploadTokenFailed, this, &UploadManager::uploadTokenFailed);
     connect(m_submitTimer, &QTimer::timeout, this, &UploadManager::loopWaitSubmitTask);
     if (m_baseSlots) {
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &UploadManager::init, Qt::QueuedConnection);
@@ -106,6 +114,9 @@ void UploadManager::init()
     }
     m_withWorkers.clear();
     restoreOutage();
+    // The start-up may have gone without the platform: the token its uploads need comes now.
+    if (strUploadToken.isEmpty())
+        askForUploadToken();
     const QStringList ids =
         localDatabase ? localDatabase->loadStopMaxUploadTskIds(m_tenantId, loginUserId()) : QStringList();
     if (!ids.isEmpty())
@@ -128,6 +139,8 @@ void UploadManager::logout()
         reserveSubmission(parked.submission, parked.ids);
     }
     m_outage.clear();
+    m_tokenOutage.clear();
+    m_awaitingToken.clear();
     m_usersTries.clear();
     qDebug() << "start UploadManager logout be invoked";
     for (UploadThread *worker : qAsConst(m_workerThreads))

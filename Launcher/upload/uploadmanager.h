@@ -173,10 +173,24 @@ private:
     // At login: the user's uploads that failed for want of the platform wait for it again.
     void restoreOutage();
     // A reservation came back without a destination: its tasks fail, and wait for the platform
-    // when it gave no answer.
-    void reservationFailed(const QStringList &ids, bool platformUnreachable);
-    // Whether a waiting row's storage reservation is under way (its rows wait for the platform).
-    bool waitsForReservation(const UPLOAD_TASK &row) const;
+    // when it gave no answer (httpStatus 0) or only its gateway's (502-504).
+    void reservationFailed(const QStringList &ids, bool platformUnreachable, int httpStatus);
+    // Top-level tasks that were not handed to a worker fail with reason, told unless toldBefore;
+    // with waitForPlatform they go on once the platform answers again, and an outage is told once.
+    void failBeforeTransfer(const QStringList &ids, const QString &reason, bool waitForPlatform,
+                            bool toldBefore = false);
+    // Whether a waiting row waits for the platform's answer to its storage reservation or to the
+    // upload token its start needs.
+    bool waitsForPlatformAnswer(const UPLOAD_TASK &row) const;
+    // The upload token, asked for when the start-up got none; the tasks that need it wait for
+    // the answer.
+    void askForUploadToken();
+    // The tasks that waited for the token and still wait for their start; none waits afterwards.
+    QStringList takeAwaitingToken();
+    void uploadTokenAnswered();
+    void uploadTokenFailed(int httpStatus);
+    // The token did not come: the tasks that waited for it fail with reason.
+    void tokenMissing(const QString &reason, bool waitForPlatform);
     // A user's start or retry that finds its tasks waiting for their reservation says so.
     void tellReservationWait();
     void runIngestCommand();
@@ -231,6 +245,13 @@ private:
     // Uploads that failed because the platform did not answer; when it answers again all are
     // started again.
     PlatformOutage m_outage;
+    // The upload token after the start-up: asked for once at a time, and again when the platform
+    // answers after it gave none.
+    WebNet m_tokenNet;
+    bool m_tokenAsked = false;
+    QStringList m_awaitingToken; // top-level tasks whose start waits for the token
+    QString m_tokenFailureTold;  // the reason told when the token last failed to come
+    PlatformOutage m_tokenOutage;
     // The user was told of the current outage: its other failures say nothing more.
     bool m_outageTold = false;
     // Tasks the user started or retried whose end is still to come: it is told, also when they

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include "upload/uploadinternal.h"
 
 using namespace uploadinternal;
@@ -236,9 +237,9 @@ void UploadManager::startUploadTasks(const QString &ids, bool fromUi, bool takeF
     qDebug() << "UploadManager end startUpload ids:" << ids;
 }
 
-bool UploadManager::waitsForReservation(const UPLOAD_TASK &row) const
+bool UploadManager::waitsForPlatformAnswer(const UPLOAD_TASK &row) const
 {
-    return row.STATUS == UploadWaiting && m_reserving.contains(row.ID);
+    return row.STATUS == UploadWaiting && (m_reserving.contains(row.ID) || m_awaitingToken.contains(row.ID));
 }
 
 void UploadManager::tellReservationWait()
@@ -250,7 +251,10 @@ void UploadManager::start(UPLOAD_TASK *task)
 {
     qDebug() << "UploadManager start id:" << task->ID << " fileName:" << task->FILENAME;
     if (workMode == 1 && strUploadToken.isEmpty()) {
-        showToast(QStringLiteral("获取大文件认证失败,不允许上传文件,请检查后端网关配置"));
+        // Sent over HTTP only with the token; the platform's answer to it starts the task.
+        if (!m_awaitingToken.contains(task->ID))
+            m_awaitingToken.append(task->ID);
+        askForUploadToken();
         return;
     }
     {
@@ -632,23 +636,36 @@ void UploadManager::resumeAfterOutage(const QStringList &ids)
         emit refresh();
 }
 
-void UploadManager::reservationFailed(const QStringList &ids, bool platformUnreachable)
+void UploadManager::reservationFailed(const QStringList &ids, bool platformUnreachable, int httpStatus)
 {
-    const QString reason = platformUnreachable ? QStringLiteral("预约空间失败:") + platformreason::noAnswer()
-                                                     + UploadThread::platformReturnPromise()
-                                               : QStringLiteral("预约空间失败");
-    qWarning() << "预约空间失败 for:" << ids << " platform unreachable:" << platformUnreachable;
+    qWarning() << "预约空间失败 for:" << ids << " platform unreachable:" << platformUnreachable << httpStatus;
+    if (!platformUnreachable) {
+        failBeforeTransfer(ids, QStringLiteral("预约空间失败"), false);
+        return;
+    }
+    // What came instead of the platform's answer: nothing, or its gateway's.
+    failBeforeTransfer(ids,
+                       QStringLiteral("预约空间失败:") + platformreason::ofStatusOrGateway(httpStatus)
+                           + UploadThread::platformReturnPromise(),
+                       true);
+}
+
+void UploadManager::failBeforeTransfer(const QStringList &ids, const QString &reason, bool waitForPlatform,
+                                       bool toldBefore)
+{
+    if (ids.isEmpty())
+        return;
     if (localDatabase)
         localDatabase->batchUpdateUploadTaskErrorDescToDb(ids, reason);
     bool usersTry = false;
     for (const QString &id : ids)
         usersTry = m_usersTries.remove(id) || usersTry;
     // An outage is told once, as for the transfers that fail in it, unless the user tried them.
-    if (!platformUnreachable || !m_outageTold || usersTry)
+    if (!(toldBefore || (waitForPlatform && m_outageTold)) || usersTry)
         showToast(reason);
-    m_outageTold = m_outageTold || platformUnreachable;
+    m_outageTold = m_outageTold || waitForPlatform;
     for (const QString &id : ids) {
-        // A task started alone waited in the list for the reply; no worker holds it.
+        // A task started alone waits in the list for the answer; no worker holds it.
         UPLOAD_TASK *task = findTopLevelTask(id);
         if (task && !m_withWorkers.contains(id))
             removeAndFreeTask(task);
@@ -656,7 +673,68 @@ void UploadManager::reservationFailed(const QStringList &ids, bool platformUnrea
         const std::unique_ptr<UPLOAD_TASK> row(localDatabase ? localDatabase->createUploadTaskById(id) : nullptr);
         if (row && row->SOURCE == kImportSource)
             callBackIngest(id, 11, QStringLiteral("success"));
-        if (platformUnreachable)
+        if (waitForPlatform)
             m_outage.note(id);
     }
+}
+
+void UploadManager::askForUploadToken()
+{
+    if (m_tokenAsked)
+        return;
+    m_tokenAsked = true;
+    m_tokenNet.loadUploadToken();
+}
+
+QStringList UploadManager::takeAwaitingToken()
+{
+    // Those that still wait for a start: neither paused, deleted nor handed on meanwhile.
+    QStringList waiting;
+    for (const QString &id : std::exchange(m_awaitingToken, {})) {
+        const UPLOAD_TASK *task = findTopLevelTask(id);
+        if (task && !m_withWorkers.contains(id)
+            && (taskStatus(task) == UploadWaiting || taskStatus(task) == UploadFailed))
+            waiting << id;
+    }
+    return waiting;
+}
+
+void UploadManager::uploadTokenAnswered()
+{
+    if (strUploadToken.isEmpty()) {
+        // The platform issues no token: its gateway is not set up for uploads over HTTP.
+        tokenMissing(QStringLiteral("获取大文件认证失败,不允许上传文件,请检查后端网关配置"), false);
+        return;
+    }
+    m_tokenAsked = false;
+    m_tokenFailureTold.clear();
+    const QStringList ids = takeAwaitingToken();
+    qDebug() << "UploadManager upload token came, starting:" << ids;
+    for (const QString &id : ids) {
+        if (UPLOAD_TASK *task = findTopLevelTask(id))
+            start(task);
+    }
+}
+
+void UploadManager::uploadTokenFailed(int httpStatus)
+{
+    // Missing, not refused: asked for again once the platform answers, and so are the tasks.
+    m_tokenOutage.note(QStringLiteral("token"));
+    tokenMissing(QStringLiteral("获取上传认证失败:") + platformreason::ofStatusOrGateway(httpStatus)
+                     + UploadThread::platformReturnPromise(),
+                 true);
+}
+
+void UploadManager::tokenMissing(const QString &reason, bool waitForPlatform)
+{
+    m_tokenAsked = false;
+    const QStringList ids = takeAwaitingToken();
+    qWarning() << "UploadManager no upload token:" << reason << "for:" << ids;
+    if (ids.isEmpty())
+        return;
+    // Asked for again at each start, or each period while the platform answers all else: the
+    // same failure is told once, unless the user tried.
+    const bool toldBefore = reason == m_tokenFailureTold;
+    m_tokenFailureTold = reason;
+    failBeforeTransfer(ids, reason, waitForPlatform, toldBefore);
 }

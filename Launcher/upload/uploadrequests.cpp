@@ -102,7 +102,7 @@ QString UploadThread::noAnswerText(const HttpResult &reply)
 {
     if (reply.status == 0)
         return platformreason::noAnswer() + QStringLiteral(",请检查网络") + platformReturnPromise();
-    return QStringLiteral("平台暂不可用(HTTP %1)").arg(reply.status) + platformReturnPromise();
+    return platformreason::unavailable(reply.status) + platformReturnPromise();
 }
 
 QString UploadThread::platformReturnPromise()
@@ -131,7 +131,7 @@ QJsonObject UploadThread::replyObject(const QByteArray &body, bool *isObject)
 QNetworkRequest UploadThread::uploadServiceRequest(const QString &url) const
 {
     QNetworkRequest request = WebNet::platformRequest(url, false);
-    request.setRawHeader("X-Access-Token", strUploadToken.toUtf8());
+    request.setRawHeader("X-Access-Token", uploadToken().toUtf8());
     return request;
 }
 

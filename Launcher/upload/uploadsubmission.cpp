@@ -326,7 +326,8 @@ void UploadManager::ReadFolderPathFinished(QJsonObject jsonResult)
     if (ids.isEmpty())
         return;
     if (destination.isEmpty()) {
-        reservationFailed(ids, jsonResult.value(QStringLiteral("platformUnreachable")).toBool());
+        reservationFailed(ids, jsonResult.value(QStringLiteral("platformUnreachable")).toBool(),
+                          jsonResult.value(QStringLiteral("httpStatus")).toInt());
         return;
     }
     const QString destPath = jsonResult.value(QStringLiteral("path")).toString();

@@ -22,6 +22,16 @@ QString ofStatus(int httpStatus)
     return QStringLiteral("平台的应答无法识别") + code;
 }
 
+QString unavailable(int httpStatus)
+{
+    return QStringLiteral("平台暂不可用(HTTP %1)").arg(httpStatus);
+}
+
+QString ofStatusOrGateway(int httpStatus)
+{
+    return httpStatus >= 502 && httpStatus <= 504 ? unavailable(httpStatus) : ofStatus(httpStatus);
+}
+
 QString ofReply(const QNetworkReply *reply)
 {
     return reply ? ofStatus(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) : noAnswer();

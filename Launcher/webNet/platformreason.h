@@ -14,6 +14,11 @@ QString noAnswer();
 // An answer with this HTTP status that could not be used: noAnswer for 0, a platform error
 // with its status from 400 on, else an answer that cannot be read (with its status).
 QString ofStatus(int httpStatus);
+// A gateway's 502-504 in front of the platform: the platform is away for now.
+QString unavailable(int httpStatus);
+// ofStatus, but unavailable for a gateway's 502-504: the words of a transfer that waits for
+// the platform.
+QString ofStatusOrGateway(int httpStatus);
 // The same for a finished reply; noAnswer when there is none (a time-out).
 QString ofReply(const QNetworkReply *reply);
 // "<what>失败:<reason>", or "<what>失败" without a reason.

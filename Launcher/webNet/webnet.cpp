@@ -37,6 +37,7 @@ enum class Failure {
     Reservation,    // on a time-out: ReadFolderPathFinished with the context's ids and no destination
     Listing,        // LoadResFailed with the reason, for the newest listing of the list only
     Unanswered,     // answerMissing with the reason and the context's text
+    UploadToken,    // GetUploadTokenFailed with the HTTP status (0: none)
 };
 
 enum class LogSuffix { None, ContextText, ContextFlag };
@@ -72,7 +73,7 @@ const CompletionRule kRules[] = {
     {RES_SEARCH, "LoadResInfo timeout!", nullptr, Failure::Listing},
     {GET_FOLDER_SPACE, "GetFolderSpace timeout!", nullptr, Failure::Unanswered},
     {SEARCH_FOLDER_RES_FOR_DOWN, "doSearchFolderRes timeout!", nullptr, Failure::Enumeration},
-    {GET_UPLOAD_TOKEN, "GetUploadToken timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
+    {GET_UPLOAD_TOKEN, "GetUploadToken timeout!", nullptr, Failure::UploadToken, LogSuffix::None, false, true},
     {READ_UPLOAD_PATH, "ReadUploadPath timeout!", nullptr, Failure::Reservation, LogSuffix::None, true, false,
      "ReadUploadPath NetOK!"},
     {GET_RESOURCE_CLASSIFY, "GetResourceClassify timeout!", nullptr},
@@ -239,6 +240,11 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
                 if (status != HttpReplyFinished)
                     emit web->answerMissing(action, ctxText, transferFailureReason(status, reply),
                                             status != HttpTimedOut && reply && WebNet::platformAnswered(reply));
+                break;
+            case Failure::UploadToken:
+                // A reply the dispatch could not use has been reported by it.
+                if (status != HttpReplyFinished)
+                    emit web->GetUploadTokenFailed(status == HttpTimedOut || !reply ? 0 : WebNet::httpStatus(reply));
                 break;
             }
         }

@@ -138,10 +138,17 @@ signals:
     // without a usable answer; reason says why, for the user, and
     // answered whether the platform itself answered (an error status or an unreadable reply).
     void answerMissing(HttpAction action, QString context, QString reason, bool answered);
+    // The platform answered the upload token request: strUploadToken holds the token it issued,
+    // or nothing when it issued none.
+    void GetUploadTokenFinished();
+    // The upload token request got no usable answer: none (httpStatus 0), an error status, or a
+    // reply that is not a JSON object.
+    void GetUploadTokenFailed(int httpStatus);
     // Emitted at every completion of a blocking request.
     void Loopfinished();
     // A reservation's reply with "taskId" added; without a destination also after a failure,
-    // then with "platformUnreachable" true when the platform gave no answer.
+    // then with "platformUnreachable" true when the platform gave no answer, and the "httpStatus"
+    // of its gateway's answer when there was one (502-504).
     void ReadFolderPathFinished(QJsonObject jsonResult);
     void faceResourceKeyFrameSig(QJsonArray resList, QJsonObject faceSearchDataJson);
     void imageResourceKeyFrameSig(QJsonArray resList, QJsonObject imageSearchDataJson);
@@ -250,6 +257,8 @@ public:
     void loadSystemType();
     void loadDefaultEnvironment();
     bool GetUploadToken();
+    // The same request without waiting; it ends in GetUploadTokenFinished or GetUploadTokenFailed.
+    void loadUploadToken();
     bool ReadApplicaton();
     // Asynchronous requests of a logged-in user; each ends in its signal.
     void getUserSecurity();
@@ -271,6 +280,8 @@ public:
     // Whether a finished reply is an answer of the platform: an HTTP status, and not a gateway's
     // 502-504.
     static bool platformAnswered(const QNetworkReply *reply);
+    // The HTTP status of a finished reply; 0 when it has none.
+    static int httpStatus(const QNetworkReply *reply);
 public slots:
     void sendHeartHttpFinished();
 private:

@@ -50,12 +50,28 @@ void WebNet::loadDefaultEnvironment()
     runBlockingRequest(LOAD_DEFAULT_ENVIRONMENT, Verb::PostJson, url, jsonText(body), 30000);
 }
 
+namespace {
+
+QString uploadTokenUrl()
+{
+    const QString url = WebNet::platformUrl(QStringLiteral("%1/resourceconfigservice/api/resource/file/getSuperUploadToken"));
+    qDebug() << "getSuperUploadTokenUrl:" << url;
+    return url;
+}
+
+constexpr int kUploadTokenTimeoutMs = 10000;
+
+} // namespace
+
 bool WebNet::GetUploadToken()
 {
-    const QString url = platformUrl(QStringLiteral("%1/resourceconfigservice/api/resource/file/getSuperUploadToken"));
-    qDebug() << "getSuperUploadTokenUrl:" << url;
-    runBlockingRequest(GET_UPLOAD_TOKEN, Verb::Get, url, QString(), 10000);
+    runBlockingRequest(GET_UPLOAD_TOKEN, Verb::Get, uploadTokenUrl(), QString(), kUploadTokenTimeoutMs);
     return true;
+}
+
+void WebNet::loadUploadToken()
+{
+    startRequest(GET_UPLOAD_TOKEN, Verb::Get, uploadTokenUrl(), QString(), nullptr, kUploadTokenTimeoutMs);
 }
 
 bool WebNet::ReadApplicaton()
@@ -139,6 +155,11 @@ void WebNet::sendHeart()
     m_heartReply = sendOnMember(QByteArrayLiteral("GET"), platformNetworkRequest(url, kPlatformGetContentType),
                                 QByteArray());
     connect(m_heartReply, &QNetworkReply::finished, this, &WebNet::sendHeartHttpFinished);
+}
+
+int WebNet::httpStatus(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 bool WebNet::platformAnswered(const QNetworkReply *reply)

@@ -71,6 +71,14 @@ void chooseTarget(const QMap<QString, QString> &targets, const QString &wantedNa
         targetId = targets.firstKey();
 }
 
+// A reservation's answer that is not the platform's: none, or its gateway's status.
+void markUnreachable(QJsonObject *answer, const QNetworkReply *reply)
+{
+    answer->insert(QStringLiteral("platformUnreachable"), true);
+    if (const int status = WebNet::httpStatus(reply))
+        answer->insert(QStringLiteral("httpStatus"), status);
+}
+
 } // namespace
 
 bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant *ctx)
@@ -92,7 +100,7 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         if (httpAction == READ_UPLOAD_PATH) {
             QJsonObject failure{{QStringLiteral("taskId"), ctxValue.toString()}};
             if (!platformAnswered(reply))
-                failure.insert(QStringLiteral("platformUnreachable"), true);
+                markUnreachable(&failure, reply);
             emit ReadFolderPathFinished(failure);
         }
         const QString reason =
@@ -101,6 +109,8 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
             listingFailed(httpAction, ctxValue, reason);
         if (httpAction == LOAD_DOMAIN_BY_PID || httpAction == GET_FOLDER_SPACE || httpAction == LOAD_ENVIRONMENT)
             emit answerMissing(httpAction, ctxValue.toString(), reason, true);
+        if (httpAction == GET_UPLOAD_TOKEN)
+            emit GetUploadTokenFailed(httpStatus(reply));
         return false;
     }
     if (text.startsWith(QLatin1Char('"')))
@@ -189,17 +199,23 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         usable = handleFolderEnumeration(document, ctxValue);
         break;
     case GET_UPLOAD_TOKEN:
+        // Only an answer of the platform says whether it issues a token; anything else leaves
+        // the token as it was, missing rather than refused.
+        usable = isObject;
         if (isObject) {
-            strUploadToken = object.value(QStringLiteral("token")).toString();
+            setUploadToken(object.value(QStringLiteral("token")).toString());
             if (strUploadToken.isEmpty())
                 qWarning() << "get UploadToken fail";
+            emit GetUploadTokenFinished();
+        } else {
+            emit GetUploadTokenFailed(httpStatus(reply));
         }
         break;
     case READ_UPLOAD_PATH: {
         QJsonObject result = object; // empty when the reply is not an object
         result.insert(QStringLiteral("taskId"), ctxValue.toString());
         if (!platformAnswered(reply))
-            result.insert(QStringLiteral("platformUnreachable"), true);
+            markUnreachable(&result, reply);
         emit ReadFolderPathFinished(result);
         break;
     }

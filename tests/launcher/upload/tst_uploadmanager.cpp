@@ -113,6 +113,8 @@ private slots:
     void platformAskedOncePerPeriod();
     void usersOwnTryIsTold_data();
     void usersOwnTryIsTold();
+    void tokenThatDidNotCome_data();
+    void tokenThatDidNotCome();
     void loginResetsInterruptedTasks();
     void anotherUsersRowsAreLeftAlone();
     void lists();
@@ -814,7 +816,7 @@ void TestUploadManager::usersOwnTryIsTold_data()
     QTest::newRow("file") << true << QStringLiteral("/plupload/plupload/upload2")
                           << QStringLiteral("UploadManager toast: \"文件o.mp4上传失败:平台暂不可用(HTTP 503)");
     QTest::newRow("reservation") << false << QStringLiteral("/vun/api/app/appoinment")
-                                 << QStringLiteral("UploadManager toast: \"预约空间失败:平台无应答");
+                                 << QStringLiteral("UploadManager toast: \"预约空间失败:平台暂不可用(HTTP 503)");
 }
 
 // 开始 and 一键重试 on a file that waits for the platform try it at once, and the user is told
@@ -862,6 +864,102 @@ void TestUploadManager::usersOwnTryIsTold()
     QTRY_VERIFY_WITH_TIMEOUT(triesEnded(3), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 3, 5000);
     QVERIFY(!log.contains(QStringLiteral("the platform answers again")));
+    QVERIFY(waitUntilIdle(manager));
+}
+
+void TestUploadManager::tokenThatDidNotCome_data()
+{
+    QTest::addColumn<int>("status"); // of the token's answer; 0: none, the connection closes
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reason");
+    // Missing rather than refused: the uploads wait for the platform and go on by themselves.
+    QTest::addColumn<bool>("waits");
+    const QString promise = QStringLiteral(",平台恢复后将自动继续上传");
+    QTest::newRow("no answer") << 0 << QByteArray() << QStringLiteral("获取上传认证失败:平台无应答") + promise << true;
+    QTest::newRow("gateway 503 page") << 503 << QByteArray("<html><h1>503 Service Temporarily Unavailable</h1></html>")
+                                      << QStringLiteral("获取上传认证失败:平台暂不可用(HTTP 503)") + promise << true;
+    QTest::newRow("500 page") << 500 << QByteArray("<html><h1>Internal Server Error</h1></html>")
+                              << QStringLiteral("获取上传认证失败:平台处理请求时出错(HTTP 500)") + promise << true;
+    QTest::newRow("200 not JSON") << 200 << QByteArray("<html>portal</html>")
+                                  << QStringLiteral("获取上传认证失败:平台的应答无法识别(HTTP 200)") + promise << true;
+    QTest::newRow("answered without a token") << 200 << QByteArray(R"({"token":""})")
+                                              << QStringLiteral("获取大文件认证失败,不允许上传文件,请检查后端网关配置")
+                                              << false;
+}
+
+// The start-up got no upload token: an upload over HTTP asks for it when it needs it, and waits
+// in its row with the reason while none comes. A token that did not come (no answer, an error
+// page, an answer that is not JSON) is asked for again once the platform answers, and the
+// uploads go on by themselves; a platform that answers without one fails them for good, told
+// once, until the user tries again.
+void TestUploadManager::tokenThatDidNotCome()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reason);
+    QFETCH(bool, waits);
+    UploadTestBed bed;
+    QVERIFY(bed.ready);
+    strUploadToken.clear();
+    UploadManager::setRetryDelays(60, 200);
+    std::atomic<bool> issued{false};
+    bed.server.route("GET", kUploadTokenPath, [&](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        if (issued) {
+            reply.body = QByteArray(R"({"token":")") + UploadTestBed::kToken + "\"}";
+        } else {
+            reply.drop = status == 0;
+            reply.status = status;
+            reply.body = body;
+            reply.contentType = body.startsWith('<') ? "text/html" : "application/json";
+        }
+        return reply;
+    });
+    // The rest of the platform answers, but while nothing does.
+    bed.server.route("*", "/api/survivalNotice", [&](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.body = "{}";
+        reply.drop = status == 0 && !issued;
+        return reply;
+    });
+    // One file reserved before, one to reserve first.
+    QVERIFY(bed.insertTask("a", bed.makeFile("a.mp4", "abc")));
+    QVERIFY(bed.insertTask("b", bed.makeFile("b.mp4", "defg"), {{"DESTFILEPATH", QString()}}));
+    LogCapture log;
+    UploadManager manager(nullptr);
+    manager.startUpload("a,b");
+    const auto failedWithReason = [&](const char *id) {
+        return bed.value(id, "STATUS").toInt() == 1 && bed.value(id, "ERRORDESC").toString() == reason;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(failedWithReason("a") && failedWithReason("b") && manager.taskCount() == 0, 10000);
+    QTRY_COMPARE(log.count(QStringLiteral("UploadManager toast: \"") + reason), 1);
+    const QJsonArray rows = manager.loadUploadingList("").value("list").toArray();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.first().toObject().value("errorDesc").toString(), reason);
+    if (waits) {
+        // Whether the platform answers is asked each period; while it answers all but the token,
+        // the token is asked for again, and the same failure is told no more.
+        QTRY_VERIFY_WITH_TIMEOUT(bed.server.requestsTo("/api/survivalNotice").size() >= 2, 10000);
+        if (status != 0)
+            QTRY_VERIFY_WITH_TIMEOUT(bed.server.requestsTo(kUploadTokenPath).size() >= 3, 10000);
+    }
+    QCOMPARE(bed.server.requestsTo("/plupload/plupload/addFile").size(), 0);
+    issued = true;
+    if (waits) {
+        QTRY_VERIFY_WITH_TIMEOUT(bed.value("a", "STATUS").toInt() == 6 && bed.value("b", "STATUS").toInt() == 6, 20000);
+        QCOMPARE(bed.platform.assembled("a"), QByteArray("abc"));
+        QCOMPARE(bed.platform.assembled("b"), QByteArray("defg"));
+        QCOMPARE(log.count(QStringLiteral("UploadManager toast: \"") + reason), 1);
+    } else {
+        // Nothing goes on by itself: the user's 开始 of one file asks again and sends it, while
+        // the other keeps its reason.
+        const int asked = bed.server.requestsTo(kUploadTokenPath).size();
+        manager.startUpload("a", true);
+        QTRY_VERIFY_WITH_TIMEOUT(bed.value("a", "STATUS").toInt() == 6, 20000);
+        QCOMPARE(bed.server.requestsTo(kUploadTokenPath).size(), asked + 1);
+        QVERIFY(failedWithReason("b"));
+        QCOMPARE(bed.server.requestsTo("/api/survivalNotice").size(), 0);
+    }
     QVERIFY(waitUntilIdle(manager));
 }
 

@@ -322,7 +322,8 @@ void TestUploadTransfer::faults_data()
     QTest::newRow("chunk time-out") << ChunkTimeout << 1 << "平台无应答,请检查网络,平台恢复后将自动继续上传";
     QTest::newRow("add-file 403") << AddFileRefused << 1 << "认证失败！";
     QTest::newRow("add-file not JSON") << AddFileNotJson << 1 << "平台暂不可用(HTTP 502),平台恢复后将自动继续上传";
-    QTest::newRow("no upload token") << NoToken << 2 << "";
+    QTest::newRow("the platform issues no upload token")
+        << NoToken << 1 << "获取大文件认证失败,不允许上传文件,请检查后端网关配置";
     QTest::newRow("unknown work mode leaves the file unsent") << UnknownWorkMode << 1 << "上传未完成";
     QTest::newRow("pause during set-up") << PauseDuringSetUp << 3 << "";
     QTest::newRow("delete during set-up") << DeleteDuringSetUp << -1 << "";
@@ -389,6 +390,7 @@ void TestUploadTransfer::faults()
         break;
     case NoToken:
         strUploadToken.clear();
+        bed.server.routeJson("GET", kUploadTokenPath, R"({"token":""})");
         break;
     case UnknownWorkMode:
         workMode = 2;
@@ -446,16 +448,7 @@ void TestUploadTransfer::faults()
     manager.startUpload(QStringLiteral("t1"));
     if (fault == StaleChunkList)
         manager.startUpload(QStringLiteral("t2"));
-    if (fault == NoToken) {
-        // Nothing is started: the task stays waiting in the list. A started one would have sent
-        // its first request and queued its reports by the time a later request is in.
-        WebNet beat;
-        QCOMPARE(requestsBesideHeartbeat(beat, bed.server), 0);
-        QVERIFY(runQueuedBefore(&manager));
-        QCOMPARE(manager.taskCount(), 1);
-    } else {
-        QVERIFY(waitUntilIdle(manager));
-    }
+    QVERIFY(waitUntilIdle(manager));
 
     if (status < 0)
         QVERIFY(!bed.value("t1", "ID").isValid());
@@ -477,7 +470,9 @@ void TestUploadTransfer::faults()
         QCOMPARE(bed.platform.registrations().size(), 0);
         break;
     case NoToken:
-        QCOMPARE(bed.server.requestCount(), bed.server.requestsTo("/api/survivalNotice").size());
+        // Asked for the token once; nothing of the file went out.
+        QCOMPARE(bed.server.requestsTo(kUploadTokenPath).size(), 1);
+        QCOMPARE(bed.server.requestCount(), 1);
         break;
     case PauseDuringSetUp:
     case DeleteDuringSetUp:

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+inline const QString kUploadTokenPath = QStringLiteral("/resourceconfigservice/api/resource/file/getSuperUploadToken");
+
 // The upload side of a test: a fresh copy of the shipped task database opened as the
 // process-wide store, the fake platform with its upload endpoints, a logged-in user, and a
 // folder for the files to upload.

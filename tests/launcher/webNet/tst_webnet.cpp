@@ -307,6 +307,12 @@ void TestWebNet::failedCompletion_data()
                                             << QStringList()
                                             << QByteArray(R"({"searchFolderResForDownFailed":[["F",true,")")
                                                    + error500 + R"("]]})";
+    // The upload token that did not come is missing, not refused: the upload side asks again.
+    QTest::newRow("22 time-out") << 22 << true << none << QVariant() << QStringList{"GetUploadToken timeout!"}
+                                 << QByteArray(R"({"GetUploadTokenFailed":[[0]],"Loopfinished":[[]]})");
+    QTest::newRow("22 error page") << 22 << false << QByteArray("<html><body>Internal Server Error</body></html>")
+                                   << QVariant() << QStringList()
+                                   << QByteArray(R"({"GetUploadTokenFailed":[[500]],"Loopfinished":[[]]})");
     QTest::newRow("23 time-out: dispatch first, then the answer without a destination")
         << 23 << true << none << QVariant("f1") << QStringList{"httpFinished reply is null", "ReadUploadPath timeout!"}
         << QByteArray(R"({"ReadFolderPathFinished":[[{"taskId":"f1","platformUnreachable":true}]]})");

@@ -193,6 +193,13 @@ void TestWebNetDispatch::kinds_data()
                                           << QStringList();
     QTest::newRow("20 no storage") << 20 << QByteArray(R"({"storageList":[]})") << QVariant()
                                    << QByteArray(R"({"GetFolderSpaceFinished":[[0,0,""]]})") << QStringList();
+    QTest::newRow("22 token") << 22 << QByteArray(R"({"token":"T"})") << QVariant()
+                              << QByteArray(R"({"GetUploadTokenFinished":[[]],"Loopfinished":[[]]})") << QStringList();
+    QTest::newRow("22 answered without a token") << 22 << QByteArray(R"({"code":1})") << QVariant()
+                                                 << QByteArray(R"({"GetUploadTokenFinished":[[]],"Loopfinished":[[]]})")
+                                                 << QStringList{"get UploadToken fail"};
+    QTest::newRow("22 not JSON") << 22 << QByteArray("<html>busy</html>") << QVariant()
+                                 << QByteArray(R"({"GetUploadTokenFailed":[[200]],"Loopfinished":[[]]})") << QStringList();
     QTest::newRow("23") << 23 << QByteArray(R"({"path":"p","taskId":"old"})") << QVariant("a,b")
                         << QByteArray(R"({"ReadFolderPathFinished":[[{"path":"p","taskId":"a,b"}]]})") << QStringList();
     QTest::newRow("23 not JSON") << 23 << QByteArray("xyz") << QVariant("a")

@@ -395,14 +395,20 @@ void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide_data()
     QTest::addColumn<QByteArray>("reply");
     // Whether the answer says that the platform gave none, so the tasks wait for it.
     QTest::addColumn<bool>("unreachable");
+    // The status of the gateway that answered in its place, for the user's words.
+    QTest::addColumn<int>("gatewayStatus");
 
-    QTest::newRow("time-out") << 200 << true << false << QByteArray() << true;
-    QTest::newRow("connection closed without an answer") << 200 << false << true << QByteArray() << true;
-    QTest::newRow("gateway 503") << 503 << false << false << QByteArray("<html>503 Service Unavailable</html>") << true;
-    QTest::newRow("empty reply") << 200 << false << false << QByteArray() << false;
+    QTest::newRow("time-out") << 200 << true << false << QByteArray() << true << 0;
+    QTest::newRow("connection closed without an answer") << 200 << false << true << QByteArray() << true << 0;
+    QTest::newRow("gateway 503") << 503 << false << false << QByteArray("<html>503 Service Unavailable</html>") << true
+                                 << 503;
+    QTest::newRow("gateway 502, its error page") << 502 << false << false
+                                                 << QByteArray("<html><head><title>Error report</title></head></html>")
+                                                 << true << 502;
+    QTest::newRow("empty reply") << 200 << false << false << QByteArray() << false << 0;
     QTest::newRow("error page") << 500 << false << false
-                                << QByteArray("<html><head><title>Error report</title></head></html>") << false;
-    QTest::newRow("400 null") << 200 << false << false << QByteArray("400 null") << false;
+                                << QByteArray("<html><head><title>Error report</title></head></html>") << false << 0;
+    QTest::newRow("400 null") << 200 << false << false << QByteArray("400 null") << false << 0;
 }
 
 void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide()
@@ -412,6 +418,7 @@ void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide()
     QFETCH(bool, drop);
     QFETCH(QByteArray, reply);
     QFETCH(bool, unreachable);
+    QFETCH(int, gatewayStatus);
 
     FakePlatformServer::Reply answer;
     answer.status = status;
@@ -431,6 +438,8 @@ void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide()
     QJsonObject expected{{"taskId", "f1,f2"}};
     if (unreachable)
         expected.insert("platformUnreachable", true);
+    if (gatewayStatus)
+        expected.insert("httpStatus", gatewayStatus);
     QCOMPARE(QJsonValue(recorder.emissions()),
              QJsonValue(QJsonObject{{"ReadFolderPathFinished", QJsonArray{QJsonArray{expected}}}}));
 }
