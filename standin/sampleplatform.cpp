@@ -80,7 +80,7 @@ QString SamplePlatform::importFile(const QString &path, const QString &folderId)
     return id;
 }
 
-bool SamplePlatform::start(QString *error)
+bool SamplePlatform::start(QString *error, quint16 port)
 {
     if (!SampleLibrary::ensure(m_dataDir, error))
         return false;
@@ -102,7 +102,7 @@ bool SamplePlatform::start(QString *error)
     connect(&m_uploadSweep, &QTimer::timeout, this, &SamplePlatform::removeAbandonedUploads);
     m_uploadSweep.start();
     addRoutes();
-    if (!m_server.start()) {
+    if (!m_server.start(port)) {
         *error = QStringLiteral("cannot listen on 127.0.0.1");
         return false;
     }

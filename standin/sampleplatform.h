@@ -22,8 +22,10 @@ class SamplePlatform : public QObject
 public:
     explicit SamplePlatform(const QString &dataDir, QObject *parent = nullptr);
 
-    // Creates the library when needed, loads it and listens on 127.0.0.1 with a free port.
-    bool start(QString *error);
+    // Creates the library when needed, loads it and listens on 127.0.0.1 with a free port, or
+    // with port when one is given (one its caller holds: a platform that comes up where a client
+    // already looks for it).
+    bool start(QString *error, quint16 port = 0);
     QString baseUrl() const { return m_server.baseUrl(); }
 
     QString tenantId() const;

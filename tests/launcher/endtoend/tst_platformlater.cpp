@@ -1,0 +1,191 @@
+#include "heldport.h"
+#include "inprocesslauncher.h"
+#include "platformoutage.h"
+#include "sampleplatform.h"
+#include "testdata.h"
+#include "upload/uploadmanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The computer comes up before its network: Launcher starts, and starts again, while nothing
+// answers at the platform's address, and the stand-in platform comes up there later. Uploads
+// made meanwhile (one before the restart, one from the import dialog and an ingest job handed
+// over by link after it) go on by themselves once it answers, and each file lands whole.
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+const QString kFolder = QStringLiteral("pub-promo");
+
+} // namespace
+
+class TestPlatformLater : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void uploadsGoOnOnceThePlatformComes();
+
+private:
+    // Starts Launcher's objects on the install tree and waits for the remembered user's login.
+    bool startLauncher();
+    // A file of the import dialog's kind, as one submission of it.
+    void submit(const QString &id, const QString &file);
+    int uploadStatus(const QString &id) const;
+    QString uploadReason(const QString &id) const;
+    QString makeFile(const QString &name, const QByteArray &data) const;
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_files;
+    QString m_tenant;
+    QString m_user;
+    std::unique_ptr<HeldPort> m_port;
+    InProcessLauncher m_launcher;
+    std::unique_ptr<SamplePlatform> m_platform;
+};
+
+void TestPlatformLater::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
+        QSKIP("gst-launch-1.0 is not installed; the sample library cannot be made");
+    QVERIFY(m_data.isValid() && m_files.isValid());
+    {
+        // The library is made once, and who its user is read from it; the platform then goes.
+        SamplePlatform made(m_data.path());
+        QString error;
+        QVERIFY2(made.start(&error), qPrintable(error));
+        m_tenant = made.tenantId();
+        m_user = made.userId();
+    }
+    // Where the platform will be: refused until it comes, and nobody else's meanwhile.
+    m_port = std::make_unique<HeldPort>(true);
+    QVERIFY(m_port->isValid());
+    QVERIFY(m_launcher.makeTree(QStringLiteral("http://127.0.0.1:%1").arg(m_port->port()), m_tenant, m_user));
+    // Whether the platform answers is asked every few tenths of a second, not every 30 s.
+    UploadManager::setRetryDelays(200, 300);
+    WebNet::setTimeoutCapForTesting(5000);
+}
+
+void TestPlatformLater::cleanupTestCase()
+{
+    m_launcher.stop();
+    m_platform.reset();
+    UploadManager::setRetryDelays(10000, 0);
+}
+
+bool TestPlatformLater::startLauncher()
+{
+    if (!m_launcher.start())
+        return false;
+    m_launcher.objects().baseSlots.splash(false);
+    return QTest::qWaitFor([&] { return loginUser && loginUser->userId == m_user; }, kTimeoutMs);
+}
+
+QString TestPlatformLater::makeFile(const QString &name, const QByteArray &data) const
+{
+    const QString path = m_files.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        return QString();
+    return path;
+}
+
+void TestPlatformLater::submit(const QString &id, const QString &file)
+{
+    const QJsonObject item{{"id", id},           {"type", 0},
+                           {"resourceId", id},   {"resourceName", QFileInfo(file).completeBaseName()},
+                           {"ccid", "视音频"},   {"fileName", QFileInfo(file).fileName()},
+                           {"filePath", file}};
+    const QJsonObject report = m_launcher.objects().uploadManager.submitUploadTask(
+        QJsonObject{{"path", "公共资源\\宣传片"}, {"fileNameRule", 1}, {"targetFolderId", kFolder},
+                    {"targetDomainType", 0}, {"totalSubmitCount", 1}, {"uploadTaskList", QJsonArray{item}}});
+    QCOMPARE(report.value("submitted").toInt(), 1);
+}
+
+int TestPlatformLater::uploadStatus(const QString &id) const
+{
+    for (const QVariantMap &row : m_launcher.tree().rows(QStringLiteral("TSK_UPLOAD"))) {
+        if (row.value(QStringLiteral("ID")).toString() == id)
+            return row.value(QStringLiteral("STATUS")).toInt();
+    }
+    return -1;
+}
+
+QString TestPlatformLater::uploadReason(const QString &id) const
+{
+    for (const QVariantMap &row : m_launcher.tree().rows(QStringLiteral("TSK_UPLOAD"))) {
+        if (row.value(QStringLiteral("ID")).toString() == id)
+            return row.value(QStringLiteral("ERRORDESC")).toString();
+    }
+    return QString();
+}
+
+void TestPlatformLater::uploadsGoOnOnceThePlatformComes()
+{
+    const QString promise = PlatformOutage::returnPromise(QStringLiteral("上传"));
+    const auto waitsForThePlatform = [&](const QString &id) {
+        return uploadStatus(id) == 1 && uploadReason(id).endsWith(promise);
+    };
+
+    // Before the restart: an upload that fails for want of the platform, with its promise.
+    const QByteArray before = generatedData(3 * 1024 * 1024 + 17, 11);
+    const QString beforeFile = makeFile(QStringLiteral("before.mp4"), before);
+    QVERIFY(startLauncher());
+    submit(QStringLiteral("up-before"), beforeFile);
+    QTRY_VERIFY_WITH_TIMEOUT(waitsForThePlatform(QStringLiteral("up-before")), kTimeoutMs);
+    m_launcher.stop();
+
+    // After it, still without the platform: a new upload and an ingest job by link.
+    QVERIFY(startLauncher());
+    const QByteArray fresh = generatedData(6 * 1024 * 1024 + 5, 12);
+    submit(QStringLiteral("up-new"), makeFile(QStringLiteral("new.mp4"), fresh));
+    const QByteArray ingested = generatedData(1024 * 1024 + 3, 13);
+    const QString ingestFile = makeFile(QStringLiteral("ingest.mp4"), ingested);
+    const QString xml = m_files.filePath(QStringLiteral("ingest.xml"));
+    {
+        QFile out(xml);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral(
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><MetaData><Object ObjectID=\"up-ingest\" "
+                      "ObjectName=\"交来的片段\" Type=\"0\" InPoint=\"0\" OutPoint=\"0\" Duration=\"0\"/>"
+                      "<source>Launcher</source><folderId>%2</folderId><domainType>0</domainType>"
+                      "<taskInfo><![CDATA[<TASK><FILES><INGESTFILE enumFileType=\"0\" strFileName=\"ingest.mp4\" "
+                      "strLocalFullFileName=\"%1\"/></FILES></TASK>]]></taskInfo></MetaData></Root>")
+                      .arg(ingestFile, kFolder)
+                      .toUtf8());
+    }
+    m_launcher.objects().baseSlots.handOverMessage(
+        QStringLiteral("ekolt://transfertask/ingest?xmlPath=%1&taskID=up-ingest&taskName=ingest&userID=%2"
+                       "&tenantID=%3&userName=sample")
+            .arg(xml, m_user, m_tenant));
+    QTRY_VERIFY_WITH_TIMEOUT(waitsForThePlatform(QStringLiteral("up-new")) && waitsForThePlatform(QStringLiteral("up-ingest")),
+                             kTimeoutMs);
+    QCOMPARE(uploadStatus(QStringLiteral("up-before")), 1);
+
+    // The platform comes where Launcher looks for it.
+    QStringList seen;
+    m_platform = std::make_unique<SamplePlatform>(m_data.path());
+    connect(m_platform.get(), &SamplePlatform::requestSeen, this, [&](const QString &line) { seen << line; });
+    QString error;
+    QVERIFY2(m_platform->start(&error, m_port->port()), qPrintable(error));
+    for (const QString &id : {QStringLiteral("up-before"), QStringLiteral("up-new"), QStringLiteral("up-ingest")})
+        QTRY_VERIFY2_WITH_TIMEOUT(uploadStatus(id) == 6, qPrintable(id + ": " + uploadReason(id)), kTimeoutMs);
+    QVERIFY(seen.contains(QStringLiteral("GET /resourceconfigservice/api/resource/file/getSuperUploadToken")));
+    QVERIFY(fileContent(m_data.filePath(QStringLiteral("media/up-before/before.mp4"))) == before);
+    QVERIFY(fileContent(m_data.filePath(QStringLiteral("media/up-new/new.mp4"))) == fresh);
+    QVERIFY(fileContent(m_data.filePath(QStringLiteral("media/up-ingest/ingest.mp4"))) == ingested);
+    QTRY_COMPARE_WITH_TIMEOUT(m_launcher.objects().uploadManager.taskCount(), 0, kTimeoutMs);
+}
+
+QTEST_MAIN(TestPlatformLater)
+#include "tst_platformlater.moc"
