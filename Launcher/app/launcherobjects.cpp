@@ -8,6 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -24,6 +27,48 @@ void setContextProperty(QQmlApplicationEngine *engine, const QString &name, QObj
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
     engine->rootContext()->setContextProperty(name, object);
 }
+
+// A file dialog's list with the modification dates written as the client writes dates, in
+// place of the machine's locale. Sorting stays with the file system model, by the date itself.
+class ClientDatesProxy : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        // The file system model's fourth column is the modification date.
+        if (index.column() == 3 && role == Qt::DisplayRole) {
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
+                return files->lastModified(mapToSource(index)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Gives each of Qt's own file dialogs the proxy above as it first shows. The QML file dialogs
+// build theirs out of reach, so the application's events are where they are found.
+class QtFileDialogDates : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *dialog = qobject_cast<QFileDialog *>(watched);
+            if (dialog && !dialog->proxyModel()) {
+                auto *proxy = new ClientDatesProxy(dialog);
+                dialog->setProxyModel(proxy);
+                // A dialog the platform draws has no list of Qt's to take it.
+                if (dialog->proxyModel() != proxy)
+                    delete proxy;
+            }
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -50,6 +95,9 @@ void freeSharedObjects()
 
 void installQtTranslations(QCoreApplication *application)
 {
+    if (!application->findChild<QtFileDialogDates *>(QString(), Qt::FindDirectChildrenOnly))
+        application->installEventFilter(new QtFileDialogDates(application));
+
     // "qt" names Qt's catalogue of catalogues: its base texts (the widgets' dialogs among them),
     // its multimedia texts and the rest.
     const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
@@ -96,3 +144,5 @@ LauncherObjects::LauncherObjects(QApplication *application, QQmlApplicationEngin
     setContextProperty(engine, QStringLiteral("DownloadManager"), &downloadManager);
     setContextProperty(engine, QStringLiteral("BaseSlotsClass"), &baseSlots);
 }
+
+#include "launcherobjects.moc"
