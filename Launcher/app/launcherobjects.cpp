@@ -10,13 +10,16 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QStyle>
 #include <QTranslator>
+#include <QTreeView>
 
 namespace {
 
@@ -28,6 +31,10 @@ void setContextProperty(QQmlApplicationEngine *engine, const QString &name, QObj
     engine->rootContext()->setContextProperty(name, object);
 }
 
+const QString kClientDateForm = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+// The file system model's fourth column is the modification date.
+constexpr int kDateColumn = 3;
+
 // A file dialog's list with the modification dates written as the client writes dates, in
 // place of the machine's locale. Sorting stays with the file system model, by the date itself.
 class ClientDatesProxy : public QIdentityProxyModel
@@ -37,10 +44,9 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        // The file system model's fourth column is the modification date.
-        if (index.column() == 3 && role == Qt::DisplayRole) {
+        if (index.column() == kDateColumn && role == Qt::DisplayRole) {
             if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
-                return files->lastModified(mapToSource(index)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                return files->lastModified(mapToSource(index)).toString(kClientDateForm);
         }
         return QIdentityProxyModel::data(index, role);
     }
@@ -64,9 +70,27 @@ public:
                 // A dialog the platform draws has no list of Qt's to take it.
                 if (dialog->proxyModel() != proxy)
                     delete proxy;
+                else
+                    widenDateColumn(dialog);
             }
         }
         return false;
+    }
+
+private:
+    // The client's dates are longer than the locale's short ones: the details list gives them
+    // room to show whole, or keeps the width the user gave the column before.
+    static void widenDateColumn(QFileDialog *dialog)
+    {
+        auto *details = dialog->findChild<QTreeView *>();
+        if (!details)
+            return;
+        const QString sample = QDateTime(QDate(2000, 12, 28), QTime(20, 8, 8)).toString(kClientDateForm);
+        const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+        const int wanted = details->fontMetrics().horizontalAdvance(sample) + 2 * margins;
+        QHeaderView *header = details->header();
+        if (header->sectionSize(kDateColumn) < wanted)
+            header->resizeSection(kDateColumn, wanted);
     }
 };
 

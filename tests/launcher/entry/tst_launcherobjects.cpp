@@ -308,6 +308,10 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
     };
     QCOMPARE(listed->headerData(3, Qt::Horizontal).toString(), QStringLiteral("修改日期"));
     QTRY_COMPARE(shownDate(QStringLiteral("sub")), writtenDate(QStringLiteral("sub")));
+    // Whole, not cut short.
+    const int needed = static_cast<QAbstractItemView *>(details)->sizeHintForColumn(3);
+    QVERIFY2(details->header()->sectionSize(3) >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(details->header()->sectionSize(3)).arg(needed)));
     if (choice == QLatin1String("selectFolder"))
         return;
     QTRY_COMPARE(shownDate(files.at(0).first), QStringLiteral("2021-11-20 17:08:09"));
