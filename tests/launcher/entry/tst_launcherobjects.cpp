@@ -263,6 +263,7 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
     QVERIFY2(chooser, qPrintable(component.errorString()));
     chooser->setProperty(qPrintable(choice), true);
     QVERIFY(QMetaObject::invokeMethod(chooser.data(), "open"));
+    // Qt's dialog follows a folder given once it is open, as when the user goes there.
     chooser->setProperty("folder", QUrl::fromLocalFile(folder.path()));
     QFileDialog *dialog = nullptr;
     QTRY_VERIFY([&] {
