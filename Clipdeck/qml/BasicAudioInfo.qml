@@ -12,7 +12,7 @@ BasicInfoBase {
     InfoField { objectName: "ccidFieldObjName"; y: page.rowTop2; label: "资源类型:"; value: page.field("ccid") }
     InfoField {
         objectName: "sizeFieldObjName"; y: page.rowTop2; rightColumn: true; label: "资源大小:"
-        value: Util.formatFileSize(page.mainAppid && page.mainAppid.mResInfo ? page.mainAppid.mResInfo.usedSpace : 0)
+        value: page.size()
     }
     InfoField { objectName: "formatFieldObjName"; y: page.rowTop3; label: "文件格式:"; value: page.fileFormat("音频编码格式") }
     InfoField { objectName: "durationFieldObjName"; y: page.rowTop3; rightColumn: true; label: "时间长度:"; value: page.field("timeCode") }

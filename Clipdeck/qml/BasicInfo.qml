@@ -1,6 +1,5 @@
 import QtQuick
 import "component"
-import "js/util.js" as Util
 
 // The basic information of a video: name; type and quality; size and file format; creation
 // time and duration; the description.
@@ -8,8 +7,9 @@ BasicInfoBase {
     id: page
 
     function hdFlagType() {
-        var flag = mainAppid && mainAppid.mResInfo ? mainAppid.mResInfo.hdFlag : undefined
-        switch (flag) {
+        if (!resourceKnown)
+            return ""
+        switch (mainAppid.mResInfo.hdFlag) {
         case 1: return "高清"
         case 2: return "4K"
         case 3: return "8K"
@@ -21,7 +21,7 @@ BasicInfoBase {
     InfoField { objectName: "hdFieldObjName"; y: page.rowTop2; rightColumn: true; label: "画质:"; value: page.hdFlagType() }
     InfoField {
         objectName: "sizeFieldObjName"; y: page.rowTop3; label: "资源大小:"
-        value: Util.formatFileSize(page.mainAppid && page.mainAppid.mResInfo ? page.mainAppid.mResInfo.usedSpace : 0)
+        value: page.size()
     }
     InfoField { objectName: "formatFieldObjName"; y: page.rowTop3; rightColumn: true; label: "文件格式:"; value: page.fileFormat("文件格式") }
     InfoField { objectName: "createdFieldObjName"; y: page.rowTop4; label: "创建时间:"; value: page.field("created") }

@@ -8,12 +8,18 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QStyle>
 #include <QTranslator>
+#include <QTreeView>
 
 namespace {
 
@@ -24,6 +30,69 @@ void setContextProperty(QQmlApplicationEngine *engine, const QString &name, QObj
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
     engine->rootContext()->setContextProperty(name, object);
 }
+
+const QString kClientDateForm = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+// The file system model's fourth column is the modification date.
+constexpr int kDateColumn = 3;
+
+// A file dialog's list with the modification dates written as the client writes dates, in
+// place of the machine's locale. Sorting stays with the file system model, by the date itself.
+class ClientDatesProxy : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.column() == kDateColumn && role == Qt::DisplayRole) {
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
+                return files->lastModified(mapToSource(index)).toString(kClientDateForm);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Gives each of Qt's own file dialogs the proxy above as it first shows. The QML file dialogs
+// build theirs out of reach, so the application's events are where they are found.
+class QtFileDialogDates : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *dialog = qobject_cast<QFileDialog *>(watched);
+            if (dialog && !dialog->proxyModel()) {
+                auto *proxy = new ClientDatesProxy(dialog);
+                dialog->setProxyModel(proxy);
+                // A dialog the platform draws has no list of Qt's to take it.
+                if (dialog->proxyModel() != proxy)
+                    delete proxy;
+                else
+                    widenDateColumn(dialog);
+            }
+        }
+        return false;
+    }
+
+private:
+    // The client's dates are longer than the locale's short ones: the details list gives them
+    // room to show whole, or keeps the width the user gave the column before.
+    static void widenDateColumn(QFileDialog *dialog)
+    {
+        auto *details = dialog->findChild<QTreeView *>();
+        if (!details)
+            return;
+        const QString sample = QDateTime(QDate(2000, 12, 28), QTime(20, 8, 8)).toString(kClientDateForm);
+        const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+        const int wanted = details->fontMetrics().horizontalAdvance(sample) + 2 * margins;
+        QHeaderView *header = details->header();
+        if (header->sectionSize(kDateColumn) < wanted)
+            header->resizeSection(kDateColumn, wanted);
+    }
+};
 
 } // namespace
 
@@ -50,6 +119,9 @@ void freeSharedObjects()
 
 void installQtTranslations(QCoreApplication *application)
 {
+    if (!application->findChild<QtFileDialogDates *>(QString(), Qt::FindDirectChildrenOnly))
+        application->installEventFilter(new QtFileDialogDates(application));
+
     // "qt" names Qt's catalogue of catalogues: its base texts (the widgets' dialogs among them),
     // its multimedia texts and the rest.
     const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
@@ -96,3 +168,5 @@ LauncherObjects::LauncherObjects(QApplication *application, QQmlApplicationEngin
     setContextProperty(engine, QStringLiteral("DownloadManager"), &downloadManager);
     setContextProperty(engine, QStringLiteral("BaseSlotsClass"), &baseSlots);
 }
+
+#include "launcherobjects.moc"

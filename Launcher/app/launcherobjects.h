@@ -17,8 +17,8 @@ class SingleInstance;
 void registerLauncherQmlTypes();
 
 // Qt's own texts, the labels and buttons of its dialogs among them, in the client's language:
-// the client speaks Chinese, whatever the machine's locale. Called once the application object
-// exists, before any window.
+// the client speaks Chinese, whatever the machine's locale; its file dialogs write dates as the
+// client's lists do. Called once the application object exists, before any window.
 void installQtTranslations(QCoreApplication *application);
 
 // Frees the process-wide request object, result list, database and login record and sets their

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import "../js/util.js" as Util
 
 // What the three basic-information pages share: the name, the description area that becomes
 // writable in edit mode and is saved when the edit button ends edit mode, and the layout of the
@@ -31,12 +32,20 @@ Rectangle {
     clip: true
     color: config.backgroundColor
 
+    // The resource detail object has come: until then every field is empty.
+    readonly property bool resourceKnown: !!(mainAppid && mainAppid.mResInfo)
+
     // A field of the resource detail object as text; "" when it is missing.
     function field(name) {
         var info = mainAppid ? mainAppid.mResInfo : undefined
         if (!info || info[name] === undefined || info[name] === null)
             return ""
         return String(info[name])
+    }
+
+    // The size in bytes as the script library writes sizes ("0k" for a resource without one).
+    function size() {
+        return resourceKnown ? Util.formatFileSize(mainAppid.mResInfo.usedSpace) : ""
     }
 
     function attribute(attributeId) {

@@ -6,9 +6,10 @@ import "../comps"
 import "../treeView"
 
 // A target-folder tab of the move and copy dialogs: the folders of one domain under its root,
-// loaded level by level without waiting, and a name filter over the levels loaded so far. The
-// line under the tree tells the levels on their way, or why one did not come. The folder last
-// clicked is kept for the dialog's lifetime.
+// loaded level by level without waiting, and a name filter over the levels loaded so far, which
+// finds again as each level comes; "暂无数据" only once nothing is on its way. The line under
+// the tree tells the levels on their way, or why one did not come. The folder last clicked is
+// kept for the dialog's lifetime.
 Item {
     id: tab
 
@@ -30,6 +31,8 @@ Item {
     property int treeBuilds: 0
     // The root item of the tree built last without a search.
     property var shownRoot: null
+    // The last search found no folder among the levels loaded.
+    property bool foundNothing: false
     readonly property alias listings: listings
     readonly property var qresModel: QresModel.model()
     readonly property var config: G.root ? G.root.config : null
@@ -40,8 +43,7 @@ Item {
     function addRoot(label) {
         ++treeBuilds
         tree.resetListMode()
-        tree.visible = true
-        emptyNotice.visible = false
+        foundNothing = false
         var root = tree.createItemWithIdAndHasChild(rootId, rootType, label, true, tree.rootItem)
         root.setExpanded(true)
         return root
@@ -54,6 +56,7 @@ Item {
         loaded = false
         nodeList = []
         shownRoot = null
+        foundNothing = false
         tree.resetListMode()
     }
 
@@ -104,7 +107,13 @@ Item {
             var node = Util.findNodeById(nodeList, item.itemID)
             if (node)
                 node.children = nodes
-            if (built !== treeBuilds || item.subNodes.length > 0)
+            if (built !== treeBuilds) {
+                // A search meanwhile: it looks again, the new level included.
+                if (searchField.text !== "")
+                    search(searchField.text)
+                return
+            }
+            if (item.subNodes.length > 0)
                 return
             for (var i = 0; i < nodes.length; ++i) {
                 var type = expansionTakesNodeType && nodes[i].domainType !== undefined ? nodes[i].domainType : itemType
@@ -135,10 +144,7 @@ Item {
         var found = qresModel.findNodeWithPathByName(nodeList || [], text)
         for (var i = 0; i < found.length; ++i)
             addFound(found[i], root)
-        if (found.length === 0) {
-            emptyNotice.visible = true
-            tree.visible = false
-        }
+        foundNothing = found.length === 0
     }
 
     DialogTextField {
@@ -159,7 +165,8 @@ Item {
         id: emptyNotice
         objectName: "domainEmptyNotice"
         anchors.centerIn: parent
-        visible: false
+        // A level on its way may still bring what is searched for.
+        visible: tab.foundNothing && listings.onTheirWay === 0
         text: "暂无数据"
         font.family: "微软雅黑"
         font.pixelSize: 14
@@ -190,6 +197,7 @@ Item {
     TreeWidget {
         id: tree
         objectName: "domainTree"
+        visible: !emptyNotice.visible
         anchors.top: searchField.bottom
         anchors.topMargin: 8
         anchors.left: parent.left

@@ -256,6 +256,57 @@ TestCase {
             compare(findChild(page, "hdFieldObjName"), null)
     }
 
+    function test_basicEmptyBeforeTheFirstResource_data() {
+        return faultRows()
+    }
+    // Until the first resource has come, while it loads and after its load failed, the basic
+    // page shows no value at all; once it comes, every field shows it.
+    function test_basicEmptyBeforeTheFirstResource(data) {
+        var getPath = "/resourcemanagerservice/api/resource/get"
+        viewer = TestSupport.openViewer(launch)
+        verify(viewer)
+        TestSupport.setRequestTimeout(1500)
+        TestSupport.setFault(getPath, data.fault, 1)
+        if (data.fault === "stall")
+            ignoreWarning(/^request timed out:/)
+        ignoreWarning("loadResourceDetail failed: " + data.reason)
+        var page = item("basicInfoObjName")
+        var fields = ["nameFieldObjName", "ccidFieldObjName", "hdFieldObjName", "sizeFieldObjName",
+                      "formatFieldObjName", "createdFieldObjName", "durationFieldObjName"]
+        function shown() {
+            var values = {}
+            fields.forEach(function(name) { values[name] = item("valueObjName", item(name, page)).text })
+            values.description = item("descriptionObjName", page).text
+            return values
+        }
+        var empty = shown()
+        for (var name in empty)
+            compare(empty[name], "", name)
+
+        var whileLoading = null
+        if (data.fault === "stall")
+            whenSent(getPath, function() { whileLoading = shown() })
+        TestSupport.loadResourceDetail()
+        compare(viewer.loadFailure, data.reason)
+        if (data.fault === "stall")
+            compare(whileLoading, empty)
+        compare(shown(), empty)
+
+        var info = describedVideo("晚间新闻")
+        info.hdFlag = 1
+        info.usedSpace = 1536
+        info.ccid = "节目"
+        info.created = "2026-01-02 03:04:05"
+        info.metadata.push({"attributeId": "文件格式", "value": "MXF"})
+        TestSupport.setPlatformResource(info)
+        mouseClick(item("loadRetryObjName"))
+        tryVerify(function() { return viewer.resourceShown }, 5000, "the resource did not load")
+        compare(shown(), {"nameFieldObjName": "晚间新闻", "ccidFieldObjName": "节目", "hdFieldObjName": "高清",
+                          "sizeFieldObjName": "1.50K", "formatFieldObjName": "MXF",
+                          "createdFieldObjName": "2026-01-02 03:04:05", "durationFieldObjName": "00:01:40:00",
+                          "description": "desc"})
+    }
+
     function describedVideo(title) {
         var info = resource("video")
         info.metadata = [{"attributeId": "正题名", "value": title}, {"attributeId": "描述", "value": "desc"}]

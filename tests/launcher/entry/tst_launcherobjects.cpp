@@ -10,13 +10,16 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QTemporaryDir>
 #include <QTranslator>
+#include <QTreeView>
 #include <QtTest>
 
 // The six long-lived objects as the QML interface sees them, and the hand-over routing.
@@ -227,12 +230,25 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese_data()
 }
 
 // The file chooser the client opens (Qt's own, for files or a folder) labels its fields and
-// buttons in Chinese, as the client speaks.
+// buttons in Chinese, as the client speaks, and writes the modification dates as the client's
+// lists write dates, whatever the machine's locale; sorting by date still goes by the date.
 void TestLauncherObjects::qtFileChooserSpeaksChinese()
 {
     QFETCH(QString, choice);
     QFETCH(QString, name);
     QFETCH(QString, accept);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    // Named against their dates, so that an order by name is not one by date.
+    const QList<QPair<QString, QDateTime>> files = {
+        {QStringLiteral("a-newer.txt"), QDateTime(QDate(2021, 11, 20), QTime(17, 8, 9))},
+        {QStringLiteral("b-older.txt"), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6))}};
+    for (const auto &file : files) {
+        QFile written(folder.filePath(file.first));
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        QVERIFY(written.setFileTime(file.second, QFileDevice::FileModificationTime));
+    }
     installQtTranslations(qApp);
     const auto removeTranslators = qScopeGuard([] {
         for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
@@ -247,6 +263,8 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
     QVERIFY2(chooser, qPrintable(component.errorString()));
     chooser->setProperty(qPrintable(choice), true);
     QVERIFY(QMetaObject::invokeMethod(chooser.data(), "open"));
+    // Qt's dialog follows a folder given once it is open, as when the user goes there.
+    chooser->setProperty("folder", QUrl::fromLocalFile(folder.path()));
     QFileDialog *dialog = nullptr;
     QTRY_VERIFY([&] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -271,6 +289,44 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
         shownButtons << button->text();
     shownButtons.sort();
     QCOMPARE(shownButtons, (QStringList{QStringLiteral("取消"), accept}));
+
+    // The details list: each entry's date as the client writes dates.
+    auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    QAbstractItemModel *listed = details->model();
+    const auto shownRows = [&] {
+        QMap<QString, int> rows;
+        const QModelIndex root = details->rootIndex();
+        for (int row = 0; row < listed->rowCount(root); ++row)
+            rows.insert(listed->index(row, 0, root).data().toString(), row);
+        return rows;
+    };
+    const auto shownDate = [&](const QString &entry) {
+        return listed->index(shownRows().value(entry, -1), 3, details->rootIndex()).data().toString();
+    };
+    const auto writtenDate = [&](const QString &entry) {
+        return QFileInfo(folder.filePath(entry)).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    };
+    QCOMPARE(listed->headerData(3, Qt::Horizontal).toString(), QStringLiteral("修改日期"));
+    QTRY_COMPARE(shownDate(QStringLiteral("sub")), writtenDate(QStringLiteral("sub")));
+    // Whole, not cut short.
+    const int needed = static_cast<QAbstractItemView *>(details)->sizeHintForColumn(3);
+    QVERIFY2(details->header()->sectionSize(3) >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(details->header()->sectionSize(3)).arg(needed)));
+    if (choice == QLatin1String("selectFolder"))
+        return;
+    QTRY_COMPARE(shownDate(files.at(0).first), QStringLiteral("2021-11-20 17:08:09"));
+    QCOMPARE(shownDate(files.at(1).first), QStringLiteral("2001-02-03 04:05:06"));
+
+    // Clicks on the date column's header order the files by their dates, one way and the other.
+    QHeaderView *header = details->header();
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, header->height() / 2));
+        QCOMPARE(header->sortIndicatorSection(), 3);
+        const bool newestFirst = header->sortIndicatorOrder() == Qt::DescendingOrder;
+        QTRY_COMPARE(shownRows().value(files.at(0).first) < shownRows().value(files.at(1).first), newestFirst);
+    }
 }
 
 QTEST_MAIN(TestLauncherObjects)

@@ -318,6 +318,58 @@ DialogTestCase {
         verify(!state.visible)
     }
 
+    function test_searchWhileFoldersLoad_data() {
+        var failed = "文件夹加载失败：平台无应答。请点击“刷新”重试"
+        return [
+            { tag: "first level comes, nothing fits", expand: false, answer: "late", typed: "x", labels: [],
+              state: "" },
+            { tag: "first level comes, a folder fits", expand: false, answer: "late", typed: "st",
+              labels: ["个人根目录", "stock"], state: "" },
+            { tag: "first level never comes", expand: false, answer: "none", typed: "x", labels: [], state: failed },
+            { tag: "expanded level comes, a folder in it fits", expand: true, answer: "late", typed: "clips",
+              labels: ["个人根目录", "stock", "interview clips"], state: "" },
+        ]
+    }
+
+    // Text typed in 搜索目录 while folders load finds nothing yet: the tree waits for them, with
+    // no "暂无数据" until the load has ended, and then shows what fits of what came.
+    function test_searchWhileFoldersLoad(data) {
+        var levels = {
+            "_PERSON_DOMAIN_": [{ "id": "p1", "name": "stock", "hasChildren": true, "domainType": 2 }],
+            "p1": [{ "id": "p2", "name": "interview clips", "hasChildren": false, "domainType": 2 }]
+        }
+        function answer(parent) { return { "containerList": [{ "children": levels[parent] }] } }
+        var held = data.answer === "none" ? { stall: true } : { delay: 1500 }
+        TestShell.capRequestTimeouts(data.answer === "none" ? 1500 : 10000)
+        var heldParent = data.expand ? "p1" : "_PERSON_DOMAIN_"
+        held.body = answer(heldParent)
+        held.when = "\"" + heldParent + "\""
+        FakePlatform.replyWith("POST", childrenPath, held)
+        if (data.expand)
+            FakePlatform.reply("POST", childrenPath, answer("_PERSON_DOMAIN_"), "\"_PERSON_DOMAIN_\"")
+        dialog.openDialog(false, true, items)
+        shown(dialog)
+        var person = dialog.tabs[0]
+        var state = named(person, "domainListingState")
+        if (data.expand)
+            mouseClick(findChild(row(person, "_PERSON_DOMAIN_/p1"), "treeWidgetIndicator"))
+
+        mouseClick(person.searchField)
+        typeText(data.typed)
+        compare(person.searchField.text, data.typed)
+        compare(state.text, "正在加载文件夹…")
+        verify(!person.emptyNotice.visible)
+        verify(person.tree.visible)
+
+        tryCompare(state, "text", data.state, 5000)
+        compare(person.emptyNotice.visible, data.labels.length === 0)
+        compare(person.tree.visible, data.labels.length > 0)
+        if (data.labels.length > 0) {
+            row(person, data.expand ? "_PERSON_DOMAIN_/p1/p2" : "_PERSON_DOMAIN_/p1")
+            compare(rowLabels(person), data.labels)
+        }
+    }
+
     function test_closesOnClickOutside() {
         openMoveCopy(false, true)
         mouseClick(window.contentItem, 3, 3)
