@@ -446,21 +446,21 @@ void TestRunScript::restartedLauncherIsWatched_data()
     QTest::addColumn<QString>("shown"); // a line of the end shown after told
     const QString ownLog = QStringLiteral("planted own log line of restartLauncher");
     const QString saysAtOnce = QStringLiteral("planted restart failure");
-    QTest::newRow("is killed") << QByteArray("kill") << false << 137 << "Launcher ended with status 137 (SIGKILL);"
-                               << ownLog;
-    QTest::newRow("ends with status 3") << QByteArray("3") << false << 3 << "Launcher ended with status 3;" << ownLog;
+    const QString restarted = QStringLiteral("the Launcher that 注销 restarted into ended with ");
+    QTest::newRow("is killed") << QByteArray("kill") << false << 137 << restarted + "status 137 (SIGKILL);" << ownLog;
+    QTest::newRow("ends with status 3") << QByteArray("3") << false << 3 << restarted + "status 3;" << ownLog;
     QTest::newRow("ends well") << QByteArray("") << false << 0 << QString() << QString();
     QTest::newRow("Ctrl+C") << QByteArray() << false << 130 << QString() << QString();
-    QTest::newRow("ends with status 3 at once") << QByteArray("3") << true << 3 << "Launcher ended with status 3;"
+    QTest::newRow("ends with status 3 at once") << QByteArray("3") << true << 3 << restarted + "status 3;"
                                                 << saysAtOnce;
-    QTest::newRow("ends with status 5 at once") << QByteArray("5") << true << 5 << "Launcher ended with status 5;"
+    QTest::newRow("ends with status 5 at once") << QByteArray("5") << true << 5 << restarted + "status 5;"
                                                 << saysAtOnce;
 }
 
 // A Launcher that the trial's Launcher restarts into (after a logout) is watched as the first one
-// is: its failure is told with its status and the end of its own log (of its console output when
-// it could not start), the script ends with its status, also when the first one ends after it,
-// and Ctrl+C ends it.
+// is: its failure is told, as the restarted one's, with its status and the end of its own log (of
+// its console output when it could not start), the script ends with its status, also when the
+// first one ends after it, and Ctrl+C ends it.
 void TestRunScript::restartedLauncherIsWatched()
 {
     QFETCH(QByteArray, end);
@@ -495,7 +495,9 @@ void TestRunScript::restartedLauncherIsWatched()
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == status, qPrintable(QString::number(run.exitCode()) + QLatin1Char('\n') + terminal));
     QVERIFY(processEnded(restarted));
-    QVERIFY2(!terminal.contains(QStringLiteral("Launcher ended")) || !told.isEmpty(), qPrintable(terminal));
+    const bool endTold = terminal.contains(QStringLiteral("Launcher ended"))
+                         || terminal.contains(QStringLiteral("restarted into ended"));
+    QVERIFY2(!endTold || !told.isEmpty(), qPrintable(terminal));
     if (!told.isEmpty()) {
         QVERIFY2(terminal.contains(told), qPrintable(terminal));
         QVERIFY2(terminal.section(told, 1).contains(shown), qPrintable(terminal));
