@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,7 +74,7 @@ public:
                                "echo $$ > \"$STANDIN_ARGS.pid\"\n"
                                "echo \"args $*\" > \"$STANDIN_ARGS\"\n"
                                "printf 'url http://127.0.0.1:9\\ntenant sample-org\\nuser sample sample\\n"
-                               "password pw\\nready\\n'\n"
+                               "display-name 示例用户\\npassword pw\\nready\\n'\n"
                                "echo 'request GET /planted/ordinary/request'\n"
                                "echo 'standin-platform: planted platform error'\n"
                                "while [ ! -e \"$PLATFORM_END\" ]; do sleep 0.1; done\n"
@@ -254,6 +256,7 @@ private slots:
     void launcherFailureIsTold();
     void restartedLauncherIsWatched_data();
     void restartedLauncherIsWatched();
+    void rememberedLoginNamesTheUserAsThePortal();
     void secondRunTouchesNothing();
     void sampleLibraryNoteOnlyWhenMade_data();
     void sampleLibraryNoteOnlyWhenMade();
@@ -503,6 +506,34 @@ void TestRunScript::restartedLauncherIsWatched()
         QVERIFY2(terminal.section(told, 1).contains(shown), qPrintable(terminal));
     }
     QVERIFY2(!showsScriptInsides(terminal), qPrintable(terminal));
+}
+
+// The automatic login that the script remembers names the sample user by the display name that a
+// login through the portal page shows; the terminal gives the login name the portal page asks for.
+void TestRunScript::rememberedLoginNamesTheUserAsThePortal()
+{
+    FakeBuild build;
+    QVERIFY(build.ok());
+    ScriptRun run(build.environment());
+    QVERIFY(run.waitForStarted(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(build.pidIn(QStringLiteral("launcher-end.pid")) > 0, kWaitMs);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("remembered"));
+        db.setDatabaseName(build.databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(QStringLiteral("select USERID, USERNAME, AUTOLOGIN from CAM_LOGIN"), db);
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("sample"));
+        QCOMPARE(query.value(1).toString(), QStringLiteral("示例用户"));
+        QCOMPARE(query.value(2).toString(), QStringLiteral("1"));
+        QVERIFY(!query.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("remembered"));
+    QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
+    QVERIFY(run.waitForFinished(kWaitMs));
+    QCOMPARE(run.exitCode(), 0);
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("sample user: sample, password pw")), qPrintable(out));
 }
 
 // A second scripts/run on the same build folder says that the trial runs already and ends: it
