@@ -8,10 +8,11 @@
 // --import moves FILE into the library's public folder 新闻素材 as a new resource and prints
 // "imported <id> <file>"; --rate paces each download and each upload chunk to MIB MiB a second
 // (both for the benchmark scripts).
-// Prints "url <address>", "tenant <id>", "user <id> <name>" (and, with --show-login, "password
-// <text>" of the sample user's portal login), then "ready"; after that one "request <METHOD>
-// <path>" line per request it answers. Ends on SIGINT or SIGTERM, or when its input closes when
-// started with --until-eof.
+// Prints "url <address>", "tenant <id>", "user <id> <login name>", "display-name <name>" (the
+// sample user's name as the portal's current-user query gives it, for the client to show) and,
+// with --show-login, "password <text>" of the sample user's portal login, then "ready"; after
+// that one "request <METHOD> <path>" line per request it answers. Ends on SIGINT or SIGTERM, or
+// when its input closes when started with --until-eof.
 
 #include "sampleplatform.h"
 
@@ -60,7 +61,8 @@ int main(int argc, char *argv[])
     }
     out << "url " << platform.baseUrl() << '\n'
         << "tenant " << platform.tenantId() << '\n'
-        << "user " << platform.userId() << ' ' << platform.userName() << '\n';
+        << "user " << platform.userId() << ' ' << platform.userName() << '\n'
+        << "display-name " << platform.trueName() << '\n';
     for (const QString &file : parser.values(importOption)) {
         const QString id = platform.importFile(file, QStringLiteral("pub-news"));
         if (id.isEmpty()) {

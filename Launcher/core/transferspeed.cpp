@@ -1,5 +1,9 @@
 #include "transferspeed.h"
 
+#include <QElapsedTimer>
+
+#include <utility>
+
 QString transferSpeedText(double bytesPerSecond)
 {
     const double x = qMax(0.0, bytesPerSecond);
@@ -10,25 +14,45 @@ QString transferSpeedText(double bytesPerSecond)
     return QString::number(x / 1048576, 'f', 1) + QStringLiteral(" MB/s");
 }
 
+TransferRate::TransferRate()
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_now = [clock] { return clock.elapsed(); };
+}
+
+TransferRate::TransferRate(std::function<qint64()> now)
+    : m_now(std::move(now))
+{
+}
+
 void TransferRate::restart(qint64 bytes)
 {
-    m_clock.start();
+    m_started = true;
+    m_bytes = bytes;
     m_samples.clear();
-    m_samples.push_back({0, bytes});
 }
 
 void TransferRate::add(qint64 bytes)
 {
-    if (!m_clock.isValid() || m_samples.empty() || bytes < m_samples.back().bytes) {
+    if (!m_started || bytes < m_bytes) {
         // Not started, or the count went back (a file written again from its start).
         restart(bytes);
         return;
     }
-    if (bytes == m_samples.back().bytes)
+    if (bytes == m_bytes)
         return;
-    const qint64 now = m_clock.elapsed();
+    m_bytes = bytes;
+    const qint64 now = m_now();
+    if (m_samples.empty() || now - m_samples.back().ms > kSpanMs) {
+        // The first arrival since the start or since a pause longer than the span.
+        m_samples.clear();
+        m_samples.push_back({now, bytes});
+        m_firstMs = now;
+        return;
+    }
     const size_t n = m_samples.size();
-    if (n >= 2 && now - m_samples[n - 2].ms < kGrainMs)
+    if (n == 1 ? now - m_firstMs < kGrainMs : now - m_samples[n - 2].ms < kGrainMs)
         m_samples.back() = {now, bytes};
     else
         m_samples.push_back({now, bytes});
@@ -36,9 +60,9 @@ void TransferRate::add(qint64 bytes)
 
 double TransferRate::bytesPerSecond()
 {
-    if (!m_clock.isValid() || m_samples.size() < 2)
+    if (m_samples.size() < 2)
         return 0;
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_now();
     const Sample last = m_samples.back();
     if (now - last.ms > kSpanMs)
         return 0;

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,7 +74,7 @@ public:
                                "echo $$ > \"$STANDIN_ARGS.pid\"\n"
                                "echo \"args $*\" > \"$STANDIN_ARGS\"\n"
                                "printf 'url http://127.0.0.1:9\\ntenant sample-org\\nuser sample sample\\n"
-                               "password pw\\nready\\n'\n"
+                               "display-name 示例用户\\npassword pw\\nready\\n'\n"
                                "echo 'request GET /planted/ordinary/request'\n"
                                "echo 'standin-platform: planted platform error'\n"
                                "while [ ! -e \"$PLATFORM_END\" ]; do sleep 0.1; done\n"
@@ -254,6 +256,7 @@ private slots:
     void launcherFailureIsTold();
     void restartedLauncherIsWatched_data();
     void restartedLauncherIsWatched();
+    void rememberedLoginNamesTheUserAsThePortal();
     void secondRunTouchesNothing();
     void sampleLibraryNoteOnlyWhenMade_data();
     void sampleLibraryNoteOnlyWhenMade();
@@ -446,21 +449,21 @@ void TestRunScript::restartedLauncherIsWatched_data()
     QTest::addColumn<QString>("shown"); // a line of the end shown after told
     const QString ownLog = QStringLiteral("planted own log line of restartLauncher");
     const QString saysAtOnce = QStringLiteral("planted restart failure");
-    QTest::newRow("is killed") << QByteArray("kill") << false << 137 << "Launcher ended with status 137 (SIGKILL);"
-                               << ownLog;
-    QTest::newRow("ends with status 3") << QByteArray("3") << false << 3 << "Launcher ended with status 3;" << ownLog;
+    const QString restarted = QStringLiteral("the Launcher that 注销 restarted into ended with ");
+    QTest::newRow("is killed") << QByteArray("kill") << false << 137 << restarted + "status 137 (SIGKILL);" << ownLog;
+    QTest::newRow("ends with status 3") << QByteArray("3") << false << 3 << restarted + "status 3;" << ownLog;
     QTest::newRow("ends well") << QByteArray("") << false << 0 << QString() << QString();
     QTest::newRow("Ctrl+C") << QByteArray() << false << 130 << QString() << QString();
-    QTest::newRow("ends with status 3 at once") << QByteArray("3") << true << 3 << "Launcher ended with status 3;"
+    QTest::newRow("ends with status 3 at once") << QByteArray("3") << true << 3 << restarted + "status 3;"
                                                 << saysAtOnce;
-    QTest::newRow("ends with status 5 at once") << QByteArray("5") << true << 5 << "Launcher ended with status 5;"
+    QTest::newRow("ends with status 5 at once") << QByteArray("5") << true << 5 << restarted + "status 5;"
                                                 << saysAtOnce;
 }
 
 // A Launcher that the trial's Launcher restarts into (after a logout) is watched as the first one
-// is: its failure is told with its status and the end of its own log (of its console output when
-// it could not start), the script ends with its status, also when the first one ends after it,
-// and Ctrl+C ends it.
+// is: its failure is told, as the restarted one's, with its status and the end of its own log (of
+// its console output when it could not start), the script ends with its status, also when the
+// first one ends after it, and Ctrl+C ends it.
 void TestRunScript::restartedLauncherIsWatched()
 {
     QFETCH(QByteArray, end);
@@ -495,12 +498,42 @@ void TestRunScript::restartedLauncherIsWatched()
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == status, qPrintable(QString::number(run.exitCode()) + QLatin1Char('\n') + terminal));
     QVERIFY(processEnded(restarted));
-    QVERIFY2(!terminal.contains(QStringLiteral("Launcher ended")) || !told.isEmpty(), qPrintable(terminal));
+    const bool endTold = terminal.contains(QStringLiteral("Launcher ended"))
+                         || terminal.contains(QStringLiteral("restarted into ended"));
+    QVERIFY2(!endTold || !told.isEmpty(), qPrintable(terminal));
     if (!told.isEmpty()) {
         QVERIFY2(terminal.contains(told), qPrintable(terminal));
         QVERIFY2(terminal.section(told, 1).contains(shown), qPrintable(terminal));
     }
     QVERIFY2(!showsScriptInsides(terminal), qPrintable(terminal));
+}
+
+// The automatic login that the script remembers names the sample user by the display name that a
+// login through the portal page shows; the terminal gives the login name the portal page asks for.
+void TestRunScript::rememberedLoginNamesTheUserAsThePortal()
+{
+    FakeBuild build;
+    QVERIFY(build.ok());
+    ScriptRun run(build.environment());
+    QVERIFY(run.waitForStarted(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(build.pidIn(QStringLiteral("launcher-end.pid")) > 0, kWaitMs);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("remembered"));
+        db.setDatabaseName(build.databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(QStringLiteral("select USERID, USERNAME, AUTOLOGIN from CAM_LOGIN"), db);
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("sample"));
+        QCOMPARE(query.value(1).toString(), QStringLiteral("示例用户"));
+        QCOMPARE(query.value(2).toString(), QStringLiteral("1"));
+        QVERIFY(!query.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("remembered"));
+    QVERIFY(tell(build.path(QStringLiteral("launcher-end")), ""));
+    QVERIFY(run.waitForFinished(kWaitMs));
+    QCOMPARE(run.exitCode(), 0);
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("sample user: sample, password pw")), qPrintable(out));
 }
 
 // A second scripts/run on the same build folder says that the trial runs already and ends: it

@@ -2119,8 +2119,10 @@ void TestDownloadManager::rowShowsTheSpeedItMovesAt()
     QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
 }
 
-// A row fed in bursts (the platform answers each range after a pause) shows the mean rate it
-// moves at, after each burst and in the pauses between them, in the words of the upload list.
+// A row fed in bursts (the platform answers the first range at once, each later one after a
+// pause) shows the mean rate it moves at from the second burst on, after each burst and in the
+// pauses between them, in the words of the upload list. The first burst alone has no rate: its
+// bytes came before the time measured.
 void TestDownloadManager::burstsShowTheirMeanRate()
 {
     const int burst = 8192;
@@ -2128,7 +2130,13 @@ void TestDownloadManager::burstsShowTheirMeanRate()
     const int pauseMs = 2500;
     m_files.insert(QStringLiteral("burst.bin"), downloadTestData(burst * bursts, 13));
     downloadChunkSize = burst - 1; // a range of one burst per request
-    m_dataDelayMs = pauseMs;
+    const QByteArray data = m_files.value(QStringLiteral("burst.bin"));
+    m_dataReply = [data, pauseMs](const FakePlatformServer::Request &request) {
+        FakePlatformServer::Reply reply = FakePlatformServer::rangeReply(data, request);
+        if (!request.header("range").startsWith("bytes=0-"))
+            reply.delayMs = pauseMs;
+        return reply;
+    };
     QVERIFY(m_db.insertTask(QStringLiteral("burst"), 0,
                             fileInfo({serviceFileEntry(QStringLiteral("burst.bin"), burst * bursts)})));
     DownloadManager manager(nullptr);
@@ -2140,11 +2148,16 @@ void TestDownloadManager::burstsShowTheirMeanRate()
     const double kibPerSecond = burst * 1000.0 / pauseMs / 1024;
     static const QRegularExpression words(QStringLiteral("^(\\d+\\.\\d) KB/s$"));
     QSet<int> percents;
+    const int firstBurst = 100 / bursts;
     for (const QList<QVariant> &notice : qAsConst(notices)) {
         const int percent = notice.at(2).toInt();
         if (percent == 0)
             continue; // nothing has come yet
         const QString speed = notice.at(3).toString();
+        if (percent == firstBurst) {
+            QVERIFY2(speed.isEmpty(), qPrintable(QStringLiteral("%1%: \"%2\"").arg(percent).arg(speed)));
+            continue;
+        }
         const QRegularExpressionMatch m = words.match(speed);
         QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("%1%: \"%2\"").arg(percent).arg(speed)));
         const double kib = m.captured(1).toDouble();
@@ -2152,8 +2165,8 @@ void TestDownloadManager::burstsShowTheirMeanRate()
                  qPrintable(QStringLiteral("%1%: %2, moving at %3 KB/s").arg(percent).arg(speed).arg(kibPerSecond)));
         percents.insert(percent);
     }
-    // Every burst was shown with its speed.
-    QCOMPARE(percents.size(), bursts);
+    // Every later burst was shown with its speed.
+    QCOMPARE(percents.size(), bursts - 1);
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
 }
 

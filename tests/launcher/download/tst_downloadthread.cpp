@@ -80,6 +80,8 @@ private slots:
 
     void speedText_data();
     void speedText();
+    void rateFromArrivals_data();
+    void rateFromArrivals();
     void copyBlockSizes_data();
     void copyBlockSizes();
     void targetFileNames_data();
@@ -214,6 +216,49 @@ void TestDownloadThread::speedText()
     QFETCH(double, bytesPerSecond);
     QFETCH(QString, text);
     QCOMPARE(transferSpeedText(bytesPerSecond), text);
+}
+
+void TestDownloadThread::rateFromArrivals_data()
+{
+    // Measured from a count of 0 at 0 ms; each point an arrival: x the time in ms, y the count.
+    QTest::addColumn<QList<QPoint>>("arrivals");
+    QTest::addColumn<int>("atMs");
+    QTest::addColumn<double>("bytesPerSecond"); // 0: no figure
+    QList<QPoint> steady;
+    for (int ms = 100; ms <= 3000; ms += 100)
+        steady << QPoint(ms, ms * 10);
+    QTest::newRow("steady") << steady << 3000 << 10000.0;
+    // Bursts of 8192 bytes every 2500 ms, the first 300 ms after the start.
+    const QList<QPoint> bursts{{300, 8192}, {2800, 16384}, {5300, 24576}};
+    QTest::newRow("one arrival") << QList<QPoint>{{1200, 8192}} << 2000 << 0.0;
+    QTest::newRow("second burst") << bursts.mid(0, 2) << 2800 << 3276.8;
+    QTest::newRow("first burst in pieces")
+        << QList<QPoint>{{300, 4096}, {320, 8192}, {2800, 16384}} << 2800 << 8192 * 1000.0 / 2480;
+    QTest::newRow("between bursts") << bursts << 7000 << 3276.8;
+    QTest::newRow("a pause within the span counts")
+        << QList<QPoint>{{300, 8192}, {2800, 16384}, {7700, 24576}} << 7700 << 16384 * 1000.0 / 7400;
+    QTest::newRow("nothing for the span") << bursts << 10301 << 0.0;
+    QTest::newRow("first burst after a longer pause") << bursts + QList<QPoint>{{17300, 32768}} << 17300 << 0.0;
+    QTest::newRow("second burst after a longer pause")
+        << bursts + QList<QPoint>{{17300, 32768}, {19800, 40960}} << 19800 << 3276.8;
+}
+
+// The figure is the mean rate since the latest arrival at least the span old, or since the first
+// arrival after the start or after a pause longer than the span, whose own bytes do not count.
+void TestDownloadThread::rateFromArrivals()
+{
+    QFETCH(QList<QPoint>, arrivals);
+    QFETCH(int, atMs);
+    QFETCH(double, bytesPerSecond);
+    qint64 now = 0;
+    TransferRate rate([&now] { return now; });
+    rate.restart(0);
+    for (const QPoint &arrival : qAsConst(arrivals)) {
+        now = arrival.x();
+        rate.add(arrival.y());
+    }
+    now = atMs;
+    QCOMPARE(rate.bytesPerSecond(), bytesPerSecond);
 }
 
 void TestDownloadThread::copyBlockSizes_data()

@@ -58,6 +58,7 @@ public:
     QString tenant() const { return m_tenant; }
     QString userId() const { return m_userId; }
     QString userName() const { return m_userName; }
+    QString displayName() const { return m_displayName; }
     // Printed only when started with --show-login.
     QString password() const { return m_password; }
     // "METHOD /path" of every request answered so far, in order.
@@ -118,7 +119,9 @@ private:
             else if (line.startsWith(QLatin1String("user "))) {
                 m_userId = line.section(QLatin1Char(' '), 1, 1);
                 m_userName = line.section(QLatin1Char(' '), 2);
-            } else if (line.startsWith(QLatin1String("password ")))
+            } else if (line.startsWith(QLatin1String("display-name ")))
+                m_displayName = line.mid(13);
+            else if (line.startsWith(QLatin1String("password ")))
                 m_password = line.mid(9);
             else if (line == QLatin1String("ready"))
                 m_ready = true;
@@ -131,6 +134,7 @@ private:
     QString m_tenant;
     QString m_userId;
     QString m_userName;
+    QString m_displayName;
     QString m_password;
     QStringList m_requests;
     QHash<QString, QString> m_imported;

@@ -128,7 +128,7 @@ void TestStandinContract::initTestCase()
     if (!StandInProcess::canRun())
         QSKIP("gst-launch-1.0 is not installed; the sample library cannot be made");
     QVERIFY(m_data.isValid() && m_root.isValid());
-    QVERIFY(m_standIn.start(m_data.path()));
+    QVERIFY(m_standIn.start(m_data.path(), {QStringLiteral("--show-login")}));
     WebNet::setTimeoutCapForTesting(20000);
     m_model = std::make_unique<QresModel>(nullptr, nullptr, nullptr, m_root.path() + QLatin1Char('/'), nullptr);
 }
@@ -153,6 +153,27 @@ void TestStandinContract::requestFamily_data()
 {
     QTest::addColumn<Family>("family");
 
+    QTest::newRow("portal login") << Family([](TestStandinContract &t) {
+        // The login page's form logs in the user the program names: by the login name the page
+        // asks for, and by the display name the current-user query gives the client to show.
+        QNetworkRequest form(QUrl(t.m_standIn.url() + QStringLiteral("/ids/login")));
+        form.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+        std::unique_ptr<QNetworkReply> login(t.m_nam.post(form, "loginName=" + QUrl::toPercentEncoding(t.m_standIn.userName())
+                                                                    + "&loginPwd="
+                                                                    + QUrl::toPercentEncoding(t.m_standIn.password())));
+        QSignalSpy finished(login.get(), &QNetworkReply::finished);
+        QVERIFY(login->isFinished() || finished.wait(20000));
+        QCOMPARE(login->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+        QCOMPARE(login->rawHeader("Location"), QByteArray("/dist/index.html"));
+        const QJsonObject user =
+            QJsonDocument::fromJson(t.get(t.m_standIn.url()
+                                          + QStringLiteral("/wcm/mlfcenter.do?methodname=getCurrUserInfo&serviceid=mlf_extuser")))
+                .object();
+        QCOMPARE(user.value("ID").toString(), t.m_standIn.userId());
+        QCOMPARE(user.value("USERNAME").toString(), t.m_standIn.userName());
+        QVERIFY(!t.m_standIn.displayName().isEmpty());
+        QCOMPARE(user.value("TRUENAME").toString(), t.m_standIn.displayName());
+    });
     QTest::newRow("start-up and environment") << Family([](TestStandinContract &) {
         systemType = 0;
         sharedWebNet->loadSystemType();
