@@ -27,6 +27,27 @@ inline QByteArray generatedData(int size, quint32 seed)
     return data;
 }
 
+// The metadata file of an ingest job of one file, as a companion program writes it: the job
+// makes the resource objectId named name in the public folder folderId. False when it cannot be
+// written.
+inline bool writeIngestJob(const QString &xmlPath, const QString &objectId, const QString &name,
+                           const QString &folderId, const QString &file)
+{
+    QFile out(xmlPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QString fileName = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+    const QByteArray xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><MetaData><Object ObjectID=\"%1\" "
+                       "ObjectName=\"%2\" Type=\"0\" InPoint=\"0\" OutPoint=\"0\" Duration=\"0\"/>"
+                       "<source>Launcher</source><folderId>%3</folderId><domainType>0</domainType>"
+                       "<taskInfo><![CDATA[<TASK><FILES><INGESTFILE enumFileType=\"0\" strFileName=\"%4\" "
+                       "strLocalFullFileName=\"%5\"/></FILES></TASK>]]></taskInfo></MetaData></Root>")
+            .arg(objectId, name, folderId, fileName, file)
+            .toUtf8();
+    return out.write(xml) == xml.size();
+}
+
 // A UDP port on 127.0.0.1 that was free a moment ago.
 inline quint16 freeUdpPort()
 {

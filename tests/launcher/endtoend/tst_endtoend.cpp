@@ -205,18 +205,8 @@ void TestEndToEnd::uploadListedInItsFolder()
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(data) == data.size());
     }
     const QString xml = source.filePath(QStringLiteral("ingest.xml"));
-    {
-        QFile out(xml);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(QStringLiteral(
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><MetaData><Object ObjectID=\"res-e2e-upload\" "
-                      "ObjectName=\"生成的片段\" Type=\"0\" InPoint=\"0\" OutPoint=\"0\" Duration=\"0\"/>"
-                      "<source>Launcher</source><folderId>pub-promo</folderId><domainType>0</domainType>"
-                      "<taskInfo><![CDATA[<TASK><FILES><INGESTFILE enumFileType=\"0\" strFileName=\"generated.mp4\" "
-                      "strLocalFullFileName=\"%1\"/></FILES></TASK>]]></taskInfo></MetaData></Root>")
-                      .arg(file)
-                      .toUtf8());
-    }
+    QVERIFY(writeIngestJob(xml, QStringLiteral("res-e2e-upload"), QStringLiteral("生成的片段"),
+                           QStringLiteral("pub-promo"), file));
     m_launcher.objects().baseSlots.handOverMessage(
         QStringLiteral("ekolt://transfertask/ingest?xmlPath=%1&taskID=e2e-ingest&taskName=e2e&userID=%2&tenantID=%3"
                        "&userName=sample")

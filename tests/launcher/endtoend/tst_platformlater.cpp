@@ -152,18 +152,7 @@ void TestPlatformLater::uploadsGoOnOnceThePlatformComes()
     const QByteArray ingested = generatedData(1024 * 1024 + 3, 13);
     const QString ingestFile = makeFile(QStringLiteral("ingest.mp4"), ingested);
     const QString xml = m_files.filePath(QStringLiteral("ingest.xml"));
-    {
-        QFile out(xml);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(QStringLiteral(
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><MetaData><Object ObjectID=\"up-ingest\" "
-                      "ObjectName=\"交来的片段\" Type=\"0\" InPoint=\"0\" OutPoint=\"0\" Duration=\"0\"/>"
-                      "<source>Launcher</source><folderId>%2</folderId><domainType>0</domainType>"
-                      "<taskInfo><![CDATA[<TASK><FILES><INGESTFILE enumFileType=\"0\" strFileName=\"ingest.mp4\" "
-                      "strLocalFullFileName=\"%1\"/></FILES></TASK>]]></taskInfo></MetaData></Root>")
-                      .arg(ingestFile, kFolder)
-                      .toUtf8());
-    }
+    QVERIFY(writeIngestJob(xml, QStringLiteral("up-ingest"), QStringLiteral("交来的片段"), kFolder, ingestFile));
     m_launcher.objects().baseSlots.handOverMessage(
         QStringLiteral("ekolt://transfertask/ingest?xmlPath=%1&taskID=up-ingest&taskName=ingest&userID=%2"
                        "&tenantID=%3&userName=sample")
