@@ -481,6 +481,13 @@ void TestRunScript::restartedLauncherIsWatched()
     ScriptRun run(build.environment());
     QVERIFY(run.waitForStarted(kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(build.pidIn(QStringLiteral("launcher-end.pid")) > 0, kWaitMs);
+    // The first one has written its own log some clock ticks before it restarts, as a running
+    // Launcher has: the script tells whose log it is by the start time the kernel gives, in ticks
+    // of 10 ms.
+    const QString firstLog = build.path(QStringLiteral("stage/log/log_20260101.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(firstLog)
+                                 && QFileInfo(firstLog).lastModified().msecsTo(QDateTime::currentDateTime()) > 50,
+                             kWaitMs);
     QVERIFY(tell(build.path(QStringLiteral("launcher-end")), atOnce ? "restart-late" : "restart"));
     QTRY_VERIFY_WITH_TIMEOUT(build.pidIn(QStringLiteral("launcher-end.restarted.pid")) > 0, kWaitMs);
     const qint64 restarted = build.pidIn(QStringLiteral("launcher-end.restarted.pid"));
