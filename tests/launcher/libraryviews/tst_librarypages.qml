@@ -1203,6 +1203,8 @@ TestCase {
                 row = r
         }
         verify(row >= 0, folderId + " not in the tree")
+        // The rows as the model has them now, not as the list last drew them.
+        list.forceLayout()
         mouseClick(list, 120, row * 35 + 17 - list.contentY)
     }
 
