@@ -79,6 +79,15 @@ TestCase {
         return treeView.treeView.__listView
     }
 
+    // The list of a tree with its rows placed as the model has them now: a list places the rows
+    // that came or went when it next draws, and a pointer sent before that would meet the rows
+    // where they were.
+    function laidOutListOf(treeView) {
+        var list = listOf(treeView)
+        list.forceLayout()
+        return list
+    }
+
     // Row of a folder among the shown rows, -1 when not shown.
     function rowOf(treeView, folderId) {
         var list = listOf(treeView)
@@ -98,7 +107,7 @@ TestCase {
     function clickRow(treeView, folderId, x, doubleClick) {
         var row = rowOf(treeView, folderId)
         verify(row >= 0, folderId + " not shown")
-        var list = listOf(treeView)
+        var list = laidOutListOf(treeView)
         var y = row * 35 + 17 - list.contentY
         if (doubleClick)
             mouseDoubleClickSequence(list, x === undefined ? 120 : x, y)
@@ -185,7 +194,7 @@ TestCase {
                     walk(child)
             }
         }
-        var list = listOf(treeView)
+        var list = laidOutListOf(treeView)
         walk(list.contentItem)
         verify(found, "no arrow on " + folderId)
         var at = found.mapToItem(list, 0, 0)

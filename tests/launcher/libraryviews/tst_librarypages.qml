@@ -48,6 +48,14 @@ TestCase {
         return FakePlatform.requests(searchPath).filter(function (request) { return !isMarker(request) }).length
     }
 
+    // Waits until the window has laid out and drawn item as it stands now. A window with nothing
+    // new to show draws no frame, so one is asked for: a bare wait for the next frame would
+    // last its whole time-out then.
+    function drawn(item) {
+        window.update()
+        waitForRendering(item)
+    }
+
     function lastSearch() {
         var sent = FakePlatform.requests(searchPath)
         return sent.length > 0 ? sent[sent.length - 1].body : null
@@ -79,7 +87,7 @@ TestCase {
         tryVerify(function () {
             return fileList.resourceFileList !== before && fileList.resourceCount === n && !fileList.awaitingListing
         }, 10000)
-        waitForRendering(fileList)
+        drawn(fileList)
     }
 
     function cell(index) {
@@ -136,7 +144,7 @@ TestCase {
         verify(fileList && toolBar && pathNav && searchBox)
         compare(findChild(assetPage, "assetLibFileListObjectName").isAssetLib, true)
         tryVerify(function () { return page.tree.treeView.__listView.count >= 3 }, 5000)
-        waitForRendering(window.contentItem)
+        drawn(window.contentItem)
         tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
     }
 
@@ -290,7 +298,7 @@ TestCase {
         compare(G.currentPathNavFolderId, "f12")
         pathNav.refreshFolderPath(pathEntries(3))
         compare(G.selectedTreeModelJsonData.path, "\\目录0\\目录1\\目录2")
-        waitForRendering(pathNav)
+        drawn(pathNav)
         FakePlatform.reply("POST", searchPath, listing(2, 2))
         // The current entry: nothing is cut, the folder is searched again.
         FakePlatform.clearRequests()
@@ -935,7 +943,7 @@ TestCase {
             mouseClick(findChild(searchBox, "faceSearchButton"))
             tryCompare(searchBox.searchPopup, "opened", true)
             var photo = findChild(searchBox.searchPopup.contentItem, "takePhotoText")
-            waitForRendering(photo)
+            drawn(photo)
             mouseClick(photo)
             popup = searchBox.cameraPopup
         } else {
@@ -944,7 +952,7 @@ TestCase {
         }
         verify(popup, "no " + data.kind + " popup")
         tryCompare(popup, "opened", true)
-        waitForRendering(popup.contentItem)
+        drawn(popup.contentItem)
         var close = findChild(popup.contentItem, "dialogCloseButton")
         verify(close && close.visible)
         var strip = close.parent
@@ -1195,6 +1203,8 @@ TestCase {
                 row = r
         }
         verify(row >= 0, folderId + " not in the tree")
+        // The rows as the model has them now, not as the list last drew them.
+        list.forceLayout()
         mouseClick(list, 120, row * 35 + 17 - list.contentY)
     }
 
@@ -1271,7 +1281,7 @@ TestCase {
         var waitText = findChild(fileList, "listingWaitText")
         verify(waitText.visible)
         verify(!findChild(fileList, "noDataText").visible)
-        waitForRendering(fileList)
+        drawn(fileList)
         // The stalled listing ends with its time-out.
         tryVerify(function () { return failedText.visible }, 15000)
         verify(failedText.text.indexOf("平台无应答") >= 0, failedText.text)
@@ -1431,7 +1441,7 @@ TestCase {
         chooseTreeFolder("pub1")
         tryCompare(page.tree, "storageText", "目录已使用空间3.37M", 5000)
         tryCompare(fileList, "resourceCount", 3, 5000)
-        waitForRendering(fileList)
+        drawn(fileList)
     }
 
     function test_moveCopyOpensAtOnce_data() {
@@ -1470,7 +1480,7 @@ TestCase {
         compare(person.tree.rowItems.map(function (r) { return r.displayText }), ["个人根目录"])
 
         foldersAsAtStart()
-        waitForRendering(dialog.contentItem)
+        drawn(dialog.contentItem)
         mouseClick(findChild(dialog.contentItem, "moveCopyRefresh"))
         tryCompare(state, "text", "", 5000)
         mouseClick(findChild(dialog.contentItem, "moveCopyTab2"))
@@ -1501,7 +1511,7 @@ TestCase {
         var entries = openMenuOn(1)
         mouseClick(fileList.itemMenu.itemAt(entries.indexOf("收藏")))
         tryCompare(fileList.messageDialog, "opened", true)
-        waitForRendering(fileList.messageDialog.contentItem)
+        drawn(fileList.messageDialog.contentItem)
         var clicked = Date.now()
         mouseClick(findChild(fileList.messageDialog.contentItem, "messageDialogConfirm"))
         verify(Date.now() - clicked < 2500, "the window waited " + (Date.now() - clicked) + " ms for the platform")
@@ -1537,13 +1547,13 @@ TestCase {
         if (data.entry === "移动到...") {
             var dialog = G.moveCopyToDialogId
             tryCompare(dialog, "opened", true)
-            waitForRendering(dialog.contentItem)
+            drawn(dialog.contentItem)
             mouseClick(findChild(dialog.contentItem, "moveCopyTab2"))
             var tree = dialog.tabs[2].tree
             var target = null
             tryVerify(function () { return (target = findChild(tree, "treeWidgetRow_/_PUBLIC_DOMAIN_")) !== null
                                            && target.height > 0 }, 5000)
-            waitForRendering(dialog.contentItem)
+            drawn(dialog.contentItem)
             mouseClick(target)
             mouseClick(findChild(dialog.contentItem, "moveCopyConfirm"))
             tryCompare(dialog, "opened", false)
@@ -1598,7 +1608,7 @@ TestCase {
         })
         QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)
         tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") >= 0 }, 5000)
-        waitForRendering(page.tree)
+        drawn(page.tree)
         spaceOf("pub2", 15503)
         FakePlatform.replyWith("GET", spacePath, { body: { "storageList": [{ "usedSpace": 3533701, "totalSpace": 1073741824 }] },
                                                    when: "/public/pub1/", delay: 2000 })
@@ -1638,7 +1648,7 @@ TestCase {
         })
         QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)
         tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") >= 0 }, 5000)
-        waitForRendering(page.tree)
+        drawn(page.tree)
         FakePlatform.reply("POST", searchPath, listing(1, 1))
         spaceOf("_PUBLIC_DOMAIN_", 1024)
         spaceOf("pub1", 3533701)
@@ -1679,7 +1689,7 @@ TestCase {
             toolBar.openNewFolderDialog(toolBar.currentFolderId())
             var folderDialog = toolBar.newFolderDialog
             tryCompare(folderDialog, "opened", true)
-            waitForRendering(folderDialog.contentItem)
+            drawn(folderDialog.contentItem)
             mouseClick(folderDialog.nameField)
             typeInto(folderDialog.nameField, "newdir")
             return { "field": folderDialog.nameField, "dialog": folderDialog }
@@ -1688,7 +1698,7 @@ TestCase {
             mouseClick(fileList.itemMenu.itemAt(entries.indexOf("分享")))
             tryVerify(function () { return fileList.shareDialog && fileList.shareDialog.opened })
             var share = fileList.shareDialog
-            waitForRendering(share.contentItem)
+            drawn(share.contentItem)
             mouseClick(share.daysField)
             return { "field": share.daysField, "dialog": share }
         case "confirm":
@@ -1808,7 +1818,7 @@ TestCase {
             mouseClick(findChild(searchBox, "faceSearchButton"))
             tryCompare(searchBox.searchPopup, "opened", true)
             var photo = findChild(searchBox.searchPopup.contentItem, "takePhotoText")
-            waitForRendering(photo)
+            drawn(photo)
             mouseClick(photo)
             popup = searchBox.cameraPopup
         }
@@ -1883,7 +1893,7 @@ TestCase {
         for (var i = 0; i < deep.length; ++i)
             deep[i].originName = deep[i].folderName = "很长的目录名称" + i
         pathNav.refreshFolderPath(deep)
-        waitForRendering(pathNav)
+        drawn(pathNav)
         var back = findChild(pathNav, "pathBackButton")
         verify(back.visible)
         var at = back.mapToItem(pathNav, 0, 0)

@@ -682,6 +682,8 @@ TestCase {
         tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", 10000)
         tryCompare(picker, "listingsOnTheirWay", 0, 10000)
         compare(tree.rootItem.subNodes.length, 2)
+        // Drawn as it stands now; the window is asked for a frame, as it may have none to draw.
+        window.update()
         waitForRendering(picker.contentItem)
 
         FakePlatform.setFolders({

@@ -243,8 +243,9 @@ void TestMountControl::credentialsOnlyInTheMountProgram()
     QVERIFY(procEntries(child, "cmdline").contains("rcd"));
     QVERIFY(capture.contains("open mount server command:"));
 
-    // The server answers this run's credentials only.
-    QVERIFY(!sharedWebNet->listRcloneMounts().isEmpty());
+    // The server answers this run's credentials only (once it listens: the start goes on
+    // without its answer after a while).
+    QTRY_VERIFY_WITH_TIMEOUT(!sharedWebNet->listRcloneMounts().isEmpty(), 30000);
     QNetworkAccessManager manager;
     QNetworkRequest anonymous(QUrl(QStringLiteral("http://127.0.0.1:%1/mount/listmounts")
                                        .arg(shell.rcloneProcess()->arguments().join(' ').section(':', -1))));
@@ -401,7 +402,7 @@ void TestMountControl::mountProgramEndsWithItsLauncher()
     // The next Launcher's mount program listens on the port and answers its credentials.
     BaseSlotsClass shell(nullptr, nullptr);
     QVERIFY(shell.openRcloneServer());
-    QVERIFY(!sharedWebNet->listRcloneMounts().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!sharedWebNet->listRcloneMounts().isEmpty(), 30000);
     shell.stopRcloneServer();
 #endif
 }
@@ -473,7 +474,7 @@ void TestMountControl::leftoverOfItsOwnIsEnded()
     if (ended) {
         QVERIFY(started);
         QCOMPARE(shell.rcloneProcess()->state(), QProcess::Running);
-        QVERIFY(!sharedWebNet->listRcloneMounts().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!sharedWebNet->listRcloneMounts().isEmpty(), 30000);
     } else {
         // The port stays with the program that holds it: this run's cannot listen there.
         QVERIFY(shell.rcloneProcess());
