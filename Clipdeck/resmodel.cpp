@@ -86,6 +86,8 @@ void ResModel::setWindow(QWindow *window)
     const auto held = std::exchange(m_held, {});
     for (const auto &call : held)
         call();
+    if (std::exchange(m_closeWhenGiven, false))
+        m_window->close();
 }
 
 void ResModel::whenWindow(std::function<void()> call)
@@ -170,6 +172,8 @@ void ResModel::messageReceived(const QString &message)
 {
     qDebug().noquote() << "---messageReceived---message:" << message;
     const quint64 launch = beginLaunch();
+    // A new opening shows the window, also one that Launcher's close order was waiting for.
+    m_closeWhenGiven = false;
     const LaunchParams previous = launchParams;
     parseArgStrParam(message);
     if (launchParams.theme != m_rememberedTheme)

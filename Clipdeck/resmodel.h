@@ -219,6 +219,9 @@ private:
     QWindow *m_window = nullptr;
     // The window's calls and the link's orders that came before the window, in their order.
     QList<std::function<void()>> m_held;
+    // Launcher's close order came before the window: the window closes as soon as it is given,
+    // after what was kept for it, unless an opening came since.
+    bool m_closeWhenGiven = false;
     int m_initX = 0;
     int m_initY = 0;
     int m_rememberedTheme = 0;

@@ -54,14 +54,23 @@ void ResModel::handleDatagram(const QString &text)
         emit currentTheme();
         return;
     }
+    if (text.startsWith(QLatin1String("closeWindow"))) {
+        if (m_window) {
+            m_window->close();
+        } else {
+            // Not built yet: what the window would have been handed is given up now, so that
+            // nothing answered later shows it again.
+            beginLaunch(true);
+            m_closeWhenGiven = true;
+        }
+        return;
+    }
     if (!m_window) {
         m_held.append([this, text] { handleDatagram(text); });
         return;
     }
 
-    if (text.startsWith(QLatin1String("closeWindow"))) {
-        m_window->close();
-    } else if (text.startsWith(QLatin1String("minimized"))) {
+    if (text.startsWith(QLatin1String("minimized"))) {
         m_window->showMinimized();
     } else if (text.startsWith(QLatin1String("normal"))) {
         m_window->setFlag(Qt::WindowStaysOnTopHint, true);

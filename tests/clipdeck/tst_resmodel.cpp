@@ -9,6 +9,7 @@
 #include <QMetaMethod>
 #include <QQuickItem>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QtTest>
 
 // ResModel against the fake platform: its QML interface, the requests of every load, edit and
@@ -977,6 +978,58 @@ private slots:
         model.loadIntelCatalogdata(false);
         QCOMPARE(m_recorder->callNames(), (QStringList{"setUserCanEdit", "setResoureInfo", "setVoiceInfo", "setFaceInfo",
                                                        "setVoiceInfo", "setFaceInfo", "setOcrInfo"}));
+    }
+
+    void closeOrderBeforeTheWindow_data()
+    {
+        QTest::addColumn<bool>("handOver"); // another opening comes after the close order
+        QTest::newRow("closed") << false;
+        QTest::newRow("opened again") << true;
+    }
+    // Launcher's close order comes while the window is still being built and a load waits for
+    // the platform (Launcher ends as the viewer starts): the load is given up, the window is
+    // closed as soon as it is given and nothing of that opening reaches it. An opening handed
+    // over after the order shows the window with its own resource.
+    void closeOrderBeforeTheWindow()
+    {
+        QFETCH(bool, handOver);
+        routeStartup();
+        // The resource asked for, a moment late.
+        m_server.route("POST", kDetailPath, [](const FakePlatformServer::Request &request) {
+            QFile file(fixture("resourcedetail.json"));
+            QJsonObject answer;
+            if (file.open(QIODevice::ReadOnly))
+                answer = QJsonDocument::fromJson(file.readAll()).object();
+            QJsonObject resource = answer.value("resourcesList").toArray().first().toObject();
+            resource.insert("id", bodyOf(request).value("idList").toArray().first());
+            answer.insert("resourcesList", QJsonArray{resource});
+            FakePlatformServer::Reply reply;
+            reply.body = QJsonDocument(answer).toJson();
+            reply.delayMs = 500;
+            return reply;
+        });
+        ResModel model(nullptr);
+        QUdpSocket launcher;
+        connect(
+            &m_server, &FakePlatformServer::requestReceived, &launcher,
+            [&] { launcher.writeDatagram("closeWindow", QHostAddress::LocalHost, model.udpReceivePort()); },
+            Qt::SingleShotConnection);
+        LogCapture log;
+        model.loadResourceDetail();
+        QVERIFY(log.contains("player Received IPv4 datagram: closeWindow"));
+        if (handOver) {
+            model.messageReceived(
+                QStringLiteral("tenantId=t1&userId=u1&url=%1&resourceId=r2&theme=0").arg(m_server.baseUrl()));
+        }
+        QWindow *window = m_recorder->window();
+        model.setWindow(window);
+        QCOMPARE(window->isVisible(), handOver);
+        QStringList shown;
+        for (const QJsonValue &call : m_recorder->calls()) {
+            if (call.toObject().value("name").toString() == QLatin1String("setResoureInfo"))
+                shown << call.toObject().value("args").toArray().at(0).toObject().value("id").toString();
+        }
+        QCOMPARE(shown, handOver ? QStringList{"r2"} : QStringList());
     }
 
     // A window whose function declares its parameter type gets the argument converted.
