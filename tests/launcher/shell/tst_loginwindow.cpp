@@ -23,6 +23,10 @@
 
 namespace {
 
+// A bound for what the web engine does: its first page starts the engine's own processes, which
+// takes long on a busy machine.
+constexpr int kPageMs = 60000;
+
 const QString kUserQueryPath = QStringLiteral("/wcm/mlfcenter.do");
 
 QByteArray fixture(const QString &name)
@@ -52,7 +56,7 @@ QVariant runScript(QWebEngineView *view, const QString &script)
         result = value;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!QTest::qWaitFor([&] { return done; }, kPageMs))
         qWarning() << "script did not finish:" << script;
     return result;
 }
@@ -175,7 +179,7 @@ bool TestLoginWindow::reported(const QStringList &names) const
     return QTest::qWaitFor([&] {
         const QStringList seen = cookieNames(*m_cookieSpy);
         return std::all_of(names.begin(), names.end(), [&](const QString &n) { return seen.contains(n); });
-    }, 10000);
+    }, kPageMs);
 }
 
 LoginWindow *TestLoginWindow::openWindow()
@@ -185,7 +189,7 @@ LoginWindow *TestLoginWindow::openWindow()
     QSignalSpy loaded(viewOf(m_window), &QWebEngineView::loadFinished);
     m_window->resize(1200, 796);
     m_window->show();
-    if (!loaded.wait(20000))
+    if (!loaded.wait(kPageMs))
         return nullptr;
 
     if (!reported({QStringLiteral("JSESSIONID"), QStringLiteral("b")}))
@@ -326,7 +330,7 @@ void TestLoginWindow::landingSuccess()
     const QString expectedHeader = expectedCookieHeader();
 
     land(QStringLiteral("/dist/#/home"));
-    QVERIFY(success.wait(10000));
+    QVERIFY(success.wait(kPageMs));
     QCOMPARE(success.count(), 1);
     QCOMPARE(fail.count(), 0);
 
@@ -382,7 +386,7 @@ void TestLoginWindow::landingFailure()
     });
 
     land(QStringLiteral("/dist/"));
-    QVERIFY(fail.wait(10000));
+    QVERIFY(fail.wait(kPageMs));
     if (delayMs > 0)
         QVERIFY2(sinceQuery.elapsed() < delayMs - 200, qPrintable(QString::number(sinceQuery.elapsed())));
     QCOMPARE(fail.count(), 1);
@@ -390,7 +394,7 @@ void TestLoginWindow::landingFailure()
     QCOMPARE(m_server->requestsTo(kUserQueryPath).count(), 1);
 
     // The landing page is loaded again and the window stays open for another try.
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(QStringLiteral("/dist/")).count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(QStringLiteral("/dist/")).count(), 2, kPageMs);
     QVERIFY(!m_window.isNull());
     QVERIFY(m_window->isVisible());
     QCOMPARE(success.count(), 0);
@@ -405,18 +409,18 @@ void TestLoginWindow::failedLandingThenSuccess()
     const QString firstHeader = expectedCookieHeader();
 
     land(QStringLiteral("/dist/"));
-    QVERIFY(fail.wait(10000));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(QStringLiteral("/dist/")).count(), 2, 10000);
+    QVERIFY(fail.wait(kPageMs));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsTo(QStringLiteral("/dist/")).count(), 2, kPageMs);
 
     // The portal sets one of its cookies again: the repeat is reported and sent as well.
     const int before = m_cookieSpy->count();
     cookieStore()->setCookie(QNetworkCookie("b", "2"), QUrl(portalUrl + QStringLiteral("/")));
-    QVERIFY(QTest::qWaitFor([&] { return m_cookieSpy->count() > before; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return m_cookieSpy->count() > before; }, kPageMs));
 
     // The next landing asks again.
     m_userReply.body = fixture(QStringLiteral("currentuser.json"));
     land(QStringLiteral("/dist/index.html"));
-    QVERIFY(success.wait(10000));
+    QVERIFY(success.wait(kPageMs));
     QCOMPARE(success.first().at(0).toJsonObject().value("userId").toString(), QStringLiteral("u1"));
 
     const QList<FakePlatformServer::Request> queries = m_server->requestsTo(kUserQueryPath);
@@ -437,7 +441,7 @@ void TestLoginWindow::landingIsCaseSensitive()
     QSignalSpy loaded(viewOf(m_window), &QWebEngineView::loadFinished);
 
     land(QStringLiteral("/DIST/"));
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(kPageMs));
     QCOMPARE(m_server->requestsTo(QStringLiteral("/DIST/")).count(), 1);
     QCOMPARE(m_server->requestsTo(kUserQueryPath).count(), 0);
     QCOMPARE(success.count() + fail.count(), 0);
@@ -476,7 +480,7 @@ void TestLoginWindow::closeAfterLoginKeepsProgramRunning()
     QTimer safety;
     safety.setSingleShot(true);
     connect(&safety, &QTimer::timeout, qApp, [] { qApp->exit(99); });
-    safety.start(20000);
+    safety.start(kPageMs);
 
     const int code = qApp->exec();
     QVERIFY(mainShown);
@@ -492,7 +496,7 @@ void TestLoginWindow::closeByHandEndsProgram()
     QTimer safety;
     safety.setSingleShot(true);
     connect(&safety, &QTimer::timeout, qApp, [] { qApp->exit(99); });
-    safety.start(20000);
+    safety.start(kPageMs);
 
     QCOMPARE(qApp->exec(), 0);
     QTRY_VERIFY(m_window.isNull());
