@@ -46,7 +46,8 @@ bool TestCropperPage::load(const QString &page)
 {
     QSignalSpy loaded(m_page.get(), &QWebEnginePage::loadFinished);
     m_page->load(QUrl::fromLocalFile(QStringLiteral(TEST_STAGE_DIR "/bin/html/") + page));
-    return loaded.wait(30000) && loaded.first().first().toBool();
+    // The first page starts the engine's own processes, which takes long on a busy machine.
+    return loaded.wait(60000) && loaded.first().first().toBool();
 }
 
 void TestCropperPage::initTestCase()
