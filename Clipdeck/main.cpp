@@ -156,8 +156,8 @@ int main(int argc, char *argv[])
     model->getUserPrivilege();
     if (current() && launchParams.isProductLib != 0)
         model->userCanOpearte();
-    // The version words serve every opening.
-    if (!window || window->isVisible())
+    // The version words serve every opening, but none once the window is closed or to close.
+    if (window ? window->isVisible() : !model->closeWaitsForWindow())
         model->loadVersionInoList();
     if (current())
         model->loadResourceDetail();

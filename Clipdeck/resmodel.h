@@ -71,6 +71,8 @@ public:
     // Counts the openings whose loads have begun: the start-up's is 0, every hand-over and retry
     // adds one, and so does closing the window, which gives up the loads of the one it showed.
     quint64 launch() const { return m_launch; }
+    // Launcher's close order came before the window was given: the window closes once it is.
+    bool closeWaitsForWindow() const { return m_closeWhenGiven; }
 
     void setInitPosition(int x, int y);
     void getUserPrivilege();
