@@ -41,8 +41,10 @@ private:
     bool startLauncher();
     // A file of the import dialog's kind, as one submission of it.
     void submit(const QString &id, const QString &file);
-    int uploadStatus(const QString &id) const;
-    QString uploadReason(const QString &id) const;
+    // The upload row of id in the database; empty while there is none.
+    QVariantMap uploadRow(const QString &id) const;
+    int uploadStatus(const QString &id) const { return uploadRow(id).value(QStringLiteral("STATUS"), -1).toInt(); }
+    QString uploadReason(const QString &id) const { return uploadRow(id).value(QStringLiteral("ERRORDESC")).toString(); }
     QString makeFile(const QString &name, const QByteArray &data) const;
 
     QTemporaryDir m_data;
@@ -112,22 +114,13 @@ void TestPlatformLater::submit(const QString &id, const QString &file)
     QCOMPARE(report.value("submitted").toInt(), 1);
 }
 
-int TestPlatformLater::uploadStatus(const QString &id) const
+QVariantMap TestPlatformLater::uploadRow(const QString &id) const
 {
     for (const QVariantMap &row : m_launcher.tree().rows(QStringLiteral("TSK_UPLOAD"))) {
         if (row.value(QStringLiteral("ID")).toString() == id)
-            return row.value(QStringLiteral("STATUS")).toInt();
+            return row;
     }
-    return -1;
-}
-
-QString TestPlatformLater::uploadReason(const QString &id) const
-{
-    for (const QVariantMap &row : m_launcher.tree().rows(QStringLiteral("TSK_UPLOAD"))) {
-        if (row.value(QStringLiteral("ID")).toString() == id)
-            return row.value(QStringLiteral("ERRORDESC")).toString();
-    }
-    return QString();
+    return {};
 }
 
 void TestPlatformLater::uploadsGoOnOnceThePlatformComes()
