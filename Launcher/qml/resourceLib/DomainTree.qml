@@ -7,9 +7,9 @@ import "../treeView"
 
 // A target-folder tab of the move and copy dialogs: the folders of one domain under its root,
 // loaded level by level without waiting, and a name filter over the levels loaded so far, which
-// finds again as each level comes; "暂无数据" only once nothing is on its way. The line under
-// the tree tells the levels on their way, or why one did not come. The folder last clicked is
-// kept for the dialog's lifetime.
+// finds again as each level comes; "暂无数据" only once nothing is on its way and no level
+// failed to come. The line under the tree tells the levels on their way, or why one did not
+// come. The folder last clicked is kept for the dialog's lifetime.
 Item {
     id: tab
 
@@ -165,8 +165,9 @@ Item {
         id: emptyNotice
         objectName: "domainEmptyNotice"
         anchors.centerIn: parent
-        // A level on its way may still bring what is searched for.
-        visible: tab.foundNothing && listings.onTheirWay === 0
+        // A level on its way may still bring what is searched for, and one that did not come
+        // is not known to be empty: the line under the tree says why.
+        visible: tab.foundNothing && listings.onTheirWay === 0 && listings.failure === ""
         text: "暂无数据"
         font.family: "微软雅黑"
         font.pixelSize: 14

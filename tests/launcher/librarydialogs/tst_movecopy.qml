@@ -332,7 +332,8 @@ DialogTestCase {
     }
 
     // Text typed in 搜索目录 while folders load finds nothing yet: the tree waits for them, with
-    // no "暂无数据" until the load has ended, and then shows what fits of what came.
+    // no "暂无数据" until the load has ended, and then shows what fits of what came (none and
+    // no "暂无数据" when the load failed).
     function test_searchWhileFoldersLoad(data) {
         var levels = {
             "_PERSON_DOMAIN_": [{ "id": "p1", "name": "stock", "hasChildren": true, "domainType": 2 }],
@@ -362,12 +363,59 @@ DialogTestCase {
         verify(person.tree.visible)
 
         tryCompare(state, "text", data.state, 5000)
-        compare(person.emptyNotice.visible, data.labels.length === 0)
-        compare(person.tree.visible, data.labels.length > 0)
+        // A first level that did not come is not known to be empty.
+        var empty = data.labels.length === 0 && data.state === ""
+        compare(person.emptyNotice.visible, empty)
+        compare(person.tree.visible, !empty)
         if (data.labels.length > 0) {
             row(person, data.expand ? "_PERSON_DOMAIN_/p1/p2" : "_PERSON_DOMAIN_/p1")
             compare(rowLabels(person), data.labels)
         }
+    }
+
+    function test_searchAfterFoldersFail_data() {
+        return [
+            { tag: "move/copy, first level", asset: false, expand: false, labels: ["个人根目录"] },
+            { tag: "asset move, first level", asset: true, expand: false, labels: ["资产根目录"] },
+            { tag: "move/copy, expanded level", asset: false, expand: true, labels: ["个人根目录"] },
+        ]
+    }
+
+    // A level the platform answered with 500 is not known to be empty: text typed in 搜索目录
+    // that fits none of the folders that came shows the root under the field and why the level
+    // did not come, never "暂无数据".
+    function test_searchAfterFoldersFail(data) {
+        var page = "<html><head><title>500 Internal Server Error</title></head><body>boom</body></html>"
+        var root = data.asset ? "LIBRARY_PUBLIC_DOMAIN_" : "_PERSON_DOMAIN_"
+        var failedParent = data.expand ? "p1" : root
+        FakePlatform.replyWith("POST", childrenPath, { status: 500, body: page, contentType: "text/html",
+                                                       when: "\"" + failedParent + "\"" })
+        if (data.expand)
+            FakePlatform.reply("POST", childrenPath, { "containerList": [{ "children": folders[root] }] },
+                               "\"" + root + "\"")
+        var target = data.asset ? assetDialog : dialog
+        if (data.asset)
+            assetDialog.openDialog(items)
+        else
+            dialog.openDialog(false, true, items)
+        shown(target)
+        var tab = data.asset ? assetDialog.assertTab : dialog.tabs[0]
+        var state = named(tab, "domainListingState")
+        if (data.expand)
+            mouseClick(findChild(row(tab, root + "/p1"), "treeWidgetIndicator"))
+        var failed = "文件夹加载失败：平台返回错误 500。请点击“刷新”重试"
+        tryCompare(state, "text", failed, 5000)
+
+        mouseClick(tab.searchField)
+        typeText("zz")
+        compare(tab.searchField.text, "zz")
+        waitForRendering(target.contentItem)
+        verify(!tab.emptyNotice.visible)
+        verify(tab.tree.visible)
+        row(tab, root)
+        compare(rowLabels(tab), data.labels)
+        compare(state.text, failed)
+        verify(state.visible)
     }
 
     function test_closesOnClickOutside() {
