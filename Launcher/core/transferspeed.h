@@ -27,7 +27,8 @@ public:
 
     // Measures afresh from the byte count bytes: the next arrival begins the figure.
     void restart(qint64 bytes);
-    // The transfer's byte count now; an arrival when it grew.
+    // The transfer's byte count now; an arrival when it grew. Called where the bytes come: an
+    // arrival noted late shortens the time its figure is measured over and makes it read high.
     void add(qint64 bytes);
     // Bytes per second; 0 when there is no figure.
     double bytesPerSecond();

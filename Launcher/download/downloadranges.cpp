@@ -345,6 +345,7 @@ void DownloadThread::httpReadyRead()
     }
     if (mReplyCheck != ReplyCheck::Accepted)
         return;
+    const qint64 written = mReplyWritten;
     while (mReply && mReply->bytesAvailable() > 0) {
         const qint64 n = mReply->read(mBuffer.data(), mBuffer.size());
         if (n <= 0)
@@ -371,6 +372,19 @@ void DownloadThread::httpReadyRead()
         }
         mReplyWritten += n;
     }
+    if (mReplyWritten > written)
+        noteArrival();
+}
+
+void DownloadThread::noteArrival()
+{
+    // The speed takes the time of an arrival here, where its bytes come. The reply's progress
+    // notices are thinned (bytes that come with its headers have none), so a slow reply's first
+    // bytes would otherwise count from when the quiet after them was noticed, a second or more
+    // late, and the first figures would read high.
+    mCurrentFile->downloadedSize = mReplyBase + mReplyWritten;
+    updateTaskProgress();
+    mRate.add(taskProgress(mDownLoadTask));
 }
 
 void DownloadThread::abortReply()

@@ -131,6 +131,8 @@ private:
     // Reports the progress on disk of a reply that brings nothing for a while, and its speed
     // again whenever that changes (down to none).
     void noticeQuietReply();
+    // Tells the task's speed that the bytes of the reply written so far have come now.
+    void noteArrival();
     // The task's speed (TransferRate). restartSpeed measures afresh from progress; measureSpeed
     // records progress and takes a new figure once kSpeedWindowMs have passed since the last,
     // and then returns true.

@@ -99,6 +99,8 @@ private slots:
     void usersOwnTryIsTold();
     void rowShowsTheSpeedItMovesAt();
     void burstsShowTheirMeanRate();
+    void slowRowsShowTheirRateFromTheFirstFigure_data();
+    void slowRowsShowTheirRateFromTheFirstFigure();
 
 private:
     void servePlatform();
@@ -2167,6 +2169,64 @@ void TestDownloadManager::burstsShowTheirMeanRate()
     }
     // Every later burst was shown with its speed.
     QCOMPARE(percents.size(), bursts - 1);
+    QTRY_VERIFY(downTaskHeldRecords.isEmpty());
+}
+
+void TestDownloadManager::slowRowsShowTheirRateFromTheFirstFigure_data()
+{
+    QTest::addColumn<int>("rate");   // bytes a second the platform sends each row
+    QTest::addColumn<int>("blocks"); // of 4096 bytes, the least the platform sends at a time
+    QTest::addColumn<int>("rows");
+    QTest::newRow("3.2 KB/s") << 3277 << 5 << 1;
+    QTest::newRow("2.0 KB/s") << 2048 << 3 << 1;
+    QTest::newRow("three rows at 3.2 KB/s") << 3277 << 5 << 3;
+}
+
+// A slow row gets its bytes in blocks more than a second apart, the first with the reply's
+// headers, at once. Every figure it shows is the rate it moves at, the first one included: the
+// first block counts from when it came, not from when the quiet after it was noticed. A busy
+// machine may send late, which only lowers the rate.
+void TestDownloadManager::slowRowsShowTheirRateFromTheFirstFigure()
+{
+    QFETCH(int, rate);
+    QFETCH(int, blocks);
+    QFETCH(int, rows);
+    const int size = 4096 * blocks;
+    QStringList ids;
+    for (int i = 1; i <= rows; ++i) {
+        const QString name = QStringLiteral("paced%1.bin").arg(i);
+        m_files.insert(name, downloadTestData(size, 20 + i));
+        const QString served = writeServedFile(m_db.tree.homeDir() + QStringLiteral("/served/") + name, m_files.value(name));
+        QVERIFY(!served.isEmpty());
+        m_servedFromDisk.insert(name, served);
+        ids << QStringLiteral("paced%1").arg(i);
+        QVERIFY(m_db.insertTask(ids.last(), 0, fileInfo({serviceFileEntry(name, size)})));
+    }
+    m_server.setFileRate(rate);
+    DownloadManager manager(nullptr);
+    manager.taskInDownloadRunning(true);
+    QSignalSpy notices(&manager, &DownloadManager::percentSign);
+    manager.init();
+    for (const QString &id : qAsConst(ids))
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(id), 5, 30000);
+
+    static const QRegularExpression words(QStringLiteral("^(\\d+(?:\\.\\d)?) (B|KB)/s$"));
+    QHash<QString, int> figures;
+    for (const QList<QVariant> &notice : qAsConst(notices)) {
+        const QString speed = notice.at(3).toString();
+        if (speed.isEmpty())
+            continue;
+        const QRegularExpressionMatch m = words.match(speed);
+        QVERIFY2(m.hasMatch(), qPrintable(speed));
+        const double shown = m.captured(1).toDouble() * (m.captured(2) == QLatin1String("KB") ? 1024 : 1);
+        QVERIFY2(shown >= rate * 0.5 && shown <= rate * 1.25,
+                 qPrintable(QStringLiteral("%1 at %2%: %3, moving at %4 B/s")
+                                .arg(notice.at(0).toString(), notice.at(2).toString(), speed)
+                                .arg(rate)));
+        ++figures[notice.at(0).toString()];
+    }
+    for (const QString &id : qAsConst(ids))
+        QVERIFY2(figures.value(id) > 0, qPrintable(id + QStringLiteral(" showed no speed")));
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
 }
 
