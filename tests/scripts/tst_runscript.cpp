@@ -1,5 +1,6 @@
 #include "localfiles.h"
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,7 +216,7 @@ public:
     {
         if (state() != QProcess::NotRunning) {
             ::kill(-pid_t(processId()), SIGKILL);
-            waitForFinished(5000);
+            waitForFinished(kComesWithinMs);
         }
     }
     // What scripts/run wrote to its stderr so far.

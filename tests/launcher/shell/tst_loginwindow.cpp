@@ -1,6 +1,7 @@
 #include "fakeplatformserver.h"
 #include "global.h"
 #include "loginwindow.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -341,7 +342,7 @@ void TestLoginWindow::landingSuccess()
     QCOMPARE(user.value("showUserName").toString(), showUserName);
 
     // The window closes and deletes itself.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kComesWithinMs);
 
     const QList<FakePlatformServer::Request> queries = m_server->requestsTo(kUserQueryPath);
     QCOMPARE(queries.count(), 1);
@@ -460,7 +461,7 @@ void TestLoginWindow::closeDuringQuery()
     });
 
     land(QStringLiteral("/dist/"));
-    QVERIFY(destroyed.wait(10000));
+    QVERIFY(destroyed.wait(kComesWithinMs));
     QCOMPARE(success.count(), 0);
     QCOMPARE(fail.count(), 0);
 }

@@ -11,6 +11,7 @@
 #include "startupplatform.h"
 #include "testinstalltree.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,7 +138,7 @@ void TestSession::initTestCase()
     QVERIFY(m_server.start());
     registerLauncherQmlTypes();
     BaseSlotsClass::setUdpPortsForTesting(0, 0);
-    WebNet::setTimeoutCapForTesting(2000);
+    WebNet::setTimeoutCapForTesting(0);
     Q_INIT_RESOURCE(launcher_qml);
 }
 
@@ -316,7 +317,7 @@ void TestSession::refusedPortalLoginIsExplained()
     }
     QVERIFY(page);
     page->load(QUrl(m_server.baseUrl() + QStringLiteral("/dist/index.html")));
-    QTRY_VERIFY_WITH_TIMEOUT(capture.contains("nobody is logged in"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.contains("nobody is logged in"), kComesWithinMs);
     QTRY_COMPARE(loginWindowCount(), 1);
     QTRY_VERIFY(shownLoginNotice().contains(QStringLiteral("登录未完成")));
     QVERIFY2(shownLoginNotice().contains(QStringLiteral("账号或租户标识")), qPrintable(shownLoginNotice()));

@@ -3,6 +3,7 @@
 #include "heldport.h"
 #include "logcapture.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -129,9 +130,9 @@ void TestWebNetMount::cleanupTestCase()
 {
     if (m_rclone.state() != QProcess::NotRunning) {
         m_rclone.terminate();
-        if (!m_rclone.waitForFinished(5000))
+        if (!m_rclone.waitForFinished(kComesWithinMs))
             m_rclone.kill();
-        m_rclone.waitForFinished(2000);
+        m_rclone.waitForFinished(kComesWithinMs);
     }
     WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), 5572);
     WebNet::setMountControlCredentials(QString(), QString());
@@ -314,7 +315,7 @@ bool TestWebNetMount::startRealServer()
     m_rclone.setProcessChannelMode(QProcess::SeparateChannels);
     m_rclone.setStandardOutputFile(QProcess::nullDevice());
     m_rclone.start(program, {QStringLiteral("rcd"), QStringLiteral("--rc-addr"), QStringLiteral("127.0.0.1:0")});
-    if (!m_rclone.waitForStarted(5000))
+    if (!m_rclone.waitForStarted(kComesWithinMs))
         return false;
     static const QRegularExpression serving(QStringLiteral("Serving remote control on http://127\\.0\\.0\\.1:(\\d+)/"));
     QByteArray said;
@@ -325,7 +326,7 @@ bool TestWebNetMount::startRealServer()
             m_rclonePort = match.hasMatch() ? match.captured(1).toUShort() : 0;
             return m_rclonePort != 0 || m_rclone.state() == QProcess::NotRunning;
         },
-        10000);
+        kComesWithinMs);
     if (!listening || m_rclonePort == 0) {
         qWarning("rclone: %s", said.constData());
         return false;
@@ -336,7 +337,7 @@ bool TestWebNetMount::startRealServer()
     WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), m_rclonePort);
     WebNet::setMountControlCredentials(m_user, m_password);
     WebNet web;
-    return QTest::qWaitFor([&] { return !web.listRcloneMounts().isEmpty(); }, 10000);
+    return QTest::qWaitFor([&] { return !web.listRcloneMounts().isEmpty(); }, kComesWithinMs);
 }
 
 QJsonObject TestWebNetMount::aliasConfig(const QString &name) const
@@ -447,7 +448,7 @@ void TestWebNetMount::realFuseMount()
                 .toArray()
                 .isEmpty();
         },
-        5000));
+        kComesWithinMs));
 }
 
 QTEST_MAIN(TestWebNetMount)

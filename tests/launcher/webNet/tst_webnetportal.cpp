@@ -70,7 +70,7 @@ void TestWebNetPortal::initTestCase()
 {
     QVERIFY(m_portal.start());
     QVERIFY(m_platform.start());
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
 }
 
 void TestWebNetPortal::init()
@@ -194,9 +194,9 @@ void TestWebNetPortal::loginAnswer()
 
     WebNet web;
     LogCapture log;
-    WebNet::setTimeoutCapForTesting(300);
+    WebNet::setTimeoutCapForTesting(stall ? 300 : 0);
     const QString text = web.hmwkLogin("u", "pw");
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QCOMPARE(text, expectedText);
     QCOMPARE(customerLoginCookie, expectedCookie);
     QVERIFY(log.contains("hmwkLogin replystr:"));
