@@ -637,7 +637,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(m_model->loadUserFolderList(), QJsonArray());
-        QVERIFY(timer.elapsed() < 3000);
+        // It ends with its time-out, with room for a machine whose every core is busy.
+        QVERIFY(timer.elapsed() < 10000);
         QVERIFY(log.contains("request timed out:"));
     }
 

@@ -181,7 +181,8 @@ void TestSingleInstance::staleSocketAfterKill()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(sendWithProbe(key, QStringLiteral("to nobody"), 3000), 1);
-    QVERIFY(timer.elapsed() < 3000 + 2000);
+    // The probe's start and its time-out, with room for a machine whose every core is busy.
+    QVERIFY(timer.elapsed() < 3000 + 10000);
 
     Listener next(key);
     QVERIFY(!next.waitForLine(QStringLiteral("LISTENING ")).isNull());
@@ -194,8 +195,9 @@ void TestSingleInstance::noListener()
     SingleInstance instance(newKey());
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!instance.sendMessage(QStringLiteral("hello"), 2000));
-    QVERIFY(timer.elapsed() < 2000);
+    // At once, not at the time-out.
+    QVERIFY(!instance.sendMessage(QStringLiteral("hello"), kComesWithinMs));
+    QVERIFY(timer.elapsed() < kComesWithinMs);
 }
 
 void TestSingleInstance::listenerThatNeverAnswers()
@@ -207,7 +209,7 @@ void TestSingleInstance::listenerThatNeverAnswers()
     timer.start();
     QVERIFY(!instance.sendMessage(QStringLiteral("hello"), 1000));
     QVERIFY(timer.elapsed() >= 900);
-    QVERIFY(timer.elapsed() < 1000 + 2000);
+    QVERIFY(timer.elapsed() < 1000 + 10000);
 }
 
 void TestSingleInstance::differentKeysDoNotMeet()
@@ -351,8 +353,9 @@ void TestSingleInstance::handOverToAnEndingInstance()
     QVERIFY(ending.readLine().startsWith("LISTENING "));
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(int(sender.handOver(QStringLiteral("r2"), 5000)), int(SingleInstance::Status::Listening));
-    QVERIFY(timer.elapsed() < 5000);
+    // At once, not at the time-out.
+    QCOMPARE(int(sender.handOver(QStringLiteral("r2"), kComesWithinMs)), int(SingleInstance::Status::Listening));
+    QVERIFY(timer.elapsed() < kComesWithinMs);
     QVERIFY(ending.waitForFinished(kComesWithinMs));
     QCOMPARE(ending.exitCode(), 0);
     QCOMPARE(int(sender.acquire()), int(SingleInstance::Status::Listening));

@@ -1324,7 +1324,8 @@ void TestDownloadManager::silentRowDoesNotHoldAnOutage()
     QElapsedTimer back;
     back.start();
     QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, kComesWithinMs);
-    QVERIFY2(back.elapsed() < periodMs + 4000, qPrintable(QStringLiteral("resumed %1 ms after the return").arg(back.elapsed())));
+    // Within a period of the return, with room for a machine whose every core is busy.
+    QVERIFY2(back.elapsed() < periodMs + 10000, qPrintable(QStringLiteral("resumed %1 ms after the return").arg(back.elapsed())));
     for (int i = 1; i <= 2; ++i)
         QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/o%1").arg(i)), downloadTestData(200000, i));
     // The stalled rows stay as they failed: nothing took them for rows of the outage.

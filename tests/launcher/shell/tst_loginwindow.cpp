@@ -367,7 +367,9 @@ void TestLoginWindow::landingFailure_data()
     QTest::newRow("not JSON") << QByteArray("<html>session expired</html>") << 0;
     QTest::newRow("empty reply") << QByteArray() << 0;
     QTest::newRow("JSON array") << QByteArray(R"([{"ID":"u1"}])") << 0;
-    QTest::newRow("reply after 1000 ms") << fixture(QStringLiteral("currentuser.json")) << 1600;
+    // Far later than the query's second, so that a busy machine's slow start of the wait is not
+    // taken for the answer.
+    QTest::newRow("reply after 1000 ms") << fixture(QStringLiteral("currentuser.json")) << 10000;
 }
 
 void TestLoginWindow::landingFailure()

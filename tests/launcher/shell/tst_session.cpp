@@ -858,7 +858,7 @@ void TestSession::logoutThenRestart()
     });
     QTimer safety;
     connect(&safety, &QTimer::timeout, qApp, [] { qApp->exit(99); });
-    safety.start(10000);
+    safety.start(kComesWithinMs);
     QCOMPARE(qApp->exec(), loopResult);
     QVERIFY(sharedWebNet && localDatabase && loginUser);
     if (!powerReboot) {

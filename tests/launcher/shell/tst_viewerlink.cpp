@@ -331,7 +331,7 @@ void TestViewerLink::exitEndsTheLoop()
     });
     QTimer safety;
     connect(&safety, &QTimer::timeout, qApp, [] { qApp->exit(99); });
-    safety.start(10000);
+    safety.start(kComesWithinMs);
     QCOMPARE(qApp->exec(), 0);
     QVERIFY(capture.contains("unMount ret:"));
     QVERIFY(received().contains(QStringLiteral("closeWindow")));

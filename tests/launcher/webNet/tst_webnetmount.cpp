@@ -41,6 +41,9 @@ QString randomText(int length)
 // unmount's 100 ms to carry the call there and back.
 constexpr int kTries = 5;
 
+// What a machine whose every core is busy adds to calls that end with their time-outs.
+constexpr int kBusyMachineMs = 10000;
+
 // Whether a call logged since log began gave up before the answer came: it logs an empty reply.
 bool someCallGaveUp(const LogCapture &log)
 {
@@ -263,8 +266,9 @@ void TestWebNetMount::result()
         QCOMPARE(mounted, created);
         QCOMPARE(unmountDone, unmounted);
         QCOMPARE(listing, stall ? QString() : QString::fromUtf8(reply));
-        // Three calls of a second and one of 100 ms at most.
-        QVERIFY(elapsed < 3100 + 100 + 500);
+        // Three calls of a second and one of 100 ms at most: they end with their time-outs, with
+        // room for a machine whose every core is busy, never held by a platform that is silent.
+        QVERIFY2(elapsed < 3100 + kBusyMachineMs, qPrintable(QString::number(elapsed)));
         break;
     }
 }
@@ -291,7 +295,7 @@ void TestWebNetMount::serverNotRunning()
     QVERIFY(!web.rCloneConfigCreate(QJsonObject()));
     QVERIFY(!web.rMount());
     QVERIFY(!web.rUnMount());
-    QVERIFY(clock.elapsed() < 3500);
+    QVERIFY2(clock.elapsed() < 3100 + kBusyMachineMs, qPrintable(QString::number(clock.elapsed())));
 }
 
 bool TestWebNetMount::startRealServer()

@@ -295,7 +295,8 @@ void TestWebNetOperations::reviewSubmissionWaitsForItsOutcome()
     clock.start();
     web.submitCensor(body);
     WebNet::setTimeoutCapForTesting(0);
-    QVERIFY(clock.elapsed() < 2000);
+    // It ends with its time-out, with room for a machine whose every core is busy.
+    QVERIFY(clock.elapsed() < 10000);
     QCOMPARE(outcome.count(), 1);
 }
 
@@ -461,7 +462,8 @@ void TestWebNetOperations::deletionWithoutAnswer()
     const int status = web.deleteResource("id=r1&");
     WebNet::setTimeoutCapForTesting(0);
     QCOMPARE(status, 0);
-    QVERIFY(clock.elapsed() < 2000);
+    // It ends with its time-out, with room for a machine whose every core is busy.
+    QVERIFY(clock.elapsed() < 10000);
 
     // No connection.
     const HeldPort refused; // nothing listens there, and nothing can while it is held

@@ -228,13 +228,14 @@ void TestWebNetPortal::lateUserInfoIsEmpty()
 {
     FakePlatformServer::Reply late;
     late.body = R"({"ID":"u-1"})";
-    late.delayMs = 1400;
+    // Far later than the query's second, so that a busy machine's slow wait still ends first.
+    late.delayMs = 10000;
     m_portal.routeReply("GET", kUserInfoPath, late);
     WebNet web;
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(web.hmwkUserInfo("a=1"), QString());
-    QVERIFY(clock.elapsed() < 1400);
+    QVERIFY(clock.elapsed() < late.delayMs);
 }
 
 void TestWebNetPortal::twoFactorValueIsASetting_data()
