@@ -281,7 +281,7 @@ void TestBaseSlotsClass::silentPlatformIsToldAtStartup()
         return static_cast<QLabel *>(nullptr);
     };
     // Looked at when the second request arrives: the first one has waited its time-out (3 s,
-    // the tests' cap) by then.
+    // the cap of this platform that never answers) by then.
     QString shownText;
     bool windowBefore = true;
     QObject context;
@@ -294,6 +294,7 @@ void TestBaseSlotsClass::silentPlatformIsToldAtStartup()
         // The others need not wait as long.
         WebNet::setTimeoutCapForTesting(300);
     });
+    WebNet::setTimeoutCapForTesting(3000);
     const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(0); });
 
     Shell s;

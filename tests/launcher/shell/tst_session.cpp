@@ -10,6 +10,7 @@
 #include "sessionfixture.h"
 #include "startupplatform.h"
 #include "testinstalltree.h"
+#include "testparts.h"
 #include "webnet.h"
 #include "waits.h"
 
@@ -876,7 +877,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TestSession test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return TestParts::exec(&test, argc, argv);
 }
 
 #include "tst_session.moc"

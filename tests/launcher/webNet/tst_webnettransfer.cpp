@@ -473,6 +473,10 @@ void TestWebNetTransfer::fileListsGoOutAFewAtATime()
     // The first ones are never answered: they hold their places until they time out.
     const int cap = WebNet::kFileListsInFlight;
     m_server.setFault(path, FakePlatformServer::Fault::StallBeforeAnswer, cap);
+    // Only the requests that are never answered are given up on soon: the cap goes once they
+    // have come in.
+    WebNet::setTimeoutCapForTesting(1000);
+    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(0); });
 
     WebNet web;
     auto ask = [&web, byTaskId](const QString &taskId, const QString &body) {
@@ -490,6 +494,7 @@ void TestWebNetTransfer::fileListsGoOutAFewAtATime()
     ask(QStringLiteral("task-0"), QStringLiteral(R"({"n":"again"})"));
 
     QTRY_COMPARE(m_server.requestsTo(path).size(), cap);
+    WebNet::setTimeoutCapForTesting(0);
     // A request of another kind sent after them has come in: no further file list has.
     web.loadDownloadTaskIdListByApplicationId(QStringLiteral("marker"));
     QTRY_COMPARE(m_server.requestsTo(markerPath).size(), 1);
