@@ -82,7 +82,7 @@ DialogTestCase {
     function test_favoriteFoldersFail(data) {
         useTheme(data.theme)
         // Only folders that never come are given up on soon, after the dialog was seen waiting.
-        TestShell.capRequestTimeouts(data.options.stall ? 10000 : 0)
+        TestShell.capRequestTimeouts(data.options.stall ? 5000 : 0)
         FakePlatform.replyWith("GET", foldersPath, data.options)
         favorites.openDialog("r1")
         shown(favorites)

@@ -271,7 +271,7 @@ DialogTestCase {
     // tab is shown again, and on 刷新.
     function test_foldersFail(data) {
         useTheme(data.theme)
-        TestShell.capRequestTimeouts(data.fault.options.stall ? 10000 : 0)
+        TestShell.capRequestTimeouts(data.fault.options.stall ? 5000 : 0)
         FakePlatform.replyWith("POST", childrenPath, data.fault.options)
         var target = data.asset ? assetDialog : dialog
         if (data.asset)
@@ -341,7 +341,7 @@ DialogTestCase {
         }
         function answer(parent) { return { "containerList": [{ "children": levels[parent] }] } }
         var held = data.answer === "none" ? { stall: true } : { delay: 1500 }
-        TestShell.capRequestTimeouts(data.answer === "none" ? 10000 : 0)
+        TestShell.capRequestTimeouts(data.answer === "none" ? 5000 : 0)
         var heldParent = data.expand ? "p1" : "_PERSON_DOMAIN_"
         held.body = answer(heldParent)
         held.when = "\"" + heldParent + "\""

@@ -1239,7 +1239,7 @@ TestCase {
         var options = Object.assign({ "when": "pub1" }, data.options)
         FakePlatform.replyWith("POST", searchPath, options)
         // Only a listing that never comes is given up on soon, after it was seen waiting.
-        TestShell.capRequestTimeouts(data.options.stall ? 10000 : 0)
+        TestShell.capRequestTimeouts(data.options.stall ? 5000 : 0)
         clickTreeFolder("pub1")
         tryVerify(function () { return lastPathEntry().id === "pub1" }, comesWithin)
         tryCompare(fileList, "resourceCount", 0, comesWithin)
@@ -1277,7 +1277,7 @@ TestCase {
         tryVerify(function () { return failedText.visible }, comesWithin)
 
         FakePlatform.replyWith("POST", searchPath, { stall: true, when: "pub1" })
-        TestShell.capRequestTimeouts(10000)
+        TestShell.capRequestTimeouts(5000)
         FakePlatform.clearRequests()
         mouseClick(findChild(toolBar, "refreshButton"))
         tryVerify(function () { return searchCount() === 1 }, comesWithin)
@@ -1323,7 +1323,7 @@ TestCase {
     function test_listingShowsItWaits(data) {
         listPage(3, 3)
         // Only the listing that never comes is given up on soon, after it was seen waiting.
-        TestShell.capRequestTimeouts(10000)
+        TestShell.capRequestTimeouts(5000)
         var loading = findChild(fileList, "listingWaitText")
         var failedText = findChild(fileList, "listingFailedText")
         verify(loading && !loading.visible)
@@ -1368,7 +1368,7 @@ TestCase {
     function test_folderDownloadListingFails(data) {
         listPage(3, 3)
         // Only the listing that never comes is given up on soon, after the window was seen waiting.
-        TestShell.capRequestTimeouts(data.options.stall ? 10000 : 0)
+        TestShell.capRequestTimeouts(data.options.stall ? 5000 : 0)
         var target = useWritableDownloadFolder()
         window.setUserPrivilegeList({ "resourceAdmin": true })
         // The folder's files are asked for by its full path.
@@ -1402,7 +1402,7 @@ TestCase {
     function test_openedFolderNeverShowsItsParent() {
         listPage(3, 3)
         FakePlatform.replyWith("POST", searchPath, { "stall": true, "when": "\"r0\"" })
-        TestShell.capRequestTimeouts(10000)
+        TestShell.capRequestTimeouts(5000)
         mouseDoubleClickSequence(cardOf(0), 60, 110)
         tryVerify(function () { return lastPathEntry().id === "r0" }, comesWithin)
         tryCompare(fileList, "resourceCount", 0, comesWithin)
@@ -1673,7 +1673,7 @@ TestCase {
         tryCompare(page.tree, "storageText", "目录已使用空间3.37M", comesWithin)
 
         FakePlatform.replyWith("GET", spacePath, Object.assign({ when: "/public/pub2/" }, data.options))
-        TestShell.capRequestTimeouts(data.options.stall ? 10000 : 0)
+        TestShell.capRequestTimeouts(data.options.stall ? 5000 : 0)
         var shown = []
         var record = function () { shown.push(page.tree.storageText) }
         page.tree.storageTextChanged.connect(record)
