@@ -29,7 +29,7 @@ constexpr int kFileCount = 60;
 constexpr int kFileSize = 256 * 1024;
 // Far more than an immediate end needs on a busy machine; a program stuck in its end never gets
 // there.
-constexpr int kEndMs = 20000;
+constexpr int kEndMs = kComesWithinMs;
 
 // An X server on a display it picks itself and names on its output once it takes connections.
 class XServer
