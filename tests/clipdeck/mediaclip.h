@@ -1,5 +1,7 @@
 #pragma once
 
+#include "waits.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
@@ -27,7 +29,7 @@ inline QByteArray makeMediaClip(const QDir &folder, QString *error)
                           QStringLiteral("!"), QStringLiteral("jpegenc"), QStringLiteral("quality=50"),
                           QStringLiteral("!"), QStringLiteral("qtmux"), QStringLiteral("faststart=true"),
                           QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
-    if (!gstLaunch.waitForFinished(20000) || gstLaunch.exitStatus() != QProcess::NormalExit || gstLaunch.exitCode() != 0) {
+    if (!gstLaunch.waitForFinished(kComesWithinMs) || gstLaunch.exitStatus() != QProcess::NormalExit || gstLaunch.exitCode() != 0) {
         *error = QStringLiteral("gst-launch-1.0 could not make the clip: ")
                  + QString::fromLocal8Bit(gstLaunch.readAllStandardError());
         return {};

@@ -1,6 +1,7 @@
 #include "fakeplatformserver.h"
 #include "mediaclip.h"
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QDate>
 #include <QDir>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
+constexpr int kTimeoutMs = kComesWithinMs;
 
 quint16 freeUdpPort()
 {
@@ -84,7 +85,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(kComesWithinMs);
         }
     }
     bool waitForExit(int timeoutMs = kTimeoutMs)
@@ -114,7 +115,7 @@ public:
     ~XDisplay()
     {
         m_server.terminate();
-        m_server.waitForFinished(5000);
+        m_server.waitForFinished(kComesWithinMs);
     }
     bool available() const { return !m_xvfb.isEmpty() && !m_xdotool.isEmpty(); }
     // Xvfb chooses a free display and names it on its output.
@@ -445,7 +446,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(slow.requestsTo(detailPath).size(), 1, kTimeoutMs);
         // The edit right reaches the window once the window is built.
         QTRY_VERIFY2_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setUserCanEdit"),
-                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), 15000);
+                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), kComesWithinMs);
         QVERIFY(viewer.running());
         QVERIFY(!windowCalls(readLines(logFile)).contains("setResoureInfo"));
         // The viewer ends with the case (killed).
@@ -492,8 +493,8 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         // Well before the waiting request's time-out (30 s).
         QTRY_VERIFY2_WITH_TIMEOUT(windowCalls(readLines(logFile)).contains("setOcrInfo"),
-                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(platform.requestCount(), paths.size(), 15000);
+                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), kComesWithinMs);
+        QTRY_COMPARE_WITH_TIMEOUT(platform.requestCount(), paths.size(), kComesWithinMs);
 
         QStringList got;
         for (const FakePlatformServer::Request &request : platform.requests())
@@ -546,10 +547,10 @@ private slots:
 
         ViewerRun second(tree, {launchString(platform.baseUrl(), "r2", 0)});
         QTRY_VERIFY2_WITH_TIMEOUT(lastResourceInfo(readLines(logFile)).value("id").toString() == QLatin1String("r2"),
-                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(first.running() != second.running(), 15000);
+                                  qPrintable(readLines(logFile).join(QLatin1Char('\n'))), kComesWithinMs);
+        QTRY_VERIFY_WITH_TIMEOUT(first.running() != second.running(), kComesWithinMs);
         ViewerRun &shown = first.running() ? first : second;
-        QTRY_VERIFY_WITH_TIMEOUT(display.showsWindow(shown.pid()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(display.showsWindow(shown.pid()), kComesWithinMs);
         if (!second.running())
             QCOMPARE(second.exitCode(), 0);
         const QStringList lines = readLines(logFile);

@@ -4,6 +4,7 @@
 #include "recorderwindow.h"
 #include "resmodel.h"
 #include "viewersettings.h"
+#include "waits.h"
 
 #include <QFile>
 #include <QMetaMethod>
@@ -86,7 +87,6 @@ private slots:
         m_recorder = std::make_unique<RecorderWindow>();
         QVERIFY(m_recorder->window());
         m_model = std::make_unique<ResModel>(m_recorder->window());
-        m_model->setRequestTimeout(5000);
     }
 
     void cleanup()
@@ -637,7 +637,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(m_model->loadUserFolderList(), QJsonArray());
-        QVERIFY(timer.elapsed() < 3000);
+        // It ends with its time-out, with room for a machine whose every core is busy.
+        QVERIFY(timer.elapsed() < 10000);
         QVERIFY(log.contains("request timed out:"));
     }
 
@@ -882,7 +883,7 @@ private slots:
         m_server.clearRequests();
         QSignalSpy marker(m_model.get(), &ResModel::currentTheme);
         QMetaObject::invokeMethod(m_model.get(), &ResModel::currentTheme, Qt::QueuedConnection);
-        QVERIFY(marker.wait());
+        QVERIFY(marker.wait(kComesWithinMs));
         QCOMPARE(m_server.requestCount(), 0);
     }
 

@@ -6,6 +6,7 @@
 #include "recorderwindow.h"
 #include "resmodel.h"
 #include "viewersettings.h"
+#include "waits.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -93,7 +94,6 @@ void TestStandinViewer::init()
     m_recorder = std::make_unique<RecorderWindow>();
     QVERIFY(m_recorder->window());
     m_model = std::make_unique<ResModel>(m_recorder->window());
-    m_model->setRequestTimeout(20000);
     // The catalogue filter follows the resource's kind, known from its detail.
     m_model->loadResourceDetail();
 }
@@ -178,7 +178,7 @@ void TestStandinViewer::request_data()
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=UTF-8"));
             std::unique_ptr<QNetworkReply> reply(nam.put(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
             QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-            QVERIFY(reply->isFinished() || finished.wait(20000));
+            QVERIFY(reply->isFinished() || finished.wait(kComesWithinMs));
             const QByteArray text = reply->readAll();
             QVERIFY2(!text.isEmpty() && !text.contains("success"), text.constData());
         }

@@ -1,6 +1,7 @@
 #include "launchparams.h"
 #include "logcapture.h"
 #include "resmodel.h"
+#include "waits.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -107,13 +108,13 @@ private slots:
     void themeChange()
     {
         send("currentThemeChange:1");
-        QVERIFY(m_themes->wait());
+        QVERIFY(m_themes->wait(kComesWithinMs));
         QCOMPARE(m_model->getTheme(), 1);
         send("currentThemeChange:1");
-        QVERIFY(m_themes->wait());
+        QVERIFY(m_themes->wait(kComesWithinMs));
         QCOMPARE(m_themes->count(), 2);
         send("currentThemeChange:dark");
-        QVERIFY(m_themes->wait());
+        QVERIFY(m_themes->wait(kComesWithinMs));
         QCOMPARE(m_model->getTheme(), 0);
     }
 
@@ -193,7 +194,7 @@ private slots:
         QCOMPARE(model.udpReceivePort(), ResModel::kViewerPort);
         QSignalSpy themes(&model, &ResModel::currentTheme);
         QVERIFY(m_peer.writeDatagram("currentThemeChange:1", QHostAddress::LocalHost, ResModel::kViewerPort) > 0);
-        QVERIFY(themes.wait());
+        QVERIFY(themes.wait(kComesWithinMs));
         model.sendBroadcast(QStringLiteral("movable"));
         QCOMPARE(receiveAsLauncher(launcher, 1), QStringList{"movable"});
     }
@@ -206,7 +207,7 @@ private:
             while (launcher.hasPendingDatagrams())
                 received << QString::fromUtf8(launcher.receiveDatagram().data());
             return received.size() >= count;
-        });
+        }, kComesWithinMs);
         return received;
     }
     void send(const QByteArray &datagram)

@@ -5,6 +5,7 @@
 #include "../launcher/standin/standinprocess.h"
 #include "launchparams.h"
 #include "resmodel.h"
+#include "waits.h"
 
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -125,6 +126,8 @@ public slots:
         m_support->setEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("Standin"), m_support.get());
         engine->rootContext()->setContextProperty(QStringLiteral("StandinStarted"), m_started);
+        // The documents' bound for what must come (tryCompare, tryVerify, SignalSpy.wait).
+        engine->rootContext()->setContextProperty(QStringLiteral("comesWithin"), kComesWithinMs);
     }
 
     void cleanupTestCase() { m_support.reset(); }

@@ -7,6 +7,7 @@
 #include "mediaclip.h"
 #include "panelsupport.h"
 #include "resmodel.h"
+#include "waits.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -77,7 +78,6 @@ public:
             return nullptr;
         }
         m_model = std::make_unique<ResModel>(nullptr);
-        m_model->setRequestTimeout(5000);
         qApp->installEventFilter(m_model.get());
         attachViewerWindow(m_window.get(), *m_model);
         m_engine->rootContext()->setContextProperty(QStringLiteral("ResModel"), m_model.get());
@@ -150,8 +150,12 @@ public:
         m_server.setFault(path, faults.value(kind, FakePlatformServer::Fault::None), times);
     }
     Q_INVOKABLE void clearFaults() { m_server.clearFaults(); }
-    // The model's time-out of one request: short, so that a case sees it pass.
-    Q_INVOKABLE void setRequestTimeout(int ms) { m_model->setRequestTimeout(ms); }
+    // The model's time-out of one request: short only where the platform never answers, so that
+    // a case sees it pass; 0 gives the model's own back.
+    Q_INVOKABLE void setRequestTimeout(int ms)
+    {
+        m_model->setRequestTimeout(ms > 0 ? ms : ResModel::kDefaultRequestTimeoutMs);
+    }
 
     // The resource that the platform's detail request answers with next.
     Q_INVOKABLE void setPlatformResource(const QJsonObject &resource) { m_platformResource = resource; }
@@ -279,6 +283,8 @@ public slots:
         m_support->setEngine(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestSupport"), m_support.get());
         engine->rootContext()->setContextProperty(QStringLiteral("PanelSupport"), m_panels.get());
+        // The documents' bound for what must come (tryCompare, tryVerify, SignalSpy.wait).
+        engine->rootContext()->setContextProperty(QStringLiteral("comesWithin"), kComesWithinMs);
     }
 
     void cleanupTestCase()

@@ -1,6 +1,7 @@
 #include "desktopentry.h"
 #include "readpermissionsapply.h"
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ public:
         process.setProcessEnvironment(environment());
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(installProgram(), QStringList());
-        if (!process.waitForFinished(30000))
+        if (!process.waitForFinished(kComesWithinMs))
             return QStringLiteral("install did not end");
         const QString output = QString::fromUtf8(process.readAll());
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -173,7 +174,7 @@ void TestInstallProgram::installWritesEntriesOnce()
                 .split(QLatin1Char(';'))
                 .contains(QStringLiteral("x-scheme-handler/ekolt")));
     QCOMPARE(InstallTree::execOf(tree.autostartEntry()), QStringList{tree.installProgram()});
-    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), kComesWithinMs);
 
     // Entries that match are left alone.
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
@@ -185,7 +186,7 @@ void TestInstallProgram::installWritesEntriesOnce()
     QVERIFY(!output.contains(kScriptRan));
     QCOMPARE(QFileInfo(tree.schemeEntry()).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     QCOMPARE(QFileInfo(tree.autostartEntry()).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
-    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), kComesWithinMs);
 }
 
 void TestInstallProgram::schemeHandlerIsTheDefault()
@@ -201,7 +202,7 @@ void TestInstallProgram::schemeHandlerIsTheDefault()
     QProcess query;
     query.setProcessEnvironment(tree.environment());
     query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/ekolt")});
-    QVERIFY(query.waitForFinished(30000));
+    QVERIFY(query.waitForFinished(kComesWithinMs));
     QCOMPARE(QString::fromUtf8(query.readAllStandardOutput()).trimmed(), QStringLiteral("ekolt-launcher.desktop"));
 }
 
@@ -240,7 +241,7 @@ void TestInstallProgram::startOnPower()
     QCOMPARE(InstallTree::execOf(tree.autostartEntry()), QStringList{tree.installProgram()});
     if (started) {
         QVERIFY(output.contains(kStarted));
-        QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), kComesWithinMs);
     } else {
         // install has ended; a start would have been logged before it did.
         QVERIFY(!output.contains(QStringLiteral("start Launcher Result")));
@@ -313,7 +314,7 @@ void TestInstallProgram::registrationFailureDoesNotStopTheRun()
     QVERIFY(!output.contains(kScriptRan));
     QVERIFY(!QFileInfo::exists(tree.schemeEntry()));
     QCOMPARE(InstallTree::execOf(tree.autostartEntry()), QStringList{tree.installProgram()});
-    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), kComesWithinMs);
 }
 
 void TestInstallProgram::updateAppliesRegularFilesOnly()
@@ -358,7 +359,7 @@ void TestInstallProgram::updateAppliesRegularFilesOnly()
     // Update mode does nothing else, and starts Launcher without arguments.
     // Started with no arguments: the record is there and empty (an empty text compares equal to
     // the null one of a program that has not run).
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tree.argRecord()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tree.argRecord()), kComesWithinMs);
     QCOMPARE(tree.launcherArguments(), QString(""));
     QVERIFY(!output.contains(QStringLiteral("---getSetting---")));
     QVERIFY(!QFileInfo::exists(tree.schemeEntry()));
@@ -388,7 +389,7 @@ void TestInstallProgram::failedCopyKeepsOldFileAndEndsUpdate()
     QCOMPARE(names, (QStringList{"Clipdeck", "Launcher", "install", "lib.dat", "other.dat"}));
     // Started with no arguments: the record is there and empty (an empty text compares equal to
     // the null one of a program that has not run).
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tree.argRecord()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tree.argRecord()), kComesWithinMs);
     QCOMPARE(tree.launcherArguments(), QString(""));
 
     // The next log-on is install mode again: it writes the entries and keeps to the
@@ -460,7 +461,7 @@ void TestInstallProgram::updateThatCannotRunLeavesInstallMode()
     QVERIFY2(output.contains(QStringLiteral("---getSetting---")), qPrintable(output));
     QCOMPARE(InstallTree::execOf(tree.schemeEntry()).value(0), tree.launcher());
     QCOMPARE(InstallTree::execOf(tree.autostartEntry()), QStringList{tree.installProgram()});
-    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tree.launcherArguments(), kStartArgument + QLatin1Char('\n'), kComesWithinMs);
 }
 
 QTEST_GUILESS_MAIN(TestInstallProgram)

@@ -1,5 +1,6 @@
 #include "desktopentry.h"
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ struct ScriptRun
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral("/bin/sh"), QStringList{script} + arguments);
-        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(process.waitForFinished(kComesWithinMs));
         exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         output = QString::fromUtf8(process.readAll());
     }

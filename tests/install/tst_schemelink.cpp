@@ -1,4 +1,5 @@
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
+constexpr int kTimeoutMs = kComesWithinMs;
 
 const QString kIni = QStringLiteral("URL=http://127.0.0.1:9\n"
                                     "TWPXUrl=http://127.0.0.1:9/twpx\n"
@@ -71,9 +72,9 @@ struct LauncherProcess
         if (process.state() == QProcess::NotRunning)
             return;
         process.terminate();
-        if (!process.waitForFinished(10000)) {
+        if (!process.waitForFinished(kComesWithinMs)) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(kComesWithinMs);
         }
     }
 };
@@ -93,7 +94,7 @@ int runToEnd(const QString &program, const QStringList &arguments, const QProces
     const bool finished = process.waitForFinished(kTimeoutMs);
     if (!finished) {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(kComesWithinMs);
     }
     QFile file(outputFile);
     *output = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

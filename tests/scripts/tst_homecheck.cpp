@@ -1,3 +1,5 @@
+#include "waits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,7 +36,7 @@ int runStep(const QString &home, const QString &list, const QString &step, QStri
     cmake.setProcessChannelMode(QProcess::MergedChannels);
     cmake.start(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("-DSTEP=") + step, QStringLiteral("-DLIST=") + list,
                                                 QStringLiteral("-P"), QStringLiteral(HOME_CHECK)});
-    if (!cmake.waitForFinished(60000))
+    if (!cmake.waitForFinished(kComesWithinMs))
         return -1;
     *output = QString::fromUtf8(cmake.readAll());
     return cmake.exitStatus() == QProcess::NormalExit ? cmake.exitCode() : -1;

@@ -1,5 +1,6 @@
 #include "localfiles.h"
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,11 @@ public:
                                "    exit \"${how:-0}\"\n"
                                "}\n"
                                "[ -e \"$end\" ] && { cat \"$end.says\" >&2; finish; }\n"
+                               // Its own log is written some time after its start, as the real
+                               // one's is: the script takes a log for the one it started by a
+                               // time after the start, which the kernel gives in ticks of 10 ms
+                               // and a file's time in coarser steps than a shell takes to write.
+                               "sleep 0.1\n"
                                "echo \"[2026-01-01 10:00:00][Debug][0x1][main.cpp:1]planted own log line${1:+ of $1}\" "
                                ">> \"$(dirname \"$0\")/../log/log_20260101.txt\"\n"
                                "viewer=\"$(dirname \"$0\")/Clipdeck/Clipdeck\"\n"
@@ -215,7 +221,7 @@ public:
     {
         if (state() != QProcess::NotRunning) {
             ::kill(-pid_t(processId()), SIGKILL);
-            waitForFinished(5000);
+            waitForFinished(kComesWithinMs);
         }
     }
     // What scripts/run wrote to its stderr so far.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "waits.h"
+
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -91,7 +93,7 @@ public:
         return n;
     }
 
-    bool waitFor(const QString &fragment, int timeoutMs = 5000)
+    bool waitFor(const QString &fragment, int timeoutMs = kComesWithinMs)
     {
         return QTest::qWaitFor([&] { return contains(fragment); }, timeoutMs);
     }

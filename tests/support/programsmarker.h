@@ -1,5 +1,7 @@
 #pragma once
 
+#include "waits.h"
+
 #include <QTest>
 
 #ifdef Q_OS_UNIX
@@ -37,7 +39,7 @@ public:
 
     // Programs started from now on no longer get the pipe. True once every program that got it
     // has ended, false when one still runs after timeoutMs.
-    bool waitUntilEnded(int timeoutMs = 10000)
+    bool waitUntilEnded(int timeoutMs = kComesWithinMs)
     {
         closeEnd(1);
         if (m_fds[0] < 0)

@@ -2,6 +2,7 @@
 
 #include "fakeplatformserver.h"
 #include "requestssettled.h"
+#include "waits.h"
 #include "webnet.h"
 
 #include <QTest>
@@ -10,7 +11,7 @@
 // other requests received by then (-1 when the heartbeat never came). A request the code sent
 // before the heartbeat has had the same time to arrive: a test that must show nothing was sent
 // waits for this instead of for a while.
-inline int requestsBesideHeartbeat(WebNet &web, FakePlatformServer &server, int timeoutMs = 10000)
+inline int requestsBesideHeartbeat(WebNet &web, FakePlatformServer &server, int timeoutMs = kComesWithinMs)
 {
     static const QString heartbeat = QStringLiteral("/api/survivalNotice");
     const int before = server.requestsTo(heartbeat).size();

@@ -32,7 +32,7 @@ TestCase {
     function init() {
         failOnWarning(Warnings.unexpected)
         TestSupport.clearFaults()
-        TestSupport.setRequestTimeout(5000)
+        TestSupport.setRequestTimeout(0)
         TestSupport.setPlatformResource(resource("video"))
         PanelSupport.setCatalogue(TestSupport.fixture("catalogue"))
         viewer.setUserCanEdit(true)
@@ -44,7 +44,7 @@ TestCase {
     function cleanup() {
         TestSupport.clearFaults()
         asked.action = null
-        tryVerify(function() { return !viewer.committingEdits }, 10000, "edits still wait")
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin, "edits still wait")
         var notice = findChild(viewer, "alertObjName")
         if (notice && notice.opened)
             notice.close()
@@ -136,7 +136,7 @@ TestCase {
     // it says that it loads, then why it failed; "重试" brings the platform's rows once it answers.
     function test_loadFails(data) {
         var list = lists[data.list]
-        TestSupport.setRequestTimeout(1000)
+        TestSupport.setRequestTimeout(data.fault === "stall" ? 1000 : 0)
         TestSupport.setFault(cataloguePath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
@@ -172,7 +172,7 @@ TestCase {
         compare(seen, ["true 正在加载" + list.what + "... false"])
         verify(!notice.visible)
         verify(item(list.list).visible)
-        tryCompare(item(list.list), "count", list.rows)
+        tryCompare(item(list.list), "count", list.rows, comesWithin)
         compare(TestSupport.requests(cataloguePath).length, 1)
     }
 
@@ -185,6 +185,8 @@ TestCase {
         ignoreWarning(/^request timed out:/)
         ignoreWarning("loadIntelCatalogdata failed: 平台无应答")
         whileAsked(function() {
+            // Only the stalled load, sent by now, is given up on soon.
+            TestSupport.setRequestTimeout(0)
             showTab("tabBtnOcrObjName")
             mouseClick(item("radioLogoObjName"))
         })
@@ -219,6 +221,8 @@ TestCase {
         other.voiceInfo = other.voiceInfo.slice(0, 1)
         other.ocrInfo = other.ocrInfo.slice(0, 1)
         whileAsked(function() {
+            // Only the stalled load, sent by now, is given up on soon.
+            TestSupport.setRequestTimeout(0)
             PanelSupport.setCatalogue(other)
             TestSupport.handOver(launch.replace("resourceId=v1", "resourceId=v2"))
         })
@@ -239,7 +243,7 @@ TestCase {
     function test_logoListOfTheOpenedResource() {
         showTab("tabBtnOcrObjName")
         mouseClick(item("radioLogoObjName"))
-        tryCompare(item("ocrLogoListObjName"), "count", 1)
+        tryCompare(item("ocrLogoListObjName"), "count", 1, comesWithin)
         var other = TestSupport.fixture("catalogue")
         other.logoInfo = [{"id": "l2", "inPoint": 0, "outPoint": 4000,
                            "ocrDetails": [{"type": "tv_logos", "content": "新台标", "index": 0}]}]
@@ -249,7 +253,7 @@ TestCase {
         verify(item("radioTitlesObjName").checked, "the OCR page still shows the LOGO list")
         compare(viewer.ocrLogoInfoModelList.length, 0)
         mouseClick(item("radioLogoObjName"))
-        tryCompare(item("ocrLogoListObjName"), "count", 1)
+        tryCompare(item("ocrLogoListObjName"), "count", 1, comesWithin)
         compare(viewer.ocrLogoInfoModelList[0].ocrDetails[0].content, "新台标")
     }
 
@@ -257,14 +261,14 @@ TestCase {
     // shows the platform's texts.
     function test_reloadAfterOcrSaveFails() {
         showTitles()
-        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        tryCompare(item("ocrTitlesListObjName"), "count", 2, comesWithin)
         TestSupport.routeJson("PUT", "/resourcemanagerservice/api/resource/intelcatalogdata/updateIntelMetadataBatch",
                               '{"success":true}')
         mouseClick(item("editBtnObjName"))
         var first = item("ocrTitlesListObjName").itemAtIndex(0)
         mouseClick(item("ocrModifyObjName", first))
         var field = item("ocrEditObjName", first)
-        tryCompare(field, "visible", true)
+        tryCompare(field, "visible", true, comesWithin)
         mouseClick(field, field.width - 5, 10)
         keyClick(Qt.Key_End)
         typeText("A")
@@ -272,12 +276,12 @@ TestCase {
         TestSupport.setFault(cataloguePath, "error")
         ignoreWarning("loadIntelCatalogdata failed: 平台返回错误(HTTP 500)")
         mouseClick(item("editBtnObjName"))
-        tryVerify(function() { return !viewer.committingEdits }, 10000, "the changes still wait")
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin, "the changes still wait")
         var alert = findChild(viewer, "alertObjName")
-        tryCompare(alert, "opened", true)
+        tryCompare(alert, "opened", true, comesWithin)
         compare(alert.message, "保存成功")
         alert.close()
-        tryCompare(alert, "opened", false)
+        tryCompare(alert, "opened", false, comesWithin)
         var notice = item("ocrTitlesLoadNoticeObjName")
         verify(notice.visible)
         compare(item("listLoadTextObjName", notice).text, "标题及内容加载失败:平台返回错误(HTTP 500)")

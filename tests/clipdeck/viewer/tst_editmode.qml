@@ -37,7 +37,7 @@ TestCase {
     function init() {
         failOnWarning(Warnings.unexpected)
         TestSupport.clearFaults()
-        TestSupport.setRequestTimeout(5000)
+        TestSupport.setRequestTimeout(0)
         routeResults(true)
         show(true)
         verify(!alertBox().visible)
@@ -50,7 +50,7 @@ TestCase {
     function cleanup() {
         dialog().close()
         alertBox().close()
-        tryVerify(function() { return !dialog().visible && !alertBox().visible })
+        tryVerify(function() { return !dialog().visible && !alertBox().visible }, comesWithin)
     }
 
     function routeResults(success) {
@@ -89,20 +89,20 @@ TestCase {
     function clickEditButton() {
         var box = alertBox()
         box.close()
-        tryVerify(function() { return !box.visible })
+        tryVerify(function() { return !box.visible }, comesWithin)
         mouseClick(editButton())
     }
 
     // Ends edit mode and waits until the platform has answered the changes it sends.
     function leaveEditMode() {
         clickEditButton()
-        tryVerify(function() { return !viewer.committingEdits }, 10000, "the changes still wait")
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin, "the changes still wait")
     }
 
     // The notice on screen.
     function notice() {
         var box = alertBox()
-        tryVerify(function() { return box.opened }, 10000, "no notice")
+        tryVerify(function() { return box.opened }, comesWithin, "no notice")
         compare(child(box.contentItem, "alertTitleObjName").text, "提示")
         return child(box.contentItem, "alertMessageObjName").text
     }
@@ -111,11 +111,11 @@ TestCase {
     function answer(opener, id, data, message, buttonName) {
         opener(id, data, "确认删除", message)
         var box = dialog()
-        tryVerify(function() { return box.opened })
+        tryVerify(function() { return box.opened }, comesWithin)
         compare(child(box.contentItem, "dialogTitleTextObjName").text, "确认删除")
         compare(child(box.contentItem, "dialogMessageObjName").text, message)
         mouseClick(child(box.contentItem, buttonName))
-        tryVerify(function() { return !box.visible })
+        tryVerify(function() { return !box.visible }, comesWithin)
     }
 
     function firstArguments(spy) {
@@ -312,14 +312,14 @@ TestCase {
         viewer.confirmDelTimeCode(data.id, segment ? {"itemData": face, "faceDetail": face.faceDetails[0]}
                                                    : {"itemData": face}, "确认删除", data.message)
         var box = dialog()
-        tryVerify(function() { return box.opened })
+        tryVerify(function() { return box.opened }, comesWithin)
         var ok = child(box.contentItem, "dialogConfirmBtnObjName")
         TestSupport.clearLog()
         clickAgain.target = ok
         clickAgain.start()
         mouseClick(ok)
         clickAgain.stop()
-        tryVerify(function() { return !box.visible })
+        tryVerify(function() { return !box.visible }, comesWithin)
         compare(notice(), "删除成功")
         compare(TestSupport.requests(removePath).length, 1)
         compare(TestSupport.logLines().filter(function(line) { return line.indexOf("id:" + data.id) === 0 }).length, 1)
@@ -338,7 +338,7 @@ TestCase {
     function test_alert(data) {
         viewer.alert(data.notice)
         var box = alertBox()
-        tryVerify(function() { return box.opened })
+        tryVerify(function() { return box.opened }, comesWithin)
         compare(notice(), data.notice)
         compare(box.width, data.width)
         compare(box.height, 100)
@@ -347,11 +347,11 @@ TestCase {
         keyClick(Qt.Key_Escape)
         verify(box.opened)
         mouseClick(viewer.contentItem, 5, 5)
-        tryVerify(function() { return !box.visible })
+        tryVerify(function() { return !box.visible }, comesWithin)
 
         viewer.alert(data.notice)
-        tryVerify(function() { return box.opened })
-        tryVerify(function() { return !box.visible }, 5000, "the notice stays open")
+        tryVerify(function() { return box.opened }, comesWithin)
+        tryVerify(function() { return !box.visible }, comesWithin, "the notice stays open")
     }
 
     // The confirm dialog is centred below the window's middle and closes neither on Escape nor
@@ -359,7 +359,7 @@ TestCase {
     function test_confirmDialogStaysOpen() {
         viewer.confirmDeletVoice("删除语音数据", {"itemData": {"id": "s1"}, "index": 0}, "确认删除", "确定删除该条语音数据?")
         var box = dialog()
-        tryVerify(function() { return box.opened })
+        tryVerify(function() { return box.opened }, comesWithin)
         compare(box.width, 260)
         compare(box.height, 146)
         compare(box.x, (viewer.width - 260) / 2)
@@ -380,7 +380,7 @@ TestCase {
     // second answer, and ends with the outcome once the time-out has passed; refused, it says
     // why. The segment stays.
     function test_faceDeletionRefused(data) {
-        TestSupport.setRequestTimeout(3000)
+        TestSupport.setRequestTimeout(data.fault === "stall" ? 3000 : 0)
         TestSupport.setFault(removePath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
@@ -390,7 +390,7 @@ TestCase {
         viewer.confirmDelTimeCode("删除时码段", {"itemData": face, "faceDetail": face.faceDetails[0]}, "确认删除",
                                   "确定删除该时码段?")
         var box = dialog()
-        tryVerify(function() { return box.opened })
+        tryVerify(function() { return box.opened }, comesWithin)
         var message = child(box.contentItem, "dialogMessageObjName")
         var ok = child(box.contentItem, "dialogConfirmBtnObjName")
         var cancel = child(box.contentItem, "dialogCancelBtnObjName")
@@ -402,7 +402,7 @@ TestCase {
             mouseClick(ok)
             verify(box.opened)
         }
-        tryVerify(function() { return !box.visible }, 5000, "the dialog stays")
+        tryVerify(function() { return !box.visible }, comesWithin, "the dialog stays")
         compare(notice(), "删除失败:" + data.reason)
         compare(TestSupport.requests(removePath).length, 1)
         compare(segmentSpy.count, 0)
@@ -410,7 +410,7 @@ TestCase {
         // The next confirmation asks again.
         viewer.confirmDelTimeCode("删除时码段", {"itemData": face, "faceDetail": face.faceDetails[0]}, "确认删除",
                                   "确定删除该时码段?")
-        tryVerify(function() { return box.opened })
+        tryVerify(function() { return box.opened }, comesWithin)
         compare(message.text, "确定删除该时码段?")
         verify(ok.enabled && cancel.enabled)
     }

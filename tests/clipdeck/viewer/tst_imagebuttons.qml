@@ -192,7 +192,7 @@ Item {
         }
         function test_naturalSizes(data) {
             emptyButton.iconType = data.key
-            tryCompare(emptyButton, "status", Image.Ready)
+            tryCompare(emptyButton, "status", Image.Ready, comesWithin)
             compare(emptyButton.implicitWidth, data.w)
             compare(emptyButton.implicitHeight, data.h)
             emptyButton.iconType = ""

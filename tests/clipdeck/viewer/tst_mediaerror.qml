@@ -50,7 +50,7 @@ TestCase {
         info.files[1].fileName = "gone.mov"
         viewer.setResoureInfo(info)
         var dialog = child(viewer, "errorDialogObjName")
-        tryVerify(function() { return dialog.opened }, 10000, "a failing stream opens no dialog")
+        tryVerify(function() { return dialog.opened }, comesWithin, "a failing stream opens no dialog")
         return dialog
     }
 
@@ -60,7 +60,7 @@ TestCase {
         tryVerify(function() {
             var sent = TestSupport.datagrams
             return sent.length > 0 && sent[sent.length - 1] === "mark"
-        })
+        }, comesWithin)
         return TestSupport.datagrams.slice(0, -1)
     }
 
@@ -86,16 +86,16 @@ TestCase {
         verify(viewer.visible)
 
         mouseClick(child(dialog.contentItem, "errorConfirmBtnObjName"))
-        tryCompare(viewer, "visible", false)
-        tryCompare(TestSupport, "datagrams", ["close"])
+        tryCompare(viewer, "visible", false, comesWithin)
+        tryCompare(TestSupport, "datagrams", ["close"], comesWithin)
     }
 
     function test_2_awayFromTheStartNoDatagram() {
         var dialog = viewerWithFailingStream()
         viewer.x = 400
-        tryVerify(function() { return !TestSupport.inInitPosition() })
+        tryVerify(function() { return !TestSupport.inInitPosition() }, comesWithin)
         mouseClick(child(dialog.contentItem, "errorConfirmBtnObjName"))
-        tryCompare(viewer, "visible", false)
+        tryCompare(viewer, "visible", false, comesWithin)
         compare(sentSoFar(), [])
     }
 }

@@ -31,7 +31,7 @@ TestCase {
     function init() {
         failOnWarning(Warnings.unexpected)
         TestSupport.clearFaults()
-        TestSupport.setRequestTimeout(5000)
+        TestSupport.setRequestTimeout(0)
         reply("metadata", '{"results":[{"success":true}]}')
         reply("remove", '{"success":true}')
         reply("update", '{"success":true}')
@@ -55,7 +55,7 @@ TestCase {
         // What a case left waiting ends: the platform answers again and the sent edits end.
         TestSupport.clearFaults()
         tryVerify(function() { return !viewer.committingEdits && Object.keys(viewer.faceSaves).every(function(id) {
-            return !viewer.faceSaves[id].waiting }) }, 10000, "edits still wait")
+            return !viewer.faceSaves[id].waiting }) }, comesWithin, "edits still wait")
         backToTheFirstResource()
         var dialog = confirmDialog()
         if (dialog && dialog.opened)
@@ -101,10 +101,10 @@ TestCase {
     function expectAlert(text) {
         var notice = alertDialog()
         verify(notice, "the window's notice")
-        tryCompare(notice, "opened", true)
+        tryCompare(notice, "opened", true, comesWithin)
         compare(notice.message, text)
         notice.close()
-        tryCompare(notice, "opened", false)
+        tryCompare(notice, "opened", false, comesWithin)
     }
 
     // The visual item under root whose text is text and that reports clicks.
@@ -124,11 +124,11 @@ TestCase {
 
     function confirm() {
         var dialog = confirmDialog()
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         var ok = buttonWithText(dialog.contentItem, "确定")
         verify(ok, "确定")
         mouseClick(ok)
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
     }
 
     function showTab(name) {
@@ -139,7 +139,7 @@ TestCase {
     // changes it sends.
     function toggleEditMode() {
         mouseClick(item("editBtnObjName"))
-        tryVerify(function() { return !viewer.committingEdits }, 10000, "the changes still wait")
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin, "the changes still wait")
     }
 
     function rows(listName) {
@@ -265,7 +265,7 @@ TestCase {
         var getPath = "/resourcemanagerservice/api/resource/get"
         viewer = TestSupport.openViewer(launch)
         verify(viewer)
-        TestSupport.setRequestTimeout(1500)
+        TestSupport.setRequestTimeout(data.fault === "stall" ? 1500 : 0)
         TestSupport.setFault(getPath, data.fault, 1)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
@@ -300,7 +300,7 @@ TestCase {
         info.metadata.push({"attributeId": "文件格式", "value": "MXF"})
         TestSupport.setPlatformResource(info)
         mouseClick(item("loadRetryObjName"))
-        tryVerify(function() { return viewer.resourceShown }, 5000, "the resource did not load")
+        tryVerify(function() { return viewer.resourceShown }, comesWithin, "the resource did not load")
         compare(shown(), {"nameFieldObjName": "晚间新闻", "ccidFieldObjName": "节目", "hdFieldObjName": "高清",
                           "sizeFieldObjName": "1.50K", "formatFieldObjName": "MXF",
                           "createdFieldObjName": "2026-01-02 03:04:05", "durationFieldObjName": "00:01:40:00",
@@ -499,7 +499,7 @@ TestCase {
     function test_speechSearch() {
         showTab("tabBtnVoiceObjName")
         compare(item("textLanguageObjName").text, "英语")
-        tryCompare(item("voiceListObjName"), "count", 5)
+        tryCompare(item("voiceListObjName"), "count", 5, comesWithin)
         // Platform texts show as plain text.
         var marked = voiceRow("s4")
         compare(item("contentObjName", marked).textFormat, TextEdit.PlainText)
@@ -559,10 +559,10 @@ TestCase {
             if (box.data[i] instanceof Menu)
                 menu = box.data[i]
         }
-        tryCompare(menu, "opened", true)
-        tryVerify(function() { return menu.itemAt(1).y > 0 })
+        tryCompare(menu, "opened", true, comesWithin)
+        tryVerify(function() { return menu.itemAt(1).y > 0 }, comesWithin)
         mouseClick(menu.itemAt(entry))
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, comesWithin)
     }
 
     function exportVia(entry) {
@@ -605,7 +605,7 @@ TestCase {
 
     function test_speechEdits() {
         showTab("tabBtnVoiceObjName")
-        tryCompare(item("voiceListObjName"), "count", 5)
+        tryCompare(item("voiceListObjName"), "count", 5, comesWithin)
         toggleEditMode()
         // Opening and closing an editor without typing queues nothing.
         var untouched = voiceRow("s1")
@@ -638,9 +638,9 @@ TestCase {
         // A cancelled deletion changes nothing.
         mouseClick(item("deleteBtnObjName", voiceRow("s5")))
         var dialog = confirmDialog()
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         mouseClick(buttonWithText(dialog.contentItem, "取消"))
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
         compare(viewer.voiceInfoModelList.length, 3)
 
         toggleEditMode()
@@ -681,7 +681,7 @@ TestCase {
     function test_editTakenBack(data) {
         var speech = data.tag === "speech"
         showTab(speech ? "tabBtnVoiceObjName" : "tabBtnOcrObjName")
-        tryCompare(item(speech ? "voiceListObjName" : "ocrTitlesListObjName"), "count", speech ? 5 : 2)
+        tryCompare(item(speech ? "voiceListObjName" : "ocrTitlesListObjName"), "count", speech ? 5 : 2, comesWithin)
         toggleEditMode()
         if (speech) {
             var row = openVoiceEditor("s2")
@@ -729,7 +729,7 @@ TestCase {
     function test_openedEditorTakesTheKeys(data) {
         var speech = data.tag === "speech"
         showTab(speech ? "tabBtnVoiceObjName" : "tabBtnOcrObjName")
-        tryCompare(item(speech ? "voiceListObjName" : "ocrTitlesListObjName"), "count", speech ? 5 : 2)
+        tryCompare(item(speech ? "voiceListObjName" : "ocrTitlesListObjName"), "count", speech ? 5 : 2, comesWithin)
         // The speech search field holds the keys, as after a search.
         var searchInput = item("searchInputObjName", item("voiceInfoObjName"))
         if (speech) {
@@ -760,7 +760,7 @@ TestCase {
     // mode ends without a save.
     function test_speechEditShownUntilSaved() {
         showTab("tabBtnVoiceObjName")
-        tryCompare(item("voiceListObjName"), "count", 5)
+        tryCompare(item("voiceListObjName"), "count", 5, comesWithin)
         toggleEditMode()
         var row = openVoiceEditor("s2")
         typeText("!")
@@ -783,7 +783,7 @@ TestCase {
     // is as high as the edited text.
     function test_ocrEditShownUntilSaved() {
         showTab("tabBtnOcrObjName")
-        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        tryCompare(item("ocrTitlesListObjName"), "count", 2, comesWithin)
         toggleEditMode()
         var first = rows("ocrTitlesListObjName")[0]
         var field = item("ocrEditObjName", first)
@@ -841,7 +841,7 @@ TestCase {
                    + "and then some more words\nand a second line"
         speechCatalogue([{"id": "s6", "inPoint": 10000, "outPoint": 12000, "content": longText}])
         showTab("tabBtnVoiceObjName")
-        tryCompare(item("voiceListObjName"), "count", 6)
+        tryCompare(item("voiceListObjName"), "count", 6, comesWithin)
         toggleEditMode()
         var row = openVoiceEditor("s2")
         typeText("!")
@@ -872,12 +872,12 @@ TestCase {
         speechCatalogue(extra)
         showTab("tabBtnVoiceObjName")
         var list = item("voiceListObjName")
-        tryCompare(list, "count", 40)
+        tryCompare(list, "count", 40, comesWithin)
         search("news")
         mouseMove(list, list.width / 2, list.height / 2)
         for (var k = 0; k < 8; ++k)
             mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
-        tryVerify(function() { return !list.moving && list.contentY > 300 })
+        tryVerify(function() { return !list.moving && list.contentY > 300 }, comesWithin)
         var before = list.contentY
         toggleEditMode()
         var shown = list.itemAt(list.width / 2, list.contentY + list.height / 2)
@@ -896,7 +896,7 @@ TestCase {
     function test_ocrLogoAndExport() {
         PanelSupport.useOwnDesktop(true)
         showTab("tabBtnOcrObjName")
-        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        tryCompare(item("ocrTitlesListObjName"), "count", 2, comesWithin)
         // Platform texts are plain text.
         compare(item("ocrTextObjName", rows("ocrTitlesListObjName")[1]).text, "<i>字幕</i>")
         mouseClick(item("radioLogoObjName"))
@@ -905,7 +905,7 @@ TestCase {
         compare(loads.length, 2)
         verify(loads[0].query.indexOf("type=tv_logos,logos") >= 0, loads[0].query)
         verify(item("ocrLogoPanelObjName").visible)
-        tryCompare(item("ocrLogoListObjName"), "count", 1)
+        tryCompare(item("ocrLogoListObjName"), "count", 1, comesWithin)
 
         mouseClick(item("ocrExportObjName"))
         expectAlert("导出到了您的桌面上")
@@ -920,14 +920,14 @@ TestCase {
 
     function test_ocrEditAndDelete() {
         showTab("tabBtnOcrObjName")
-        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        tryCompare(item("ocrTitlesListObjName"), "count", 2, comesWithin)
         var first = rows("ocrTitlesListObjName")[0]
         compare(first.height, 10 + 30 + 30)
         toggleEditMode()
         var edit = findChild(first, "ocrModifyObjName")
         mouseClick(edit)
         var field = item("ocrEditObjName", first)
-        tryCompare(field, "visible", true)
+        tryCompare(field, "visible", true, comesWithin)
         mouseClick(field, field.width - 5, 10)
         keyClick(Qt.Key_End)
         typeText("A")
@@ -977,10 +977,10 @@ TestCase {
         var known = item("recFaceKnonwObjName")
         mouseClick(known, 90, 13)
         var menu = findChild(viewer, "knownFaceMenuObjName")
-        tryCompare(menu, "opened", true)
-        tryVerify(function() { return menu.itemAt(1).y > 0 })
+        tryCompare(menu, "opened", true, comesWithin)
+        tryVerify(function() { return menu.itemAt(1).y > 0 }, comesWithin)
         mouseClick(menu.itemAt(2))
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, comesWithin)
         compare(faceIds(), ["f2"])
         mouseClick(item("recFaceUnKnonwObjName"))
         mouseClick(known, 100, 13)
@@ -1036,7 +1036,7 @@ TestCase {
         var second = segments.children[1]
         mouseMove(second, 20, 15)
         var remove = item("faceSegmentDeleteObjName", second)
-        tryCompare(remove, "visible", true)
+        tryCompare(remove, "visible", true, comesWithin)
         mouseMove(remove)
         mouseClick(remove)
         confirm()
@@ -1064,10 +1064,10 @@ TestCase {
         }
         mouseClick(remove, 2, remove.height / 2)
         var dialog = confirmDialog()
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         compare(dialog.operationId, "删除人脸数据")
         mouseClick(buttonWithText(dialog.contentItem, "取消"))
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
         var revise = item("faceEditBtnObjName", row)
         mouseClick(revise, 2, revise.height / 2)
         verify(row.inModifyMode)
@@ -1098,7 +1098,7 @@ TestCase {
     function test_roundedPortraitAndVideoArea() {
         showTab("tabBtnFaceObjName")
         var row = rows("faceListObjName")[0]
-        tryCompare(item("faceImageObjName", row), "status", Image.Ready)
+        tryCompare(item("faceImageObjName", row), "status", Image.Ready, comesWithin)
         // Pixels of an item, from a shot of the whole window.
         var shot = grabImage(viewer.contentItem)
         var pixelOf = function(target, x, y) {
@@ -1168,8 +1168,8 @@ TestCase {
         ignoreWarning(/missing\.png/)
         showTab("tabBtnFaceObjName")
         var image = item("faceImageObjName", rows("faceListObjName")[0])
-        tryCompare(image, "source", "qrc:/images/face-icon.png")
-        tryCompare(image, "status", Image.Ready)
+        tryCompare(image, "source", "qrc:/images/face-icon.png", comesWithin)
+        tryCompare(image, "status", Image.Ready, comesWithin)
         verify(TestSupport.logLines().indexOf("Icon onStatusChanged status Error") >= 0)
     }
 
@@ -1190,7 +1190,7 @@ TestCase {
         keyClick(Qt.Key_Backspace)
         whenSent(updatePath, function() { showTab("tabBtnVoiceObjName") })
         mouseClick(item("faceDelBtnObjName", row))
-        tryVerify(function() { return !onceSent.running }, 5000, "the save was not sent")
+        tryVerify(function() { return !onceSent.running }, comesWithin, "the save was not sent")
         verify(item("voiceInfoObjName").visible)
         showTab("tabBtnFaceObjName")
         row = faceRow("f2")
@@ -1220,7 +1220,7 @@ TestCase {
     // A refused save: the row shows the platform's face again once the user gives up, and 修订
     // starts from the face's group, not from the choice of the refused save.
     function test_faceSaveRefused(data) {
-        TestSupport.setRequestTimeout(3000)
+        TestSupport.setRequestTimeout(data.fault === "stall" ? 3000 : 0)
         TestSupport.setFault(updatePath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
@@ -1257,12 +1257,12 @@ TestCase {
     // A speech deletion the platform does not confirm is told, and the row comes back where it
     // was.
     function test_speechRemovalRefused(data) {
-        TestSupport.setRequestTimeout(3000)
+        TestSupport.setRequestTimeout(data.fault === "stall" ? 3000 : 0)
         TestSupport.setFault(removePath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
         showTab("tabBtnVoiceObjName")
-        tryCompare(item("voiceListObjName"), "count", 5)
+        tryCompare(item("voiceListObjName"), "count", 5, comesWithin)
         toggleEditMode()
         mouseClick(item("deleteBtnObjName", voiceRow("s3")))
         confirm()
@@ -1271,7 +1271,7 @@ TestCase {
         if (data.fault === "stall")
             verify(item("commitWaitObjName").visible)
         expectAlert("删除失败:" + data.reason)
-        tryVerify(function() { return !viewer.committingEdits })
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin)
         verify(!item("commitWaitObjName").visible)
         compare(viewer.voiceInfoModelList.map(function(v) { return v.id }), ["s1", "s2", "s3", "s4", "s5"])
         compare(rows("voiceListObjName").map(function(r) { return r.itemData.id }), ["s1", "s2", "s3", "s4", "s5"])
@@ -1284,12 +1284,12 @@ TestCase {
     // A speech edit shows that it waits; refused, the row shows the platform's text marked as
     // not saved, and the next edit mode offers the typed text again.
     function test_speechEditRefused(data) {
-        TestSupport.setRequestTimeout(3000)
+        TestSupport.setRequestTimeout(data.fault === "stall" ? 3000 : 0)
         TestSupport.setFault(updatePath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
         showTab("tabBtnVoiceObjName")
-        tryCompare(item("voiceListObjName"), "count", 5)
+        tryCompare(item("voiceListObjName"), "count", 5, comesWithin)
         toggleEditMode()
         var row = openVoiceEditor("s2")
         typeText("!")
@@ -1301,7 +1301,7 @@ TestCase {
             compare(note.text, "保存中...")
         }
         expectAlert("保存失败:" + data.reason)
-        tryVerify(function() { return !viewer.committingEdits })
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin)
         compare(plainContent(voiceRow("s2")), "sunny")
         verify(note.visible)
         compare(note.text, "未保存")
@@ -1324,7 +1324,7 @@ TestCase {
         TestSupport.setFault(updatePath, "stall")
         ignoreWarning(/^request timed out:/)
         showTab("tabBtnOcrObjName")
-        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        tryCompare(item("ocrTitlesListObjName"), "count", 2, comesWithin)
         toggleEditMode()
         var first = rows("ocrTitlesListObjName")[0]
         mouseClick(ocrEditButton(first))
@@ -1339,7 +1339,7 @@ TestCase {
         verify(note.visible)
         compare(note.text, "保存中...")
         expectAlert("保存失败:平台无应答")
-        tryVerify(function() { return !viewer.committingEdits })
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin)
         first = rows("ocrTitlesListObjName")[0]
         compare(item("ocrTextObjName", first).text, "晚间新闻")
         note = item("ocrSaveNoteObjName", first)
@@ -1360,7 +1360,7 @@ TestCase {
         var line = segments.children[0]
         mouseMove(line, 20, 15)
         var remove = item("faceSegmentDeleteObjName", line)
-        tryCompare(remove, "visible", true)
+        tryCompare(remove, "visible", true, comesWithin)
         var text = item("faceSegmentTextObjName", line)
         compare(text.truncated, false)
         compare(text.text, "00:00:04:00-00:00:06:00")
@@ -1371,10 +1371,10 @@ TestCase {
         verify(remove.visible)
         mouseClick(remove)
         var dialog = confirmDialog()
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         compare(dialog.operationId, "删除时码段")
         mouseClick(buttonWithText(dialog.contentItem, "取消"))
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
         verify(line.mapToItem(row, line.width, 0).x <= item("faceDelBtnObjName", row).mapToItem(row, 0, 0).x)
     }
 
@@ -1461,14 +1461,14 @@ TestCase {
             verify(!mark || !mark.visible, "the other resource's description is marked")
         } else if (kind === "ocr") {
             showTab("tabBtnOcrObjName")
-            tryCompare(item("ocrTitlesListObjName"), "count", 2)
+            tryCompare(item("ocrTitlesListObjName"), "count", 2, comesWithin)
             compare(ocrTexts(), ["彩条晚间新闻", "彩条第二行", "彩条<i>字幕</i>"])
             rows("ocrTitlesListObjName").forEach(function(row) {
                 findLines(row).forEach(function(line) { verify(!item("ocrSaveNoteObjName", line).visible) })
             })
         } else {
             showTab("tabBtnVoiceObjName")
-            tryCompare(item("voiceListObjName"), "count", 5)
+            tryCompare(item("voiceListObjName"), "count", 5, comesWithin)
             compare(voiceTexts(), ["s1:彩条 today news", "s2:彩条 sunny", "s3:彩条 news and news",
                                    "s4:彩条 <b>news</b>", "s5:彩条 <i>end</i>"])
             rows("voiceListObjName").forEach(function(row) { verify(!item("voiceSaveNoteObjName", row).visible) })
@@ -1491,7 +1491,7 @@ TestCase {
     // its outcome is told as 晚间新闻's, changes nothing of 彩条测试, and nothing of it is sent
     // again under 彩条测试's id.
     function test_editOfAnotherResource(data) {
-        TestSupport.setRequestTimeout(3000)
+        TestSupport.setRequestTimeout(data.late ? 0 : 3000)
         if (data.late)
             TestSupport.routeJson("PUT", updatePath, '{"success":true}', 1500)
         else
@@ -1512,15 +1512,15 @@ TestCase {
             showTab("tabBtnFaceObjName")
             mouseClick(item("faceDelBtnObjName", faceRow("f2")))
             var dialog = confirmDialog()
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, comesWithin)
             mouseClick(buttonWithText(dialog.contentItem, "确定"))
         } else {
             if (kind === "ocr" || kind === "ocr removal") {
                 showTab("tabBtnOcrObjName")
-                tryCompare(item("ocrTitlesListObjName"), "count", 2)
+                tryCompare(item("ocrTitlesListObjName"), "count", 2, comesWithin)
             } else if (kind !== "description") {
                 showTab("tabBtnVoiceObjName")
-                tryCompare(item("voiceListObjName"), "count", 5)
+                tryCompare(item("voiceListObjName"), "count", 5, comesWithin)
             }
             toggleEditMode()
             if (kind === "speech removal") {
@@ -1545,15 +1545,15 @@ TestCase {
             }
             mouseClick(item("editBtnObjName"))
         }
-        tryVerify(function() { return TestSupport.requests(data.path).length > 0 }, 5000, "the edit was not sent")
+        tryVerify(function() { return TestSupport.requests(data.path).length > 0 }, comesWithin, "the edit was not sent")
 
         openOtherResource()
         // A question about the first resource's rows does not stay over the other one.
-        tryCompare(confirmDialog(), "visible", false)
+        tryCompare(confirmDialog(), "visible", false, comesWithin)
         verifyNothingCarriedOver(kind)
         var what = kind === "face" ? "操作" : kind.indexOf("removal") > 0 ? "删除" : "保存"
         expectAlert("「晚间新闻」" + (data.late ? what + "成功" : what + "失败:平台无应答"))
-        tryVerify(function() { return !viewer.committingEdits })
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin)
         verifyNothingCarriedOver(kind)
 
         // Edit mode on 彩条测试 with nothing typed sends only its own description.
@@ -1582,12 +1582,12 @@ TestCase {
     }
 
     function test_ocrRemovalRefused(data) {
-        TestSupport.setRequestTimeout(3000)
+        TestSupport.setRequestTimeout(data.fault === "stall" ? 3000 : 0)
         TestSupport.setFault(removePath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
         showTab("tabBtnOcrObjName")
-        tryCompare(item("ocrTitlesListObjName"), "count", 2)
+        tryCompare(item("ocrTitlesListObjName"), "count", 2, comesWithin)
         toggleEditMode()
         mouseClick(item("ocrDeleteObjName", findLines(rows("ocrTitlesListObjName")[0])[0]))
         confirm()
@@ -1600,7 +1600,7 @@ TestCase {
         typeText("B")
         mouseClick(ocrEditButton(second))
         mouseClick(item("editBtnObjName"))
-        tryVerify(function() { return !viewer.committingEdits }, 10000, "the changes still wait")
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin, "the changes still wait")
         compare(alertDialog().message, "删除失败:" + data.reason + "\n保存成功")
         verify(alertDialog().opened)
         compare(ocrTexts(), ["晚间新闻", "第二行", "<i>字幕</i>"])
@@ -1617,7 +1617,7 @@ TestCase {
     }
 
     function test_descriptionSaveRefused(data) {
-        TestSupport.setRequestTimeout(3000)
+        TestSupport.setRequestTimeout(data.fault === "stall" ? 3000 : 0)
         TestSupport.setFault(metadataPath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
@@ -1626,13 +1626,13 @@ TestCase {
         toggleEditMode()
         typeDescription(page, " more")
         showTab("tabBtnVoiceObjName")
-        tryCompare(item("voiceListObjName"), "count", 5)
+        tryCompare(item("voiceListObjName"), "count", 5, comesWithin)
         var remove = item("deleteBtnObjName", voiceRow("s1"))
         verify(remove.visible)
         rowControlsWhileSaving = true
         whenSent(metadataPath, function() { testCase.rowControlsWhileSaving = remove.visible })
         mouseClick(item("editBtnObjName"))
-        tryVerify(function() { return !onceSent.running }, 5000, "the description was not sent")
+        tryVerify(function() { return !onceSent.running }, comesWithin, "the description was not sent")
         verify(!rowControlsWhileSaving, "the speech rows kept their edit controls while the description was saved")
         if (data.fault === "stall") {
             showTab("tabBtnInfoObjName")
@@ -1643,7 +1643,7 @@ TestCase {
         }
         expectAlert("保存失败:" + data.reason)
         showTab("tabBtnInfoObjName")
-        tryVerify(function() { return !viewer.committingEdits })
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin)
         compare(area.text, "desc")
         note = item("descSaveNoteObjName", page)
         verify(note.visible)

@@ -15,7 +15,7 @@ TestCase {
         failOnWarning(Warnings.unexpected)
         viewer = TestSupport.openViewer("pos=300|200&height=600&tenantId=t1&userId=u1&resourceId=v1&isProductLib=1&theme=1")
         verify(viewer)
-        tryCompare(viewer, "x", 300)
+        tryCompare(viewer, "x", 300, comesWithin)
         bar = findChild(viewer.contentItem, "titleBarObjName")
         verify(bar)
         compare(bar.initPositionX, 300)
@@ -45,7 +45,7 @@ TestCase {
         var x = viewer.x
         var y = viewer.y
         mouseMove(bar, 100 + dx, 20 + dy)
-        tryVerify(function() { return viewer.x === x + dx && viewer.y === y + dy })
+        tryVerify(function() { return viewer.x === x + dx && viewer.y === y + dy }, comesWithin)
     }
 
     // The datagrams sent so far: a marker sent after them arrives after them.
@@ -54,7 +54,7 @@ TestCase {
         tryVerify(function() {
             var sent = TestSupport.datagrams
             return sent.length > 0 && sent[sent.length - 1] === "mark"
-        })
+        }, comesWithin)
         var sent = TestSupport.datagrams.slice(0, -1)
         TestSupport.clearDatagrams()
         return sent
@@ -76,9 +76,9 @@ TestCase {
         compare(String(move.source), "qrc:/images/btn/movable-hover")
         mouseClick(move)
         compare(String(move.source), "qrc:/images/btn/movable-click")
-        tryCompare(TestSupport, "datagrams", ["movable"])
+        tryCompare(TestSupport, "datagrams", ["movable"], comesWithin)
         mouseClick(move)
-        tryCompare(TestSupport, "datagrams", ["movable", "movable"])
+        tryCompare(TestSupport, "datagrams", ["movable", "movable"], comesWithin)
     }
 
     function test_3_dragAway() {
@@ -93,7 +93,7 @@ TestCase {
         dragStep(100, 0)
         dragStep(1, 0)
         mouseRelease(bar, 101, 20)
-        tryCompare(TestSupport, "datagrams", ["moved", "moved"])
+        tryCompare(TestSupport, "datagrams", ["moved", "moved"], comesWithin)
         compare(TestSupport.inInitPosition(), false)
     }
 
@@ -110,11 +110,11 @@ TestCase {
         // Back at the recorded position, by Launcher or by hand.
         viewer.x = 300
         viewer.y = 200
-        tryVerify(function() { return TestSupport.inInitPosition() })
+        tryVerify(function() { return TestSupport.inInitPosition() }, comesWithin)
         var closed = 0
         viewer.closing.connect(function() { ++closed })
         mouseClick(button("closeBtnObjName"))
-        tryCompare(TestSupport, "datagrams", ["close"])
+        tryCompare(TestSupport, "datagrams", ["close"], comesWithin)
         compare(closed, 1)
     }
 

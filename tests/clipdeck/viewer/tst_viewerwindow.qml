@@ -32,10 +32,10 @@ TestCase {
     function init() {
         failOnWarning(Warnings.unexpected)
         TestSupport.clearFaults()
-        TestSupport.setRequestTimeout(5000)
+        TestSupport.setRequestTimeout(0)
         if (viewer.visibility === Window.FullScreen)
             viewer.fullPlayer()
-        tryVerify(function() { return viewer.visibility !== Window.FullScreen })
+        tryVerify(function() { return viewer.visibility !== Window.FullScreen }, comesWithin)
         viewer.setUserCanEdit(true)
         // As a new start loads: the window starts again, then the resource comes.
         viewer.init()
@@ -202,7 +202,7 @@ TestCase {
             compare(viewer.mResInfo.id, info.id)
         })
         var expected = slotsByType[data.after]
-        tryVerify(function() { return JSON.stringify(slotTexts()) === JSON.stringify(expected.texts) }, 5000,
+        tryVerify(function() { return JSON.stringify(slotTexts()) === JSON.stringify(expected.texts) }, comesWithin,
                   JSON.stringify(slotTexts()))
         for (var slot = expected.pages.length - 1; slot >= 0; --slot) {
             mouseClick(bar, (slot + 0.5) * bar.width / 4, bar.height / 2)
@@ -222,7 +222,7 @@ TestCase {
         var image = item("imageViewObjName")
         var player = object("playerObjName")
         compare(String(image.source), TestSupport.serverUrl() + "/media/icon.png")
-        tryCompare(image, "status", Image.Ready)
+        tryCompare(image, "status", Image.Ready, comesWithin)
         compare(image.fillMode, Image.PreserveAspectCrop)
         compare(player.playbackState, MediaPlayer.StoppedState)
         compare(String(player.source), "")
@@ -345,9 +345,9 @@ TestCase {
         compare(view.height, data.window[1])
 
         compare(viewer.fullPlayer(), true)
-        tryCompare(viewer, "visibility", Window.FullScreen)
+        tryCompare(viewer, "visibility", Window.FullScreen, comesWithin)
         var bar = item("playerBarObjName")
-        tryCompare(area, "width", viewer.width)
+        tryCompare(area, "width", viewer.width, comesWithin)
         compare(area.height, data.fixture === "picture" ? viewer.height : viewer.height - bar.height)
         // The video covers the title bar.
         compare(area.y, title.y)
@@ -361,8 +361,8 @@ TestCase {
         }
 
         compare(viewer.fullPlayer(), false)
-        tryCompare(viewer, "visibility", Window.Windowed)
-        tryCompare(area, "width", 450)
+        tryCompare(viewer, "visibility", Window.Windowed, comesWithin)
+        tryCompare(area, "width", 450, comesWithin)
         compare(area.height, 253)
         compare(view.width, data.window[0])
     }
@@ -374,24 +374,24 @@ TestCase {
         compare(viewer.visibility, Window.Windowed)
 
         mouseDoubleClickSequence(area, area.width / 2, area.height / 2)
-        tryCompare(viewer, "visibility", Window.FullScreen)
-        tryCompare(scaleButton(), "bigger", true)
+        tryCompare(viewer, "visibility", Window.FullScreen, comesWithin)
+        tryCompare(scaleButton(), "bigger", true, comesWithin)
         keyClick(Qt.Key_Escape)
-        tryCompare(viewer, "visibility", Window.Windowed)
-        tryCompare(scaleButton(), "bigger", false)
+        tryCompare(viewer, "visibility", Window.Windowed, comesWithin)
+        tryCompare(scaleButton(), "bigger", false, comesWithin)
 
         mouseClick(scaleButton())
-        tryCompare(viewer, "visibility", Window.FullScreen)
-        tryCompare(scaleButton(), "bigger", true)
+        tryCompare(viewer, "visibility", Window.FullScreen, comesWithin)
+        tryCompare(scaleButton(), "bigger", true, comesWithin)
         mouseDoubleClickSequence(area, area.width / 2, area.height / 2)
-        tryCompare(viewer, "visibility", Window.Windowed)
+        tryCompare(viewer, "visibility", Window.Windowed, comesWithin)
 
         // A resource that arrives in full screen brings the window back.
         viewer.fullPlayer()
-        tryCompare(viewer, "visibility", Window.FullScreen)
+        tryCompare(viewer, "visibility", Window.FullScreen, comesWithin)
         viewer.setResoureInfo(resource("video"))
-        tryCompare(viewer, "visibility", Window.Windowed)
-        tryCompare(area, "width", 450)
+        tryCompare(viewer, "visibility", Window.Windowed, comesWithin)
+        tryCompare(area, "width", 450, comesWithin)
     }
 
     function scaleButton() {
@@ -511,7 +511,7 @@ TestCase {
     // on "重试".
     function test_loadRefused(data) {
         var getPath = "/resourcemanagerservice/api/resource/get"
-        TestSupport.setRequestTimeout(1500)
+        TestSupport.setRequestTimeout(data.fault === "stall" ? 1500 : 0)
         TestSupport.setFault(getPath, data.fault)
         if (data.fault === "stall")
             ignoreWarning(/^request timed out:/)
@@ -543,11 +543,11 @@ TestCase {
         TestSupport.clearRequests()
         mouseClick(retry)
         compare(text.text, "正在加载资源...")
-        tryVerify(function() { return !state.visible }, 5000, "the resource did not load")
+        tryVerify(function() { return !state.visible }, comesWithin, "the resource did not load")
         compare(viewer.mResInfo.id, "v1")
         verify(edit.visible)
         compare(viewer.inEditMode, false)
-        tryCompare(TestSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/"), "length", 1)
+        tryCompare(TestSupport.requests("/resourcemanagerservice/api/resource/intelcatalogdata/"), "length", 1, comesWithin)
         compare(TestSupport.requests(getPath).length, 1)
     }
 }

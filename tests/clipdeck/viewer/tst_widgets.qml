@@ -108,9 +108,9 @@ Item {
         function openMenu(owner) {
             var menu = menuOf(owner)
             mouseClick(owner)
-            tryCompare(menu, "opened", true)
+            tryCompare(menu, "opened", true, comesWithin)
             // The entries are laid out on the next polish.
-            tryVerify(function() { return menu.count < 2 || menu.itemAt(1).y > 0 })
+            tryVerify(function() { return menu.count < 2 || menu.itemAt(1).y > 0 }, comesWithin)
             return menu
         }
 
@@ -140,7 +140,7 @@ Item {
             compare(menu.itemAt(0).height, 29)
             compare(menu.itemAt(0).currentItemChecked, true)
             mouseClick(menu.itemAt(2))
-            tryCompare(menu, "opened", false)
+            tryCompare(menu, "opened", false, comesWithin)
             compare(box.currentIndex, 2)
             compare(box.currentText, "带时码文字导出")
             compare(shownText(box), "带时码文字导出")
@@ -156,7 +156,7 @@ Item {
             // The current entry again changes nothing.
             indexSpy.clear()
             mouseClick(menu.itemAt(0))
-            tryCompare(menu, "opened", false)
+            tryCompare(menu, "opened", false, comesWithin)
             compare(indexSpy.count, 0)
             compare(box.currentText, "导出")
         }
@@ -166,7 +166,7 @@ Item {
             var current = menu.itemAt(0)
             var other = menu.itemAt(1)
             mouseMove(other, 20, 10)
-            tryCompare(other, "highlighted", true)
+            tryCompare(other, "highlighted", true, comesWithin)
             // The viewer's menus: the current entry's label in the accent, the highlighted
             // entry's background in the theme's pressed colour, no check picture.
             compare(String(current.contentItem.children[1].color), "#2d7ff0")
@@ -175,7 +175,7 @@ Item {
             compare(current.contentItem.children[0].visible, false)
             compare(String(current.contentItem.children[0].source), "qrc:/images/checked.png")
             keyClick(Qt.Key_Escape)
-            tryCompare(menu, "opened", false)
+            tryCompare(menu, "opened", false, comesWithin)
             compare(box.currentIndex, 0)
         }
 
@@ -192,7 +192,7 @@ Item {
             // A press outside closes the menu and keeps the index.
             mousePress(root, 390, 390)
             mouseRelease(root, 390, 390)
-            tryCompare(menu, "opened", false)
+            tryCompare(menu, "opened", false, comesWithin)
             compare(groupBox.currentIndex, 3)
             compare(groupBox.currentText, "未知")
             mouseClick(openMenu(groupBox).itemAt(1))
@@ -204,10 +204,10 @@ Item {
             var menu = openMenu(box)
             compare(entryTexts(menu), ["甲", "乙", "甲"])
             mouseClick(menu.itemAt(1))
-            tryCompare(menu, "opened", false)
+            tryCompare(menu, "opened", false, comesWithin)
             menu = openMenu(box)
             mouseClick(menu.itemAt(2))
-            tryCompare(menu, "opened", false)
+            tryCompare(menu, "opened", false, comesWithin)
             compare(box.currentIndex, 0)
             menu = openMenu(box)
             compare(menu.itemAt(0).currentItemChecked, true)
@@ -233,7 +233,7 @@ Item {
             }
             compare(shown, data.shown)
             keyClick(Qt.Key_Escape)
-            tryCompare(menu, "opened", false)
+            tryCompare(menu, "opened", false, comesWithin)
         }
 
         function test_setTextAndNewModel() {

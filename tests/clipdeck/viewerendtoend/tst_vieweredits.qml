@@ -58,21 +58,21 @@ TestCase {
 
     function confirm(what) {
         var dialog = findChild(viewer, "messageDialogObjName")
-        tryCompare(dialog, "opened", true, 5000, "no confirmation of " + what)
+        tryCompare(dialog, "opened", true, comesWithin, "no confirmation of " + what)
         var ok = buttonWithText(dialog.contentItem, "确定")
         verify(ok, "确定")
         mouseClick(ok)
         // Gone, its closing transition too: until then it takes the presses.
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, comesWithin)
     }
 
     function expectAlert(text) {
         var notice = findChild(viewer, "alertObjName")
         verify(notice, "the window's notice")
-        tryCompare(notice, "opened", true, 20000, "no notice " + text)
+        tryCompare(notice, "opened", true, comesWithin, "no notice " + text)
         compare(notice.message, text)
         notice.close()
-        tryCompare(notice, "visible", false)
+        tryCompare(notice, "visible", false, comesWithin)
     }
 
     function rows(listName) {
@@ -123,7 +123,7 @@ TestCase {
         verify(viewer)
         mouseMove(viewer.contentItem, 5, 5)
         mouseClick(item("tabBtnVoiceObjName"))
-        tryVerify(function() { return item("voiceListObjName").count > 0 }, 30000, "the speech lines")
+        tryVerify(function() { return item("voiceListObjName").count > 0 }, comesWithin, "the speech lines")
     }
 
     function test_editsKept() {
@@ -138,14 +138,14 @@ TestCase {
         open()
 
         mouseClick(item("editBtnObjName"))
-        tryCompare(viewer, "inEditMode", true)
+        tryCompare(viewer, "inEditMode", true, comesWithin)
 
         // A speech line: its editor, the end of the text, two more letters.
         var row = rowOf("voiceListObjName", voice.id)
         verify(row, voice.id)
         mouseClick(item("modifyBtnObjName", row))
         var editor = item("contentEditObjName", row)
-        tryCompare(editor, "visible", true)
+        tryCompare(editor, "visible", true, comesWithin)
         mouseClick(editor, editor.width - 5, 10)
         keyClick(Qt.Key_End)
         typeText("OK")
@@ -153,7 +153,7 @@ TestCase {
 
         // The first on-screen text changed, the second deleted.
         mouseClick(item("tabBtnOcrObjName"))
-        tryVerify(function() { return item("ocrTitlesListObjName").count > 0 }, 30000, "the texts")
+        tryVerify(function() { return item("ocrTitlesListObjName").count > 0 }, comesWithin, "the texts")
         var ocrRow = rowOf("ocrTitlesListObjName", ocr.id)
         verify(ocrRow, ocr.id)
         var lines = allNamed(ocrRow, "ocrLineObjName")
@@ -163,7 +163,7 @@ TestCase {
         var modify = item("ocrModifyObjName", lines[0])
         mouseClick(modify)
         var field = item("ocrEditObjName", lines[0])
-        tryCompare(field, "visible", true)
+        tryCompare(field, "visible", true, comesWithin)
         mouseClick(field, field.width - 5, 10)
         keyClick(Qt.Key_End)
         typeText("A")
@@ -174,13 +174,13 @@ TestCase {
 
         // One segment of the face, deleted at once.
         mouseClick(item("tabBtnFaceObjName"))
-        tryVerify(function() { return item("faceListObjName").count > 0 }, 30000, "the faces")
+        tryVerify(function() { return item("faceListObjName").count > 0 }, comesWithin, "the faces")
         var faceRow = rowOf("faceListObjName", face.id)
         verify(faceRow, face.id)
         var segment = item("faceSegmentsObjName", faceRow).children[0]
         mouseMove(segment, 20, 15)
         var remove = item("faceSegmentDeleteObjName", segment)
-        tryCompare(remove, "visible", true)
+        tryCompare(remove, "visible", true, comesWithin)
         mouseMove(remove)
         mouseClick(remove)
         confirm("the segment's deletion")
@@ -188,11 +188,11 @@ TestCase {
 
         // The faces page has no edit button: edit mode is left from the speech page.
         mouseClick(item("tabBtnVoiceObjName"))
-        tryCompare(item("editBtnObjName"), "visible", true)
+        tryCompare(item("editBtnObjName"), "visible", true, comesWithin)
         mouseClick(item("editBtnObjName"))
-        tryCompare(viewer, "inEditMode", false)
+        tryCompare(viewer, "inEditMode", false, comesWithin)
         // The changes are sent one after the other; the window says so until the last answer.
-        tryVerify(function() { return !viewer.committingEdits }, 30000, "the changes still wait")
+        tryVerify(function() { return !viewer.committingEdits }, comesWithin, "the changes still wait")
         expectAlert("保存成功")
         Standin.closeViewer()
 
@@ -217,7 +217,7 @@ TestCase {
         open()
         compare(plainContent(rowOf("voiceListObjName", voice.id)), voice.content + "OK")
         mouseClick(item("tabBtnOcrObjName"))
-        tryVerify(function() { return item("ocrTitlesListObjName").count > 0 }, 30000, "the texts")
+        tryVerify(function() { return item("ocrTitlesListObjName").count > 0 }, comesWithin, "the texts")
         var shown = allNamed(rowOf("ocrTitlesListObjName", ocr.id), "ocrTextObjName").map(function(t) { return t.text })
         verify(shown.indexOf(first + "A") >= 0, JSON.stringify(shown))
         verify(shown.indexOf(second) < 0, JSON.stringify(shown))

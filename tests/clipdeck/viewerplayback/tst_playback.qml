@@ -73,7 +73,7 @@ TestCase {
             if (player.error !== MediaPlayer.NoError)
                 skip("the media back end cannot play the clip: " + player.errorString)
             return player.playbackState === MediaPlayer.PlayingState && player.position > 0
-        }, 10000, "the clip does not play")
+        }, comesWithin, "the clip does not play")
     }
 
     function test_1_startsAtInPointAndHoldsAtOutPoint() {
@@ -85,11 +85,11 @@ TestCase {
         compare(viewer.startMsTime, 1000)
         compare(viewer.endMsTime, 3000)
         waitPlayable()
-        tryCompare(videoArea, "contentShown", true)
-        tryVerify(function() { return viewer.masks !== null }, 5000, "the masks did not load")
+        tryCompare(videoArea, "contentShown", true, comesWithin)
+        tryVerify(function() { return viewer.masks !== null }, comesWithin, "the masks did not load")
         // New media starts at 0 until the range rule has moved it, which takes a moment under load.
-        tryVerify(function() { return player.position >= 1000 }, 10000, "not moved to the in point")
-        tryCompare(player, "playbackState", MediaPlayer.PausedState, 6000)
+        tryVerify(function() { return player.position >= 1000 }, comesWithin, "not moved to the in point")
+        tryCompare(player, "playbackState", MediaPlayer.PausedState, comesWithin)
         fuzzyCompare(player.position, 3000, 40)
         // The stream came in byte ranges.
         var ranges = TestSupport.mediaRanges()
@@ -100,7 +100,7 @@ TestCase {
         tryVerify(function() {
             return player.playbackState === MediaPlayer.PlayingState && player.position >= 1000
                     && player.position < 2000
-        }, 5000)
+        }, comesWithin)
     }
 
     function test_2_seeksStayInRange() {
@@ -108,20 +108,20 @@ TestCase {
         waitPlayable()
         // Back 5 s from near the in point: on the in point.
         keyClick(Qt.Key_Left)
-        tryVerify(function() { return player.position >= 1000 && player.position < 1500 }, 3000)
+        tryVerify(function() { return player.position >= 1000 && player.position < 1500 }, comesWithin)
         verify(player.playbackState === MediaPlayer.PlayingState)
         // Forward 5 s: paused at the out point.
         keyClick(Qt.Key_Right)
-        tryCompare(player, "playbackState", MediaPlayer.PausedState, 3000)
+        tryCompare(player, "playbackState", MediaPlayer.PausedState, comesWithin)
         fuzzyCompare(player.position, 3000, 40)
         // A face segment starting before the in point seeks to the in point.
         viewer.seekToForFrame(5)
-        tryVerify(function() { return Math.abs(player.position - 1000) <= 40 }, 3000)
+        tryVerify(function() { return Math.abs(player.position - 1000) <= 40 }, comesWithin)
     }
 
     function test_3_equalPointsHold() {
         show("50", "50")
-        tryCompare(player, "playbackState", MediaPlayer.PausedState, 10000)
+        tryCompare(player, "playbackState", MediaPlayer.PausedState, comesWithin)
         fuzzyCompare(player.position, 2000, 40)
         stateSpy.target = player
         stateSpy.clear()
@@ -132,7 +132,7 @@ TestCase {
         // playing, and it is paused once more.
         tryVerify(function() {
             return stateSpy.count >= 2 && player.playbackState === MediaPlayer.PausedState
-        }, 10000, "not held at the out point")
+        }, comesWithin, "not held at the out point")
         reports.target = null
         // Held by the first position report it took while playing, not later.
         verify(playingReports.length <= 1, "played on: " + JSON.stringify(playingReports))
@@ -144,7 +144,7 @@ TestCase {
         compare(viewer.hasOutPoint, false)
         waitPlayable()
         verify(player.position >= 10000, "started before the in point: " + player.position)
-        tryCompare(player, "playbackState", MediaPlayer.StoppedState, 6000)
+        tryCompare(player, "playbackState", MediaPlayer.StoppedState, comesWithin)
         compare(player.mediaStatus, MediaPlayer.EndOfMedia)
     }
 
@@ -153,10 +153,10 @@ TestCase {
         waitPlayable()
         var area = findChild(viewer.contentItem, "recVideoObjName")
         mouseClick(area)
-        tryCompare(player, "playbackState", MediaPlayer.PausedState, 3000)
+        tryCompare(player, "playbackState", MediaPlayer.PausedState, comesWithin)
         var position = player.position
         mouseClick(area)
-        tryCompare(player, "playbackState", MediaPlayer.PlayingState, 3000)
+        tryCompare(player, "playbackState", MediaPlayer.PlayingState, comesWithin)
         verify(player.position >= position)
     }
 
@@ -169,15 +169,15 @@ TestCase {
         tryVerify(function() {
             return player.playbackState === MediaPlayer.PlayingState && player.position >= 2400
                     && player.position < 3000
-        }, 3000)
+        }, comesWithin)
     }
 
     function pausedAt(ms) {
         if (player.playbackState === MediaPlayer.PlayingState)
             keyClick(Qt.Key_Space)
-        tryCompare(player, "playbackState", MediaPlayer.PausedState, 3000)
+        tryCompare(player, "playbackState", MediaPlayer.PausedState, comesWithin)
         viewer.seekTo(ms)
-        tryVerify(function() { return Math.abs(player.position - ms) <= 40 }, 3000)
+        tryVerify(function() { return Math.abs(player.position - ms) <= 40 }, comesWithin)
     }
 
     // The slider and the tabs take no keyboard focus: after a click on them the keys still
@@ -188,21 +188,21 @@ TestCase {
         pausedAt(6000)
         var slider = findChild(viewer.contentItem, "sliderObjName")
         mouseClick(slider, slider.width / 4, slider.height / 2)
-        tryVerify(function() { return Math.abs(player.position - 3000) <= 600 }, 3000)
+        tryVerify(function() { return Math.abs(player.position - 3000) <= 600 }, comesWithin)
         verify(!slider.activeFocus)
         var position = player.position
         keyClick(Qt.Key_Right)
-        tryVerify(function() { return Math.abs(player.position - (position + 5000)) <= 40 }, 3000,
+        tryVerify(function() { return Math.abs(player.position - (position + 5000)) <= 40 }, comesWithin,
                   "Right went to " + player.position + " from " + position)
         keyClick(Qt.Key_Left)
-        tryVerify(function() { return Math.abs(player.position - position) <= 40 }, 3000,
+        tryVerify(function() { return Math.abs(player.position - position) <= 40 }, comesWithin,
                   "Left went to " + player.position + " from " + position)
 
         var tab = findChild(viewer.contentItem, "tabBtnVoiceObjName")
         mouseClick(tab)
         verify(!tab.activeFocus)
         keyClick(Qt.Key_Right)
-        tryVerify(function() { return Math.abs(player.position - (position + 5000)) <= 40 }, 3000)
+        tryVerify(function() { return Math.abs(player.position - (position + 5000)) <= 40 }, comesWithin)
         compare(tab.checked, true)
     }
 
@@ -212,7 +212,7 @@ TestCase {
         waitPlayable()
         pausedAt(10000)
         keyClick(Qt.Key_Right)
-        tryVerify(function() { return Math.abs(player.position - player.duration) <= 40 }, 3000,
+        tryVerify(function() { return Math.abs(player.position - player.duration) <= 40 }, comesWithin,
                   "Right went to " + player.position + " of " + player.duration)
         compare(player.error, MediaPlayer.NoError)
         compare(player.playbackState, MediaPlayer.PausedState)
@@ -226,9 +226,9 @@ TestCase {
         waitPlayable()
         pausedAt(11000)
         keyClick(Qt.Key_Space)
-        tryVerify(function() { return player.playbackState !== MediaPlayer.PlayingState }, 5000,
+        tryVerify(function() { return player.playbackState !== MediaPlayer.PlayingState }, comesWithin,
                   "still playing at " + player.position)
-        tryVerify(function() { return player.position >= 11800 }, 3000, "ended at " + player.position)
+        tryVerify(function() { return player.position >= 11800 }, comesWithin, "ended at " + player.position)
         verify(player.playbackState === MediaPlayer.PausedState, "state " + player.playbackState)
 
         // Play at the out point: from the in point.
@@ -236,27 +236,27 @@ TestCase {
         tryVerify(function() {
             return player.playbackState === MediaPlayer.PlayingState && player.position >= 5000
                     && player.position < 7000
-        }, 5000, "play at the end went to " + player.position + " in state " + player.playbackState)
+        }, comesWithin, "play at the end went to " + player.position + " in state " + player.playbackState)
 
         // Right near the end stops at the end, and so does a second Right.
         pausedAt(10000)
         keyClick(Qt.Key_Right)
-        tryVerify(function() { return player.position >= 11800 }, 3000, "Right went to " + player.position)
+        tryVerify(function() { return player.position >= 11800 }, comesWithin, "Right went to " + player.position)
         keyClick(Qt.Key_Right)
         // A marker: Left from the end lands 5 s before it, not on the in point.
         keyClick(Qt.Key_Left)
-        tryVerify(function() { return Math.abs(player.position - 7000) <= 250 }, 3000,
+        tryVerify(function() { return Math.abs(player.position - 7000) <= 250 }, comesWithin,
                   "Left from the end went to " + player.position)
         compare(player.playbackState, MediaPlayer.PausedState)
 
         // Space at the end after Right: from the in point.
         keyClick(Qt.Key_Right)
-        tryVerify(function() { return player.position >= 11800 }, 3000, "Right went to " + player.position)
+        tryVerify(function() { return player.position >= 11800 }, comesWithin, "Right went to " + player.position)
         keyClick(Qt.Key_Space)
         tryVerify(function() {
             return player.playbackState === MediaPlayer.PlayingState && player.position >= 5000
                     && player.position < 7000
-        }, 5000, "Space at the end went to " + player.position + " in state " + player.playbackState)
+        }, comesWithin, "Space at the end went to " + player.position + " in state " + player.playbackState)
         compare(player.error, MediaPlayer.NoError)
     }
 }

@@ -1,4 +1,5 @@
 #include "fakeplatformserver.h"
+#include "waits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,7 +66,7 @@ Result finish(QNetworkReply *reply)
     timer.start();
     if (!reply->isFinished()) {
         QSignalSpy spy(reply, &QNetworkReply::finished);
-        spy.wait(20000);
+        spy.wait(kComesWithinMs);
     }
     Result r;
     r.elapsedMs = timer.elapsed();
@@ -352,17 +353,17 @@ void TestFakePlatformServer::chunkedRequestBody()
                            "GET /after HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_server->port());
-    QVERIFY(socket.waitForConnected(5000));
+    QVERIFY(socket.waitForConnected(kComesWithinMs));
     for (int i = 0; i < raw.size(); i += 7) {
         socket.write(raw.mid(i, 7));
-        QVERIFY(socket.waitForBytesWritten(5000));
+        QVERIFY(socket.waitForBytesWritten(kComesWithinMs));
         QCoreApplication::processEvents();
     }
     // The server runs on this thread: wait in the event loop, not in a blocking call.
     QByteArray response;
     connect(&socket, &QIODevice::readyRead, this, [&] { response += socket.readAll(); });
     QSignalSpy closed(&socket, &QAbstractSocket::disconnected);
-    QVERIFY(closed.wait(10000));
+    QVERIFY(closed.wait(kComesWithinMs));
     response += socket.readAll();
 
     QCOMPARE(response.count("HTTP/1.1 200 OK"), 2);

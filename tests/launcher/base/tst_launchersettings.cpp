@@ -2,6 +2,7 @@
 #include "launchersettings.h"
 #include "loginuser.h"
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -558,7 +559,7 @@ void TestLauncherSettings::fileLog()
     env.insert(QString::fromLatin1(kChildProgramVar), tree.programDir());
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.waitForFinished(kComesWithinMs));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), succeeds ? 0 : 1);
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), root + QLatin1Char('/') + folder);
@@ -621,7 +622,7 @@ void TestLauncherSettings::fileLogKeepsTheNewestFiles()
     env.insert(QString::fromLatin1(kChildProgramVar), tree.programDir());
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.waitForFinished(kComesWithinMs));
     QCOMPARE(child.exitCode(), 0);
 
     const QStringList files = logDir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);

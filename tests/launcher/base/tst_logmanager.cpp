@@ -1,4 +1,5 @@
 #include "logmanager.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QProcess>
@@ -151,7 +152,7 @@ void TestLogManager::workerThread()
         log.write(QStringLiteral("from a worker"));
     });
     worker->start();
-    QVERIFY(worker->wait(10000));
+    QVERIFY(worker->wait(kComesWithinMs));
     delete worker;
 
     const QStringList lines = QString::fromLocal8Bit(readAll(log.log.currentFileName())).split('\n', Qt::SkipEmptyParts);
@@ -370,7 +371,7 @@ void TestLogManager::concurrentThreads()
         threads.last()->start();
     }
     for (QThread *thread : threads) {
-        QVERIFY(thread->wait(30000));
+        QVERIFY(thread->wait(kComesWithinMs));
         delete thread;
     }
 
@@ -415,7 +416,7 @@ void TestLogManager::processWideHandler()
     env.insert(QString::fromLatin1(kChildFolderVar), folder);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.waitForFinished(kComesWithinMs));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
 

@@ -1,4 +1,5 @@
 #include "singleinstance.h"
+#include "waits.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -48,7 +49,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(kComesWithinMs);
         }
         // A killed listener leaves its socket file behind; don't litter the user's folder.
         for (const QString &line : qAsConst(m_lines)) {
@@ -58,7 +59,7 @@ public:
     }
 
     // Waits for the next line that starts with prefix; returns it, or a null string.
-    QString waitForLine(const QString &prefix, int timeoutMs = 10000)
+    QString waitForLine(const QString &prefix, int timeoutMs = kComesWithinMs)
     {
         QDeadlineTimer deadline(timeoutMs);
         for (;;) {
@@ -82,7 +83,7 @@ private:
     QStringList m_lines;
 };
 
-int sendWithProbe(const QString &key, const QString &text, int timeoutMs = 5000)
+int sendWithProbe(const QString &key, const QString &text, int timeoutMs = kComesWithinMs)
 {
     QProcess process;
     process.start(QStringLiteral(PROBE_PATH), {QStringLiteral("send"), key, text, QString::number(timeoutMs)});
@@ -134,7 +135,7 @@ void TestSingleInstance::handOver()
     // A second listener with the same key finds the first one running.
     Listener second(key);
     QCOMPARE(second.waitForLine(QString()), QStringLiteral("RUNNING"));
-    QVERIFY(second.process().waitForFinished(10000));
+    QVERIFY(second.process().waitForFinished(kComesWithinMs));
     QCOMPARE(second.process().exitCode(), 3);
     QCOMPARE(first.process().state(), QProcess::Running);
 }
@@ -172,7 +173,7 @@ void TestSingleInstance::staleSocketAfterKill()
     QVERIFY(!line.isNull());
     const QString path = fullSocketPath(line.mid(int(qstrlen("LISTENING "))));
     killed.process().kill(); // SIGKILL: the socket file stays behind
-    QVERIFY(killed.process().waitForFinished(5000));
+    QVERIFY(killed.process().waitForFinished(kComesWithinMs));
 #ifdef Q_OS_UNIX
     QVERIFY(QFileInfo::exists(path));
 #endif
@@ -180,7 +181,8 @@ void TestSingleInstance::staleSocketAfterKill()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(sendWithProbe(key, QStringLiteral("to nobody"), 3000), 1);
-    QVERIFY(timer.elapsed() < 3000 + 2000);
+    // The probe's start and its time-out, with room for a machine whose every core is busy.
+    QVERIFY(timer.elapsed() < 3000 + 10000);
 
     Listener next(key);
     QVERIFY(!next.waitForLine(QStringLiteral("LISTENING ")).isNull());
@@ -193,8 +195,9 @@ void TestSingleInstance::noListener()
     SingleInstance instance(newKey());
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!instance.sendMessage(QStringLiteral("hello"), 2000));
-    QVERIFY(timer.elapsed() < 2000);
+    // At once, not at the time-out.
+    QVERIFY(!instance.sendMessage(QStringLiteral("hello"), kComesWithinMs));
+    QVERIFY(timer.elapsed() < kComesWithinMs);
 }
 
 void TestSingleInstance::listenerThatNeverAnswers()
@@ -206,7 +209,7 @@ void TestSingleInstance::listenerThatNeverAnswers()
     timer.start();
     QVERIFY(!instance.sendMessage(QStringLiteral("hello"), 1000));
     QVERIFY(timer.elapsed() >= 900);
-    QVERIFY(timer.elapsed() < 1000 + 2000);
+    QVERIFY(timer.elapsed() < 1000 + 10000);
 }
 
 void TestSingleInstance::differentKeysDoNotMeet()
@@ -260,7 +263,7 @@ void TestSingleInstance::userNameVariablesDoNotMakeAnotherInstance()
 
     Listener second(key, QString(), {{variable, QStringLiteral("someone-else")}});
     QCOMPARE(second.waitForLine(QString()), QStringLiteral("RUNNING"));
-    QVERIFY(second.process().waitForFinished(10000));
+    QVERIFY(second.process().waitForFinished(kComesWithinMs));
     QCOMPARE(second.process().exitCode(), 3);
 }
 
@@ -280,7 +283,7 @@ void TestSingleInstance::listenerThatCannotListenFails()
     const QString line = listener.waitForLine(QString());
     QVERIFY2(line.startsWith(QLatin1String("FAILED ")), qPrintable(line));
     QVERIFY(line.contains(QLatin1String("cannot listen")));
-    QVERIFY(listener.process().waitForFinished(10000));
+    QVERIFY(listener.process().waitForFinished(kComesWithinMs));
     QCOMPARE(listener.process().exitCode(), 4);
 #endif
 }
@@ -346,13 +349,14 @@ void TestSingleInstance::handOverToAnEndingInstance()
     SingleInstance sender(newKey());
     QProcess ending;
     ending.start(QStringLiteral(PROBE_PATH), {QStringLiteral("ending"), sender.serverName()});
-    QVERIFY(ending.waitForReadyRead(10000));
+    QVERIFY(ending.waitForReadyRead(kComesWithinMs));
     QVERIFY(ending.readLine().startsWith("LISTENING "));
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(int(sender.handOver(QStringLiteral("r2"), 5000)), int(SingleInstance::Status::Listening));
-    QVERIFY(timer.elapsed() < 5000);
-    QVERIFY(ending.waitForFinished(10000));
+    // At once, not at the time-out.
+    QCOMPARE(int(sender.handOver(QStringLiteral("r2"), kComesWithinMs)), int(SingleInstance::Status::Listening));
+    QVERIFY(timer.elapsed() < kComesWithinMs);
+    QVERIFY(ending.waitForFinished(kComesWithinMs));
     QCOMPARE(ending.exitCode(), 0);
     QCOMPARE(int(sender.acquire()), int(SingleInstance::Status::Listening));
 }

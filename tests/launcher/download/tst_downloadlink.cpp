@@ -5,6 +5,7 @@
 #include "portallogin.h"
 #include "requestssettled.h"
 #include "testdata.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -45,13 +46,13 @@ public:
         m_process.setProcessEnvironment(tree.privateEnvironment());
         m_process.setWorkingDirectory(tree.root());
         m_process.start(tree.programDir() + QStringLiteral("/Launcher"), args);
-        m_process.waitForStarted(30000);
+        m_process.waitForStarted(kComesWithinMs);
     }
     ~Launcher()
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(kComesWithinMs);
         }
     }
     QString output()
@@ -59,7 +60,7 @@ public:
         m_output += QString::fromUtf8(m_process.readAll());
         return m_output;
     }
-    bool waitFor(const QString &text, int timeoutMs = 30000)
+    bool waitFor(const QString &text, int timeoutMs = kComesWithinMs)
     {
         QElapsedTimer timer;
         timer.start();
@@ -72,7 +73,7 @@ public:
     }
     bool waitForExit()
     {
-        return m_process.waitForFinished(30000);
+        return m_process.waitForFinished(kComesWithinMs);
     }
     int exitCode() const { return m_process.exitCode(); }
 

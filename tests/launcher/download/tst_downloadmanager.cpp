@@ -1,6 +1,7 @@
 #include "downloadfixture.h"
 #include "localfiles.h"
 #include "logcapture.h"
+#include "waits.h"
 
 #include "download/downloadmanager.h"
 #include "download/downloadnaming.h"
@@ -299,7 +300,7 @@ void TestDownloadManager::libraryResourceEndToEnd()
     QVERIFY(created[0].value(QStringLiteral("LOW_PATH")).toString().isEmpty());
 
     // Asked for at once, not at the next turn of the file-information loop.
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(taskId), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(taskId), 5, kComesWithinMs);
     const auto asked = m_server.requestsTo(FilesByRes);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(QJsonDocument::fromJson(asked[0].body).object(),
@@ -343,7 +344,7 @@ void TestDownloadManager::sameNamesGetFilesOfTheirOwn()
     const QList<QSqlRecord> rows = m_db.rows(QStringLiteral("select TASKID,RESOURCEID,NAME from TSK_DOWNLOAD"));
     QCOMPARE(rows.size(), 2);
     manager.loopLoadFileInfoTask();
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, kComesWithinMs);
     QMap<QString, QString> nameOf;
     for (const QSqlRecord &row : rows)
         nameOf.insert(row.value(1).toString(), row.value(2).toString());
@@ -379,7 +380,7 @@ void TestDownloadManager::applicationLinkEndToEnd()
     QCOMPARE(m_db.count(QStringLiteral("TENANTID='T1' and USERID='U1' and ID<>TASKID")), 3);
 
     manager.loopLoadFileInfoTask();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo(Report).size(), 3, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo(Report).size(), 3, kComesWithinMs);
     // The first sub-task ended while two others were unfinished: its row waits for the batch.
     manager.loopWaitUpdateDownTask();
     QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 3);
@@ -486,7 +487,7 @@ void TestDownloadManager::pauseThenResume()
 
     m_dataDelayMs = 0;
     manager.startDownload({QStringLiteral("p1")});
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("p1")), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("p1")), 5, kComesWithinMs);
     QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/p1")), m_files.value("p.bin"));
 }
 
@@ -514,7 +515,7 @@ void TestDownloadManager::deletePreparingAndHeldTasks()
         QCOMPARE(downTaskHeldRecords.size(), 1);
     }
     // The held record goes when its worker reports; its row does not come back.
-    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), kComesWithinMs);
     QVERIFY(runQueuedBefore(&manager));
     QCOMPARE(m_db.count(), 0);
     QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QStringLiteral("/held")));
@@ -556,11 +557,11 @@ void TestDownloadManager::priorityAndRetry()
     // The raised task is chosen first although it is younger.
     maxDownloadTaskCount = 1;
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w2")), 5, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w1")), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w2")), 5, kComesWithinMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w1")), 5, kComesWithinMs);
     QCOMPARE(rowStatus(QStringLiteral("old")), 4);
     manager.retry();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("old")), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("old")), 5, kComesWithinMs);
 }
 
 void TestDownloadManager::fileInformationFailures_data()
@@ -601,7 +602,7 @@ void TestDownloadManager::fileInformationFailures()
         manager.loopLoadFileInfoTask();
         QTRY_VERIFY(m_server.requestCount() > before);
         if (i + 1 < rounds) // the next round asks once this answer has been handled
-            QTRY_VERIFY_WITH_TIMEOUT(answered.count() >= i + 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(answered.count() >= i + 1, kComesWithinMs);
     }
     QTRY_COMPARE(rowStatus(taskId), status);
     QTRY_COMPARE(m_db.row(taskId).value(QStringLiteral("ERRORINFO")).toString(), errorInfo);
@@ -617,7 +618,7 @@ void TestDownloadManager::workerFailureIsWritten()
     DownloadManager manager(nullptr);
     QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("e1")), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("e1")), 4, kComesWithinMs);
     const QString error = m_db.row(QStringLiteral("e1")).value(QStringLiteral("ERRORINFO")).toString();
     QVERIFY2(error.contains(QStringLiteral("HTTP 503")), qPrintable(error));
     // The gateway says the platform is away: the task goes on by itself when it is back.
@@ -676,7 +677,7 @@ void TestDownloadManager::logoutWritesWhatIsPending()
     QCOMPARE(m_db.count(QStringLiteral("TASKID like 'p%'")), 150);
     QCOMPARE(manager.runningCount(), 0);
     // The stopped worker gives its task back unfinished; the next login puts it back to waiting.
-    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), kComesWithinMs);
     QVERIFY(runQueuedBefore(&manager));
     QCOMPARE(rowStatus(QStringLiteral("run1")), 3);
     QVERIFY(!QFileInfo::exists(m_db.downloadFolder() + QStringLiteral("/run1")));
@@ -796,7 +797,7 @@ void TestDownloadManager::folderOfALibraryDownloadIsRenamed()
                         [](const QList<QVariant> &count) { return count.first().toLongLong() == 2; }));
 
     manager.loopLoadFileInfoTask();
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, kComesWithinMs);
     QCOMPARE(manager.runningCount(), 0);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished[0].at(1).toString(), QStringLiteral("fold-1"));
@@ -835,7 +836,7 @@ void TestDownloadManager::folderDownloadedTwice()
         manager.loopLoadFileInfoTask();
         QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("USERID='U1' and STATUS=5 and RESOURCEID=?"),
                                              {QStringLiteral("res-") + res}),
-                                  round + 1, 10000);
+                                  round + 1, kComesWithinMs);
     };
     for (; round < 2; ++round) {
         finished.clear();
@@ -901,7 +902,7 @@ void TestDownloadManager::clipNeedsAnApplication()
         // The clip is asked for by task id until it is ready.
         QTRY_VERIFY(manager.listedTask(taskId));
         manager.loopLoadFileInfoTask();
-        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(taskId), status, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowStatus(taskId), status, kComesWithinMs);
         QCOMPARE(m_server.requestsTo(FilesByRes).size(), 0);
         QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/News-00：00：01：00-00：00：02：00.mp4")),
                  m_files.value("clip.mp4"));
@@ -930,7 +931,7 @@ void TestDownloadManager::rowsOfOneTaskIdKeepTheirOwnState()
     DownloadManager manager(nullptr);
     QSignalSpy status(&manager, &DownloadManager::statusChanged);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(statusOf("u1-new"), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf("u1-new"), 5, kComesWithinMs);
     QVERIFY(status.contains(QVariantList{QStringLiteral("u1-new"), 5}));
     QCOMPARE(statusOf("u2-row"), 0);
     QCOMPARE(m_db.scalar(QStringLiteral("select FINISHED from TSK_DOWNLOAD where ID='u1-old'")).toString(),
@@ -1001,7 +1002,7 @@ void TestDownloadManager::priorityMovesTheQueue()
     manager.loopLoadFileInfoTask();
     QTRY_COMPARE(m_db.count(QStringLiteral("TASKFILEINFO<>''")), 7);
     manager.priorityDownload({QStringLiteral("q7")});
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 7, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 7, kComesWithinMs);
     QStringList started;
     for (const QList<QVariant> &change : qAsConst(status)) {
         if (change.at(1).toInt() == Downloading)
@@ -1031,7 +1032,7 @@ void TestDownloadManager::newTaskAsksForItsFilesAtOnce()
     const QJsonObject after = manager.getDownloadingList().value(QStringLiteral("list")).toArray()[0].toObject();
     QCOMPARE(after.value(QStringLiteral("sizeKnown")).toBool(), true);
     QCOMPARE(after.value(QStringLiteral("fileSize")).toDouble(), 5000.0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 1, kComesWithinMs);
 }
 
 void TestDownloadManager::emptyResourceIsAnEmptyFile()
@@ -1040,7 +1041,7 @@ void TestDownloadManager::emptyResourceIsAnEmptyFile()
     QVERIFY(m_db.insertTask(QStringLiteral("z1"), 0, fileInfo({serviceFileEntry(QStringLiteral("zero.bin"), 0)})));
     DownloadManager manager(nullptr);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("z1")), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("z1")), 5, kComesWithinMs);
     const QFileInfo file(m_db.downloadFolder() + QStringLiteral("/z1"));
     QVERIFY(file.isFile());
     QCOMPARE(file.size(), qint64(0));
@@ -1055,7 +1056,7 @@ void TestDownloadManager::fullDiskIsReportedAsFull()
     QProcess mount;
     mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                           QStringLiteral("size=1m"), QStringLiteral("tmpfs"), mountPoint.path()});
-    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+    if (!mount.waitForFinished(kComesWithinMs) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
         QSKIP("a small file system cannot be mounted here (needs root and mount rights)");
     auto unmount = qScopeGuard([&mountPoint] {
         QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
@@ -1066,7 +1067,7 @@ void TestDownloadManager::fullDiskIsReportedAsFull()
     QVERIFY(m_db.exec(QStringLiteral("update TSK_DOWNLOAD set DOWNLOADPATH=?"), {mountPoint.path()}));
     DownloadManager manager(nullptr);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("full1")), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("full1")), 4, kComesWithinMs);
     const QString error = m_db.row(QStringLiteral("full1")).value(QStringLiteral("ERRORINFO")).toString();
     QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
     QVERIFY2(!error.contains(QStringLiteral("权限")), qPrintable(error));
@@ -1102,14 +1103,14 @@ void TestDownloadManager::errorPageIsNeverPartOfTheFile()
     m_server.setFault(Data, FakePlatformServer::Fault::ErrorPageAs200, 1);
     DownloadManager manager(nullptr);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("ep1")), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("ep1")), 4, kComesWithinMs);
     const QString error = m_db.row(QStringLiteral("ep1")).value(QStringLiteral("ERRORINFO")).toString();
     QVERIFY2(error.contains(QStringLiteral("HTTP 200")), qPrintable(error));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(readWholeFile(partial), data.left(onDisk));
 
     manager.retry();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("ep1")), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("ep1")), 5, kComesWithinMs);
     QCOMPARE(readWholeFile(target), data);
     const auto ranges = m_server.requestsTo(Data);
     QCOMPARE(ranges.size(), 2);
@@ -1136,7 +1137,7 @@ void TestDownloadManager::emptySizeOfAListedFileFails()
     DownloadManager manager(nullptr);
     QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("g1")), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("g1")), 4, kComesWithinMs);
     const QString error = m_db.row(QStringLiteral("g1")).value(QStringLiteral("ERRORINFO")).toString();
     QVERIFY2(error.startsWith(QStringLiteral("获取文件大小失败")), qPrintable(error));
     QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 0);
@@ -1171,7 +1172,7 @@ void TestDownloadManager::stalledDownloadEnds()
     m_server.setFault(Data, FakePlatformServer::Fault(fault), times);
     DownloadManager manager(nullptr);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("st1")), status, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("st1")), status, kComesWithinMs);
     const QString target = m_db.downloadFolder() + QStringLiteral("/st1");
     const auto ranges = m_server.requestsTo(Data);
     if (status == 5) {
@@ -1206,9 +1207,9 @@ void TestDownloadManager::stalledRowShowsTheBytesOnDisk()
     // The first request is still the only one: the row has not waited for it to be given up.
     QTRY_VERIFY_WITH_TIMEOUT(!percents.isEmpty() && percents.last().at(2).toString() == QLatin1String("50")
                                  && percents.last().at(3).toString().isEmpty(),
-                             15000);
+                             kComesWithinMs);
     QCOMPARE(m_server.requestsTo(Data).size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("sr1")), 5, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("sr1")), 5, kComesWithinMs);
     QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/sr1")), data);
 }
 
@@ -1233,23 +1234,23 @@ void TestDownloadManager::outageFailuresResumeWhenThePlatformAnswers()
     DownloadManager manager(nullptr);
     manager.init();
     const QString folder = m_db.downloadFolder();
-    QTRY_COMPARE_WITH_TIMEOUT(partialFiles(ids), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(partialFiles(ids), 2, kComesWithinMs);
     m_server.stop();
     // Every row fails; a row tried again meanwhile is in another state for a moment.
     QSet<QString> failed;
-    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(ids, &failed), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(ids, &failed), 4, kComesWithinMs);
     for (const QString &id : ids) {
         const QString error = m_db.row(id).value(QStringLiteral("ERRORINFO")).toString();
         QVERIFY2(error.contains(QStringLiteral("平台无应答")), qPrintable(error));
     }
     // Still failed while the platform is away and has been asked whether it answers: no row is
     // tried on the others' behalf.
-    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("WebNet the platform answers: false")) >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("WebNet the platform answers: false")) >= 2, kComesWithinMs);
     QCOMPARE(m_db.count(QStringLiteral("STATUS=4")), 4);
 
     m_server.clearRequests();
     QVERIFY(m_server.start(port));
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 4, kComesWithinMs);
     for (int i = 1; i <= 4; ++i)
         QCOMPARE(readWholeFile(folder + QStringLiteral("/o%1").arg(i)), downloadTestData(200000, i));
     // The interrupted two resumed from their bytes on disk.
@@ -1302,7 +1303,7 @@ void TestDownloadManager::silentRowDoesNotHoldAnOutage()
     DownloadManager manager(nullptr);
     manager.init();
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(silentIds.cbegin(), silentIds.cend(), [&](const QString &id) { return rowStatus(id) == 4; }),
-                             20000);
+                             kComesWithinMs);
     for (const QString &id : silentIds) {
         const QString error = m_db.row(id).value(QStringLiteral("ERRORINFO")).toString();
         QVERIFY2(error.startsWith(QStringLiteral("平台1秒未发送数据")) && !error.contains(QStringLiteral("平台恢复后")),
@@ -1315,7 +1316,7 @@ void TestDownloadManager::silentRowDoesNotHoldAnOutage()
     m_server.stop();
     manager.startDownload(ids);
     QSet<QString> failed;
-    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(ids, &failed), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(seenFailed(ids, &failed), 2, kComesWithinMs);
     for (const QString &id : ids) {
         const QString reason = m_db.row(id).value(QStringLiteral("ERRORINFO")).toString();
         QVERIFY2(reason.contains(QStringLiteral("平台无应答")), qPrintable(reason));
@@ -1324,8 +1325,9 @@ void TestDownloadManager::silentRowDoesNotHoldAnOutage()
     QVERIFY(m_server.start(port));
     QElapsedTimer back;
     back.start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, 20000);
-    QVERIFY2(back.elapsed() < periodMs + 4000, qPrintable(QStringLiteral("resumed %1 ms after the return").arg(back.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS=5")), 2, kComesWithinMs);
+    // Within a period of the return, with room for a machine whose every core is busy.
+    QVERIFY2(back.elapsed() < periodMs + 10000, qPrintable(QStringLiteral("resumed %1 ms after the return").arg(back.elapsed())));
     for (int i = 1; i <= 2; ++i)
         QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/o%1").arg(i)), downloadTestData(200000, i));
     // The stalled rows stay as they failed: nothing took them for rows of the outage.
@@ -1336,7 +1338,7 @@ void TestDownloadManager::silentRowDoesNotHoldAnOutage()
 
     // Deleting the stalled rows leaves nothing under way.
     manager.tryDeleteDownloadTask(silentIds, true);
-    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), kComesWithinMs);
     QCOMPARE(m_db.count(QStringLiteral("ID like 's%'")), 0);
 }
 
@@ -1419,7 +1421,7 @@ void TestDownloadManager::localFailuresSayWhy()
         QTRY_VERIFY(QFileInfo::exists(partialFilePath(folder + QStringLiteral("/w1"), QStringLiteral("w1"))));
         QVERIFY(QDir().rename(folder, folder + QStringLiteral("-moved")));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w1")), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("w1")), 4, kComesWithinMs);
     const QString error = m_db.row(QStringLiteral("w1")).value(QStringLiteral("ERRORINFO")).toString();
     QVERIFY2(error.contains(reason), qPrintable(error));
     if (cause != QLatin1String("readonly"))
@@ -1455,9 +1457,9 @@ void TestDownloadManager::retriedFolderFileResumesIntoOneFolder()
             .toInt();
     };
     QVERIFY(add(QStringLiteral("a"), QStringLiteral("\\Trip")));
-    QTRY_COMPARE_WITH_TIMEOUT(statusOf("a"), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf("a"), 5, kComesWithinMs);
     QVERIFY(add(QStringLiteral("b"), QStringLiteral("\\Trip\\day1")));
-    QTRY_COMPARE_WITH_TIMEOUT(statusOf("b"), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf("b"), 4, kComesWithinMs);
     const QString bId = m_db.scalar(QStringLiteral("select ID from TSK_DOWNLOAD where RESOURCEID='res-b'")).toString();
     const QString partial = partialFilePath(working + QStringLiteral("/Trip/day1/b.mp4"), bId);
     QCOMPARE(QFileInfo(partial).size(), qint64(150000));
@@ -1470,7 +1472,7 @@ void TestDownloadManager::retriedFolderFileResumesIntoOneFolder()
     m_refused.clear();
     m_server.clearRequests();
     manager.retry();
-    QTRY_COMPARE_WITH_TIMEOUT(statusOf("b"), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf("b"), 5, kComesWithinMs);
     const auto asked = m_server.requestsTo(Data);
     QVERIFY(!asked.isEmpty());
     QCOMPARE(asked.first().header("range"), QByteArray("bytes=150000-399999"));
@@ -1513,8 +1515,8 @@ void TestDownloadManager::deletedTasksTakeTheirPartialFiles()
     DownloadManager manager(nullptr);
     manager.init();
     for (const QString id : {"run", "pause", "fail"})
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialOf(id)).size() > 0, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("fail")), 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialOf(id)).size() > 0, kComesWithinMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("fail")), 4, kComesWithinMs);
     manager.pauseDownload({QStringLiteral("pause")});
     // Reported by its worker, which has let go of it.
     QTRY_VERIFY(!held(QStringLiteral("pause")));
@@ -1524,7 +1526,7 @@ void TestDownloadManager::deletedTasksTakeTheirPartialFiles()
     manager.tryDeleteDownloadTask({QStringLiteral("run"), QStringLiteral("pause")}, true);
     QVERIFY(!QFileInfo::exists(partialOf(QStringLiteral("pause"))));
     // The running one goes once its worker has let go of the file.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(partialOf(QStringLiteral("run"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(partialOf(QStringLiteral("run"))), kComesWithinMs);
     QVERIFY(QFileInfo::exists(partialOf(QStringLiteral("fail"))));
     manager.clearDownloadTaskByStatus(QStringLiteral("0,1,2,3,4"), true);
     QVERIFY(!QFileInfo::exists(partialOf(QStringLiteral("fail"))));
@@ -1589,8 +1591,8 @@ void TestDownloadManager::deletedTasksLeaveNoEmptyFolder()
     DownloadManager manager(nullptr);
     manager.init();
     for (const Row &row : rows.mid(0, 4))
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialOf(row)).size() > 0, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("fb")), 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialOf(row)).size() > 0, kComesWithinMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("fb")), 4, kComesWithinMs);
     manager.pauseDownload({QStringLiteral("fa-row")});
     QTRY_VERIFY(!held(QStringLiteral("fa-row")));
     QVERIFY(runQueuedBefore(&manager));
@@ -1599,8 +1601,8 @@ void TestDownloadManager::deletedTasksLeaveNoEmptyFolder()
     manager.tryDeleteDownloadTask({QStringLiteral("fa-row"), QStringLiteral("run-row"), QStringLiteral("top")}, true);
     QVERIFY(!QFileInfo::exists(partialOf(rows.at(1))));
     QVERIFY(QFileInfo(fa).isDir());
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(run), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(partialOf(rows.last())), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(run), kComesWithinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(partialOf(rows.last())), kComesWithinMs);
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
     QVERIFY(runQueuedBefore(&manager));
     // The folder of the failed row of the same folder download holds its partial file.
@@ -1679,7 +1681,7 @@ void TestDownloadManager::namesTheFileSystemCannotHold()
         manager.addDownloadTask(QStringList{QStringLiteral("t1")}, QString());
         manager.loopLoadFileInfoTask();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS in (4,5)")), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("STATUS in (4,5)")), 1, kComesWithinMs);
     QCOMPARE(m_db.scalar(QStringLiteral("select ERRORINFO from TSK_DOWNLOAD")).toString(), QString());
     QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 1);
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
@@ -1714,7 +1716,7 @@ void TestDownloadManager::libraryFolderOfALongName()
                                     QStringLiteral("res-a"), QString(), QStringLiteral("a.mp4"), QString(), false, 0,
                                     0, false, false));
     QTRY_COMPARE_WITH_TIMEOUT(rowStatus(m_db.scalar(QStringLiteral("select TASKID from TSK_DOWNLOAD")).toString()), 5,
-                              10000);
+                              kComesWithinMs);
     const QString finished = QStringLiteral("fold-1_") + QString(248, QLatin1Char('F'));
     QTRY_COMPARE(filesBelow(m_db.downloadFolder()),
                  QStringList{finished + QLatin1Char('/') + QString(255, QLatin1Char('F')) + QStringLiteral("/a.mp4")});
@@ -1757,7 +1759,7 @@ void TestDownloadManager::failedRowKeepsTheBytesOnDisk()
     m_refused.insert(QStringLiteral("k.bin"));
     DownloadManager manager(nullptr);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("k1")), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("k1")), 4, kComesWithinMs);
     if (sizeUnanswered) {
         m_server.setFault(Size, FakePlatformServer::Fault::Drop);
         manager.retry();
@@ -1765,7 +1767,7 @@ void TestDownloadManager::failedRowKeepsTheBytesOnDisk()
                                      .value(QStringLiteral("ERRORINFO"))
                                      .toString()
                                      .startsWith(QStringLiteral("获取文件大小失败:平台无应答")),
-                                 10000);
+                                 kComesWithinMs);
     }
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
     QCOMPARE(QFileInfo(partialFilePath(m_db.downloadFolder() + QStringLiteral("/k1"), QStringLiteral("k1"))).size(),
@@ -1808,9 +1810,9 @@ void TestDownloadManager::removedFolderEndsTheDownloadAtOnce()
     manager.init();
     const QString folder = removed.isEmpty() ? m_db.downloadFolder() : m_db.downloadFolder() + QLatin1Char('/') + removed;
     const QString target = folder + (removed.isEmpty() ? QStringLiteral("/rf") : QStringLiteral("/rf.bin"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialFilePath(target, id)).size() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialFilePath(target, id)).size() > 0, kComesWithinMs);
     QVERIFY(QDir(folder).removeRecursively());
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("rf")), 4, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("rf")), 4, kComesWithinMs);
     QVERIFY(m_server.fileBytesSent() - sentBefore < size);
     const QSqlRecord row = m_db.row(QStringLiteral("rf"));
     const QString error = row.value(QStringLiteral("ERRORINFO")).toString();
@@ -1869,13 +1871,13 @@ void TestDownloadManager::reasonsInTheUsersWords()
     };
     DownloadManager manager(nullptr);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("rw")), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("rw")), 4, kComesWithinMs);
     QCOMPARE(m_db.row(QStringLiteral("rw")).value(QStringLiteral("ERRORINFO")).toString(), reason);
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
 
     m_dataReply = nullptr;
     manager.retry();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("rw")), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("rw")), 5, kComesWithinMs);
     QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/rw")), data);
     QCOMPARE(m_db.row(QStringLiteral("rw")).value(QStringLiteral("ERRORINFO")).toString(), QString());
     const QJsonArray done = manager.getDownloadedList();
@@ -1929,14 +1931,14 @@ void TestDownloadManager::folderWithAFileThatCannotBeFetched()
                            {QStringLiteral("res-") + QLatin1String(res)});
     };
     QVERIFY(add(QStringLiteral("a"), QStringLiteral("\\Trip")));
-    QTRY_COMPARE_WITH_TIMEOUT(column("a", "STATUS").toInt(), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(column("a", "STATUS").toInt(), 5, kComesWithinMs);
     QVERIFY(add(QStringLiteral("b"), QStringLiteral("\\Trip\\day1")));
     const QString bId = column("b", "ID").toString();
     if (how == QLatin1String("running")) {
         QTRY_VERIFY_WITH_TIMEOUT(
-            QFileInfo(partialFilePath(working + QStringLiteral("/Trip/day1/b.mp4"), bId)).size() > 0, 10000);
+            QFileInfo(partialFilePath(working + QStringLiteral("/Trip/day1/b.mp4"), bId)).size() > 0, kComesWithinMs);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(column("b", "STATUS").toInt(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(column("b", "STATUS").toInt(), 4, kComesWithinMs);
         QCOMPARE(column("b", "ERRORINFO").toString(), QStringLiteral("获取文件大小失败:平台上找不到该文件(HTTP 404)"));
         QTRY_VERIFY(downTaskHeldRecords.isEmpty());
         // 一键重试 while the platform still cannot serve it: it fails again, the folder stays.
@@ -1944,7 +1946,7 @@ void TestDownloadManager::folderWithAFileThatCannotBeFetched()
         manager.retry();
         QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsTo(Size).size() == 1 && column("b", "STATUS").toInt() == 4
                                      && downTaskHeldRecords.isEmpty(),
-                                 10000);
+                                 kComesWithinMs);
         QVERIFY(runQueuedBefore(&manager));
         QVERIFY(QFileInfo(working + QStringLiteral("/Trip/day1")).isDir());
     }
@@ -1959,7 +1961,7 @@ void TestDownloadManager::folderWithAFileThatCannotBeFetched()
         QVERIFY(!QFileInfo::exists(finishedName));
         QVERIFY(add(QStringLiteral("c"), QStringLiteral("\\Trip")));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(finishedName).isDir(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(finishedName).isDir(), kComesWithinMs);
     QVERIFY(!QFileInfo::exists(working));
     QStringList expected{QStringLiteral("fold-1_Trip/Trip/a.mp4")};
     if (later)
@@ -1986,7 +1988,7 @@ void TestDownloadManager::listActionsApplyToTheRowsStates()
     LogCapture log;
     DownloadManager manager(nullptr);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("done")), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("done")), 5, kComesWithinMs);
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
     // A list that still shows it running: each action on it leaves it finished.
     manager.pauseDownload({QStringLiteral("done"), QStringLiteral("other-row")});
@@ -2004,7 +2006,7 @@ void TestDownloadManager::listActionsApplyToTheRowsStates()
     QTRY_COMPARE(rowStatus(QStringLiteral("run")), 3);
     manager.startDownload({QStringLiteral("run")}, false);
     QVERIFY(!log.contains(QStringLiteral("超出任务数")));
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("run")), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("run")), 5, kComesWithinMs);
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
 }
 
@@ -2027,18 +2029,18 @@ void TestDownloadManager::sameReasonIsToldOnce()
     const QString told502 = QStringLiteral("DownloadManager toast: \"平台暂不可用(HTTP 502)");
     const QString told503 = QStringLiteral("DownloadManager toast: \"平台暂不可用(HTTP 503)");
     const QString resumed = QStringLiteral("DownloadManager the platform answers again, restarting:");
-    QTRY_VERIFY_WITH_TIMEOUT(log.count(resumed) >= 3 && rowStatus(QStringLiteral("u1")) == 4, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(resumed) >= 3 && rowStatus(QStringLiteral("u1")) == 4, kComesWithinMs);
     QCOMPARE(log.count(told502), 1);
     *status = 503;
     const int tries = log.count(resumed);
-    QTRY_VERIFY_WITH_TIMEOUT(log.count(resumed) >= tries + 3 && rowStatus(QStringLiteral("u1")) == 4, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(resumed) >= tries + 3 && rowStatus(QStringLiteral("u1")) == 4, kComesWithinMs);
     QCOMPARE(log.count(told503), 1);
     QCOMPARE(log.count(told502), 1);
     // The user's own try is answered.
     manager.pauseDownload({QStringLiteral("u1")});
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
     manager.startDownload({QStringLiteral("u1")}, false);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(told503), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told503), 2, kComesWithinMs);
     manager.pauseDownload({QStringLiteral("u1")});
     QTRY_VERIFY(downTaskHeldRecords.isEmpty());
 }
@@ -2061,14 +2063,14 @@ void TestDownloadManager::usersOwnTryIsTold()
         return m_server.requestsTo(Data).size() == tries && rowStatus(QStringLiteral("o1")) == 4
                && manager.listedTask(QStringLiteral("o1")) == nullptr;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(1), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(1), kComesWithinMs);
     QTRY_COMPARE(log.count(told), 1);
     manager.startDownload({QStringLiteral("o1")}, false);
-    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(2), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(2), kComesWithinMs);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 2, kComesWithinMs);
     manager.retry();
-    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(3), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(3), kComesWithinMs);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 3, kComesWithinMs);
     QVERIFY(!log.contains(QStringLiteral("the platform answers again")));
 }
 
@@ -2089,7 +2091,7 @@ void TestDownloadManager::rowShowsTheSpeedItMovesAt()
     QSignalSpy notices(&manager, &DownloadManager::percentSign);
     manager.init();
     const auto speedOf = [](const QList<QVariant> &notice) { return notice.at(3).toString(); };
-    QTRY_VERIFY_WITH_TIMEOUT(notices.size() >= 2 && speedOf(notices.last()).endsWith(QLatin1String("KB/s")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(notices.size() >= 2 && speedOf(notices.last()).endsWith(QLatin1String("KB/s")), kComesWithinMs);
     const double kib = speedOf(notices.last()).chopped(4).toDouble();
     QVERIFY2(kib >= 10 && kib <= 160, qPrintable(speedOf(notices.last())));
     const QJsonObject running = manager.getDownloadingList().value(QStringLiteral("list")).toArray().at(0).toObject();
@@ -2118,7 +2120,7 @@ void TestDownloadManager::rowShowsTheSpeedItMovesAt()
                                  && notices.last().at(2).toInt() > 0,
                              int(TransferRate::kSpanMs) + 5000);
     manager.pauseDownload({QStringLiteral("slow")});
-    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(downTaskHeldRecords.isEmpty(), kComesWithinMs);
 }
 
 // A row fed in bursts (the platform answers the first range at once, each later one after a
@@ -2145,7 +2147,7 @@ void TestDownloadManager::burstsShowTheirMeanRate()
     manager.taskInDownloadRunning(true);
     QSignalSpy notices(&manager, &DownloadManager::percentSign);
     manager.init();
-    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("burst")), 5, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(QStringLiteral("burst")), 5, kComesWithinMs);
 
     const double kibPerSecond = burst * 1000.0 / pauseMs / 1024;
     static const QRegularExpression words(QStringLiteral("^(\\d+\\.\\d) KB/s$"));

@@ -1,4 +1,5 @@
 #include "downloadfixture.h"
+#include "waits.h"
 
 #include "download/downloadmanager.h"
 #include "download/downloadnaming.h"
@@ -43,7 +44,7 @@ bool TestDownloadResume::startRunner(QProcess &runner)
     runner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     runner.start(QStringLiteral(DOWNLOAD_RUNNER),
                  {m_db.tree.databasePath(), m_server.baseUrl(), QStringLiteral("T1"), QStringLiteral("U1")});
-    return runner.waitForStarted(5000);
+    return runner.waitForStarted(kComesWithinMs);
 }
 
 void TestDownloadResume::killedMidFileResumes()
@@ -68,10 +69,10 @@ void TestDownloadResume::killedMidFileResumes()
     const QString partial = partialFilePath(target, QStringLiteral("k1"));
     QProcess first;
     QVERIFY(startRunner(first));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > firstPart - 65536, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > firstPart - 65536, kComesWithinMs);
     QCOMPARE(m_db.row(QStringLiteral("k1")).value(QStringLiteral("STATUS")).toInt(), 3);
     first.kill(); // SIGKILL
-    QVERIFY(first.waitForFinished(5000));
+    QVERIFY(first.waitForFinished(kComesWithinMs));
     QCOMPARE(first.exitStatus(), QProcess::CrashExit);
     const qint64 onDisk = QFileInfo(partial).size();
     QVERIFY(onDisk > 0 && onDisk <= firstPart);
@@ -81,7 +82,7 @@ void TestDownloadResume::killedMidFileResumes()
     m_server.clearRequests();
     QProcess second;
     QVERIFY(startRunner(second));
-    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kComesWithinMs);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 
@@ -151,7 +152,7 @@ void TestDownloadResume::platformWaitOutlivesRestart()
     {
         DownloadManager before(nullptr);
         before.init();
-        QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("w1")), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("w1")), 4, kComesWithinMs);
         QVERIFY2(m_db.row(QStringLiteral("w1")).value(QStringLiteral("ERRORINFO")).toString().endsWith(promise),
                  qPrintable(m_db.row(QStringLiteral("w1")).value(QStringLiteral("ERRORINFO")).toString()));
         before.logout();
@@ -164,16 +165,16 @@ void TestDownloadResume::platformWaitOutlivesRestart()
     const QString probe = QStringLiteral("/api/survivalNotice");
     const int asked = m_server.requestsTo(probe).size();
     QTRY_VERIFY2_WITH_TIMEOUT(m_server.requestsTo(probe).size() > asked,
-                              "the row does not wait: the platform is never asked whether it answers", 5000);
+                              "the row does not wait: the platform is never asked whether it answers", kComesWithinMs);
     QCOMPARE(status(QStringLiteral("w1")), 4);
     // The platform is back: the row goes on and finishes with the platform's bytes.
     away = false;
-    QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("w1")), 5, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(QStringLiteral("w1")), 5, kComesWithinMs);
     QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/w1")), data);
     QCOMPARE(status(QStringLiteral("w2")), 4);
     QCOMPARE(status(QStringLiteral("n1")), 4);
     after.logout();
-    QTRY_COMPARE_WITH_TIMEOUT(after.workerCount(), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(after.workerCount(), 0, kComesWithinMs);
 }
 
 QTEST_MAIN(TestDownloadResume)

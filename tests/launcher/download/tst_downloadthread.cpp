@@ -4,6 +4,7 @@
 #include "fakeplatformserver.h"
 #include "global.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,7 +190,7 @@ Outcome TestDownloadThread::runTask(DOWNLOAD_TASK *task, int timeoutMs)
     if (!QTest::qWaitFor([&outcome] { return !outcome.finished.isEmpty(); }, timeoutMs))
         qWarning("the worker did not report the task's end");
     worker->stop();
-    if (!worker->wait(60000)) {
+    if (!worker->wait(kComesWithinMs)) {
         // Deleting a running thread ends the program; the case fails on what it did not do.
         qWarning("the worker did not end");
         return outcome;
@@ -703,8 +704,8 @@ void TestDownloadThread::idleWorkerEnds()
     connect(&worker, &DownloadThread::downThreadFinished, &context, [&ended] { ended = true; },
             Qt::QueuedConnection);
     worker.start();
-    QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
-    QVERIFY(worker.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(ended, kComesWithinMs);
+    QVERIFY(worker.wait(kComesWithinMs));
     DownloadThread::setIdlePollMsForTesting(0);
 }
 
@@ -725,8 +726,8 @@ void TestDownloadThread::pausedQueuedTaskIsNotTaken()
             Qt::QueuedConnection);
     connect(&worker, &DownloadThread::noticeStatusChange, &context, [&taken] { ++taken; }, Qt::QueuedConnection);
     worker.start();
-    QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
-    QVERIFY(worker.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(ended, kComesWithinMs);
+    QVERIFY(worker.wait(kComesWithinMs));
     DownloadThread::setIdlePollMsForTesting(0);
     QCOMPARE(taken, 0);
     QCOMPARE(task->STATUS, int(DownloadPaused));

@@ -2,6 +2,7 @@
 #include "inprocesslauncher.h"
 #include "requestssettled.h"
 #include "itemsearch.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QFile>

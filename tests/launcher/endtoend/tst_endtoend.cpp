@@ -4,6 +4,7 @@
 #include "localfiles.h"
 #include "testdata.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "qresmodel.h"
 #include "sampleplatform.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QHttpMultiPart>
@@ -79,7 +80,7 @@ Answer TestSamplePlatform::send(const QByteArray &method, const QString &path, c
     std::unique_ptr<QNetworkReply> reply(m_nam.sendCustomRequest(request, method, body));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     if (!reply->isFinished())
-        finished.wait(20000);
+        finished.wait(kComesWithinMs);
     Answer answer;
     // -1 when no answer came: no check of a status takes it.
     answer.status = reply->isFinished() ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : -1;
@@ -102,7 +103,7 @@ QStringList TestSamplePlatform::list(int domainType, const QString &folderId, co
                                     });
     m_model->onResSearch(domainType, QString(), true, QString(), folderId, QString(), kind, keyword,
                          QStringLiteral("created desc"), page, false);
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
+    if (!QTest::qWaitFor([&] { return done; }, kComesWithinMs))
         qWarning("no listing arrived");
     disconnect(connection);
     return out;
@@ -222,11 +223,11 @@ void TestSamplePlatform::changesOutliveARestart()
 {
     QSignalSpy created(m_model.get(), &QresModel::createFolderRetSig);
     m_model->createFolder(QStringLiteral("folder-new"), QStringLiteral("pub-promo"), QStringLiteral("新建"));
-    QVERIFY(created.wait(20000));
+    QVERIFY(created.wait(kComesWithinMs));
     QCOMPARE(created.last().first().toJsonObject().value(QStringLiteral("success")).toBool(), true);
     QSignalSpy renamed(sharedWebNet, &WebNet::updateResourceSig);
     m_model->renameResource(QStringLiteral("res-clip-bars"), QStringLiteral("彩条"));
-    QVERIFY(renamed.wait(20000));
+    QVERIFY(renamed.wait(kComesWithinMs));
     // The viewer's bodies (it is a Qt 6 program, so they are written out here as it sends them).
     QByteArray faceEdit = R"({"datalist":[{"type":"ResourceInfoFace","datalist":[{"faceDetails":[],"faceId":"person-1",
                                    "faceName":"李四","groupType":0,"id":"face-1","imageLocation":"","imageTimestamp":"",
@@ -311,7 +312,7 @@ void TestSamplePlatform::uploadsStayInTheirFolder()
         form->setParent(reply.get());
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         if (!reply->isFinished())
-            finished.wait(20000);
+            finished.wait(kComesWithinMs);
         return QJsonDocument::fromJson(reply->readAll()).object();
     };
     const QJsonObject added = post(QStringLiteral("/plupload/plupload/addFile"),

@@ -1,5 +1,6 @@
 #include "../standin/standinprocess.h"
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ constexpr int kFileCount = 60;
 constexpr int kFileSize = 256 * 1024;
 // Far more than an immediate end needs on a busy machine; a program stuck in its end never gets
 // there.
-constexpr int kEndMs = 20000;
+constexpr int kEndMs = kComesWithinMs;
 
 // An X server on a display it picks itself and names on its output once it takes connections.
 class XServer
@@ -43,7 +44,7 @@ public:
         m_process.start(program(), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                     QStringLiteral("1280x800x24")});
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.waitForStarted(kComesWithinMs))
             return false;
         QByteArray output;
         const bool named = QTest::qWaitFor(
@@ -63,7 +64,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.kill();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(kComesWithinMs);
     }
 
     QString display() const { return m_display; }
@@ -85,7 +86,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(10000);
+            m_process.waitForFinished(kComesWithinMs);
         }
     }
     QProcess &process() { return m_process; }

@@ -5,6 +5,7 @@
 #include "logcapture.h"
 #include "loginwindow.h"
 #include "portallogin.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -542,7 +543,7 @@ void TestWindowEndToEnd::uploadTwoFiles()
 
     QVERIFY(clickWhenShown(QStringLiteral("uploadButton")));
     QFileDialog *chooser = nullptr;
-    if (!QTest::qWaitFor([&] { return (chooser = shownTopLevel<QFileDialog>()) != nullptr; }, 10000))
+    if (!QTest::qWaitFor([&] { return (chooser = shownTopLevel<QFileDialog>()) != nullptr; }, kComesWithinMs))
         QSKIP("no file chooser opened: Qt Quick Dialogs has no widget chooser here");
     // The user types the folder, then both names, as the chooser takes them.
     QLineEdit *nameEdit = chooser->findChild<QLineEdit *>();

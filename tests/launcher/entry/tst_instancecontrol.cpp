@@ -2,6 +2,7 @@
 #include "logcapture.h"
 #include "programsmarker.h"
 #include "singleinstance.h"
+#include "waits.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -120,7 +121,7 @@ bool someoneListens(const QString &serverName)
 {
     QLocalSocket probe;
     probe.connectToServer(serverName);
-    return probe.waitForConnected(200);
+    return probe.waitForConnected(kComesWithinMs);
 }
 
 } // namespace
@@ -143,12 +144,12 @@ void TestInstanceControl::restartWaitsForTheOldInstance()
     });
 
     RestartRun restarted(key, 20, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(attempts >= 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(attempts >= 3, kComesWithinMs);
     QVERIFY(!restarted.returned());
     QVERIFY(log.contains(QStringLiteral("Launcher waits for the running instance to end")));
 
     old.close(); // the old process ends
-    QTRY_VERIFY_WITH_TIMEOUT(restarted.returned(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(restarted.returned(), kComesWithinMs);
     QCOMPARE(restarted.status(), SingleInstance::Status::Listening);
     QVERIFY(log.contains(QStringLiteral("Launcher listens for hand-overs after restart")));
     QVERIFY(someoneListens(name));
@@ -166,7 +167,7 @@ void TestInstanceControl::restartGivesWayToAnInstanceThatStays()
     QCOMPARE(old.acquire(), SingleInstance::Status::Listening);
 
     RestartRun restarted(key, 10, 300);
-    QTRY_VERIFY_WITH_TIMEOUT(restarted.returned(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(restarted.returned(), kComesWithinMs);
     QCOMPARE(restarted.status(), SingleInstance::Status::OtherInstance);
     QVERIFY(log.contains(QStringLiteral("Launcher restart: the running instance did not end in time")));
     QVERIFY(!log.contains(QStringLiteral("Launcher listens for hand-overs after restart")));

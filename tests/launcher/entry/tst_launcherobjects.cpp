@@ -5,6 +5,7 @@
 #include "testinstalltree.h"
 #include "loginuser.h"
 #include "singleinstance.h"
+#include "waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,5 @@
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -75,7 +76,7 @@ public:
         if (m_process.state() != QProcess::NotRunning) {
             resume();
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(kComesWithinMs);
         }
     }
 
@@ -537,7 +538,7 @@ void TestLauncherStartup::softwareOpenGLFromTheProgramsOwnPath()
     process.setProcessEnvironment(tree.privateEnvironment());
     process.setWorkingDirectory(elsewhere.path());
     process.start(link, {QStringLiteral("restartLauncher")});
-    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForStarted(kComesWithinMs));
     QString output;
     const bool applied = QTest::qWaitFor(
         [&] {
@@ -546,7 +547,7 @@ void TestLauncherStartup::softwareOpenGLFromTheProgramsOwnPath()
         },
         kStartTimeoutMs);
     process.kill();
-    process.waitForFinished(5000);
+    process.waitForFinished(kComesWithinMs);
     QVERIFY2(applied && output.contains(QStringLiteral("UseSoftwareOpenGL applied")), qPrintable(output));
 #endif
 }

@@ -7,6 +7,7 @@
 #include "loginuser.h"
 #include "networkhelper.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QJsonDocument>
 #include <QQmlContext>
@@ -134,7 +135,7 @@ void TestQresModel::initTestCase()
 {
     QVERIFY(m_server.start());
     hostAddress = m_server.baseUrl();
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QVERIFY(newMountControl());
     m_lib = std::make_unique<libraryshell::LibraryShell>();
     QVERIFY(m_lib->window());
@@ -287,7 +288,7 @@ void TestQresModel::folderSpace()
     const QString marker = QStringLiteral("/storagemanagerservice/api/storage/space/public/marker/t1");
     m_server.routeJson("GET", marker, R"({"storageList":[{"usedSpace":1,"totalSpace":2}]})");
     m_lib->model->getFolderSpace(0, QStringLiteral("marker"));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), signalCount + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), signalCount + 1, kComesWithinMs);
     QCOMPARE(spy.last(), (QList<QVariant>{1.0, 2.0}));
     QCOMPARE(m_server.requestCount(), expectedPath.isEmpty() ? 1 : 2);
 }
@@ -304,14 +305,14 @@ void TestQresModel::lateFolderSpaceAnswerDropped()
     QSignalSpy spy(m_lib->model.get(), &QresModel::folderSpaceSig);
     m_lib->model->getFolderSpace(0, QStringLiteral("left"));
     m_lib->model->getFolderSpace(0, QStringLiteral("chosen"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(), 2, kComesWithinMs);
     // Both answers are in once no request is out; the space of a folder asked for then comes
     // after anything they gave.
-    QTRY_COMPARE_WITH_TIMEOUT(NetworkHelper::liveCount(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(NetworkHelper::liveCount(), 0, kComesWithinMs);
     m_server.routeJson("GET", QStringLiteral("/storagemanagerservice/api/storage/space/public/marker/t1"),
                        R"({"storageList":[{"usedSpace":1,"totalSpace":2}]})");
     m_lib->model->getFolderSpace(0, QStringLiteral("marker"));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, kComesWithinMs);
     QCOMPARE(spy.first(), (QList<QVariant>{5.0, 9.0}));
     QCOMPARE(spy.last(), (QList<QVariant>{1.0, 2.0}));
 }
@@ -494,10 +495,12 @@ void TestQresModel::spacesAskedAgainAfterAFailure()
         return reply;
     });
     PlatformOutage::setProbeMsForTesting(100);
-    WebNet::setTimeoutCapForTesting(500);
+    // Only a platform that does not answer is given up on soon; the cap goes once the stalled
+    // request has gone out, so that the answers after it keep their own time-outs.
+    WebNet::setTimeoutCapForTesting(failure == QLatin1String("stall") ? 500 : 0);
     const auto restore = qScopeGuard([] {
         PlatformOutage::setProbeMsForTesting(0);
-        WebNet::setTimeoutCapForTesting(3000);
+        WebNet::setTimeoutCapForTesting(0);
     });
     m_lib->model->logout();
     domainIds.clear();
@@ -505,6 +508,7 @@ void TestQresModel::spacesAskedAgainAfterAFailure()
     m_lib->model->init();
     m_lib->model->onResSearch(3, QString(), true, QString(), QString(), QStringLiteral("_GLOBAL_DOMAIN_"));
     QTRY_COMPARE(m_server.requestsTo(spacesPath).size(), 1);
+    WebNet::setTimeoutCapForTesting(0);
     // From now on the platform answers; the request taken already stays as it was.
     m_server.routeJson("POST", spacesPath, R"({"item":{"domainByPidList":[{"domainId":"d1,d2"}]}})");
     QTRY_COMPARE(lastPage("resoureLibFileListObjectName").value("totalCount").toInt(), 0);
@@ -554,7 +558,7 @@ void TestQresModel::failedListingEndsTheRelisting()
     QSignalSpy failed(m_lib->model.get(), &QresModel::listingFailed);
     m_lib->model->onResSearch(0, QString(), true, QString(), QString(), QStringLiteral("F2"), -1, QString(),
                               QStringLiteral("created desc"), 0, true);
-    QVERIFY(failed.wait(10000));
+    QVERIFY(failed.wait(kComesWithinMs));
     QCOMPARE(failed.first(), (QVariantList{false, true, QStringLiteral("平台返回错误 502")}));
     m_lib->model->loopRefreshCurrentResLibTask();
     QCOMPARE(toolBar->property("refreshes").toInt(), refreshesBefore);
@@ -793,10 +797,12 @@ void TestQresModel::environmentAskedAgainAfterAFailure()
     m_server.routeJson("GET", "/resourcemanagerservice/api/resource/class", R"({"ccList":[]})");
     m_server.routeJson("GET", "/resourcemanagerservice/api/operationGroupManager", R"({"operationGroupList":[]})");
     PlatformOutage::setProbeMsForTesting(100);
-    WebNet::setTimeoutCapForTesting(500);
+    // Only a platform that does not answer is given up on soon, until the stalled request has
+    // gone out.
+    WebNet::setTimeoutCapForTesting(failure == QLatin1String("stall") ? 500 : 0);
     const auto restore = qScopeGuard([] {
         PlatformOutage::setProbeMsForTesting(0);
-        WebNet::setTimeoutCapForTesting(3000);
+        WebNet::setTimeoutCapForTesting(0);
     });
     QQuickItem *box = nullptr;
     for (QQuickItem *item : m_lib->window()->findChildren<QQuickItem *>("searchBoxObjectName")) {
@@ -816,6 +822,7 @@ void TestQresModel::environmentAskedAgainAfterAFailure()
 
     m_lib->model->init();
     QTRY_VERIFY(!m_server.requestsTo(environmentPath).isEmpty());
+    WebNet::setTimeoutCapForTesting(0);
     // From now on the platform answers well; the requests taken already stay as they were.
     m_server.routeJson("POST", environmentPath,
                        R"({"item":{"items":[{"key":"USE_VECTOR_SEARCH","value":"1"},)"
@@ -974,7 +981,7 @@ void TestQresModel::failedPrivilegeChain()
     QFETCH(QString, failingDomain);
     QFETCH(bool, timeout);
     QFETCH(QStringList, granted);
-    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(3000); });
+    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(0); });
     auto failing = std::make_shared<std::atomic<bool>>(false);
     m_server.route("GET", kPrivilegePath, [=](const FakePlatformServer::Request &request) {
         const QString domain = request.query.queryItemValue("domainType");

@@ -7,6 +7,7 @@
 #include "queuedmarker.h"
 #include "requestmarker.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -120,7 +121,7 @@ void TestQresModelDownload::initTestCase()
     QVERIFY(m_db.open());
     QVERIFY(m_server.start());
     hostAddress = m_server.baseUrl();
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     m_lib = std::make_unique<libraryshell::LibraryShell>();
     QVERIFY(m_lib->window());
     // The shell's own model would take the folder pages too.
@@ -171,7 +172,7 @@ QJsonObject TestQresModelDownload::listedItem(const QJsonArray &items)
     QObject *fileList = m_lib->probe("resoureLibFileListObjectName");
     fileList->setProperty("pages", QVariantList());
     m_model->onResSearch(0, QString(), true, QString(), QString(), QStringLiteral("pub-news"));
-    if (!QTest::qWaitFor([&] { return !fileList->property("pages").toList().isEmpty(); }, 5000))
+    if (!QTest::qWaitFor([&] { return !fileList->property("pages").toList().isEmpty(); }, kComesWithinMs))
         return QJsonObject();
     const QString text = fileList->property("pages").toList().first().toMap().value("text").toString();
     return QJsonDocument::fromJson(text.toUtf8()).object().value("resourceList").toArray().first().toObject();
@@ -412,7 +413,7 @@ void TestQresModelDownload::folderAfterAFailedAttempt()
     QCOMPARE(m_model->toDownload(folder("fold-1", "Trip"), chosen), 1);
     QTRY_COMPARE(m_server.requestsTo(kSearch).size(), 2);
     // On a busy machine the restarted task may come later than the default bound.
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->listedTask(failedId), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->listedTask(failedId), kComesWithinMs);
     QCOMPARE(taskStatus(m_manager->listedTask(failedId)), int(DownloadPreparing));
     QCOMPARE(m_db.count(), 3);
     QCOMPARE(m_db.count(QStringLiteral("STATUS=5")), 2);
@@ -490,10 +491,10 @@ void TestQresModelDownload::folderDownloadedAgainStaysOneFolder()
     };
 
     QCOMPARE(m_model->toDownload(folder("F", "Show"), QString()), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("FOLDERRESID='F'")), resources, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(QStringLiteral("FOLDERRESID='F'")), resources, kComesWithinMs);
     const QString f1Row = m_db.scalar(QStringLiteral("select ID from TSK_DOWNLOAD where RESOURCEID='res-1'")).toString();
-    QTRY_COMPARE_WITH_TIMEOUT(statusOf(f1Row), 4, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(finished), resources - 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(f1Row), 4, kComesWithinMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(finished), resources - 1, kComesWithinMs);
     QCOMPARE(readWholeFile(base + QStringLiteral("/F/Show/条目2_f2.mp4")), files.value("f2.mp4"));
     QVERIFY(!QFileInfo::exists(base + QStringLiteral("/F_Show")));
     QTRY_VERIFY(!m_model->pendingDownloadTimerRunning());
@@ -507,7 +508,7 @@ void TestQresModelDownload::folderDownloadedAgainStaysOneFolder()
     QCOMPARE(m_model->toDownload(folder("F", "Show"), QString()), 1);
     QTRY_COMPARE(m_server.requestsTo(kSearch).size(), 2);
     QTRY_COMPARE(m_db.count(QStringLiteral("RESOURCEID='res-2' and STATUS<>5")), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(finished), 2 * resources - 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.count(finished), 2 * resources - 1, kComesWithinMs);
     QCOMPARE(statusOf(f1Row), 5);
     QCOMPARE(m_db.count(), 2 * resources - 1);
     QTRY_VERIFY(QFileInfo::exists(base + QStringLiteral("/F_Show")));

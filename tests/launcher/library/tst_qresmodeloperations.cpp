@@ -4,6 +4,7 @@
 #include "loginuser.h"
 #include "queuedmarker.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -80,7 +81,7 @@ void TestQresModelOperations::initTestCase()
 {
     QVERIFY(m_server.start());
     hostAddress = m_server.baseUrl();
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     m_lib = std::make_unique<libraryshell::LibraryShell>();
     QVERIFY(m_lib->window());
     m_lib->shell->updateCurrentTab(0);
@@ -178,10 +179,13 @@ void TestQresModelOperations::rename()
     FakePlatformServer::Reply r = statusReply(status, reply);
     r.stall = stall;
     m_server.routeReply("PUT", kResource, r);
+    // Only the platform that never answers is given up on soon.
+    WebNet::setTimeoutCapForTesting(stall ? 300 : 0);
+    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(0); });
     QSignalSpy told(m_lib->model.get(), &QresModel::updateResourceRetSig);
     const int before = refreshes();
     m_lib->model->renameResource(QStringLiteral("r1"), QStringLiteral("新"));
-    QVERIFY(told.wait(6000));
+    QVERIFY(told.wait(kComesWithinMs));
     QVERIFY(runQueuedBefore(m_lib->model.get()));
     QCOMPARE(told.count(), 1);
     QCOMPARE(told.first().first().toJsonObject(), outcome);
@@ -223,9 +227,9 @@ void TestQresModelOperations::deleteResources()
     FakePlatformServer::Reply reply = statusReply(status, body);
     reply.stall = stall;
     m_server.routeReply("DELETE", kResource, reply);
-    WebNet::setTimeoutCapForTesting(stall ? 300 : 3000);
+    WebNet::setTimeoutCapForTesting(stall ? 300 : 0);
     const bool result = m_lib->model->deleteResource(QStringLiteral("id=a&id=b&"));
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QCOMPARE(result, deleted);
     QCOMPARE(m_lib->model->lastFailure(), failure);
     const FakePlatformServer::Request request = m_server.requestsTo(kResource).first();

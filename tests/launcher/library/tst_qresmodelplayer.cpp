@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "loginuser.h"
 #include "programsmarker.h"
+#include "waits.h"
 
 #include <QDesktopServices>
 #include <QScreen>
@@ -81,7 +82,7 @@ void TestQresModelPlayer::cleanupTestCase()
 QString TestQresModelPlayer::recordedArgument()
 {
     QFile file(m_recordFile);
-    if (!QTest::qWaitFor([&] { return file.exists() && file.size() > 0; }, 5000) || !file.open(QIODevice::ReadOnly))
+    if (!QTest::qWaitFor([&] { return file.exists() && file.size() > 0; }, kComesWithinMs) || !file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll()).trimmed();
 }

@@ -67,7 +67,7 @@ TestCase {
         window.loadOperationGroup([{ "id": "Editor", "name": "编辑", "operationNameList": "上传,下载" },
                                    { "id": "Viewer", "name": "查看", "operationNameList": "浏览" }])
         setUp()
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
     }
 
     function setUp() {}
@@ -99,7 +99,7 @@ TestCase {
                     return true
             }
             return false
-        }, 5000, "no row " + path)
+        }, comesWithin, "no row " + path)
         named(tree, "treeWidgetList").forceLayout()
         return named(tree, name)
     }
@@ -198,7 +198,7 @@ TestCase {
 
     function cleanup() {
         tearDown()
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
         if (window.config.currentTheme !== 0) {
             window.config.currentTheme = 0
             window.config.animateChanges = true

@@ -17,7 +17,7 @@ DialogTestCase {
     }
 
     function tearDown() {
-        TestShell.capRequestTimeouts(3000)
+        TestShell.capRequestTimeouts(0)
         if (dialog.picker.opened)
             dialog.picker.close()
         if (dialog.opened)
@@ -188,7 +188,7 @@ DialogTestCase {
     }
 
     function test_failedWrite(data) {
-        TestShell.capRequestTimeouts(400)
+        TestShell.capRequestTimeouts(data.fault.options.stall ? 400 : 0)
         rights("u1:Ann,10,Viewer;", "")
         FakePlatform.replyWith("POST", updatePath, data.fault.options)
         dialog.openDialog("r1", "f1", true)
@@ -196,6 +196,7 @@ DialogTestCase {
         compare(body.objectMark, 0)
         compare(lastToast(), data.fault.reason === "" ? "共享失败" : "共享失败:" + data.fault.reason)
         verify(!dialog.waiting)
+        TestShell.capRequestTimeouts(0)
         FakePlatform.reply("POST", updatePath, { "results": [{ "success": true }] })
         mouseClick(named(dialog.contentItem, "aclConfirm"))
         verify(!dialog.opened)
@@ -209,7 +210,7 @@ DialogTestCase {
     }
 
     function test_failedRead(data) {
-        TestShell.capRequestTimeouts(400)
+        TestShell.capRequestTimeouts(data.fault.options.stall ? 400 : 0)
         rights("u1:Ann,10,Viewer;", "")
         FakePlatform.replyWith("GET", aclPath, data.fault.options)
         dialog.openDialog("r1", "f1", true)
@@ -225,7 +226,6 @@ DialogTestCase {
     }
 
     function test_permissionCheckFails(data) {
-        TestShell.capRequestTimeouts(400)
         var fileList = named(window.contentItem, "resoureLibFileListObjectName")
         var waited = []
         FakePlatform.handle("POST", canOperatePath, function (request) {
@@ -238,6 +238,7 @@ DialogTestCase {
         compare(lastToast(), "获取操作权限失败:平台拒绝了请求(HTTP 404)")
         FakePlatform.reset()
         FakePlatform.replyWith("POST", canOperatePath, data.fault.options)
+        TestShell.capRequestTimeouts(data.fault.options.stall ? 400 : 0)
         fileList.share("r1", "f1", false)
         compare(lastToast(), "获取操作权限失败:" + data.fault.reason)
         verify(!fileList.aclDialog || !fileList.aclDialog.opened)
@@ -249,14 +250,14 @@ DialogTestCase {
         dialog.openDialog("r1", "f1", false)
         var box = findChild(rowAt(0), "aclGroupBox")
         mouseClick(box)
-        tryCompare(box.popMenu, "opened", true)
+        tryCompare(box.popMenu, "opened", true, comesWithin)
         compare(box.popMenu.count, 3)
         mouseClick(box.popMenu.itemAt(0))
         compare(rowTexts()[0], "u1:Ann,10,Editor")
 
         box = findChild(rowAt(1), "aclGroupBox")
         mouseClick(box)
-        tryCompare(box.popMenu, "opened", true)
+        tryCompare(box.popMenu, "opened", true, comesWithin)
         compare(box.popMenu.itemAt(2).text, "删除")
         mouseClick(box.popMenu.itemAt(2))
         compare(rowTexts(), ["u1:Ann,10,Editor", "继承自父级的权限", "g1:Grp,13,Viewer"])
@@ -266,7 +267,7 @@ DialogTestCase {
     }
 
     function pickerRow(panel, index) {
-        tryVerify(function () { return panel.rowsView.itemAtIndex(index) !== null }, 5000, "no principal row " + index)
+        tryVerify(function () { return panel.rowsView.itemAtIndex(index) !== null }, comesWithin, "no principal row " + index)
         return findChild(panel.rowsView.itemAtIndex(index), "principalBox")
     }
 
@@ -414,7 +415,7 @@ DialogTestCase {
         var picker = dialog.picker
         picker.openDialog()
         shown(picker)
-        tryVerify(function () { return picker.organizationLoader.status === Loader.Ready }, 5000, "organisation tab")
+        tryVerify(function () { return picker.organizationLoader.status === Loader.Ready }, comesWithin, "organisation tab")
         mouseClick(named(picker.contentItem, "aclTab2"))
         compare(picker.tabBar.currentIndex, 2)
         var tree = picker.organizationLoader.item.tree

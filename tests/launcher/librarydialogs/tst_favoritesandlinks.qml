@@ -18,7 +18,7 @@ DialogTestCase {
     }
 
     function tearDown() {
-        TestShell.capRequestTimeouts(3000)
+        TestShell.capRequestTimeouts(0)
         favorites.close()
         share.successDialog.close()
         share.close()
@@ -81,7 +81,8 @@ DialogTestCase {
     // come are said with why, and 刷新 brings them once the platform answers again.
     function test_favoriteFoldersFail(data) {
         useTheme(data.theme)
-        TestShell.capRequestTimeouts(400)
+        // Only folders that never come are given up on soon, after the dialog was seen waiting.
+        TestShell.capRequestTimeouts(data.options.stall ? 5000 : 0)
         FakePlatform.replyWith("GET", foldersPath, data.options)
         favorites.openDialog("r1")
         shown(favorites)
@@ -91,11 +92,12 @@ DialogTestCase {
             compare(state.text, "正在加载文件夹…")
             verify(state.visible)
         }
-        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", 5000)
+        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", comesWithin)
         compare(shownLabels(), ["收藏"])
         readable("listing state", state.color, backOf(state.parent))
         verify(insideWindow(favorites))
 
+        TestShell.capRequestTimeouts(0)
         FakePlatform.reply("GET", foldersPath, { "userFolderList": [{ "id": "f3", "name": "其他", "hasChildren": false }] })
         mouseClick(named(favorites.contentItem, "favoriteRefresh"))
         favoriteRow("U1_MY_FAVORITE/f3")
@@ -136,7 +138,6 @@ DialogTestCase {
     }
 
     function test_platformFails(data) {
-        TestShell.capRequestTimeouts(400)
         var dialog = data.favourite ? favorites : share
         var path = data.favourite ? linkPath : sharePath
         // The platform records whether the dialog showed that it waits when the request came.
@@ -158,8 +159,11 @@ DialogTestCase {
         compare(lastToast(), what + "失败:平台处理请求时出错(HTTP 503)")
         FakePlatform.reset()
         FakePlatform.replyWith("POST", path, data.fault.options)
+        // Only a platform that never answers is given up on soon.
+        TestShell.capRequestTimeouts(data.fault.options.stall ? 400 : 0)
         mouseClick(confirmButton)
         compare(lastToast(), what + "失败:" + data.fault.reason)
+        TestShell.capRequestTimeouts(0)
         verify(dialog.opened)
         verify(!dialog.waiting)
         verify(!dialog.waitSign.opened)
@@ -221,7 +225,7 @@ DialogTestCase {
         mouseClick(share.foreverChoice)
         verify(share.foreverChoice.checked && !share.customChoice.checked)
         mouseClick(share.typeBox)
-        tryCompare(share.typeBox.popup, "opened", true)
+        tryCompare(share.typeBox.popup, "opened", true, comesWithin)
         waitForRendering(share.typeBox.popup.contentItem)
         mouseClick(share.typeBox.popup.contentItem.itemAtIndex(1))
         compare(share.typeBox.currentText, "高码")

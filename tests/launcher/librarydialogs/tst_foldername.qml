@@ -20,7 +20,7 @@ DialogTestCase {
     function tearDown() {
         dialog.close()
         dialog.destroy()
-        TestShell.capRequestTimeouts(3000)
+        TestShell.capRequestTimeouts(0)
     }
 
     // The platform answers a folder request for the id it carried.
@@ -51,7 +51,7 @@ DialogTestCase {
         verify(!confirmButton.enabled)
         typeText("new")
         mouseClick(confirmButton)
-        tryVerify(function () { return !dialog.opened }, 5000)
+        tryVerify(function () { return !dialog.opened }, comesWithin)
         var sent = bodies(containerPath)
         compare(sent.length, 1)
         var container = sent[0].containerList[0]
@@ -91,7 +91,7 @@ DialogTestCase {
         typeText("x")
         mouseClick(confirmButton)
         var notice = named(dialog.contentItem, "folderNameNotice")
-        tryVerify(function () { return notice.visible }, 5000)
+        tryVerify(function () { return notice.visible }, comesWithin)
         compare(notice.text, data.notice)
         compare(notice.textFormat, Text.PlainText)
         verify(dialog.opened)
@@ -118,7 +118,7 @@ DialogTestCase {
         typeText("x")
         mouseClick(confirmButton)
         qresModel.createFolder("import-1", "p9", "y")
-        tryVerify(function () { return answers.length === 2 }, 5000, "both answers")
+        tryVerify(function () { return answers.length === 2 }, comesWithin, "both answers")
         qresModel.createFolderRetSig.disconnect(record)
         verify(dialog.opened)
         compare(named(dialog.contentItem, "folderNameNotice").text, "新建文件夹失败:平台处理请求时出错(HTTP 500)")
@@ -156,7 +156,7 @@ DialogTestCase {
     }
 
     function test_platformFails(data) {
-        TestShell.capRequestTimeouts(400)
+        TestShell.capRequestTimeouts(data.fault.options.stall ? 400 : 0)
         FakePlatform.replyWith(data.action.method, data.action.path, data.fault.options)
         data.action.open()
         shown(dialog)
@@ -168,7 +168,7 @@ DialogTestCase {
         verify(dialog.waitSign.opened)
         verify(!confirmButton.enabled)
         var notice = named(dialog.contentItem, "folderNameNotice")
-        tryVerify(function () { return notice.visible }, 5000)
+        tryVerify(function () { return notice.visible }, comesWithin)
         compare(notice.text, data.action.what + "失败:" + data.fault.reason)
         verify(dialog.opened)
         verify(!dialog.waiting)
@@ -176,10 +176,11 @@ DialogTestCase {
         verify(confirmButton.enabled)
         compare(toolsBar.calls, [])
         // The platform answers again: the same click makes it.
+        TestShell.capRequestTimeouts(0)
         answerFolders(true)
         FakePlatform.reply("PUT", "/resourcemanagerservice/api/resource", { "results": [{ "id": "r1", "success": true }] })
         mouseClick(confirmButton)
-        tryVerify(function () { return !dialog.opened }, 5000)
+        tryVerify(function () { return !dialog.opened }, comesWithin)
         verify(!dialog.waitSign.opened)
     }
 
@@ -197,7 +198,7 @@ DialogTestCase {
         shown(dialog)
         mouseClick(confirmButton)
         var notice = named(dialog.contentItem, "folderNameNotice")
-        tryVerify(function () { return notice.visible }, 5000)
+        tryVerify(function () { return notice.visible }, comesWithin)
         compare(notice.text, "名称重复")
         verify(dialog.opened)
         compare(toasts(), [])
@@ -230,8 +231,8 @@ DialogTestCase {
         mouseClick(confirmButton)
         // Open until the platform confirmed the name.
         verify(dialog.opened)
-        tryVerify(function () { return !dialog.opened }, 5000)
-        tryVerify(function () { return FakePlatform.requests(data.path).length === 1 }, 5000)
+        tryVerify(function () { return !dialog.opened }, comesWithin)
+        tryVerify(function () { return FakePlatform.requests(data.path).length === 1 }, comesWithin)
         var body = bodies(data.path)[0]
         if (data.type === 7)
             compare(body.containerList, [{ "id": "r1", "name": "旧名2" }])
@@ -267,7 +268,7 @@ DialogTestCase {
         typeText("ab ")
         verify(confirmButton.enabled)
         mouseClick(confirmButton)
-        tryVerify(function () { return !dialog.opened }, 5000)
+        tryVerify(function () { return !dialog.opened }, comesWithin)
         var sent = bodies(data.path)
         compare(sent.length, 1)
         compare(sent[0].containerList[0].name, "ab")

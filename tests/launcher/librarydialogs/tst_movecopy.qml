@@ -18,7 +18,7 @@ DialogTestCase {
     }
 
     function tearDown() {
-        TestShell.capRequestTimeouts(3000)
+        TestShell.capRequestTimeouts(0)
         window.hideLoading()
         dialog.close()
         assetDialog.close()
@@ -120,7 +120,7 @@ DialogTestCase {
         confirm(dialog)
         verify(!dialog.opened)
         var path = "/resourcemanagerservice/api/resource/" + (data.move ? "move" : "copy")
-        tryVerify(function () { return FakePlatform.requests(path).length === 1 }, 5000)
+        tryVerify(function () { return FakePlatform.requests(path).length === 1 }, comesWithin)
         var body = bodies(path)[0]
         compare(body.folderId, data.folder)
         compare([body.tenantId, body.userId], ["T1", "U1"])
@@ -130,7 +130,7 @@ DialogTestCase {
         } else {
             compare(body.saveStyle, 1)
             compare(body.resourceList, items)
-            tryVerify(function () { return lastToast() === "复制资源成功" }, 5000)
+            tryVerify(function () { return lastToast() === "复制资源成功" }, comesWithin)
         }
     }
 
@@ -157,7 +157,7 @@ DialogTestCase {
     }
 
     function test_outcome(data) {
-        TestShell.capRequestTimeouts(400)
+        TestShell.capRequestTimeouts(data.fault.options.stall ? 400 : 0)
         var path = "/resourcemanagerservice/api/resource/" + (data.move ? "move" : "copy")
         FakePlatform.replyWith("POST", path, data.fault.options)
         openMoveCopy(false, data.move)
@@ -167,7 +167,7 @@ DialogTestCase {
         verify(window.loadingOverlay.opened)
         var what = data.move ? "移动资源" : "复制资源"
         var told = data.fault.reason === "" ? what + "成功" : what + "失败:" + data.fault.reason
-        tryVerify(function () { return lastToast() === told }, 5000, JSON.stringify(toasts()))
+        tryVerify(function () { return lastToast() === told }, comesWithin, JSON.stringify(toasts()))
         verify(!window.loadingOverlay.opened)
         compare(toasts(), [told])
     }
@@ -227,7 +227,7 @@ DialogTestCase {
         mouseClick(row(asset, "LIBRARY_PUBLIC_DOMAIN_/s1"))
         confirm(assetDialog)
         verify(!assetDialog.opened)
-        tryVerify(function () { return lastToast() === "目标目录不存在" }, 5000)
+        tryVerify(function () { return lastToast() === "目标目录不存在" }, comesWithin)
         var body = bodies("/resourcemanagerservice/api/resource/move")[0]
         compare([body.folderId, body.resourceList], ["s1", ["a", "b"]])
     }
@@ -271,7 +271,7 @@ DialogTestCase {
     // tab is shown again, and on 刷新.
     function test_foldersFail(data) {
         useTheme(data.theme)
-        TestShell.capRequestTimeouts(400)
+        TestShell.capRequestTimeouts(data.fault.options.stall ? 5000 : 0)
         FakePlatform.replyWith("POST", childrenPath, data.fault.options)
         var target = data.asset ? assetDialog : dialog
         if (data.asset)
@@ -288,15 +288,16 @@ DialogTestCase {
             verify(state.visible)
         }
         var failed = "文件夹加载失败：" + data.fault.reason + "。请点击“刷新”重试"
-        tryCompare(state, "text", failed, 5000)
+        tryCompare(state, "text", failed, comesWithin)
         verify(state.visible)
         compare(rowLabels(tab), [data.asset ? "公共空间" : "个人根目录"])
         readable("listing state", state.color, backOf(state.parent))
         if (!data.asset) {
             showTab(2)
-            tryCompare(named(dialog.tabs[2], "domainListingState"), "text", failed, 5000)
+            tryCompare(named(dialog.tabs[2], "domainListingState"), "text", failed, comesWithin)
         }
 
+        TestShell.capRequestTimeouts(0)
         FakePlatform.setFolders(folders)
         if (data.asset) {
             mouseClick(named(assetDialog.contentItem, "assetMoveRefresh"))
@@ -341,7 +342,7 @@ DialogTestCase {
         }
         function answer(parent) { return { "containerList": [{ "children": levels[parent] }] } }
         var held = data.answer === "none" ? { stall: true } : { delay: 1500 }
-        TestShell.capRequestTimeouts(data.answer === "none" ? 1500 : 10000)
+        TestShell.capRequestTimeouts(data.answer === "none" ? 5000 : 0)
         var heldParent = data.expand ? "p1" : "_PERSON_DOMAIN_"
         held.body = answer(heldParent)
         held.when = "\"" + heldParent + "\""
@@ -362,7 +363,7 @@ DialogTestCase {
         verify(!person.emptyNotice.visible)
         verify(person.tree.visible)
 
-        tryCompare(state, "text", data.state, 5000)
+        tryCompare(state, "text", data.state, comesWithin)
         // A first level that did not come is not known to be empty.
         var empty = data.labels.length === 0 && data.state === ""
         compare(person.emptyNotice.visible, empty)

@@ -1,3 +1,5 @@
+#include "waits.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
@@ -37,7 +39,7 @@ QVariant TestCropperPage::run(const QString &script)
         result = value;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!QTest::qWaitFor([&] { return done; }, kComesWithinMs))
         return QVariant();
     return result;
 }
@@ -47,7 +49,7 @@ bool TestCropperPage::load(const QString &page)
     QSignalSpy loaded(m_page.get(), &QWebEnginePage::loadFinished);
     m_page->load(QUrl::fromLocalFile(QStringLiteral(TEST_STAGE_DIR "/bin/html/") + page));
     // The first page starts the engine's own processes, which takes long on a busy machine.
-    return loaded.wait(60000) && loaded.first().first().toBool();
+    return loaded.wait(kComesWithinMs) && loaded.first().first().toBool();
 }
 
 void TestCropperPage::initTestCase()
@@ -83,7 +85,7 @@ void TestCropperPage::cropOfAnImage()
 
     const QString argument = QString::fromUtf8(QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact));
     run(QStringLiteral("setImg(%1[0])").arg(argument));
-    QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("window.cropperReady === true")).toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("window.cropperReady === true")).toBool(), kComesWithinMs);
 
     run(QStringLiteral("large()"));
     run(QStringLiteral("small()"));

@@ -40,11 +40,11 @@ TestCase {
         assetView = createView("qrc:/qml/treeView/AssetTreeView.qml")
         assetView.x = 260
         TestShell.login()
-        tryVerify(function () { return rowOf(view, "pub1") >= 0 && rowOf(view, "P1") >= 0 }, 5000)
-        tryVerify(function () { return rowOf(assetView, "as1") >= 0 }, 5000)
+        tryVerify(function () { return rowOf(view, "pub1") >= 0 && rowOf(view, "P1") >= 0 }, comesWithin)
+        tryVerify(function () { return rowOf(assetView, "as1") >= 0 }, comesWithin)
         clickedSpy.target = view.treeView
         itemClickSpy.target = view
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
     }
 
     function cleanupTestCase() {
@@ -53,7 +53,7 @@ TestCase {
         assetView.destroy()
         wait(0)
         window.destroy()
-        tryVerify(function () { return window === null }, 5000)
+        tryVerify(function () { return window === null }, comesWithin)
     }
 
     function init() {
@@ -64,7 +64,7 @@ TestCase {
     }
 
     function cleanup() {
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
     }
 
     function createView(url) {
@@ -139,11 +139,11 @@ TestCase {
         var person = indexOf(view, "_PERSON_DOMAIN_")
         var wasOpen = view.treeView.isExpanded(person)
         clickRow(view, "_PERSON_DOMAIN_", 120, true)
-        tryCompare(view.treeView, "__listView", listOf(view))
-        tryVerify(function () { return view.treeView.isExpanded(person) !== wasOpen })
+        tryCompare(view.treeView, "__listView", listOf(view), comesWithin)
+        tryVerify(function () { return view.treeView.isExpanded(person) !== wasOpen }, comesWithin)
         if (!view.treeView.isExpanded(person)) {
             clickRow(view, "_PERSON_DOMAIN_", 120, true)
-            tryVerify(function () { return view.treeView.isExpanded(person) })
+            tryVerify(function () { return view.treeView.isExpanded(person) }, comesWithin)
         }
         clickRow(view, "u1_MY_SHARE")
         compare(clickedSpy.count, 0)
@@ -161,25 +161,25 @@ TestCase {
             return FakePlatform.requests(containerPath).filter(function (request) {
                 return request.body.parentId === "pub1"
             }).length === 1
-        }, 10000)
-        tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) })
+        }, comesWithin)
+        tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) }, comesWithin)
         compare(clickedSpy.count, 0)
         verify(rowOf(view, "pub2") > 0)
         // Open again: the arrow closes it without a request.
         FakePlatform.clearRequests()
         clickRow(view, "pub1", 30)
-        tryVerify(function () { return !view.treeView.isExpanded(indexOf(view, "pub1")) })
+        tryVerify(function () { return !view.treeView.isExpanded(indexOf(view, "pub1")) }, comesWithin)
         compare(FakePlatform.requests(containerPath).length, 0)
         // The project P1 has no children: nothing opens.
         FakePlatform.clearRequests()
         view.toExpandTreeView(indexOf(view, "P1"))
-        tryVerify(function () { return FakePlatform.requests(containerPath).length === 1 })
+        tryVerify(function () { return FakePlatform.requests(containerPath).length === 1 }, comesWithin)
         // pub1's arrow, asked after P1's answer went out, marks when that answer has been handled.
         clickRow(view, "pub1", 30)
-        tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) }, 10000)
+        tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) }, comesWithin)
         verify(!view.treeView.isExpanded(indexOf(view, "P1")))
         clickRow(view, "pub1", 30)
-        tryVerify(function () { return !view.treeView.isExpanded(indexOf(view, "pub1")) })
+        tryVerify(function () { return !view.treeView.isExpanded(indexOf(view, "pub1")) }, comesWithin)
     }
 
     // The arrow a user sees on a row, in the list's coordinates.
@@ -223,7 +223,7 @@ TestCase {
             var x = sides[i] === "left" ? rect.x + 1 : rect.x + rect.width - 1
             var open = treeView.treeView.isExpanded(indexOf(treeView, data.id))
             mouseClick(listOf(treeView), x, rect.y + rect.height / 2)
-            tryVerify(function () { return treeView.treeView.isExpanded(indexOf(treeView, data.id)) !== open }, 5000,
+            tryVerify(function () { return treeView.treeView.isExpanded(indexOf(treeView, data.id)) !== open }, comesWithin,
                       sides[i] + " edge at " + x + " of " + JSON.stringify(rect))
         }
         compare(treeView.treeView.isExpanded(indexOf(treeView, data.id)), wasOpen)
@@ -244,7 +244,7 @@ TestCase {
         compare(clickedSpy.count, 1)
         compare(itemClickSpy.count, 1)
         compare(view.currentIndexFolderId, data.id)
-        tryCompare(view, "storageText", data.text)
+        tryCompare(view, "storageText", data.text, comesWithin)
     }
 
     // With the reset-to-home flag set every visit of the tab selects "全部空间" again.
@@ -264,7 +264,7 @@ TestCase {
     function test_assetClickAsksListing() {
         var spy = createTemporaryObject(signalSpy, testCase, { target: AssetTreeModel, signalName: "clickTreeDomainTypeSig" })
         clickRow(assetView, "as1", 120)
-        tryCompare(spy, "count", 1)
+        tryCompare(spy, "count", 1, comesWithin)
         compare(spy.signalArguments[0][1], "as1")
         compare(assetView.currentIndexFolderId, "as1")
     }
@@ -286,7 +286,7 @@ TestCase {
     function test_arrowKeysListHighlightedFolder() {
         clickRow(view, "_PUBLIC_DOMAIN_")
         compare(view.currentIndexFolderId, "_PUBLIC_DOMAIN_")
-        tryVerify(function () { return listed("_PUBLIC_DOMAIN_") }, 5000)
+        tryVerify(function () { return listed("_PUBLIC_DOMAIN_") }, comesWithin)
         // Down to pub1, up to the public root, up past "个人空间", which cannot be chosen.
         var keys = [Qt.Key_Down, Qt.Key_Up, Qt.Key_Up]
         var expected = ["pub1", "_PUBLIC_DOMAIN_", ""]
@@ -299,7 +299,7 @@ TestCase {
             if (expected[i] === "")
                 continue
             compare(shown, expected[i])
-            tryVerify(function () { return listed(shown) }, 5000, "no listing of " + shown)
+            tryVerify(function () { return listed(shown) }, comesWithin, "no listing of " + shown)
         }
     }
 
@@ -308,7 +308,7 @@ TestCase {
     function test_closingParentOfChosenFolder() {
         if (!view.treeView.isExpanded(indexOf(view, "pub1"))) {
             clickRow(view, "pub1", 30)
-            tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) }, 10000)
+            tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "pub1")) }, comesWithin)
         }
         clickRow(view, "pub2")
         compare(view.currentIndexFolderId, "pub2")
@@ -317,18 +317,18 @@ TestCase {
             var rect = arrowRect(view, "_PUBLIC_DOMAIN_")
             var open = view.treeView.isExpanded(indexOf(view, "_PUBLIC_DOMAIN_"))
             mouseClick(listOf(view), rect.x + rect.width / 2, rect.y + rect.height / 2)
-            tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "_PUBLIC_DOMAIN_")) !== open }, 10000)
+            tryVerify(function () { return view.treeView.isExpanded(indexOf(view, "_PUBLIC_DOMAIN_")) !== open }, comesWithin)
         }
         toggle()
-        tryCompare(listOf(view), "currentIndex", -1)
+        tryCompare(listOf(view), "currentIndex", -1, comesWithin)
         compare(view.currentIndexFolderId, "pub2")
         toggle()
-        tryVerify(function () { return highlightedFolder(view) === "pub2" }, 5000, highlightedFolder(view))
+        tryVerify(function () { return highlightedFolder(view) === "pub2" }, comesWithin, highlightedFolder(view))
         // Opening and closing a folder above it keeps the highlight on it.
         clickRow(view, "_PERSON_DOMAIN_", 120, true)
-        tryVerify(function () { return highlightedFolder(view) === "pub2" }, 5000, highlightedFolder(view))
+        tryVerify(function () { return highlightedFolder(view) === "pub2" }, comesWithin, highlightedFolder(view))
         clickRow(view, "_PERSON_DOMAIN_", 120, true)
-        tryVerify(function () { return highlightedFolder(view) === "pub2" }, 5000, highlightedFolder(view))
+        tryVerify(function () { return highlightedFolder(view) === "pub2" }, comesWithin, highlightedFolder(view))
     }
 
     function test_themeBackground_data() {

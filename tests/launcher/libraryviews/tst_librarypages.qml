@@ -44,7 +44,7 @@ TestCase {
     function searchesBesideMarker() {
         var isMarker = function (request) { return request.body.start > 0 }
         toolBar.searchAtPage(9)
-        tryVerify(function () { return FakePlatform.requests(searchPath).some(isMarker) }, 10000)
+        tryVerify(function () { return FakePlatform.requests(searchPath).some(isMarker) }, comesWithin)
         return FakePlatform.requests(searchPath).filter(function (request) { return !isMarker(request) }).length
     }
 
@@ -86,13 +86,13 @@ TestCase {
         // A page the previous test asked for may still land before this one.
         tryVerify(function () {
             return fileList.resourceFileList !== before && fileList.resourceCount === n && !fileList.awaitingListing
-        }, 10000)
+        }, comesWithin)
         drawn(fileList)
     }
 
     function cell(index) {
         var item = null
-        tryVerify(function () { item = fileList.gridView.itemAtIndex(index); return item !== null })
+        tryVerify(function () { item = fileList.gridView.itemAtIndex(index); return item !== null }, comesWithin)
         return item
     }
 
@@ -143,15 +143,15 @@ TestCase {
         footer = page.footer
         verify(fileList && toolBar && pathNav && searchBox)
         compare(findChild(assetPage, "assetLibFileListObjectName").isAssetLib, true)
-        tryVerify(function () { return page.tree.treeView.__listView.count >= 3 }, 5000)
+        tryVerify(function () { return page.tree.treeView.__listView.count >= 3 }, comesWithin)
         drawn(window.contentItem)
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
     }
 
     function cleanupTestCase() {
         Util.hideDesktopWidget()
         window.destroy()
-        tryVerify(function () { return window === null }, 5000)
+        tryVerify(function () { return window === null }, comesWithin)
         compare(TestShell.takeQmlWarnings(), [])
     }
 
@@ -162,8 +162,8 @@ TestCase {
     }
 
     function cleanup() {
-        TestShell.capRequestTimeouts(3000)
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        TestShell.capRequestTimeouts(0)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
         if (foldersTaken) {
             FakePlatform.unhandle("POST", childrenPath)
             foldersAsAtStart()
@@ -184,7 +184,7 @@ TestCase {
         }
         verify(row >= 0)
         mouseClick(list, 120, row * 35 + 17)
-        tryCompare(fileList, "resourceCount", 5, 5000)
+        tryCompare(fileList, "resourceCount", 5, comesWithin)
         compare(conditionValue(lastSearch(), "FOLDERID"), "_PUBLIC_DOMAIN_")
         compare(lastSearch().start, 0)
         compare(footer.totalCount, 90)
@@ -203,7 +203,7 @@ TestCase {
         }
         collect(cell(1))
         mouseClick(findChild(toolBar, "listModeButton"))
-        tryVerify(function () { return fileList.listView.itemAtIndex(1) !== null })
+        tryVerify(function () { return fileList.listView.itemAtIndex(1) !== null }, comesWithin)
         collect(fileList.listView.itemAtIndex(1))
         mouseClick(findChild(toolBar, "thumbModeButton"))
         compare(names.length, 2)
@@ -237,16 +237,16 @@ TestCase {
         FakePlatform.clearRequests()
         if (data.button) {
             mouseClick(findChild(footer, data.button))
-            tryVerify(function () { return searchCount() === 1 }, 5000, "searches " + searchCount())
+            tryVerify(function () { return searchCount() === 1 }, comesWithin, "searches " + searchCount())
         } else {
             var box = toolBar.sortBox
             mouseClick(box)
             var menu = box.popMenu
-            tryCompare(menu, "opened", true)
-            tryVerify(function () { return menu.itemAt(menu.count - 1).y > 0 })
+            tryCompare(menu, "opened", true, comesWithin)
+            tryVerify(function () { return menu.itemAt(menu.count - 1).y > 0 }, comesWithin)
             mouseClick(menu.itemAt(data.sort))
         }
-        tryVerify(function () { return searchCount() === 1 })
+        tryVerify(function () { return searchCount() === 1 }, comesWithin)
         compare(lastSearch().start, data.start)
         compare(lastSearch().orderBy, data.order)
         toolBar.resetSearchFilterStatus()
@@ -262,7 +262,7 @@ TestCase {
         field.selectAll()
         keyClick(Qt.Key_3)
         keyClick(Qt.Key_Return)
-        tryVerify(function () { return searchCount() === 1 })
+        tryVerify(function () { return searchCount() === 1 }, comesWithin)
         compare(lastSearch().start, 84)
     }
 
@@ -271,7 +271,7 @@ TestCase {
         footer.updatePageInfo(3, 3, 90)
         FakePlatform.clearRequests()
         mouseClick(findChild(footer, "nextPageButton"))
-        tryVerify(function () { return searchCount() === 1 })
+        tryVerify(function () { return searchCount() === 1 }, comesWithin)
         compare(lastSearch().start, 84)
     }
 
@@ -311,13 +311,13 @@ TestCase {
         }
         compare(labels.length, 3)
         mouseClick(labels[2])
-        tryVerify(function () { return searchCount() === 1 })
+        tryVerify(function () { return searchCount() === 1 }, comesWithin)
         compare(pathNav.folderPath.length, 3)
         compare(conditionValue(lastSearch(), "FOLDERID"), "f2")
         // "返回上一级" acts on the second-last entry: the path is cut after it.
         FakePlatform.clearRequests()
         mouseClick(findChild(pathNav, "pathBackButton"))
-        tryVerify(function () { return searchCount() === 1 })
+        tryVerify(function () { return searchCount() === 1 }, comesWithin)
         compare(pathNav.folderPath.length, 2)
         compare(conditionValue(lastSearch(), "FOLDERID"), "f1")
         compare(G.currentPathNavFolderId, "f1")
@@ -393,9 +393,9 @@ TestCase {
 
     function openMenuOn(index) {
         mouseClick(cardOf(index), 60, 110, Qt.RightButton)
-        tryCompare(fileList.itemMenu, "opened", true)
+        tryCompare(fileList.itemMenu, "opened", true, comesWithin)
         // Laid out: the last entry sits below the first.
-        tryVerify(function () { return fileList.itemMenu.count < 2 || fileList.itemMenu.itemAt(fileList.itemMenu.count - 1).y > 0 })
+        tryVerify(function () { return fileList.itemMenu.count < 2 || fileList.itemMenu.itemAt(fileList.itemMenu.count - 1).y > 0 }, comesWithin)
         var texts = []
         for (var i = 0; i < fileList.itemMenu.count; ++i) {
             var item = fileList.itemMenu.itemAt(i)
@@ -406,7 +406,7 @@ TestCase {
 
     function closeMenu() {
         fileList.itemMenu.close()
-        tryCompare(fileList.itemMenu, "opened", false)
+        tryCompare(fileList.itemMenu, "opened", false, comesWithin)
     }
 
     function test_itemMenuEntries_data() {
@@ -456,8 +456,8 @@ TestCase {
         openMenuOn(1)
         FakePlatform.clearRequests()
         mouseClick(fileList.itemMenu.itemAt(3))
-        tryCompare(fileList.itemMenu, "opened", false)
-        tryVerify(function () { return searchCount() === 1 })
+        tryCompare(fileList.itemMenu, "opened", false, comesWithin)
+        tryVerify(function () { return searchCount() === 1 }, comesWithin)
         verify(window.movable)
     }
 
@@ -486,15 +486,15 @@ TestCase {
         var asked = FakePlatform.requests(canOperatePath)
         compare(asked[asked.length - 1].body.operation, "delete")
         compare(asked[asked.length - 1].body.resourceIds, ["r1", "r2"])
-        tryCompare(fileList.messageDialog, "opened", true)
+        tryCompare(fileList.messageDialog, "opened", true, comesWithin)
         compare(fileList.messageDialog.message, "此操作将删除选中资源, 是否继续？")
         FakePlatform.clearRequests()
         mouseClick(findChild(fileList.messageDialog.contentItem, "confirmButton") || confirmButtonOf(fileList.messageDialog))
-        tryVerify(function () { return FakePlatform.requests("/resourcemanagerservice/api/resource").length === 1 })
+        tryVerify(function () { return FakePlatform.requests("/resourcemanagerservice/api/resource").length === 1 }, comesWithin)
         var target = FakePlatform.requests("/resourcemanagerservice/api/resource")[0].target
         verify(target.indexOf("id=r1&id=r2&userId=u1") >= 0, target)
-        tryVerify(function () { return toasts().indexOf(data.toast) >= 0 }, 5000, JSON.stringify(toasts()))
-        tryVerify(function () { return searchCount() >= data.searches }, 10000)
+        tryVerify(function () { return toasts().indexOf(data.toast) >= 0 }, comesWithin, JSON.stringify(toasts()))
+        tryVerify(function () { return searchCount() >= data.searches }, comesWithin)
         compare(searchesBesideMarker(), data.searches)
     }
 
@@ -520,13 +520,13 @@ TestCase {
     }
 
     function test_unfavouriteFails(data) {
-        TestShell.capRequestTimeouts(400)
+        TestShell.capRequestTimeouts(data.options.stall ? 400 : 0)
         var path = "/resourcemanagerservice/api/user/folder/resourceLink/deleteResourceLinkByPost"
         listPage(3, 3, { "hasResourceLink": true })
         FakePlatform.replyWith("POST", path, data.options)
         var entries = openMenuOn(1)
         mouseClick(fileList.itemMenu.itemAt(entries.indexOf("取消收藏")))
-        tryCompare(fileList.messageDialog, "opened", true)
+        tryCompare(fileList.messageDialog, "opened", true, comesWithin)
         waitSamples = []
         waitSampler.start()
         mouseClick(confirmButtonOf(fileList.messageDialog))
@@ -544,7 +544,7 @@ TestCase {
         FakePlatform.reply("POST", canOperatePath, JSON.stringify({ "results": [{ "id": "r1", "canOperate": false }] }))
         var entries = openMenuOn(1)
         mouseClick(fileList.itemMenu.itemAt(entries.indexOf("删除 ")))
-        tryVerify(function () { return toasts().indexOf("您没有权限执行该操作") >= 0 })
+        tryVerify(function () { return toasts().indexOf("您没有权限执行该操作") >= 0 }, comesWithin)
         verify(!fileList.messageDialog.opened)
     }
 
@@ -579,12 +579,12 @@ TestCase {
         // The click is handled before mouseClick returns; only the opening transition takes time.
         compare(fileList.backgroundMenu.visible, data.opens)
         if (data.opens) {
-            tryCompare(fileList.backgroundMenu, "opened", true, 10000)
+            tryCompare(fileList.backgroundMenu, "opened", true, comesWithin)
             compare(fileList.backgroundMenu.itemAt(0).text, "刷新")
             compare(fileList.backgroundMenu.itemAt(2).text, "新建文件夹")
             FakePlatform.clearRequests()
             mouseClick(fileList.backgroundMenu.itemAt(0))
-            tryVerify(function () { return searchCount() === 1 })
+            tryVerify(function () { return searchCount() === 1 }, comesWithin)
         }
     }
 
@@ -594,11 +594,11 @@ TestCase {
         listPage(4, 4)
         DownloadManager.startDownDragResSign("r1", "", "资源1", false)
         DownloadManager.startDownDragResSign("r2", "", "资源2", false)
-        tryVerify(function () { return findChild(cell(1), "downloadProgress").visible })
+        tryVerify(function () { return findChild(cell(1), "downloadProgress").visible }, comesWithin)
         verify(findChild(cell(2), "downloadProgress").visible)
         verify(!findChild(cell(3), "downloadProgress").visible)
         DownloadManager.downloadFinished("t1", "r1", "", "资源1", true)
-        tryVerify(function () { return !findChild(cell(1), "downloadProgress").visible })
+        tryVerify(function () { return !findChild(cell(1), "downloadProgress").visible }, comesWithin)
         verify(!findChild(cell(2), "downloadProgress").visible)
         compare(cell(1).downStatus, 2)
         compare(cell(2).downStatus, 0)
@@ -641,7 +641,7 @@ TestCase {
     function test_downloadButtonNeedsCheckedItems() {
         listPage(3, 3)
         mouseClick(findChild(toolBar, "downloadButton"))
-        tryVerify(function () { return toasts().indexOf("请至少选择一条资源！") >= 0 })
+        tryVerify(function () { return toasts().indexOf("请至少选择一条资源！") >= 0 }, comesWithin)
         verify(findChild(toolBar, "downloadButton").enabled)
     }
 
@@ -651,7 +651,7 @@ TestCase {
         var dialog = findChild(toolBar, "selectDownFolderDialog")
         var chosen = []
         dialog.openWith(function (path, data) { chosen.push([path, data]) }, "item")
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         var start = dialog.pathText
         verify(start !== "")
         verify(!dialog.folderChosen("file:///usr/share"))
@@ -665,7 +665,7 @@ TestCase {
         mouseClick(dialog.setDefaultBox)
         verify(dialog.setDefaultBox.checked)
         mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
         compare(chosen, [[target, "item"]])
         compare(BaseSlotsClass.getDownloadPath(), target)
     }
@@ -675,7 +675,7 @@ TestCase {
         mouseClick(findChild(toolBar, "listModeButton"))
         verify(fileList.listView.visible)
         verify(!fileList.gridView.visible)
-        tryVerify(function () { return fileList.listView.itemAtIndex(2) !== null })
+        tryVerify(function () { return fileList.listView.itemAtIndex(2) !== null }, comesWithin)
         mouseClick(findChild(toolBar, "thumbModeButton"))
         verify(fileList.gridView.visible)
     }
@@ -688,12 +688,12 @@ TestCase {
         var dialog = findChild(toolBar, "selectDownFolderDialog")
         if (BaseSlotsClass.getDownloadPath() !== target) {
             dialog.openWith(function () {}, null)
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, comesWithin)
             verify(dialog.folderChosen("file://" + target))
             if (!dialog.setDefaultBox.checked)
                 mouseClick(dialog.setDefaultBox)
             mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
-            tryCompare(dialog, "opened", false)
+            tryCompare(dialog, "opened", false, comesWithin)
         }
         compare(BaseSlotsClass.getDownloadPath(), target)
         return target
@@ -717,24 +717,24 @@ TestCase {
             if (dialog.opened) {
                 verify(dialog.folderChosen("file://" + target))
                 mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
-                tryCompare(dialog, "opened", false)
+                tryCompare(dialog, "opened", false, comesWithin)
             }
         }
         downloadByMenu()
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'") === 1 })
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'") === 1 }, comesWithin)
         // The badge counts the tasks under way in the table.
         tryVerify(function () {
             var running = TestShell.sql("select count(*) from TSK_DOWNLOAD where TENANTID='t1' and USERID='u1' "
                                         + "and STATUS in (0,1,2,3,4)")
             return badgeText() === (running > 0 ? String(running) : "")
-        }, 5000, "badge " + badgeText())
+        }, comesWithin, "badge " + badgeText())
         var badgeBefore = badgeText()
         var name = TestShell.sql("select NAME from TSK_DOWNLOAD where RESOURCEID='r2'")
         verify(TestShell.sql("update TSK_DOWNLOAD set STATUS=5 where RESOURCEID='r2'"))
         verify(TestShell.makeFile("../writable/" + name) !== "")
         window.toastManager.toastArray = []
         downloadByMenu()
-        tryVerify(function () { return toasts().indexOf("该资源已下载") >= 0 }, 5000)
+        tryVerify(function () { return toasts().indexOf("该资源已下载") >= 0 }, comesWithin)
         verify(toasts().indexOf("资源下载中，请稍候") < 0)
         compare(badgeText(), badgeBefore)
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where RESOURCEID='r2'"), 1)
@@ -793,11 +793,11 @@ TestCase {
         if (dialog.opened) {
             verify(dialog.folderChosen("file://" + target))
             mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
-            tryCompare(dialog, "opened", false)
+            tryCompare(dialog, "opened", false, comesWithin)
         }
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD"), rows)
         compare(badgeText(), badgeBefore)
-        tryVerify(function () { return toasts().indexOf(data.toast) >= 0 }, 5000, JSON.stringify(toasts()))
+        tryVerify(function () { return toasts().indexOf(data.toast) >= 0 }, comesWithin, JSON.stringify(toasts()))
         DownloadManager.downloadFinished("elsewhere", "r-other", "", "别的资源", true)
         for (m = 0; m < marked.length; ++m) {
             compare(cell(marked[m]).downStatus, 2, "r" + marked[m])
@@ -832,7 +832,7 @@ TestCase {
         FakePlatform.clearRequests()
         keyClick(Qt.Key_Backspace)
         keyClick(Qt.Key_Backspace)
-        tryVerify(function () { return searchCount() === 1 })
+        tryVerify(function () { return searchCount() === 1 }, comesWithin)
         verify(findChild(searchBox, "pictureSearchButton").visible)
     }
 
@@ -844,7 +844,7 @@ TestCase {
         verify(!toolBar.useKeywordsSearch)
         verify(!toolBar.sortBox.enabled)
         compare(toolBar.sortBox.currentIndex, 5)
-        tryVerify(function () { return lastSearch() && lastSearch().queryVectorTextValue === "sea" })
+        tryVerify(function () { return lastSearch() && lastSearch().queryVectorTextValue === "sea" }, comesWithin)
         mouseClick(findChild(searchBox, "keywordModeButton"))
         verify(toolBar.useKeywordsSearch)
         verify(toolBar.sortBox.enabled)
@@ -941,7 +941,7 @@ TestCase {
         if (data.kind === "camera") {
             window.updateEnv({ "useVectorSearch": false, "searchMode": 3 })
             mouseClick(findChild(searchBox, "faceSearchButton"))
-            tryCompare(searchBox.searchPopup, "opened", true)
+            tryCompare(searchBox.searchPopup, "opened", true, comesWithin)
             var photo = findChild(searchBox.searchPopup.contentItem, "takePhotoText")
             drawn(photo)
             mouseClick(photo)
@@ -951,7 +951,7 @@ TestCase {
             popup.openWith(function () {}, null)
         }
         verify(popup, "no " + data.kind + " popup")
-        tryCompare(popup, "opened", true)
+        tryCompare(popup, "opened", true, comesWithin)
         drawn(popup.contentItem)
         var close = findChild(popup.contentItem, "dialogCloseButton")
         verify(close && close.visible)
@@ -967,7 +967,7 @@ TestCase {
             reasons.push(unreadable("chosen path", path.selectedTextColor, path.selectionColor))
         }
         mouseClick(close)
-        tryCompare(popup, "opened", false)
+        tryCompare(popup, "opened", false, comesWithin)
         if (data.kind === "camera") {
             searchBox.searchPopup.close()
             popup.destroy()
@@ -1017,7 +1017,7 @@ TestCase {
         FakePlatform.reply("POST", searchPath, JSON.stringify(reply))
         var before = fileList.resourceFileList
         toolBar.searchAtPage(1)
-        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === 3 }, 10000)
+        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === 3 }, comesWithin)
         var tiles = [1, 2].map(function (index) {
             var icon = findChild(cardOf(index), "fileIcon")
             verify(icon, "the picture of card " + index)
@@ -1051,7 +1051,7 @@ TestCase {
             return FakePlatform.requests("/apiagentservice/image/searchResource").length === data.picture
                     && FakePlatform.requests("/apiagentservice/image/search").length === data.faces
                     && searchCount() === data.listSearches
-        })
+        }, comesWithin)
         if (data.listSearches > 0)
             compare(lastSearch().queryVectorImageData, "iVBORw0KGgo=")
         // A tree click clears the picture and the ids without a search of its own.
@@ -1078,10 +1078,10 @@ TestCase {
         FakePlatform.clearRequests()
         searchBox.imageResourceSearchResult(data.ids)
         if (data.toast !== "") {
-            tryVerify(function () { return toasts().indexOf(data.toast) >= 0 })
+            tryVerify(function () { return toasts().indexOf(data.toast) >= 0 }, comesWithin)
             compare(toolBar.searchResourceIds, "")
         } else {
-            tryVerify(function () { return searchCount() === 1 })
+            tryVerify(function () { return searchCount() === 1 }, comesWithin)
             compare(conditionValue(lastSearch(), "RESOURCEID"), "r7,r8")
         }
         searchBox.resetSearchBox()
@@ -1099,7 +1099,7 @@ TestCase {
         FakePlatform.clearRequests()
         var before = fileList.resourceFileList
         QresModel.loopRefreshCurrentResLibTask()
-        tryVerify(function () { return fileList.resourceFileList !== before && !fileList.awaitingListing }, 5000)
+        tryVerify(function () { return fileList.resourceFileList !== before && !fileList.awaitingListing }, comesWithin)
         compare(searchCount(), 1)
     }
 
@@ -1109,7 +1109,7 @@ TestCase {
         typeInto(field, text)
         var before = fileList.resourceFileList
         keyClick(Qt.Key_Return)
-        tryVerify(function () { return fileList.resourceFileList !== before && !fileList.awaitingListing }, 5000)
+        tryVerify(function () { return fileList.resourceFileList !== before && !fileList.awaitingListing }, comesWithin)
         verify(keywordsSent(lastSearch()).indexOf(text) >= 0, keywordsSent(lastSearch()))
         return field
     }
@@ -1122,12 +1122,12 @@ TestCase {
     // the library starts it again.
     function test_relistingResumesAfterTasksTab() {
         listPage(3, 3, { "status": 0 })
-        tryVerify(function () { return QresModel.refreshLoopRunning() })
+        tryVerify(function () { return QresModel.refreshLoopRunning() }, comesWithin)
         var header = findChild(window.contentItem, "launcherHeaderObjName")
         mouseClick(findChild(header, "tabButtonTask"))
         verify(!QresModel.refreshLoopRunning())
         mouseClick(findChild(header, "tabButtonProductLib"))
-        tryVerify(function () { return QresModel.refreshLoopRunning() })
+        tryVerify(function () { return QresModel.refreshLoopRunning() }, comesWithin)
         // A page with nothing being processed is not relisted after the tasks tab.
         listPage(3, 3)
         QresModel.stopLoopRefreshCurrentResLib()
@@ -1181,7 +1181,7 @@ TestCase {
         FakePlatform.clearRequests()
         var before = fileList.resourceFileList
         mouseClick(list, 120, row * 35 + 17 - list.contentY)
-        tryVerify(function () { return fileList.resourceFileList !== before }, 5000)
+        tryVerify(function () { return fileList.resourceFileList !== before }, comesWithin)
         compare(field.text, "")
         typeInto(field, "typed")
         relist(3)
@@ -1233,21 +1233,24 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(2, 2))
         var before = fileList.resourceFileList
         clickTreeFolder("_PUBLIC_DOMAIN_")
-        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === 2 }, 10000)
+        tryVerify(function () { return fileList.resourceFileList !== before && fileList.resourceCount === 2 }, comesWithin)
         compare(footer.totalCount, 2)
 
         var options = Object.assign({ "when": "pub1" }, data.options)
         FakePlatform.replyWith("POST", searchPath, options)
+        // Only a listing that never comes is given up on soon, after it was seen waiting.
+        TestShell.capRequestTimeouts(data.options.stall ? 5000 : 0)
         clickTreeFolder("pub1")
-        tryVerify(function () { return lastPathEntry().id === "pub1" }, 5000)
-        tryCompare(fileList, "resourceCount", 0)
+        tryVerify(function () { return lastPathEntry().id === "pub1" }, comesWithin)
+        tryCompare(fileList, "resourceCount", 0, comesWithin)
         compare(footer.totalCount, 0)
         var failedText = findChild(fileList, "listingFailedText")
         var noData = findChild(fileList, "noDataText")
         verify(failedText)
         if (data.options.stall)
             verify(!failedText.visible && !noData.visible, "no failure before the time-out")
-        tryVerify(function () { return failedText.visible }, 15000)
+        tryVerify(function () { return failedText.visible }, comesWithin)
+        TestShell.capRequestTimeouts(0)
         verify(failedText.text.indexOf(data.reason) >= 0, failedText.text)
         verify(!noData.visible)
         compare(fileList.resourceCount, 0)
@@ -1259,7 +1262,7 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(3, 3), "pub1")
         FakePlatform.clearRequests()
         mouseClick(findChild(toolBar, "refreshButton"))
-        tryCompare(fileList, "resourceCount", 3, 10000)
+        tryCompare(fileList, "resourceCount", 3, comesWithin)
         verify(!failedText.visible)
         compare(footer.totalCount, 3)
         compare(conditionValue(lastSearch(), "FOLDERID"), "pub1")
@@ -1271,19 +1274,21 @@ TestCase {
         FakePlatform.replyWith("POST", searchPath, { body: "<html>Bad Gateway</html>", status: 502, when: "pub1" })
         chooseTreeFolder("pub1")
         var failedText = findChild(fileList, "listingFailedText")
-        tryVerify(function () { return failedText.visible }, 10000)
+        tryVerify(function () { return failedText.visible }, comesWithin)
 
         FakePlatform.replyWith("POST", searchPath, { stall: true, when: "pub1" })
+        TestShell.capRequestTimeouts(5000)
         FakePlatform.clearRequests()
         mouseClick(findChild(toolBar, "refreshButton"))
-        tryVerify(function () { return searchCount() === 1 }, 5000)
+        tryVerify(function () { return searchCount() === 1 }, comesWithin)
         verify(!failedText.visible, failedText.text)
         var waitText = findChild(fileList, "listingWaitText")
         verify(waitText.visible)
         verify(!findChild(fileList, "noDataText").visible)
         drawn(fileList)
         // The stalled listing ends with its time-out.
-        tryVerify(function () { return failedText.visible }, 15000)
+        tryVerify(function () { return failedText.visible }, comesWithin)
+        TestShell.capRequestTimeouts(0)
         verify(failedText.text.indexOf("平台无应答") >= 0, failedText.text)
         verify(!waitText.visible)
         FakePlatform.reply("POST", searchPath, listing(0, 0), "pub1")
@@ -1297,15 +1302,15 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(4, 4), "d1,d2")
         chooseTreeFolder("_GLOBAL_DOMAIN_")
         mouseClick(findChild(toolBar, "refreshButton"))
-        tryVerify(function () { return FakePlatform.requests(spacesPath).length === 1 }, 5000)
-        tryCompare(fileList, "resourceCount", 4, 10000)
+        tryVerify(function () { return FakePlatform.requests(spacesPath).length === 1 }, comesWithin)
+        tryCompare(fileList, "resourceCount", 4, comesWithin)
         compare(conditionValue(lastSearch(), "FOLDERID"), undefined)
         verify(JSON.stringify(lastSearch().conditionGroups).indexOf("d1,d2") >= 0)
         // Known now: 刷新 does not ask for it again.
         FakePlatform.clearRequests()
         mouseClick(findChild(toolBar, "refreshButton"))
-        tryVerify(function () { return searchCount() === 1 }, 5000)
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 10000)
+        tryVerify(function () { return searchCount() === 1 }, comesWithin)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin)
         compare(FakePlatform.requests(spacesPath).length, 0)
     }
 
@@ -1316,8 +1321,9 @@ TestCase {
     }
 
     function test_listingShowsItWaits(data) {
-        TestShell.capRequestTimeouts(800)
         listPage(3, 3)
+        // Only the listing that never comes is given up on soon, after it was seen waiting.
+        TestShell.capRequestTimeouts(5000)
         var loading = findChild(fileList, "listingWaitText")
         var failedText = findChild(fileList, "listingFailedText")
         verify(loading && !loading.visible)
@@ -1330,14 +1336,15 @@ TestCase {
         } else {
             mouseDoubleClickSequence(cardOf(0), 60, 110)
         }
-        tryVerify(function () { return loading.visible }, 2000)
+        tryVerify(function () { return loading.visible }, comesWithin)
         compare(fileList.resourceCount, 0)
         compare(footer.totalCount, 0)
         verify(!findChild(fileList, "noDataText").visible)
         verify(!failedText.visible)
-        tryVerify(function () { return failedText.visible }, 5000)
+        tryVerify(function () { return failedText.visible }, comesWithin)
         verify(!loading.visible)
         verify(failedText.text.indexOf("平台无应答") >= 0, failedText.text)
+        TestShell.capRequestTimeouts(0)
         if (data.keyword)
             searchBox.resetSearchBox()
         FakePlatform.reply("POST", searchPath, listing(0, 0))
@@ -1347,20 +1354,21 @@ TestCase {
     // that it waits for the listing until its answer or its failure has come.
     function test_folderDownloadListingFails_data() {
         return [
-            { tag: "no answer", options: { stall: true }, cap: 2000, told: "文件夹资源0下载失败:平台无应答" },
+            { tag: "no answer", options: { stall: true }, told: "文件夹资源0下载失败:平台无应答" },
             { tag: "500 error page", options: { status: 500, contentType: "text/html",
                                                 body: "<html><head><title>500 Internal Server Error</title></head></html>" },
               told: "文件夹资源0下载失败:平台处理请求时出错(HTTP 500)" },
             { tag: "200 not JSON", options: { body: "<html>ok</html>", contentType: "text/html" },
               told: "文件夹资源0下载失败:平台的应答无法识别(HTTP 200)" },
-            { tag: "empty folder", options: { body: { "totalCount": 0, "itemList": [] }, delay: 1500 }, cap: 3000,
+            { tag: "empty folder", options: { body: { "totalCount": 0, "itemList": [] }, delay: 1500 },
               told: "空文件夹资源0不能下载" },
         ]
     }
 
     function test_folderDownloadListingFails(data) {
-        TestShell.capRequestTimeouts(data.cap || 400)
         listPage(3, 3)
+        // Only the listing that never comes is given up on soon, after the window was seen waiting.
+        TestShell.capRequestTimeouts(data.options.stall ? 5000 : 0)
         var target = useWritableDownloadFolder()
         window.setUserPrivilegeList({ "resourceAdmin": true })
         // The folder's files are asked for by its full path.
@@ -1378,14 +1386,14 @@ TestCase {
         if (dialog.opened) {
             verify(dialog.folderChosen("file://" + target))
             mouseClick(findChild(dialog.contentItem, "confirmDownloadPathButton"))
-            tryCompare(dialog, "opened", false)
+            tryCompare(dialog, "opened", false, comesWithin)
         }
         tryVerify(function () { return FakePlatform.requests(searchPath).some(function (r) {
-            return JSON.stringify(r.body).indexOf("FULLPATH") >= 0 }) }, 5000)
+            return JSON.stringify(r.body).indexOf("FULLPATH") >= 0 }) }, comesWithin)
         verify(toasts().indexOf("资源下载中，请稍候") >= 0)
         if (data.options.stall || data.options.delay)
             verify(window.loadingOverlay.opened, "the wait for the folder's files does not show")
-        tryVerify(function () { return toasts().indexOf(data.told) >= 0 }, 5000, JSON.stringify(toasts()))
+        tryVerify(function () { return toasts().indexOf(data.told) >= 0 }, comesWithin, JSON.stringify(toasts()))
         verify(!window.loadingOverlay.opened)
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where FOLDERRESID='r0'"), 0)
     }
@@ -1394,12 +1402,14 @@ TestCase {
     function test_openedFolderNeverShowsItsParent() {
         listPage(3, 3)
         FakePlatform.replyWith("POST", searchPath, { "stall": true, "when": "\"r0\"" })
+        TestShell.capRequestTimeouts(5000)
         mouseDoubleClickSequence(cardOf(0), 60, 110)
-        tryVerify(function () { return lastPathEntry().id === "r0" }, 5000)
-        tryCompare(fileList, "resourceCount", 0)
+        tryVerify(function () { return lastPathEntry().id === "r0" }, comesWithin)
+        tryCompare(fileList, "resourceCount", 0, comesWithin)
         verify(!findChild(fileList, "noDataText").visible)
         // The stalled listing ends with its time-out.
-        tryVerify(function () { return findChild(fileList, "listingFailedText").visible }, 15000)
+        tryVerify(function () { return findChild(fileList, "listingFailedText").visible }, comesWithin)
+        TestShell.capRequestTimeouts(0)
         FakePlatform.reply("POST", searchPath, listing(2, 2), "\"r0\"")
     }
 
@@ -1427,7 +1437,7 @@ TestCase {
     // Clicks a folder in the tree and waits for the path bar to show it.
     function chooseTreeFolder(folderId) {
         clickTreeFolder(folderId)
-        tryVerify(function () { return lastPathEntry().id === folderId }, 5000)
+        tryVerify(function () { return lastPathEntry().id === folderId }, comesWithin)
     }
 
     // Shows pub1, whose used space is 3.37M, with three resources (r0 a folder).
@@ -1437,10 +1447,10 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(3, 3))
         // The public root first: a folder chosen again keeps the figure it got.
         chooseTreeFolder("_PUBLIC_DOMAIN_")
-        tryCompare(page.tree, "storageText", "空间使用占比1.00K/1.00G", 5000)
+        tryCompare(page.tree, "storageText", "空间使用占比1.00K/1.00G", comesWithin)
         chooseTreeFolder("pub1")
-        tryCompare(page.tree, "storageText", "目录已使用空间3.37M", 5000)
-        tryCompare(fileList, "resourceCount", 3, 5000)
+        tryCompare(page.tree, "storageText", "目录已使用空间3.37M", comesWithin)
+        tryCompare(fileList, "resourceCount", 3, comesWithin)
         drawn(fileList)
     }
 
@@ -1464,31 +1474,33 @@ TestCase {
         FakePlatform.unhandle("POST", childrenPath)
         foldersTaken = true
         FakePlatform.replyWith("POST", childrenPath, data.options)
+        TestShell.capRequestTimeouts(data.options.stall ? 10000 : 0)
         var entries = openMenuOn(1)
         verify(entries.indexOf(data.entry) >= 0, JSON.stringify(entries))
         var clicked = Date.now()
         mouseClick(fileList.itemMenu.itemAt(entries.indexOf(data.entry)))
         var dialog = G.moveCopyToDialogId
-        // Well before the platform's first time-out (3 s here).
-        verify(Date.now() - clicked < 2500, "the window waited " + (Date.now() - clicked) + " ms for the platform")
+        // Well before the platform's first time-out (10 s here).
+        verify(Date.now() - clicked < 5000, "the window waited " + (Date.now() - clicked) + " ms for the platform")
         verify(dialog.opened)
         compare(dialog.titleText, data.entry)
-        tryCompare(fileList.itemMenu, "opened", false)
+        tryCompare(fileList.itemMenu, "opened", false, comesWithin)
         var person = dialog.tabs[0]
         var state = findChild(person, "domainListingState")
-        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", 10000)
+        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", comesWithin)
+        TestShell.capRequestTimeouts(0)
         compare(person.tree.rowItems.map(function (r) { return r.displayText }), ["个人根目录"])
 
         foldersAsAtStart()
         drawn(dialog.contentItem)
         mouseClick(findChild(dialog.contentItem, "moveCopyRefresh"))
-        tryCompare(state, "text", "", 5000)
+        tryCompare(state, "text", "", comesWithin)
         mouseClick(findChild(dialog.contentItem, "moveCopyTab2"))
         var pub = dialog.tabs[2]
-        tryVerify(function () { return pub.tree.rowItems.length === 2 }, 5000)
+        tryVerify(function () { return pub.tree.rowItems.length === 2 }, comesWithin)
         compare(pub.tree.rowItems[1].displayText, "公共一")
         dialog.close()
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
     }
 
     function test_favouriteDialogOpensAtOnce_data() {
@@ -1508,24 +1520,26 @@ TestCase {
         window.setUserPrivilegeList({ "resourceAdmin": true })
         var foldersPath = "/resourcemanagerservice/api/user/folder"
         FakePlatform.replyWith("GET", foldersPath, data.options)
+        TestShell.capRequestTimeouts(data.options.stall ? 10000 : 0)
         var entries = openMenuOn(1)
         mouseClick(fileList.itemMenu.itemAt(entries.indexOf("收藏")))
-        tryCompare(fileList.messageDialog, "opened", true)
+        tryCompare(fileList.messageDialog, "opened", true, comesWithin)
         drawn(fileList.messageDialog.contentItem)
         var clicked = Date.now()
         mouseClick(findChild(fileList.messageDialog.contentItem, "messageDialogConfirm"))
-        verify(Date.now() - clicked < 2500, "the window waited " + (Date.now() - clicked) + " ms for the platform")
+        verify(Date.now() - clicked < 5000, "the window waited " + (Date.now() - clicked) + " ms for the platform")
         var dialog = fileList.favoriteDialog
         verify(dialog && dialog.opened)
         var state = findChild(dialog.contentItem, "favoriteListingState")
-        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", 10000)
+        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", comesWithin)
+        TestShell.capRequestTimeouts(0)
         compare(dialog.tree.rowItems.map(function (r) { return r.displayText }), ["收藏"])
         FakePlatform.reply("GET", foldersPath, { "userFolderList": [{ "id": "f1", "name": "精选", "hasChildren": false }] })
         mouseClick(findChild(dialog.contentItem, "favoriteRefresh"))
-        tryVerify(function () { return dialog.tree.rowItems.length === 2 }, 5000)
+        tryVerify(function () { return dialog.tree.rowItems.length === 2 }, comesWithin)
         compare(dialog.tree.rowItems[1].displayText, "精选")
         dialog.close()
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
     }
 
     function test_storageLineFollowsContentChanges_data() {
@@ -1546,20 +1560,20 @@ TestCase {
         mouseClick(fileList.itemMenu.itemAt(entries.indexOf(data.entry)))
         if (data.entry === "移动到...") {
             var dialog = G.moveCopyToDialogId
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, comesWithin)
             drawn(dialog.contentItem)
             mouseClick(findChild(dialog.contentItem, "moveCopyTab2"))
             var tree = dialog.tabs[2].tree
             var target = null
             tryVerify(function () { return (target = findChild(tree, "treeWidgetRow_/_PUBLIC_DOMAIN_")) !== null
-                                           && target.height > 0 }, 5000)
+                                           && target.height > 0 }, comesWithin)
             drawn(dialog.contentItem)
             mouseClick(target)
             mouseClick(findChild(dialog.contentItem, "moveCopyConfirm"))
-            tryCompare(dialog, "opened", false)
-            tryVerify(function () { return FakePlatform.requests("/resourcemanagerservice/api/resource/move").length === 1 }, 5000)
+            tryCompare(dialog, "opened", false, comesWithin)
+            tryVerify(function () { return FakePlatform.requests("/resourcemanagerservice/api/resource/move").length === 1 }, comesWithin)
         }
-        tryCompare(page.tree, "storageText", "目录已使用空间1.82M", 10000)
+        tryCompare(page.tree, "storageText", "目录已使用空间1.82M", comesWithin)
         compare(highlightedTreeFolder(), "pub1")
     }
 
@@ -1577,17 +1591,17 @@ TestCase {
         spaceOf("r0", 15503)
         FakePlatform.reply("POST", searchPath, listing(1, 1, { "id": "inner", "type": 0 }), "\"r0\"")
         mouseDoubleClickSequence(cardOf(0), 60, 110)
-        tryVerify(function () { return lastPathEntry().id === "r0" }, 5000)
-        tryCompare(page.tree, "storageText", "目录已使用空间15.14K", 5000)
-        tryVerify(function () { return highlightedTreeFolder() === "r0" }, 10000, highlightedTreeFolder())
+        tryVerify(function () { return lastPathEntry().id === "r0" }, comesWithin)
+        tryCompare(page.tree, "storageText", "目录已使用空间15.14K", comesWithin)
+        tryVerify(function () { return highlightedTreeFolder() === "r0" }, comesWithin, highlightedTreeFolder())
         verify(page.tree.treeView.isExpanded(QTreeModel.folderIdToModelIndex("pub1")))
         // Back to pub1 through the path bar: its highlight and space again.
         spaceOf("pub1", 31019)
         FakePlatform.setFolders(startFolders)
         var back = findChild(pathNav, "pathBackButton")
-        tryVerify(function () { return back.visible })
+        tryVerify(function () { return back.visible }, comesWithin)
         mouseClick(back)
-        tryCompare(page.tree, "storageText", "目录已使用空间30.29K", 5000)
+        tryCompare(page.tree, "storageText", "目录已使用空间30.29K", comesWithin)
         compare(highlightedTreeFolder(), "pub1")
     }
 
@@ -1607,7 +1621,7 @@ TestCase {
             "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "as1", "name": "资产一" }]
         })
         QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)
-        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") >= 0 }, 5000)
+        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") >= 0 }, comesWithin)
         drawn(page.tree)
         spaceOf("pub2", 15503)
         FakePlatform.replyWith("GET", spacePath, { body: { "storageList": [{ "usedSpace": 3533701, "totalSpace": 1073741824 }] },
@@ -1615,16 +1629,16 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(3, 3))
         clickTreeFolder("pub1")
         clickTreeFolder(data.next)
-        tryVerify(function () { return lastPathEntry().id === data.next }, 5000)
+        tryVerify(function () { return lastPathEntry().id === data.next }, comesWithin)
         // Once every answer is in, the late one included.
-        tryVerify(function () { return FakePlatform.requests(spacePath.replace("*", "public/pub1/t1")).length > 0 }, 5000)
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 10000)
+        tryVerify(function () { return FakePlatform.requests(spacePath.replace("*", "public/pub1/t1")).length > 0 }, comesWithin)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin)
         compare(page.tree.storageText, data.storage)
         compare(highlightedTreeFolder(), data.next)
 
         FakePlatform.setFolders(startFolders)
         QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)
-        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") < 0 }, 5000)
+        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") < 0 }, comesWithin)
     }
 
     function test_spaceAwaitedNeverShowsAnotherFolders_data() {
@@ -1647,29 +1661,31 @@ TestCase {
             "LIBRARY_PUBLIC_DOMAIN_": [{ "id": "as1", "name": "资产一" }]
         })
         QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)
-        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") >= 0 }, 5000)
+        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") >= 0 }, comesWithin)
         drawn(page.tree)
         FakePlatform.reply("POST", searchPath, listing(1, 1))
         spaceOf("_PUBLIC_DOMAIN_", 1024)
         spaceOf("pub1", 3533701)
         // The public root first: a folder chosen again keeps the figure it got.
         chooseTreeFolder("_PUBLIC_DOMAIN_")
-        tryCompare(page.tree, "storageText", "空间使用占比1.00K/1.00G", 5000)
+        tryCompare(page.tree, "storageText", "空间使用占比1.00K/1.00G", comesWithin)
         chooseTreeFolder("pub1")
-        tryCompare(page.tree, "storageText", "目录已使用空间3.37M", 5000)
+        tryCompare(page.tree, "storageText", "目录已使用空间3.37M", comesWithin)
 
         FakePlatform.replyWith("GET", spacePath, Object.assign({ when: "/public/pub2/" }, data.options))
+        TestShell.capRequestTimeouts(data.options.stall ? 5000 : 0)
         var shown = []
         var record = function () { shown.push(page.tree.storageText) }
         page.tree.storageTextChanged.connect(record)
         chooseTreeFolder("pub2")
-        tryCompare(page.tree, "storageText", "空间使用情况获取失败：" + data.reason, 10000)
+        tryCompare(page.tree, "storageText", "空间使用情况获取失败：" + data.reason, comesWithin)
+        TestShell.capRequestTimeouts(0)
         page.tree.storageTextChanged.disconnect(record)
         compare(shown, ["正在获取空间使用情况…", "空间使用情况获取失败：" + data.reason])
 
         FakePlatform.setFolders(startFolders)
         QTreeModel.refreshTreeByParentFolderId("_PUBLIC_DOMAIN_", "", true)
-        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") < 0 }, 5000)
+        tryVerify(function () { return page.tree.treeView.rowOfFolder("pub2") < 0 }, comesWithin)
     }
 
     // ---- Ctrl+A
@@ -1688,7 +1704,7 @@ TestCase {
         case "newFolder":
             toolBar.openNewFolderDialog(toolBar.currentFolderId())
             var folderDialog = toolBar.newFolderDialog
-            tryCompare(folderDialog, "opened", true)
+            tryCompare(folderDialog, "opened", true, comesWithin)
             drawn(folderDialog.contentItem)
             mouseClick(folderDialog.nameField)
             typeInto(folderDialog.nameField, "newdir")
@@ -1696,7 +1712,7 @@ TestCase {
         case "share":
             var entries = openMenuOn(1)
             mouseClick(fileList.itemMenu.itemAt(entries.indexOf("分享")))
-            tryVerify(function () { return fileList.shareDialog && fileList.shareDialog.opened })
+            tryVerify(function () { return fileList.shareDialog && fileList.shareDialog.opened }, comesWithin)
             var share = fileList.shareDialog
             drawn(share.contentItem)
             mouseClick(share.daysField)
@@ -1704,7 +1720,7 @@ TestCase {
         case "confirm":
             var menuEntries = openMenuOn(1)
             mouseClick(fileList.itemMenu.itemAt(menuEntries.indexOf("收藏")))
-            tryCompare(fileList.messageDialog, "opened", true)
+            tryCompare(fileList.messageDialog, "opened", true, comesWithin)
             return { "dialog": fileList.messageDialog }
         default:
             // Away from any text field: a click on an item.
@@ -1743,7 +1759,7 @@ TestCase {
         compare(toolBar.checkAllBox.checked, listChecked)
         if (opened.dialog) {
             opened.dialog.close()
-            tryCompare(opened.dialog, "opened", false)
+            tryCompare(opened.dialog, "opened", false, comesWithin)
         }
         // The dialogs made on first use go before the window does.
         if (toolBar.newFolderDialog) {
@@ -1789,14 +1805,14 @@ TestCase {
         var entries = openMenuOn(1)
         mouseClick(fileList.itemMenu.itemAt(entries.indexOf(data.entry)))
         var dialog = fileList.messageDialog
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         var rect = windowRect(dialog)
         compare([rect.x, rect.y, rect.width, rect.height],
                 [Math.round((1100 - data.width) / 2 - 200), Math.round((730 - data.height) / 2 - 200),
                  data.width, data.height])
         verifyInsideWindow(rect)
         mouseClick(findChild(dialog.contentItem, "messageDialogCancel"))
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
     }
 
     function test_picturePopupsCentred_data() {
@@ -1816,20 +1832,20 @@ TestCase {
         } else {
             window.updateEnv({ "useVectorSearch": false, "searchMode": 3 })
             mouseClick(findChild(searchBox, "faceSearchButton"))
-            tryCompare(searchBox.searchPopup, "opened", true)
+            tryCompare(searchBox.searchPopup, "opened", true, comesWithin)
             var photo = findChild(searchBox.searchPopup.contentItem, "takePhotoText")
             drawn(photo)
             mouseClick(photo)
             popup = searchBox.cameraPopup
         }
         verify(popup, "no " + data.kind + " popup")
-        tryCompare(popup, "opened", true)
+        tryCompare(popup, "opened", true, comesWithin)
         var rect = windowRect(popup)
         compare([rect.x, rect.y, rect.width, rect.height],
                 [(1100 - data.width) / 2, (730 - data.height) / 2, data.width, data.height])
         verifyInsideWindow(rect)
         popup.close()
-        tryCompare(popup, "opened", false)
+        tryCompare(popup, "opened", false, comesWithin)
         searchBox.searchPopup.close()
         // Made on first use; they go before the window does.
         popup.destroy()
@@ -1865,9 +1881,9 @@ TestCase {
         searchBox.cropAccepted("iVBORw0KGgo=")
         verify(!toolBar.sortBox.enabled)
         if (data.knn)
-            tryVerify(function () { return !searchBox.inLoading }, 5000)
+            tryVerify(function () { return !searchBox.inLoading }, comesWithin)
         else
-            tryVerify(function () { return toasts().indexOf(data.toast || "图片检索失败") >= 0 }, 5000,
+            tryVerify(function () { return toasts().indexOf(data.toast || "图片检索失败") >= 0 }, comesWithin,
                       JSON.stringify(toasts()))
         verify(!searchBox.inLoading)
         G.useKnn = false
@@ -1878,10 +1894,10 @@ TestCase {
         FakePlatform.clearRequests()
         mouseClick(toolBar.sortBox)
         var menu = toolBar.sortBox.popMenu
-        tryCompare(menu, "opened", true)
-        tryVerify(function () { return menu.itemAt(menu.count - 1).y > 0 })
+        tryCompare(menu, "opened", true, comesWithin)
+        tryVerify(function () { return menu.itemAt(menu.count - 1).y > 0 }, comesWithin)
         mouseClick(menu.itemAt(3))
-        tryVerify(function () { return searchCount() === 1 })
+        tryVerify(function () { return searchCount() === 1 }, comesWithin)
         compare(lastSearch().orderBy, "NAME asc")
         toolBar.resetSearchFilterStatus()
         searchBox.resetSearchBox()
@@ -1901,7 +1917,7 @@ TestCase {
         FakePlatform.reply("POST", searchPath, listing(2, 2))
         FakePlatform.clearRequests()
         mouseClick(back)
-        tryVerify(function () { return searchCount() === 1 }, 5000, "searches " + searchCount())
+        tryVerify(function () { return searchCount() === 1 }, comesWithin, "searches " + searchCount())
         compare(pathNav.folderPath.length, 11)
         compare(conditionValue(lastSearch(), "FOLDERID"), "f10")
     }

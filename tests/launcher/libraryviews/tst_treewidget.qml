@@ -24,7 +24,7 @@ TestCase {
 
     function makeTree() {
         var loader = createTemporaryObject(treeComponent, testCase)
-        tryCompare(loader, "status", Loader.Ready)
+        tryCompare(loader, "status", Loader.Ready, comesWithin)
         toExpand.clear()
         itemClick.clear()
         toExpand.target = loader.item
@@ -34,9 +34,9 @@ TestCase {
 
     // The shown row of an item.
     function rowItem(tree, item) {
-        tryVerify(function () { return tree.rowItems.indexOf(item) >= 0 }, 10000, "item not shown")
+        tryVerify(function () { return tree.rowItems.indexOf(item) >= 0 }, comesWithin, "item not shown")
         var list = findChild(tree, "treeWidgetList")
-        tryVerify(function () { return list.itemAtIndex(tree.rowItems.indexOf(item)) !== null })
+        tryVerify(function () { return list.itemAtIndex(tree.rowItems.indexOf(item)) !== null }, comesWithin)
         return list.itemAtIndex(tree.rowItems.indexOf(item))
     }
 
@@ -55,9 +55,9 @@ TestCase {
         compare(a.findChildItemById("c").text(), "丙")
         compare(a.indexOfChildItemById("b"), 0)
         // Only the top row is shown until it is expanded.
-        tryCompare(tree, "rowCount", 1)
+        tryCompare(tree, "rowCount", 1, comesWithin)
         mouseClick(findChild(rowItem(tree, a), "treeWidgetIndicator"))
-        tryCompare(tree, "rowCount", 3)
+        tryCompare(tree, "rowCount", 3, comesWithin)
         verify(rowItem(tree, b))
         compare(toExpand.count, 0)
     }
@@ -65,7 +65,7 @@ TestCase {
     function test_indicatorOfUnloadedItemAsksOncePerClick() {
         var tree = makeTree()
         var item = tree.createItemWithIdAndHasChild("f1", 0, "文件夹", true, tree.rootItem)
-        tryCompare(tree, "rowCount", 1)
+        tryCompare(tree, "rowCount", 1, comesWithin)
         var indicator = findChild(rowItem(tree, item), "treeWidgetIndicator")
         verify(indicator.visible)
         mouseClick(indicator)
@@ -79,7 +79,7 @@ TestCase {
         tree.createItemWithId("f2", "子", item)
         mouseClick(indicator)
         compare(toExpand.count, 2)
-        tryCompare(tree, "rowCount", 2)
+        tryCompare(tree, "rowCount", 2, comesWithin)
     }
 
     function test_clickMakesCurrentAndRemovalMovesIt() {
@@ -87,7 +87,7 @@ TestCase {
         var one = tree.createItemWithId("1", "一", tree.rootItem)
         var two = tree.createItemWithId("2", "二", tree.rootItem)
         var three = tree.createItemWithId("3", "三", tree.rootItem)
-        tryCompare(tree, "rowCount", 3)
+        tryCompare(tree, "rowCount", 3, comesWithin)
         mouseClick(rowItem(tree, two))
         compare(itemClick.count, 1)
         compare(tree.getCurrentItem(), two)
@@ -102,7 +102,7 @@ TestCase {
         compare(tree.currentItem, three)
         tree.rootItem.removeChild(three)
         compare(tree.currentItem, null)
-        tryCompare(tree, "rowCount", 0)
+        tryCompare(tree, "rowCount", 0, comesWithin)
     }
 
     function test_checkBoxReportsItem() {
@@ -110,7 +110,7 @@ TestCase {
         tree.showCheckBox = true
         var spy = createTemporaryObject(spyComponent, testCase, { target: tree, signalName: "itemChecked" })
         var item = tree.createItemWithIdAndChecked("k", false, "勾", tree.rootItem)
-        tryCompare(tree, "rowCount", 1)
+        tryCompare(tree, "rowCount", 1, comesWithin)
         var row = rowItem(tree, item)
         mouseClick(row, 10 + 14 + 4 + 6, row.height / 2)
         compare(spy.count, 1)

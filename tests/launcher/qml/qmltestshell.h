@@ -14,6 +14,7 @@
 #include "testinstalltree.h"
 #include "upload/uploadmanager.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -494,7 +495,7 @@ public slots:
         if (!m_platform.start())
             qFatal("cannot start the fake platform");
         hostAddress = m_platform.baseUrl();
-        WebNet::setTimeoutCapForTesting(3000);
+        WebNet::setTimeoutCapForTesting(0);
         loginUser->tenantId = QStringLiteral("T1");
         loginUser->userId = QStringLiteral("U1");
         configure();
@@ -507,6 +508,8 @@ public slots:
     {
         m_platform.setEngine(engine);
         m_objects->expose(engine->rootContext(), {{"TestShell", &m_testShell}, {"FakePlatform", &m_platform}});
+        // The documents' bound for what must come (tryCompare, tryVerify, SignalSpy.wait).
+        engine->rootContext()->setContextProperty(QStringLiteral("comesWithin"), kComesWithinMs);
     }
 
     void cleanupTestCase()

@@ -202,7 +202,7 @@ TestCase {
         compare(confirm.backColor, "#2d7ff0")
         compare(confirm.borderColor, "#2d7ff0")
         mouseMove(confirm)
-        tryCompare(confirm, "btnState", 1, 10000)
+        tryCompare(confirm, "btnState", 1, comesWithin)
         mousePress(confirm)
         compare(confirm.backColor, "#2d7ff0")
         compare(confirm.borderColor, "#0b61db")
@@ -237,7 +237,7 @@ TestCase {
         compare(window.inloading, true)
         loading.close()
         compare(window.inloading, true) // lingers after a close
-        tryCompare(window, "inloading", false, 4000)
+        tryCompare(window, "inloading", false, comesWithin)
         loading.show()
         compare(window.inloading, true)
         loading.hide()
@@ -270,12 +270,12 @@ TestCase {
         ignoreWarning(/Cannot open: qrc:\/missing.png/)
         ignoreWarning(/Cannot open: qrc:\/missing.png/)
         icon.source = "qrc:/missing.png"
-        tryVerify(function () { return icon.shownSource.indexOf("icons/file/other-type-black.svg") > 0 })
+        tryVerify(function () { return icon.shownSource.indexOf("icons/file/other-type-black.svg") > 0 }, comesWithin)
     }
 
     function test_circleProgress() {
         var ring = createTemporaryObject(circleComponent, host)
-        tryCompare(ring, "value", 10, 5000)
+        tryCompare(ring, "value", 10, comesWithin)
         ring.visible = false
         compare(ring.counter, 0)
     }

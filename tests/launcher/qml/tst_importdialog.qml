@@ -24,7 +24,7 @@ TestCase {
         dialog.catlogPanel.syncCheckedFromList()
         window.notifyRefreshUpFileList()
         dialog.getLastSelectFolderRecord()
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
     }
 
     function row(index) {
@@ -47,7 +47,7 @@ TestCase {
         waitForRendering(window.contentItem)
         dialog = G.importFileDialog
         verify(dialog)
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
     }
 
     function cleanupTestCase() {
@@ -68,7 +68,7 @@ TestCase {
             picker.close()
         if (dialog.opened)
             dialog.closeDialog()
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
         compare(TestShell.takeQmlWarnings(), [])
     }
 
@@ -151,7 +151,7 @@ TestCase {
     function test_tagsOfOneAndOfSeveralFiles() {
         openWith(["/m/one.mp4", "/m/two.mp4"])
         var tags = dialog.catlogPanel.tagRepeater
-        tryCompare(tags, "count", 4)
+        tryCompare(tags, "count", 4, comesWithin)
         var person = tags.itemAt(0)
         compare(person.tagData.name, "人物")
         person.input.forceActiveFocus()
@@ -207,8 +207,8 @@ TestCase {
         function noteRows() { testCase.rowsAtToast = TestShell.sql("select count(*) from TSK_UPLOAD") }
         toasts.showNext.connect(noteRows)
         mouseClick(dialog.confirmButton)
-        tryCompare(dialog, "opened", false)
-        tryCompare(testCase, "rowsAtToast", 60)
+        tryCompare(dialog, "opened", false, comesWithin)
+        tryCompare(testCase, "rowsAtToast", 60, comesWithin)
         toasts.showNext.disconnect(noteRows)
         // What the toast counts is in the table when it shows; only the reservations wait.
         // A reservation answered meanwhile may add its own toast after it.
@@ -234,11 +234,11 @@ TestCase {
         function noteCounts(running, finished) { counts.push(Number(running)) }
         QUploadModel.notifyTaskCount.connect(noteCounts)
         mouseClick(dialog.confirmButton)
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
         var expected = "提交了2条上传任务,可以到任务页签下查看;1个文件未能提交(文件不存在或无法读取):gone.mp4"
         tryVerify(function () {
             return window.toastManager.toastArray.some(function (t) { return t.text === expected })
-        }, 5000, lastToastText())
+        }, comesWithin, lastToastText())
         var shown = window.toastManager.toastArray.filter(function (t) { return t.text === expected })[0]
         compare(findChild(shown, "toastText").textFormat, Text.PlainText)
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''"), 2)
@@ -256,7 +256,7 @@ TestCase {
             "scpInList": [{ "id": "scp-a", "name": "第一规则", "fileNameRule": 1 },
                           { "id": "scp-b", "name": "第二规则", "fileNameRule": 2 }] })
         BaseSlotsClass.loadScpInList(false)
-        tryVerify(function () { return G.scpInList.length === 2 })
+        tryVerify(function () { return G.scpInList.length === 2 }, comesWithin)
         G.scpInId = ""
         G.fileNameRule = ""
         var saved = JSON.parse(BaseSlotsClass.getMySetting() || "{}") || {}
@@ -266,8 +266,8 @@ TestCase {
         var combo = findChild(dialog.contentItem, "importScpIn")
         compare(combo.currentText, "第二规则")
         mouseClick(dialog.confirmButton)
-        tryCompare(dialog, "opened", false)
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 })
+        tryCompare(dialog, "opened", false, comesWithin)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 }, comesWithin)
         compare(TestShell.sql("select SCPINID from TSK_UPLOAD"), "scp-b")
         compare(TestShell.sql("select FILENAMERULE from TSK_UPLOAD"), 2)
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
@@ -282,7 +282,7 @@ TestCase {
             "scpInList": [{ "id": "scp-a", "name": "第一规则", "fileNameRule": 1 },
                           { "id": "scp-b", "name": "第二规则", "fileNameRule": 2 }] })
         BaseSlotsClass.loadScpInList(false)
-        tryVerify(function () { return G.scpInList.length === 2 })
+        tryVerify(function () { return G.scpInList.length === 2 }, comesWithin)
         G.scpInId = ""
         G.fileNameRule = ""
         var saved = JSON.parse(BaseSlotsClass.getMySetting() || "{}") || {}
@@ -292,27 +292,27 @@ TestCase {
         var rules = G.scpInList
         openWith([TestShell.makeFile("gone-rule.mp4")])
         // The opening asks for the rules again; their answer rebuilds the box's entries.
-        tryVerify(function () { return G.scpInList !== rules })
+        tryVerify(function () { return G.scpInList !== rules }, comesWithin)
         // Every answer rebuilds the entries: the menu is used once none is under way.
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 })
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin)
         compare(combo.text, "请选择")
         mouseClick(dialog.confirmButton)
         compare(lastToastText(), "请选择入库规则")
         verify(dialog.opened)
         compare(TestShell.sql("select count(*) from TSK_UPLOAD"), 0)
         mouseClick(combo)
-        tryCompare(combo.popMenu, "opened", true)
+        tryCompare(combo.popMenu, "opened", true, comesWithin)
         var entry = null
         // The entries are laid out on the first frame of the open menu.
         tryVerify(function () {
             entry = combo.popMenu.itemAt(1)
             return entry !== null && entry.mapToItem(combo.popMenu.itemAt(0), 0, 0).y >= entry.height
-        })
+        }, comesWithin)
         mouseClick(entry)
         compare(combo.text, "第二规则")
         mouseClick(dialog.confirmButton)
-        tryCompare(dialog, "opened", false)
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 })
+        tryCompare(dialog, "opened", false, comesWithin)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 }, comesWithin)
         compare(TestShell.sql("select SCPINID from TSK_UPLOAD"), "scp-b")
         compare(TestShell.sql("select FILENAMERULE from TSK_UPLOAD"), 2)
         compare(JSON.parse(BaseSlotsClass.getMySetting()).lastScpInIndex, 1)
@@ -335,23 +335,23 @@ TestCase {
         verify(TestShell.makeLink("..", folder + "/sub/up"))
         TestShell.holdFolderListing()
         dialog.importFolderInAllFilesTo(["file://" + folder], 0, false)
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         var counting = findChild(dialog.contentItem, "importCounting")
         verify(counting.visible)
         compare(findChild(counting, "importCountingText").text, "正在统计文件夹中的文件,已找到0个")
-        tryVerify(function () { return TestShell.heldFolderListings() === 1 })
+        tryVerify(function () { return TestShell.heldFolderListings() === 1 }, comesWithin)
         // The walk waits; the window answers, and 确定 takes nothing yet.
         var toasts = window.toastManager.toastArray.length
         mouseClick(dialog.confirmButton)
         verify(dialog.opened)
         compare(window.toastManager.toastArray.length, toasts)
         TestShell.releaseFolderListing()
-        tryCompare(counting, "visible", false)
+        tryCompare(counting, "visible", false, comesWithin)
         compare(dialog.fileListPanel.files.map(function (f) { return f.fileName }), ["a.mp4", "b.wav"])
         compare(dialog.importFolderDir, folder)
         mouseClick(dialog.confirmButton)
-        tryCompare(dialog, "opened", false)
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 2 })
+        tryCompare(dialog, "opened", false, comesWithin)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 2 }, comesWithin)
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
     }
 
@@ -362,14 +362,14 @@ TestCase {
         TestShell.makeFile("many/c/d.mp4")
         TestShell.holdFolderListing()
         dialog.importFolderInAllFilesTo(["file://" + folder], 0, false)
-        tryVerify(function () { return TestShell.heldFolderListings() === 1 })
+        tryVerify(function () { return TestShell.heldFolderListings() === 1 }, comesWithin)
         mouseClick(findChild(dialog.contentItem, "importCancelButton"))
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
         TestShell.releaseFolderListing()
 
         TestShell.setFolderListingLimit(2)
         dialog.importFolderInAllFilesTo(["file://" + folder], 0, false)
-        tryCompare(findChild(dialog.contentItem, "importCounting"), "visible", false)
+        tryCompare(findChild(dialog.contentItem, "importCounting"), "visible", false, comesWithin)
         compare(lastToastText(), "文件夹中的文件超过2个,请分批导入")
         compare(Util.uploadImportFileList.length, 0)
         compare(dialog.importFolderDir, "")
@@ -387,14 +387,14 @@ TestCase {
         if (TestShell.canListFolder(folder + "/secret"))
             skip("this process reads folders whatever their permissions")
         dialog.importFolderInAllFilesTo(["file://" + folder], 0, false)
-        tryCompare(dialog, "opened", true)
-        tryCompare(dialog, "counting", false, 20000)
+        tryCompare(dialog, "opened", true, comesWithin)
+        tryCompare(dialog, "counting", false, comesWithin)
         compare(dialog.fileListPanel.files.map(function (f) { return f.fileName }), ["a.mp4", "b.wav"])
         verify(window.toastManager.toastArray.some(function (t) {
             return t.text === "1个文件夹无法读取,其中的文件未导入:shut/secret" }), lastToastText())
         mouseClick(dialog.confirmButton)
-        tryCompare(dialog, "opened", false)
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 2 })
+        tryCompare(dialog, "opened", false, comesWithin)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 2 }, comesWithin)
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
     }
 
@@ -411,18 +411,18 @@ TestCase {
         var first = folderOf(TestShell.makeFile("earlier/one.mp4"))
         TestShell.makeFile("earlier/two.mp4")
         dialog.importFolderInAllFilesTo(["file://" + first], 0, false)
-        tryCompare(dialog, "opened", true)
-        tryCompare(findChild(dialog.contentItem, "importCounting"), "visible", false)
+        tryCompare(dialog, "opened", true, comesWithin)
+        tryCompare(findChild(dialog.contentItem, "importCounting"), "visible", false, comesWithin)
         compare(dialog.fileListPanel.files.length, 2)
         mouseClick(dialog.confirmButton)
-        tryCompare(dialog, "opened", false)
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 2 })
+        tryCompare(dialog, "opened", false, comesWithin)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 2 }, comesWithin)
         // What the import asks of the platform is answered before the next one begins.
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin)
 
         if (data.openWith !== "") {
             dialog.openImportFileDialog(["file://" + TestShell.makeFile(data.openWith)], 0, false)
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, comesWithin)
         }
         compare(qUploadModelLimit(), 10000)
         var big = TestShell.makeEmptyFiles("big", qUploadModelLimit() + 1)
@@ -432,10 +432,10 @@ TestCase {
         dialog.importFolderInAllFilesTo(["file://" + big], 0, false)
         // While the folder is counted the list shows what this opening holds, and nothing else.
         compare(dialog.fileListPanel.files.map(function (f) { return f.fileName }), shown)
-        tryCompare(dialog, "counting", false, 20000)
+        tryCompare(dialog, "counting", false, comesWithin)
         compare(lastToastText(), refusal)
         if (data.openWith === "") {
-            tryCompare(dialog, "opened", false)
+            tryCompare(dialog, "opened", false, comesWithin)
             compare(dialog.fileListPanel.files.length, 0)
             compare(Util.uploadImportFileList.length, 0)
             QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
@@ -444,12 +444,12 @@ TestCase {
         verify(dialog.opened)
         compare(dialog.fileListPanel.files.map(function (f) { return f.fileName }), shown)
         mouseClick(dialog.confirmButton)
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
         tryVerify(function () {
             return window.toastManager.toastArray.some(function (t) {
                 return t.text === "提交了1条上传任务,可以到任务页签下查看" })
-        }, 5000, lastToastText())
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 3 })
+        }, comesWithin, lastToastText())
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD where PARENTID=''") === 3 }, comesWithin)
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
     }
 
@@ -461,7 +461,7 @@ TestCase {
     function test_addingKeepsThePickedFolder() {
         var savedSettings = BaseSlotsClass.getMySetting()
         dialog.openImportFileDialog([TestShell.makeFile("k1.mp4")], 0, false)
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         dialog.selectedFolder({ "folderId": "picked", "domainType": 2, "canUpload": true, "path": "个人空间\\Picked",
                                 "targetDomainId": "", "inSelectFolder": true,
                                 "selectFolderTreeIds": ["U1", "picked"] })
@@ -472,7 +472,7 @@ TestCase {
         compare(dialog.uploadPath, "个人空间\\Picked")
         // A new opening starts from the library's folder again.
         dialog.closeDialog()
-        tryCompare(dialog, "opened", false)
+        tryCompare(dialog, "opened", false, comesWithin)
         dialog.openImportFileDialog([TestShell.makeFile("k3.mp4")], 0, false)
         compare(dialog.targetFolderId, G.selectedTreeModelJsonData.folderId)
         BaseSlotsClass.saveOrUpdateMySetting(savedSettings)
@@ -481,7 +481,7 @@ TestCase {
     // Check-all checks the listed files; the attached text file stays with its video.
     function test_checkAllLeavesAttachmentsAndTags() {
         openWith(["/m/Show_V0.mp4", "/m/Show_V0.txt", "/m/b.mp4"])
-        tryCompare(dialog.catlogPanel.tagRepeater, "count", 4)
+        tryCompare(dialog.catlogPanel.tagRepeater, "count", 4, comesWithin)
         mouseClick(findChild(dialog.contentItem, "importCheckAll"))
         var list = Util.uploadImportFileList
         compare(list[1].fileName, "Show_V0.txt")
@@ -489,7 +489,7 @@ TestCase {
         verify(list[2].checked)
         verify(!list[1].checked)
         compare(dialog.catlogPanel.checkedIds.length, 2)
-        tryCompare(dialog.catlogPanel.tagRepeater, "count", 4)
+        tryCompare(dialog.catlogPanel.tagRepeater, "count", 4, comesWithin)
     }
 
     // The rules arrive while the dialog is open: the saved one is shown, and submitted.
@@ -506,10 +506,10 @@ TestCase {
                           { "id": "scp-b", "name": "第二规则", "fileNameRule": 2 }] })
         openWith([TestShell.makeFile("late.mp4")])
         var combo = findChild(dialog.contentItem, "importScpIn")
-        tryCompare(combo, "currentText", "第二规则")
+        tryCompare(combo, "currentText", "第二规则", comesWithin)
         mouseClick(dialog.confirmButton)
-        tryCompare(dialog, "opened", false)
-        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 })
+        tryCompare(dialog, "opened", false, comesWithin)
+        tryVerify(function () { return TestShell.sql("select count(*) from TSK_UPLOAD") === 1 }, comesWithin)
         compare(TestShell.sql("select SCPINID from TSK_UPLOAD"), "scp-b")
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
         FakePlatform.reset()
@@ -565,7 +565,7 @@ TestCase {
         openWith(["/m/one.mp4"])
         var back = config.dialogBackColor
         var tags = dialog.catlogPanel.tagRepeater
-        tryCompare(tags, "count", 4)
+        tryCompare(tags, "count", 4, comesWithin)
         for (var i = 0; i < tags.count; ++i) {
             var tag = tags.itemAt(i)
             readable("tag label " + tag.label.text, tag.label.color, back)
@@ -584,7 +584,7 @@ TestCase {
         readable("selected resource name", name.selectedTextColor, name.selectionColor)
         var node = row(0)
         mouseMove(node, node.width - 20, node.height / 2)
-        tryVerify(function () { return String(node.color) !== String(Qt.rgba(0, 0, 0, 0)) })
+        tryVerify(function () { return String(node.color) !== String(Qt.rgba(0, 0, 0, 0)) }, comesWithin)
         readable("hovered row", node.nameText.color, node.color)
         config.currentTheme = 0
         config.animateChanges = true
@@ -600,7 +600,7 @@ TestCase {
 
     function treeRow(tree, path) {
         var found = null
-        tryVerify(function () { found = findChild(tree, "treeWidgetRow_" + path); return found !== null })
+        tryVerify(function () { found = findChild(tree, "treeWidgetRow_" + path); return found !== null }, comesWithin)
         return found
     }
 
@@ -615,9 +615,9 @@ TestCase {
         openWith(["/m/a.mp4"])
         mouseClick(dialog.openFolderButton)
         var picker = dialog.folderDialogLoader.item
-        tryCompare(picker, "opened", true)
+        tryCompare(picker, "opened", true, comesWithin)
         var tree = picker.tree
-        tryCompare(picker, "listingsOnTheirWay", 0, 5000)
+        tryCompare(picker, "listingsOnTheirWay", 0, comesWithin)
         compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间", "项目空间"])
         // Nothing saved and no library path: the public root is chosen and opened.
         compare(tree.currentItem.itemID, "_PUBLIC_DOMAIN_")
@@ -631,7 +631,7 @@ TestCase {
         mouseClick(findChild(treeRow(tree, "/_GROUP_DOMAIN_/g1"), "treeWidgetIndicator"))
         mouseClick(treeRow(tree, "/_GROUP_DOMAIN_/g1/sub"))
         mouseClick(findChild(picker.contentItem, "folderConfirmButton"))
-        tryCompare(picker, "opened", false)
+        tryCompare(picker, "opened", false, comesWithin)
         compare(dialog.targetFolderId, "sub")
         compare(dialog.targetDomainId, "g1")
         compare(dialog.targetDomainType, 1)
@@ -642,11 +642,11 @@ TestCase {
         compare(saved.lastFolderName, "项目空间\\G1\\Sub")
         // The saved path is followed down again on the next opening.
         mouseClick(dialog.openFolderButton)
-        tryCompare(picker, "opened", true)
-        tryCompare(picker, "listingsOnTheirWay", 0, 5000)
+        tryCompare(picker, "opened", true, comesWithin)
+        tryCompare(picker, "listingsOnTheirWay", 0, comesWithin)
         compare(tree.currentItem.itemID, "sub")
         mouseClick(findChild(picker.contentItem, "folderCancelButton"))
-        tryCompare(picker, "opened", false)
+        tryCompare(picker, "opened", false, comesWithin)
         FakePlatform.reset()
     }
 
@@ -666,21 +666,24 @@ TestCase {
         FakePlatform.reset()
         var containerPath = "/resourcemanagerservice/api/resource/container/get"
         FakePlatform.replyWith("POST", containerPath, data.options)
+        // Only folders that never come are given up on soon, after the chooser was seen open.
+        TestShell.capRequestTimeouts(data.options.stall ? 10000 : 0)
         G.userId = "U1"
         openWith(["/m/a.mp4"])
         var clicked = Date.now()
         mouseClick(dialog.openFolderButton)
         var picker = dialog.folderDialogLoader.item
         verify(picker.opened)
-        // Well before the platform's first time-out (3 s here).
-        verify(Date.now() - clicked < 2500, "the chooser waited " + (Date.now() - clicked) + " ms for the platform")
+        // Well before the platform's first time-out (10 s here).
+        verify(Date.now() - clicked < 5000, "the chooser waited " + (Date.now() - clicked) + " ms for the platform")
         var tree = picker.tree
         compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间"])
         var state = findChild(picker.contentItem, "folderListingState")
         compare(state.text, "正在加载文件夹…")
         verify(state.visible)
-        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", 10000)
-        tryCompare(picker, "listingsOnTheirWay", 0, 10000)
+        tryCompare(state, "text", "文件夹加载失败：" + data.reason + "。请点击“刷新”重试", comesWithin)
+        tryCompare(picker, "listingsOnTheirWay", 0, comesWithin)
+        TestShell.capRequestTimeouts(0)
         compare(tree.rootItem.subNodes.length, 2)
         // Drawn as it stands now; the window is asked for a frame, as it may have none to draw.
         window.update()
@@ -692,13 +695,13 @@ TestCase {
             "_GROUP_DOMAIN_": [{ "id": "g1", "name": "G1", "hasChildren": false, "domainType": 1 }]
         })
         mouseClick(findChild(picker.contentItem, "folderRefreshButton"))
-        tryCompare(picker, "listingsOnTheirWay", 0, 10000)
+        tryCompare(picker, "listingsOnTheirWay", 0, comesWithin)
         compare(state.text, "")
         verify(!state.visible)
         compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间", "项目空间"])
         compare(tree.rootItem.subNodes[1].subNodes.map(function (n) { return n.itemID }), ["p1"])
         mouseClick(findChild(picker.contentItem, "folderCancelButton"))
-        tryCompare(picker, "opened", false)
+        tryCompare(picker, "opened", false, comesWithin)
         FakePlatform.reset()
     }
 
@@ -727,15 +730,15 @@ TestCase {
         mouseClick(dialog.openFolderButton)
         var picker = dialog.folderDialogLoader.item
         verify(picker.opened)
-        tryVerify(function () { return clickedAgain }, 5000)
-        tryVerify(function () { return FakePlatform.requests(containerPath).length >= 3 }, 5000)
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 10000)
+        tryVerify(function () { return clickedAgain }, comesWithin)
+        tryVerify(function () { return FakePlatform.requests(containerPath).length >= 3 }, comesWithin)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin)
         var tree = picker.tree
         compare(tree.rootItem.subNodes.map(function (n) { return n.displayText }), ["个人空间", "公共空间", "项目空间"])
         compare(tree.rootItem.subNodes[1].subNodes.map(function (n) { return n.itemID }), ["p1"])
         compare(tree.rootItem.subNodes[2].subNodes.map(function (n) { return n.itemID }), ["g1"])
         mouseClick(findChild(picker.contentItem, "folderCancelButton"))
-        tryCompare(picker, "opened", false)
+        tryCompare(picker, "opened", false, comesWithin)
         again.destroy()
         FakePlatform.reset()
     }

@@ -46,7 +46,7 @@ TestCase {
         verify(layout)
         header = findChild(window.contentItem, "launcherHeaderObjName")
         verify(header)
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
     }
 
     function cleanupTestCase() {
@@ -66,7 +66,7 @@ TestCase {
         if (window.messageDialog.opened)
             window.messageDialog.close()
         window.hideLoading()
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
     }
 
     SignalSpy { id: qmlSignalSpy; target: testCase.window; signalName: "qmlSignal" }
@@ -258,7 +258,7 @@ TestCase {
         // A call queued now runs after anything the click left queued.
         var marked = false
         Qt.callLater(function () { marked = true })
-        tryVerify(function () { return marked })
+        tryVerify(function () { return marked }, comesWithin)
         compare(qmlSignalSpy.count, 0)
         compare(calls, [])
     }
@@ -272,7 +272,7 @@ TestCase {
         verify(!window.messageDialog.opened)
         verify(window.loadingOverlay.opened)
         compare(qmlSignalSpy.count, 0) // from a 10 ms timer
-        tryCompare(qmlSignalSpy, "count", 2, 10000)
+        tryCompare(qmlSignalSpy, "count", 2, comesWithin)
         compare(qmlSignalSpy.signalArguments[0][0], "minimized")
         compare(qmlSignalSpy.signalArguments[1][0], "exit")
         compare(calls, ["qresModel.logout", "download.logout", "upload.logout", "treeModel.logout"])
@@ -306,7 +306,7 @@ TestCase {
         dialog.confirm()
         verify(!dialog.opened)
         verify(window.loadingOverlay.opened)
-        tryCompare(rebootSpy, "count", 1, 10000)
+        tryCompare(rebootSpy, "count", 1, comesWithin)
         compare(logoutSpy.count, 1)
         compare(rebootSpy.signalArguments[0][0], false)
         verify(!window.loadingOverlay.opened)
@@ -358,9 +358,9 @@ TestCase {
         var spy = minimizedSpy
         spy.clear()
         window.width = window.width + 10
-        tryCompare(spy, "count", 1)
+        tryCompare(spy, "count", 1, comesWithin)
         window.width = window.width - 10
-        tryCompare(spy, "count", 2)
+        tryCompare(spy, "count", 2, comesWithin)
     }
 
     function test_badges_data() {
@@ -476,10 +476,10 @@ TestCase {
         compare(BaseSlotsClass.getTheme(), 1)
         compare(themeMenu.itemAt(1).currentItemChecked, true)
         compare(window.config.dialogTextColor, "#e3e8ed")
-        tryCompare(window.config, "themeColor", "#101112")
+        tryCompare(window.config, "themeColor", "#101112", comesWithin)
         window.config.changeTheme(0)
         compare(BaseSlotsClass.getTheme(), 0)
-        tryCompare(window.config, "themeColor", "#ffffff")
+        tryCompare(window.config, "themeColor", "#ffffff", comesWithin)
     }
 
     function test_versionDialog() {

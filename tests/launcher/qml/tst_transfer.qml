@@ -74,7 +74,7 @@ TestCase {
         transfer = layout.tabsMap["任务"]
         header = findChild(window.contentItem, "launcherHeaderObjName")
         verify(transfer.visible)
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
     }
 
     function cleanupTestCase() {
@@ -89,7 +89,7 @@ TestCase {
     }
 
     function cleanup() {
-        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, 20000, "a platform request outlived its case")
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
         compare(TestShell.takeQmlWarnings(), [])
     }
 
@@ -142,20 +142,20 @@ TestCase {
         // Waiting, it moves nothing and shows no speed.
         compare(row.speed, "")
         DownloadManager.percentSign("run", "res-run", "37", "1.5MB/s")
-        tryCompare(row, "percentText", "37%")
+        tryCompare(row, "percentText", "37%", comesWithin)
         compare(row.barValue, 0.37)
         compare(row.speed, "1.5MB/s")
         compare(row.status, 3)
         compare(String(row.progressColor), "#4c98fd")
         // Whatever arrives, the percentage stays a number from 0 to 100.
         DownloadManager.percentSign("run", "res-run", "250", "1MB/s")
-        tryCompare(row, "percentText", "100%")
+        tryCompare(row, "percentText", "100%", comesWithin)
         DownloadManager.percentSign("run", "res-run", "x", "1MB/s")
-        tryCompare(row, "percentText", "0%")
+        tryCompare(row, "percentText", "0%", comesWithin)
         // The manager writes the row, then tells.
         TestShell.sql("update TSK_DOWNLOAD set STATUS=2 where TASKID='run'")
         DownloadManager.statusChanged("run", 2)
-        tryCompare(row, "status", 2)
+        tryCompare(row, "status", 2, comesWithin)
     }
 
     // A failed download shows the bytes its row holds, in whole percents reached: one byte short
@@ -174,10 +174,10 @@ TestCase {
         compare(rowAt(p, p.indexOfId("part")).percentText, "37%")
         var row = rowAt(p, p.indexOfId("run"))
         DownloadManager.percentSign("run", "res-run", "100", "1MB/s")
-        tryCompare(row, "percentText", "100%")
+        tryCompare(row, "percentText", "100%", comesWithin)
         TestShell.sql("update TSK_DOWNLOAD set STATUS=4 where TASKID='run'")
         DownloadManager.statusChanged("run", 4)
-        tryCompare(row, "status", 4)
+        tryCompare(row, "status", 4, comesWithin)
         compare(row.percentText, "99%")
         // Failed, it moves nothing: the speed it had is gone.
         compare(row.speed, "")
@@ -205,14 +205,14 @@ TestCase {
         select("leftPanelDownloading")
         var p = transfer.currentPanel
         compare(list(p).count, 60)
-        tryVerify(function () { return !p.reloadPending })
+        tryVerify(function () { return !p.reloadPending }, comesWithin)
         var before = p.liveRevision
         for (var round = 1; round <= 10; ++round) {
             for (var j = 0; j < 60; ++j)
                 DownloadManager.percentSign("t" + j, "res", String(round), "1MB/s")
         }
         // 600 reports reach the rows in one update (two if a tick fell amid them).
-        tryVerify(function () { return p.liveRevision > before && !p.updatePending })
+        tryVerify(function () { return p.liveRevision > before && !p.updatePending }, comesWithin)
         verify(p.liveRevision - before <= 2, "updates: " + (p.liveRevision - before))
         compare(rowAt(p, 0).percentText, "10%")
     }
@@ -247,17 +247,17 @@ TestCase {
         var chosen = p.getCheckedIdList()
         addDownload("late", 0, 1000, 0)
         DownloadManager.refresh()
-        tryVerify(function () { return p.items.length === 7 })
+        tryVerify(function () { return p.items.length === 7 }, comesWithin)
         compare(p.getCheckedIdList(), chosen)
         clickRow(p, p.indexOfId(chosen[0]))
         clickRow(p, p.indexOfId(chosen[0]) + 1, Qt.ShiftModifier)
         var toDelete = p.getCheckedIdList()
         mouseClick(button("deleteButton"))
         var dialog = transfer.headerBar.messageDialog
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         compare(dialog.message, "确定删除当前页面选择数据吗")
         mouseClick(findChild(dialog.contentItem, "messageDialogConfirm"))
-        tryVerify(function () { return p.items.length === 5 })
+        tryVerify(function () { return p.items.length === 5 }, comesWithin)
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where TASKID in (?,?)", toDelete), 0)
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD"), 5)
     }
@@ -291,13 +291,13 @@ TestCase {
         mouseClick(button("pauseButton"))
         compare(TestShell.sql("select STATUS from " + table + " where " + idColumn + "='chosen'"), data.paused)
         verify(p.updatePending, "the manager asked for a reload")
-        tryVerify(function () { return !p.updatePending })
+        tryVerify(function () { return !p.updatePending }, comesWithin)
         compare(p.getCheckedIdList(), ["chosen"])
         verify(rowAt(p, p.indexOfId("chosen")).checked)
         mouseClick(button("startButton"))
         tryVerify(function () {
             return TestShell.sql("select STATUS from " + table + " where " + idColumn + "='chosen'") !== data.paused
-        }, 5000, "the paused row was not started")
+        }, comesWithin, "the paused row was not started")
         compare(TestShell.sql("select STATUS from " + table + " where " + idColumn + "='other'"), data.paused)
         // Choosing another row ends what the pause kept.
         clickRow(p, p.indexOfId("other"))
@@ -353,10 +353,10 @@ TestCase {
             addUpload("new", data.status, "Launcher", 1000, 1000)
             QUploadModel.init()
         }
-        tryVerify(function () { return p.items.length === 58 }, 3000, "rows: " + p.items.length)
+        tryVerify(function () { return p.items.length === 58 }, comesWithin, "rows: " + p.items.length)
         verify(p.indexOfId("new") >= 0)
         verify(p.indexOfId("r02") < 0)
-        tryCompare(entry(data.entry), "text", data.label + "58)")
+        tryCompare(entry(data.entry), "text", data.label + "58)", comesWithin)
         compare(p.getCheckedIdList(), [chosen])
         // The row at the top stays there.
         compare(topRow(), top)
@@ -379,22 +379,22 @@ TestCase {
             select("leftPanelDownloading")
             var p = transfer.currentPanel
             compare(p.items.length, 3)
-            tryCompare(entry("leftPanelDownloading"), "text", "正在下载(3)")
+            tryCompare(entry("leftPanelDownloading"), "text", "正在下载(3)", comesWithin)
             clickRow(p, p.indexOfId("a"))
             clickRow(p, p.indexOfId("b"), Qt.ControlModifier)
             mouseClick(button("startButton"))
-            tryVerify(function () { return p.items.length === 1 }, 10000, "the finished rows are still listed")
+            tryVerify(function () { return p.items.length === 1 }, comesWithin, "the finished rows are still listed")
             compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where STATUS=5"), 2)
             compare(p.items[0].id, "c")
-            tryCompare(entry("leftPanelDownloading"), "text", "正在下载(1)")
-            tryCompare(entry("leftPanelDownloaded"), "text", "下载完成(2)")
+            tryCompare(entry("leftPanelDownloading"), "text", "正在下载(1)", comesWithin)
+            tryCompare(entry("leftPanelDownloaded"), "text", "下载完成(2)", comesWithin)
             compare(header.downloadBadge.text, "1")
             select("leftPanelDownloaded")
             compare(transfer.currentPanel.items.length, 2)
         } finally {
             // The workers end with the login; the case ends once they have.
             DownloadManager.logout()
-            tryVerify(function () { return TestShell.downloadWorkers() === 0 }, 10000, "download workers still running")
+            tryVerify(function () { return TestShell.downloadWorkers() === 0 }, comesWithin, "download workers still running")
             DownloadManager.init()
             TestShell.setWorkMode(workMode)
         }
@@ -423,15 +423,15 @@ TestCase {
         clickRow(p, p.indexOfId("b"))
         mouseClick(button("deleteButton"))
         var dialog = transfer.headerBar.messageDialog
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         TestShell.sql("update " + table + " set STATUS=? where " + idColumn + "='c'", [data.download ? 5 : 6])
         if (data.download)
             DownloadManager.refresh()
         else
             QUploadModel.refresh()
-        tryVerify(function () { return p.items.length === 2 })
+        tryVerify(function () { return p.items.length === 2 }, comesWithin)
         mouseClick(findChild(dialog.contentItem, "messageDialogConfirm"))
-        tryVerify(function () { return p.items.length === 1 })
+        tryVerify(function () { return p.items.length === 1 }, comesWithin)
         compare(TestShell.sql("select count(*) from " + table + " where " + idColumn + "='b'"), 0)
         compare(TestShell.sql("select count(*) from " + table), 2)
     }
@@ -464,7 +464,7 @@ TestCase {
         compare(p.items.length, 2)
         mouseClick(button("pauseButton"))
         compare(TestShell.sql("select count(*) from " + table + " where STATUS=?", [data.finished]), 2)
-        tryVerify(function () { return p.items.length === 0 })
+        tryVerify(function () { return p.items.length === 0 }, comesWithin)
     }
 
     function test_clearRunningDownloads() {
@@ -474,11 +474,11 @@ TestCase {
         select("leftPanelDownloading")
         mouseClick(button("clearButton"))
         var dialog = transfer.headerBar.messageDialog
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         compare(dialog.message, "确定清空当前页面所有数据吗")
         var confirmButton = findChild(dialog.contentItem, "messageDialogConfirm")
         mouseClick(confirmButton)
-        tryVerify(function () { return transfer.currentPanel.items.length === 0 })
+        tryVerify(function () { return transfer.currentPanel.items.length === 0 }, comesWithin)
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD"), 1)
         verify(transfer.notice.visible)
     }
@@ -498,13 +498,13 @@ TestCase {
         list(p).positionViewAtEnd()
         list(p).contentY -= 150
         mouseDrag(list(p), 100, list(p).height - 40, 0, -300)
-        tryCompare(p, "footerShown", true)
+        tryCompare(p, "footerShown", true, comesWithin)
         verify(footer.visible)
         // On screen, without another scroll.
         tryVerify(function () {
             var at = footer.mapToItem(list(p), 0, 0)
             return at.y >= 0 && at.y + footer.height <= list(p).height
-        }, 2000, "footer below the visible part of the list")
+        }, comesWithin, "footer below the visible part of the list")
         TestShell.sql("delete from TSK_DOWNLOAD where TASKID in ('q0','q1')")
         DownloadManager.notifyTaskCount(499, 0)
         verify(!p.footerShown)
@@ -532,7 +532,7 @@ TestCase {
             mouseWheel(view, view.width / 2, view.height / 2, 0, -1200)
             wait(10)
         }
-        tryCompare(p, "footerShown", true)
+        tryCompare(p, "footerShown", true, comesWithin)
         verify(findChild(view, "queueFooter").visible)
     }
 
@@ -546,21 +546,21 @@ TestCase {
         var p = transfer.currentPanel
         p.refresh()
         QUploadModel.percentSign("s1", "60", "2MB/s")
-        tryVerify(function () { return rowAt(p, p.indexOfId("s1")).speed === "2MB/s" })
+        tryVerify(function () { return rowAt(p, p.indexOfId("s1")).speed === "2MB/s" }, comesWithin)
         clickRow(p, p.indexOfId("s1"))
         mouseClick(button("pauseButton"))
         compare(TestShell.sql("select STATUS from TSK_UPLOAD where ID='s1'"), 3)
         // The chunk under way when the pause came reports its progress; then the worker stops.
         QUploadModel.percentSign("s1", "70", "2.1MB/s")
         QUploadModel.statusChanged("s1", 3)
-        tryVerify(function () { var row = rowAt(p, p.indexOfId("s1")); return row.percentText === "70%" && row.status === 3 })
+        tryVerify(function () { var row = rowAt(p, p.indexOfId("s1")); return row.percentText === "70%" && row.status === 3 }, comesWithin)
         compare(rowAt(p, p.indexOfId("s1")).speed, "")
         var failed = rowAt(p, p.indexOfId("s2"))
         compare(failed.tipText, "失败原因:预约空间失败")
         // Started again and failed again: the reason shown before is not this failure's.
         QUploadModel.statusChanged("s2", 4)
         QUploadModel.statusChanged("s2", 1)
-        tryVerify(function () { var live = rowAt(p, p.indexOfId("s2")).live; return live !== undefined && live.status === 1 })
+        tryVerify(function () { var live = rowAt(p, p.indexOfId("s2")).live; return live !== undefined && live.status === 1 }, comesWithin)
         compare(rowAt(p, p.indexOfId("s2")).status, 1)
         compare(rowAt(p, p.indexOfId("s2")).tipText, "")
     }
@@ -586,8 +586,8 @@ TestCase {
             + "strFileName=\"clip.mxf\" strLocalFullFileName=\"" + media + "\"/></TASK>]]></taskInfo></MetaData></Root>")
         QUploadModel.messageReceived("ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=J1&userID=U1&tenantID=T1")
         compare(TestShell.sql("select SOURCE from TSK_UPLOAD where ID='J1'"), "Import")
-        tryCompare(entry("leftPanelUploading"), "text", "正在上传(2)")
-        tryVerify(function () { return p.items.length === 2 }, 5000, "rows: " + p.items.length)
+        tryCompare(entry("leftPanelUploading"), "text", "正在上传(2)", comesWithin)
+        tryVerify(function () { return p.items.length === 2 }, comesWithin, "rows: " + p.items.length)
         verify(p.indexOfId("J1") >= 0)
         compare(entry("leftPanelUploaded").text, "上传完成(2)")
         select("leftPanelUploaded")
@@ -621,7 +621,7 @@ TestCase {
         compare(failed.percentText, "0%")
         compare(String(failed.progressColor), "#ffa724")
         QUploadModel.percentSign("u1", "60", "2MB/s")
-        tryCompare(running, "percentText", "60%")
+        tryCompare(running, "percentText", "60%", comesWithin)
         compare(running.speed, "2MB/s")
         compare(running.status, 4)
         clickRow(p, p.indexOfId("u1"))
@@ -629,7 +629,7 @@ TestCase {
         compare(TestShell.sql("select STATUS from TSK_UPLOAD where ID='u1'"), 3)
         clickRow(p, p.indexOfId("u1"))
         mouseClick(button("startButton"))
-        tryVerify(function () { return TestShell.sql("select STATUS from TSK_UPLOAD where ID='u1'") !== 3 })
+        tryVerify(function () { return TestShell.sql("select STATUS from TSK_UPLOAD where ID='u1'") !== 3 }, comesWithin)
         // The tools' group (shown on Windows) lists the ingest links' uploads on their own.
         transfer.leftPanel.panelItemClicked(transfer.leftPanel.ingestingItem, transfer.leftPanel.ingestingItem.rightPanel)
         var ingest = transfer.currentPanel
@@ -647,19 +647,19 @@ TestCase {
         compare(entry("leftPanelUploaded").text, "上传完成(2)")
         var row = rowAt(finished, finished.indexOfId("f1"))
         mouseMove(row.nameText, 10, 10)
-        tryVerify(function () { return row.toolTip !== null })
+        tryVerify(function () { return row.toolTip !== null }, comesWithin)
         compare(row.toolTip.tipsInfoText, "名称:res-f1\n上传位置:公共空间\\")
         // Just below the name it belongs to.
         tryVerify(function () {
             var at = row.toolTip.contentItem.mapToItem(row, 0, 0)
             return at.y >= row.height - 4 && at.y <= row.height + 40 && at.x >= 0 && at.x <= row.width
-        }, 2000, "tool tip away from its row")
+        }, comesWithin, "tool tip away from its row")
         clickRow(finished, finished.indexOfId("f1"))
         mouseClick(button("deleteButton"))
         var dialog = transfer.headerBar.messageDialog
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         mouseClick(findChild(dialog.contentItem, "messageDialogConfirm"))
-        tryVerify(function () { return finished.items.length === 1 })
+        tryVerify(function () { return finished.items.length === 1 }, comesWithin)
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where ID='f1'"), 0)
         compare(TestShell.sql("select count(*) from TSK_UPLOAD where ID='f2'"), 1)
     }
@@ -701,9 +701,9 @@ TestCase {
         compare(p.getCheckedIdList(), [ids[1150]])
         mouseClick(button("deleteButton"))
         var dialog = transfer.headerBar.messageDialog
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, comesWithin)
         mouseClick(findChild(dialog.contentItem, "messageDialogConfirm"))
-        tryVerify(function () { return p.items.length === total - 1 })
+        tryVerify(function () { return p.items.length === total - 1 }, comesWithin)
         compare(TestShell.sql("select count(*) from " + data.table + " where " + data.idColumn + "=?", [ids[1150]]), 0)
         compare(TestShell.sql("select count(*) from " + data.table), total - 1)
         compare(p.items[1150][data.idKey], ids[1151])
@@ -723,14 +723,14 @@ TestCase {
         compare(row.nameText.text, "<i>markup&amp;")
         compare(row.nameText.textFormat, Text.PlainText)
         mouseMove(row.nameText, 30, row.height / 2)
-        tryVerify(function () { return row.toolTip !== null })
+        tryVerify(function () { return row.toolTip !== null }, comesWithin)
         compare(row.toolTip.tipsInfoText, "失败原因:平台无应答,请检查网络,平台恢复后将自动继续上传")
         tryVerify(function () {
             var at = row.toolTip.contentItem.mapToItem(row, 0, 0)
             return at.y >= row.height - 4 && at.y <= row.height + 40 && at.x >= 0 && at.x <= row.width
-        }, 2000, "tool tip away from its row")
+        }, comesWithin, "tool tip away from its row")
         mouseMove(row, row.width - 5, row.height / 2)
-        tryVerify(function () { return row.toolTip === null })
+        tryVerify(function () { return row.toolTip === null }, comesWithin)
     }
 
     // An ingest job whose main file the platform refuses (HTTP 500) fails after its audio files
@@ -759,7 +759,7 @@ TestCase {
         FakePlatform.refuseChunks("J3", true)
         QUploadModel.messageReceived("ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=J3&userID=U1&tenantID=T1")
         function jobStatus() { return Number(TestShell.sql("select STATUS from TSK_UPLOAD where ID='J3'")) }
-        tryVerify(function () { return jobStatus() === 1 }, 20000, "status " + jobStatus())
+        tryVerify(function () { return jobStatus() === 1 }, comesWithin, "status " + jobStatus())
         compare(TestShell.sql("select ERRORDESC from TSK_UPLOAD where ID='J3'"), "平台处理请求时出错(HTTP 500),请稍后重试")
         var left = TestShell.sql("select ID from TSK_UPLOAD where PARENTID='J3' and FILENAME='c_A1.wav'")
         var right = TestShell.sql("select ID from TSK_UPLOAD where PARENTID='J3' and FILENAME='c_A2.wav'")
@@ -772,7 +772,7 @@ TestCase {
 
         FakePlatform.refuseChunks("J3", false)
         mouseClick(button("retryButton"))
-        tryVerify(function () { return jobStatus() === 6 }, 20000, "status " + jobStatus())
+        tryVerify(function () { return jobStatus() === 6 }, comesWithin, "status " + jobStatus())
         verify(FakePlatform.holdsAsOnDisk("J3", paths[0]))
         verify(FakePlatform.holdsAsOnDisk(left, paths[1]))
         verify(FakePlatform.holdsAsOnDisk(right, paths[2]))
@@ -805,7 +805,7 @@ TestCase {
             + "<folderId>f7</folderId><domainType>0</domainType><taskInfo><![CDATA[<TASK>" + files
             + "</TASK>]]></taskInfo></MetaData></Root>")
         QUploadModel.messageReceived("ekolt://transfertask/ingest?xmlPath=" + xml + "&taskID=W1&userID=U1&tenantID=T1")
-        tryVerify(function () { return p.indexOfId("W1") >= 0 }, 5000)
+        tryVerify(function () { return p.indexOfId("W1") >= 0 }, comesWithin)
         var row = rowAt(p, p.indexOfId("W1"))
         verify(row)
         compare(row.sizeText, Util.formatFileSize(15))
@@ -821,13 +821,13 @@ TestCase {
         }
         clickRow(p, p.indexOfId("W1"))
         mouseClick(button("startButton"))
-        tryCompare(toasts, "count", 1, 2000)
+        tryCompare(toasts, "count", 1, comesWithin)
         compare(lastToast(), told)
         mouseClick(button("retryButton"))
-        tryCompare(toasts, "count", 2, 2000)
+        tryCompare(toasts, "count", 2, comesWithin)
         compare(lastToast(), told)
         // The platform answers without storage: the job has failed and waits no more.
-        tryCompare(row, "status", 1, 10000)
+        tryCompare(row, "status", 1, comesWithin)
         verify(!wait.visible)
         FakePlatform.reset()
     }
@@ -848,15 +848,15 @@ TestCase {
         compare(row.nameText.text, "<b>a&amp;</b>")
         compare(row.nameText.textFormat, Text.PlainText)
         mouseMove(row.nameText, 30, row.height / 2)
-        tryVerify(function () { return row.toolTip !== null })
+        tryVerify(function () { return row.toolTip !== null }, comesWithin)
         compare(row.toolTip.tipsInfoText, "失败原因:写文件/d/a.mp4失败,文件名或路径过长")
         tryVerify(function () {
             var at = row.toolTip.contentItem.mapToItem(row, 0, 0)
             return at.y >= row.height - 4 && at.y <= row.height + 40 && at.x >= 0 && at.x <= row.width
-        }, 2000, "tool tip away from its row")
+        }, comesWithin, "tool tip away from its row")
         var paused = rowAt(p, p.indexOfId("paused"))
         mouseMove(paused.nameText, 30, paused.height / 2)
-        tryVerify(function () { return row.toolTip === null })
+        tryVerify(function () { return row.toolTip === null }, comesWithin)
         verify(paused.nameText.visible)
         compare(paused.toolTip, null)
 
@@ -865,22 +865,22 @@ TestCase {
                              + "where TASKID='later'"))
         DownloadManager.statusChanged("later", 4)
         DownloadManager.refresh()
-        tryVerify(function () { var r = rowAt(p, p.indexOfId("later")); return r && r.status === 4 && r.tipText !== "" })
+        tryVerify(function () { var r = rowAt(p, p.indexOfId("later")); return r && r.status === 4 && r.tipText !== "" }, comesWithin)
         var later = rowAt(p, p.indexOfId("later"))
         mouseMove(later.nameText, 30, later.height / 2)
-        tryVerify(function () { return later.toolTip !== null })
+        tryVerify(function () { return later.toolTip !== null }, comesWithin)
         compare(later.toolTip.tipsInfoText, "失败原因:磁盘空间不足,写文件/d/c.mp4失败,请清理磁盘后重试")
         mouseMove(later, later.width - 5, later.height / 2)
-        tryVerify(function () { return later.toolTip === null })
+        tryVerify(function () { return later.toolTip === null }, comesWithin)
 
         // A reason naming a long path stays inside the window, all of it readable.
         var longPath = "/home/user/Desktop/DownloadPath/" + Array(84).join("中") + "/" + Array(250).join("L") + ".mp4"
         verify(TestShell.sql("update TSK_DOWNLOAD set ERRORINFO=? where TASKID='why'", ["写文件" + longPath + "失败,请检查权限"]))
         DownloadManager.refresh()
-        tryVerify(function () { var r = rowAt(p, p.indexOfId("why")); return r && r.tipText.indexOf(longPath) > 0 })
+        tryVerify(function () { var r = rowAt(p, p.indexOfId("why")); return r && r.tipText.indexOf(longPath) > 0 }, comesWithin)
         row = rowAt(p, p.indexOfId("why"))
         mouseMove(row.nameText, row.nameText.width - 10, row.height / 2)
-        tryVerify(function () { return row.toolTip !== null && row.toolTip.opened })
+        tryVerify(function () { return row.toolTip !== null && row.toolTip.opened }, comesWithin)
         var text = row.toolTip.contentItem
         var topLeft = text.mapToItem(window.contentItem, 0, 0)
         var bottomRight = text.mapToItem(window.contentItem, text.width, text.height)
@@ -920,12 +920,12 @@ TestCase {
         addUpload("c3", 6, "Launcher", 10, 10)
         select("leftPanelDownloading")
         QUploadModel.init()
-        tryCompare(entry("leftPanelUploading"), "text", "正在上传(2)")
+        tryCompare(entry("leftPanelUploading"), "text", "正在上传(2)", comesWithin)
         compare(entry("leftPanelUploaded").text, "上传完成(1)")
         verify(header.uploadBadge.visible)
         compare(header.uploadBadge.text, "2")
         QUploadModel.clearUploadTaskByStatus("1,2,3,4,5", "")
-        tryCompare(entry("leftPanelUploading"), "text", "正在上传")
+        tryCompare(entry("leftPanelUploading"), "text", "正在上传", comesWithin)
         verify(!header.uploadBadge.visible)
     }
 
@@ -942,20 +942,20 @@ TestCase {
                              + "FILESIZE,PROGRESS,FOLDERRESID,RESOURCEID,PRIORITY from TSK_DOWNLOAD"))
         select("leftPanelUploading")
         DownloadManager.init()
-        tryCompare(entry("leftPanelDownloading"), "text", "正在下载(2)")
+        tryCompare(entry("leftPanelDownloading"), "text", "正在下载(2)", comesWithin)
         compare(entry("leftPanelDownloaded").text, "下载完成(2)")
         verify(header.downloadBadge.visible)
         compare(header.downloadBadge.text, "2")
 
         DownloadManager.tryDeleteDownloadTask(["dc3"], false)
-        tryCompare(entry("leftPanelDownloaded"), "text", "下载完成(1)")
+        tryCompare(entry("leftPanelDownloaded"), "text", "下载完成(1)", comesWithin)
         DownloadManager.tryDeleteDownloadTask(["dc1"], true)
-        tryCompare(entry("leftPanelDownloading"), "text", "正在下载(1)")
+        tryCompare(entry("leftPanelDownloading"), "text", "正在下载(1)", comesWithin)
         compare(header.downloadBadge.text, "1")
         DownloadManager.clearDownloadTaskByStatus("5", false)
-        tryCompare(entry("leftPanelDownloaded"), "text", "下载完成")
+        tryCompare(entry("leftPanelDownloaded"), "text", "下载完成", comesWithin)
         DownloadManager.clearDownloadTaskByStatus("0,1,2,3,4", true)
-        tryCompare(entry("leftPanelDownloading"), "text", "正在下载")
+        tryCompare(entry("leftPanelDownloading"), "text", "正在下载", comesWithin)
         verify(!header.downloadBadge.visible)
         compare(TestShell.sql("select count(*) from TSK_DOWNLOAD where USERID='U2'"), 4)
     }
@@ -971,7 +971,7 @@ TestCase {
         var row = rowAt(p, 0)
         verify(row)
         var created = findChild(row, "createdText")
-        tryVerify(function () { return created.x + created.contentWidth <= row.listHeader.finishedX - 4 }, 2000,
+        tryVerify(function () { return created.x + created.contentWidth <= row.listHeader.finishedX - 4 }, comesWithin,
                   "created ends at " + (created.x + created.contentWidth) + ", finished starts at " + row.listHeader.finishedX)
         window.width = oldWidth
     }

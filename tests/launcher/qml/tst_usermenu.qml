@@ -57,7 +57,7 @@ TestCase {
         // Start well away from the user area.
         pointer = Qt.point(20, 200)
         mouseMove(window.contentItem, pointer.x, pointer.y)
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, comesWithin)
     }
 
     function cleanup() {
@@ -87,7 +87,7 @@ TestCase {
 
     function openMenu() {
         travelTo(header.userNameText, 2, header.userNameText.height / 2)
-        tryCompare(menu, "opened", true)
+        tryCompare(menu, "opened", true, comesWithin)
         compare(window.movable, false)
     }
 
@@ -115,7 +115,7 @@ TestCase {
         }
         travelTo(menu.itemAt(0), 10)
         // The grace before a close that leaving the name started has run out: the menu stayed.
-        tryVerify(function() { return !header.menuCloseTimer.running }, 5000)
+        tryVerify(function() { return !header.menuCloseTimer.running }, comesWithin)
         verify(menu.opened)
         verify(menu.pointerInside)
     }
@@ -124,7 +124,7 @@ TestCase {
         openMenu()
         // Off the name to the left, still in the header.
         travelTo(header.userNameText, -30, header.userNameText.height / 2)
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, comesWithin)
         compare(window.movable, false)
         // A timer of the restore's interval started after the close fires after the restore would.
         afterRestore.interval = menu.restoreMovableTimer.interval
@@ -136,20 +136,20 @@ TestCase {
         verify(menu.opened)
         compare(window.movable, false)
         travelTo(header.userNameText, -30, header.userNameText.height / 2)
-        tryCompare(menu, "opened", false)
-        tryCompare(window, "movable", true, 5000)
+        tryCompare(menu, "opened", false, comesWithin)
+        tryCompare(window, "movable", true, comesWithin)
 
         // Onto the menu, then away over the header.
         openMenu()
         travelTo(menu.itemAt(2))
         travelTo(header, header.width / 2, header.height / 2)
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, comesWithin)
 
         // A press on the desktop widget closes it.
         openMenu()
         travelTo(menu.itemAt(1))
         window.desktopWidgetClicked()
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, comesWithin)
     }
 
     function test_entries_data() {
@@ -172,11 +172,11 @@ TestCase {
         logoutSpy.clear()
         rebootSpy.clear()
         mouseClick(item)
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, comesWithin)
 
         switch (data.tag) {
         case "设置":
-            tryCompare(header.settingLayout, "opened", true)
+            tryCompare(header.settingLayout, "opened", true, comesWithin)
             compare(window.movable, false)
             break
         case "悬浮窗":
@@ -187,7 +187,7 @@ TestCase {
             verify(item)
             travelTo(item)
             mouseClick(item)
-            tryCompare(menu, "opened", false)
+            tryCompare(menu, "opened", false, comesWithin)
             compare(Util.desktopWidgetInVisible(), widgetShown)
             break
         case "注销":
@@ -197,10 +197,10 @@ TestCase {
             compare(calls, ["qresModel.logout", "download.logout", "upload.logout", "treeModel.logout"])
             break
         case "版本信息":
-            tryCompare(header.checkUpdateDialog, "opened", true)
+            tryCompare(header.checkUpdateDialog, "opened", true, comesWithin)
             break
         case "退出":
-            tryCompare(window.messageDialog, "opened", true)
+            tryCompare(window.messageDialog, "opened", true, comesWithin)
             compare(window.messageDialog.dialogId, "toExitAndRecycleRes")
             break
         }
@@ -214,7 +214,7 @@ TestCase {
         travelTo(appearance)
         mouseClick(appearance)
         var themeMenu = menu.themeMenu
-        tryCompare(themeMenu, "opened", true)
+        tryCompare(themeMenu, "opened", true, comesWithin)
         verify(menu.opened)
         var dark = themeMenu.itemAt(1)
         compare(dark.text, "深色外观")
@@ -224,9 +224,9 @@ TestCase {
         verify(themeMenu.opened)
         verify(menu.opened)
         mouseClick(dark, 10, dark.height / 2)
-        tryCompare(window.config, "currentTheme", 1)
+        tryCompare(window.config, "currentTheme", 1, comesWithin)
         compare(BaseSlotsClass.getTheme(), 1)
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, comesWithin)
     }
 
     SignalSpy { id: logoutSpy; target: testCase.window; signalName: "logout" }

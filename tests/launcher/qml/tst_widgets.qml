@@ -51,9 +51,9 @@ TestCase {
         compare(toast.x, window.x + (window.width - toast.width) / 2)
         compare(window.movable, false)
         compare(toast.y, window.y - 18 + 80) // comes in from below
-        tryCompare(toast, "y", window.y - 18, 3000)
+        tryCompare(toast, "y", window.y - 18, comesWithin)
         // Gone after about 3.7 s, and the window can move again.
-        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
+        tryCompare(window.toastManager.toastArray, "length", 0, comesWithin)
         compare(window.movable, true)
     }
 
@@ -71,9 +71,9 @@ TestCase {
         compare(toastTexts(), ["二", "三", "四"])
         compare(second.nextCount, 2)
         compare(third.nextCount, 1)
-        tryCompare(second, "yOffset", 2 * (second.height + 10), 3000)
-        tryCompare(third, "yOffset", third.height + 10, 3000)
-        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
+        tryCompare(second, "yOffset", 2 * (second.height + 10), comesWithin)
+        tryCompare(third, "yOffset", third.height + 10, comesWithin)
+        tryCompare(window.toastManager.toastArray, "length", 0, comesWithin)
     }
 
     // A window at the top of its screen (maximised) keeps its toasts on the screen, the newer
@@ -84,19 +84,19 @@ TestCase {
         var oldY = window.y
         window.y = screenTop
         var first = window.toastManager.showToast("请至少选择一条资源！")
-        tryCompare(first, "y", screenTop, 3000)
+        tryCompare(first, "y", screenTop, comesWithin)
         var second = window.toastManager.showToast("二")
-        tryCompare(second, "y", screenTop, 3000)
-        tryCompare(first, "y", screenTop + first.height + 10, 3000)
+        tryCompare(second, "y", screenTop, comesWithin)
+        tryCompare(first, "y", screenTop + first.height + 10, comesWithin)
         verify(first.y + first.height <= screenTop + screen.height)
-        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
+        tryCompare(window.toastManager.toastArray, "length", 0, comesWithin)
         window.y = oldY
     }
 
     // A link of thousands of refused tasks: the first failures show one by one, the rest are
     // counted in one toast, and no more than three toast windows are ever made.
     function test_failureFloodIsSummedUp() {
-        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
+        tryCompare(window.toastManager.toastArray, "length", 0, comesWithin)
         var windowsBefore = toastWindows()
         for (var i = 1; i <= 8000; ++i)
             window.showFailureToast("任务" + i + "不存在")
@@ -116,12 +116,12 @@ TestCase {
         }
         compare(window.toastManager.toastArray.indexOf(summary), 0)
         compare(summary.text, "另有 8008 个任务失败,详见任务列表")
-        tryCompare(summary, "y", summary.yStay - summary.yOffset, 3000)
+        tryCompare(summary, "y", summary.yStay - summary.yOffset, comesWithin)
         // Once all have gone, the next failure shows its own text again.
-        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
+        tryCompare(window.toastManager.toastArray, "length", 0, comesWithin)
         window.showFailureToast("任务1不存在")
         compare(toastTexts(), ["任务1不存在"])
-        tryCompare(window.toastManager.toastArray, "length", 0, 8000)
+        tryCompare(window.toastManager.toastArray, "length", 0, comesWithin)
     }
 
     function test_progressFromTheManagers() {

@@ -9,6 +9,7 @@
 #include "startupplatform.h"
 #include "testinstalltree.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -145,7 +146,7 @@ void TestBaseSlotsClass::initTestCase()
     QVERIFY(m_server.start());
     registerLauncherQmlTypes();
     BaseSlotsClass::setUdpPortsForTesting(0, 0);
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     Q_INIT_RESOURCE(launcher_qml);
 }
 
@@ -234,7 +235,7 @@ void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault()
     // the start) to the arrival of the stalled one, whose wait has begun by then.
     const QStringList order = StartupPlatform::startupPaths();
     const int stalled = stall ? order.indexOf(failingPath) : -1;
-    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(3000); });
+    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(0); });
     if (stalled == 0)
         WebNet::setTimeoutCapForTesting(300);
     QObject context;
@@ -242,7 +243,7 @@ void TestBaseSlotsClass::failedStartupRequestKeepsTheDefault()
         if (stalled > 0 && path == order.at(stalled - 1))
             WebNet::setTimeoutCapForTesting(300);
         else if (path == failingPath)
-            WebNet::setTimeoutCapForTesting(3000);
+            WebNet::setTimeoutCapForTesting(0);
     });
 
     Shell s;
@@ -280,7 +281,7 @@ void TestBaseSlotsClass::silentPlatformIsToldAtStartup()
         return static_cast<QLabel *>(nullptr);
     };
     // Looked at when the second request arrives: the first one has waited its time-out (3 s,
-    // the tests' cap) by then.
+    // the cap of this platform that never answers) by then.
     QString shownText;
     bool windowBefore = true;
     QObject context;
@@ -293,7 +294,8 @@ void TestBaseSlotsClass::silentPlatformIsToldAtStartup()
         // The others need not wait as long.
         WebNet::setTimeoutCapForTesting(300);
     });
-    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(3000); });
+    WebNet::setTimeoutCapForTesting(3000);
+    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(0); });
 
     Shell s;
     s.shell.prepareStartup();
@@ -673,7 +675,7 @@ void TestBaseSlotsClass::ingestConfigurationRequest()
         QVERIFY(QMetaObject::invokeMethod(&shell, "loadScpInList"));
     else
         QVERIFY(QMetaObject::invokeMethod(&shell, "loadScpInList", Q_ARG(bool, argument == 1)));
-    QVERIFY(reply.wait());
+    QVERIFY(reply.wait(kComesWithinMs));
     QCOMPARE(m_server.requests().first().query.queryItemValue("applicationSystem"),
              applicationSystem ? QStringLiteral("1") : QString());
     QCOMPARE(m_server.requests().first().query.hasQueryItem("applicationSystem"), applicationSystem);

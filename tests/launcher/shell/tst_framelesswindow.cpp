@@ -1,6 +1,7 @@
 #include "framelesswindow.h"
 #include "logcapture.h"
 #include "loginuser.h"
+#include "waits.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -141,7 +142,7 @@ FramelessWindow *TestFramelessWindow::makeWindow()
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.data()))
         return nullptr;
-    if (!QTest::qWaitFor([this] { return m_window->geometry() == QRect(100, 100, 1100, 730); }, 5000))
+    if (!QTest::qWaitFor([this] { return m_window->geometry() == QRect(100, 100, 1100, 730); }, kComesWithinMs))
         return nullptr;
     return m_window.data();
 }

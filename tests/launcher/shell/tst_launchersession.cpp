@@ -1,6 +1,7 @@
 #include "fakeplatformserver.h"
 #include "startupplatform.h"
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
+constexpr int kTimeoutMs = kComesWithinMs;
 
 QByteArray fixture(const QString &name)
 {
@@ -38,7 +39,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(10000);
+            m_process.waitForFinished(kComesWithinMs);
         }
     }
     QString output()

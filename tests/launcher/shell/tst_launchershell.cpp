@@ -1,6 +1,7 @@
 #include "fakeplatformserver.h"
 #include "startupplatform.h"
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -33,7 +34,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(10000);
+            m_process.waitForFinished(kComesWithinMs);
         }
     }
     bool started() { return m_process.waitForStarted(); }
@@ -173,7 +174,7 @@ void TestLauncherShell::windowAfterLoginInBothThemes()
     QVERIFY2(launcher.waitFor(QStringLiteral("---getTheme--- \"%1\"").arg(theme)), qPrintable(launcher.output()));
     // The production tab on screen lists its home folder.
     QTRY_VERIFY2_WITH_TIMEOUT(!server.requestsTo(QStringLiteral("/resourcemanagerservice/api/search")).isEmpty(),
-                              qPrintable(launcher.output()), 30000);
+                              qPrintable(launcher.output()), kComesWithinMs);
     QVERIFY2(launcher.waitFor(QStringLiteral("LoadResFinished refreshResourceFileList:")), qPrintable(launcher.output()));
     // A hand-over from a second start reaches the window through its event loop, after what the
     // listing left queued there.

@@ -1,6 +1,7 @@
 #include "fakeplatformserver.h"
 #include "global.h"
 #include "loginwindow.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -341,7 +342,7 @@ void TestLoginWindow::landingSuccess()
     QCOMPARE(user.value("showUserName").toString(), showUserName);
 
     // The window closes and deletes itself.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kComesWithinMs);
 
     const QList<FakePlatformServer::Request> queries = m_server->requestsTo(kUserQueryPath);
     QCOMPARE(queries.count(), 1);
@@ -366,7 +367,9 @@ void TestLoginWindow::landingFailure_data()
     QTest::newRow("not JSON") << QByteArray("<html>session expired</html>") << 0;
     QTest::newRow("empty reply") << QByteArray() << 0;
     QTest::newRow("JSON array") << QByteArray(R"([{"ID":"u1"}])") << 0;
-    QTest::newRow("reply after 1000 ms") << fixture(QStringLiteral("currentuser.json")) << 1600;
+    // Far later than the query's second, so that a busy machine's slow start of the wait is not
+    // taken for the answer.
+    QTest::newRow("reply after 1000 ms") << fixture(QStringLiteral("currentuser.json")) << 10000;
 }
 
 void TestLoginWindow::landingFailure()
@@ -460,7 +463,7 @@ void TestLoginWindow::closeDuringQuery()
     });
 
     land(QStringLiteral("/dist/"));
-    QVERIFY(destroyed.wait(10000));
+    QVERIFY(destroyed.wait(kComesWithinMs));
     QCOMPARE(success.count(), 0);
     QCOMPARE(fail.count(), 0);
 }

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "testinstalltree.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -245,13 +246,13 @@ void TestMountControl::credentialsOnlyInTheMountProgram()
 
     // The server answers this run's credentials only (once it listens: the start goes on
     // without its answer after a while).
-    QTRY_VERIFY_WITH_TIMEOUT(!sharedWebNet->listRcloneMounts().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sharedWebNet->listRcloneMounts().isEmpty(), kComesWithinMs);
     QNetworkAccessManager manager;
     QNetworkRequest anonymous(QUrl(QStringLiteral("http://127.0.0.1:%1/mount/listmounts")
                                        .arg(shell.rcloneProcess()->arguments().join(' ').section(':', -1))));
     QNetworkReply *reply = manager.post(anonymous, QByteArray());
     QSignalSpy done(reply, &QNetworkReply::finished);
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(kComesWithinMs));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
     delete reply;
 
@@ -343,7 +344,7 @@ void TestMountControl::configureMountAndUnmount()
 
     shell.unMountRclone();
     QVERIFY(!rcloneIsMounted); // whatever the answer
-    QTRY_VERIFY_WITH_TIMEOUT(!isMounted(mountPoint), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!isMounted(mountPoint), kComesWithinMs);
     QTRY_VERIFY(!shell.rcloneMounted());
     shell.stopRcloneServer();
 }
@@ -383,10 +384,10 @@ void TestMountControl::mountProgramEndsWithItsLauncher()
     launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     launcher.start(QCoreApplication::applicationFilePath(),
                    {QLatin1String(kLauncherArgument), QString::number(m_port->port()), m_tree->programDir()});
-    QVERIFY(launcher.waitForStarted(10000));
+    QVERIFY(launcher.waitForStarted(kComesWithinMs));
     EndsWithTheCase program;
     while (program.pid == 0 && launcher.state() == QProcess::Running) {
-        if (launcher.canReadLine() || launcher.waitForReadyRead(60000)) {
+        if (launcher.canReadLine() || launcher.waitForReadyRead(kComesWithinMs)) {
             const QByteArray line = launcher.readLine().trimmed();
             if (line.startsWith("mount program "))
                 program.pid = line.mid(14).toLongLong();
@@ -396,13 +397,13 @@ void TestMountControl::mountProgramEndsWithItsLauncher()
     QVERIFY(!processEnded(program.pid));
 
     launcher.kill();
-    QVERIFY(launcher.waitForFinished(10000));
-    QTRY_VERIFY2_WITH_TIMEOUT(processEnded(program.pid), "the mount program outlived its Launcher", 10000);
+    QVERIFY(launcher.waitForFinished(kComesWithinMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(processEnded(program.pid), "the mount program outlived its Launcher", kComesWithinMs);
 
     // The next Launcher's mount program listens on the port and answers its credentials.
     BaseSlotsClass shell(nullptr, nullptr);
     QVERIFY(shell.openRcloneServer());
-    QTRY_VERIFY_WITH_TIMEOUT(!sharedWebNet->listRcloneMounts().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sharedWebNet->listRcloneMounts().isEmpty(), kComesWithinMs);
     shell.stopRcloneServer();
 #endif
 }
@@ -462,9 +463,9 @@ void TestMountControl::leftoverOfItsOwnIsEnded()
         [this] {
             QTcpSocket probe;
             probe.connectToHost(QHostAddress::LocalHost, m_port->port());
-            return probe.waitForConnected(200);
+            return probe.waitForConnected(kComesWithinMs);
         }(),
-        30000);
+        kComesWithinMs);
 
     BaseSlotsClass shell(nullptr, nullptr);
     LogCapture capture;
@@ -474,11 +475,11 @@ void TestMountControl::leftoverOfItsOwnIsEnded()
     if (ended) {
         QVERIFY(started);
         QCOMPARE(shell.rcloneProcess()->state(), QProcess::Running);
-        QTRY_VERIFY_WITH_TIMEOUT(!sharedWebNet->listRcloneMounts().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sharedWebNet->listRcloneMounts().isEmpty(), kComesWithinMs);
     } else {
         // The port stays with the program that holds it: this run's cannot listen there.
         QVERIFY(shell.rcloneProcess());
-        QTRY_COMPARE_WITH_TIMEOUT(shell.rcloneProcess()->state(), QProcess::NotRunning, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.rcloneProcess()->state(), QProcess::NotRunning, kComesWithinMs);
         QVERIFY(!processEnded(leftover.pid));
     }
     shell.stopRcloneServer();

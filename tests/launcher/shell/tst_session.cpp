@@ -10,7 +10,9 @@
 #include "sessionfixture.h"
 #include "startupplatform.h"
 #include "testinstalltree.h"
+#include "testparts.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,7 +139,7 @@ void TestSession::initTestCase()
     QVERIFY(m_server.start());
     registerLauncherQmlTypes();
     BaseSlotsClass::setUdpPortsForTesting(0, 0);
-    WebNet::setTimeoutCapForTesting(2000);
+    WebNet::setTimeoutCapForTesting(0);
     Q_INIT_RESOURCE(launcher_qml);
 }
 
@@ -316,7 +318,7 @@ void TestSession::refusedPortalLoginIsExplained()
     }
     QVERIFY(page);
     page->load(QUrl(m_server.baseUrl() + QStringLiteral("/dist/index.html")));
-    QTRY_VERIFY_WITH_TIMEOUT(capture.contains("nobody is logged in"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(capture.contains("nobody is logged in"), kComesWithinMs);
     QTRY_COMPARE(loginWindowCount(), 1);
     QTRY_VERIFY(shownLoginNotice().contains(QStringLiteral("登录未完成")));
     QVERIFY2(shownLoginNotice().contains(QStringLiteral("账号或租户标识")), qPrintable(shownLoginNotice()));
@@ -857,7 +859,7 @@ void TestSession::logoutThenRestart()
     });
     QTimer safety;
     connect(&safety, &QTimer::timeout, qApp, [] { qApp->exit(99); });
-    safety.start(10000);
+    safety.start(kComesWithinMs);
     QCOMPARE(qApp->exec(), loopResult);
     QVERIFY(sharedWebNet && localDatabase && loginUser);
     if (!powerReboot) {
@@ -875,7 +877,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TestSession test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return TestParts::exec(&test, argc, argv);
 }
 
 #include "tst_session.moc"

@@ -10,6 +10,7 @@
 #include "sessionfixture.h"
 #include "testinstalltree.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -79,7 +80,7 @@ void TestToastFlood::initTestCase()
     QVERIFY(m_server.start());
     registerLauncherQmlTypes();
     BaseSlotsClass::setUdpPortsForTesting(0, 0);
-    WebNet::setTimeoutCapForTesting(5000);
+    WebNet::setTimeoutCapForTesting(0);
     Q_INIT_RESOURCE(launcher_qml);
     m_server.routeJson("GET", QStringLiteral("/vun/api/app/loadLocalDownloadTargetList"),
                        R"([{"type": 11, "name": "down", "id": "tgt-1"}])");
@@ -128,7 +129,7 @@ void TestToastFlood::refusedLinkMakesFewToasts()
         QSqlQuery q(QStringLiteral("select count(*) from TSK_DOWNLOAD where STATUS=4 and USERID='U1'"), db);
         return q.next() ? q.value(0).toInt() : -1;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(failed(), kTasks, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(failed(), kTasks, kComesWithinMs);
     // No refused task is started again (the file-information loop may ask for one a second
     // time, and that answer finds it ended).
     WebNet marker;

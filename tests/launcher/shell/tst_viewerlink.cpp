@@ -7,6 +7,7 @@
 #include "loginuser.h"
 #include "sessionfixture.h"
 #include "testinstalltree.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QNetworkDatagram>
@@ -48,7 +49,7 @@ public:
         (void)QTest::qWaitFor([&] {
             read();
             return texts.size() >= atLeast;
-        });
+        }, kComesWithinMs);
         const bool running = viewerRunning;
         viewerRunning = true;
         shell->sendBroadcast(QStringLiteral("mark"));
@@ -56,7 +57,7 @@ public:
         const bool marked = QTest::qWaitFor([&] {
             read();
             return !texts.isEmpty() && texts.constLast() == QLatin1String("mark");
-        });
+        }, kComesWithinMs);
         if (!marked)
             return {QStringLiteral("no marker")};
         texts.removeLast();
@@ -330,7 +331,7 @@ void TestViewerLink::exitEndsTheLoop()
     });
     QTimer safety;
     connect(&safety, &QTimer::timeout, qApp, [] { qApp->exit(99); });
-    safety.start(10000);
+    safety.start(kComesWithinMs);
     QCOMPARE(qApp->exec(), 0);
     QVERIFY(capture.contains("unMount ret:"));
     QVERIFY(received().contains(QStringLiteral("closeWindow")));

@@ -7,6 +7,7 @@
 #include "signalrecorder.h"
 #include "startupplatform.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -21,7 +22,6 @@ namespace {
 enum StartupCall { SystemType, DefaultEnvironment, UploadToken, ApplicationInfo };
 enum Outcome { Answered, Delayed, TimedOut, ErrorReply };
 
-constexpr int kAnswerCapMs = 5000;
 constexpr int kStallCapMs = 400;
 
 // The process-wide values the start-up replies set.
@@ -89,14 +89,15 @@ void TestWebNetAccount::init()
     platformvalues::aimAtFakePlatform(m_server, QStringLiteral("T1"), QStringLiteral("U1"));
     StartupPlatform::resetStartupValues();
     m_log = std::make_unique<LogCapture>();
-    // Answers, late ones too, come within this even on a busy machine; a case of a request that
-    // is never answered shortens it.
-    WebNet::setTimeoutCapForTesting(kAnswerCapMs);
+    // Requests keep their own time-outs, so that a late answer is still that answer; only a case
+    // of a request that is never answered shortens them.
+    WebNet::setTimeoutCapForTesting(0);
 }
 
 void TestWebNetAccount::cleanup()
 {
     m_log.reset();
+    WebNet::setTimeoutCapForTesting(0);
 }
 
 void TestWebNetAccount::cleanupTestCase()
@@ -352,7 +353,7 @@ void TestWebNetAccount::accountRequest()
         web.loadScpInList(args.at(0).toBool());
     QCOMPARE(m_server.requestCount(), 0); // asynchronous: nothing sent before the event loop runs
 
-    QVERIFY(QTest::qWaitFor([&] { return recorder.count() > 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return recorder.count() > 0; }, kComesWithinMs));
     QCOMPARE(m_server.requestCount(), 1);
     const FakePlatformServer::Request sent = m_server.requests().first();
     QCOMPARE(sent.method, method);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "waits.h"
+
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -35,7 +37,7 @@ public:
             m_reading = true;
         }
         m_process.start();
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.waitForStarted(kComesWithinMs))
             return false;
         // Making the sample media takes a while on a busy machine.
         const bool ended = QTest::qWaitFor([&] { return m_ready || m_process.state() == QProcess::NotRunning; }, 180000);
@@ -49,9 +51,9 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000)) {
+        if (!m_process.waitForFinished(kComesWithinMs)) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(kComesWithinMs);
         }
     }
 

@@ -9,6 +9,7 @@
 #include "standinprocess.h"
 #include "upload/uploadmanager.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -104,7 +105,7 @@ QJsonArray TestStandinContract::list(int domainType, const QString &folderId, co
                                         done = true;
                                     });
     m_model->onResSearch(domainType, QString(), true, resourceIds, folderId, QString(), kind, keyword, orderBy, 0, assetLib);
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
+    if (!QTest::qWaitFor([&] { return done; }, kComesWithinMs))
         qWarning("no listing arrived");
     disconnect(connection);
     return out;
@@ -116,7 +117,7 @@ QByteArray TestStandinContract::get(const QString &url, int *status)
     std::unique_ptr<QNetworkReply> reply(m_nam.get(QNetworkRequest(QUrl(url))));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     if (!reply->isFinished())
-        finished.wait(20000);
+        finished.wait(kComesWithinMs);
     const int code = reply->isFinished() ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : -1;
     if (status)
         *status = code;
@@ -162,7 +163,7 @@ void TestStandinContract::requestFamily_data()
                                                                     + "&loginPwd="
                                                                     + QUrl::toPercentEncoding(t.m_standIn.password())));
         QSignalSpy finished(login.get(), &QNetworkReply::finished);
-        QVERIFY(login->isFinished() || finished.wait(20000));
+        QVERIFY(login->isFinished() || finished.wait(kComesWithinMs));
         QCOMPARE(login->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
         QCOMPARE(login->rawHeader("Location"), QByteArray("/dist/index.html"));
         const QJsonObject user =
@@ -189,7 +190,7 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(projectId, QStringLiteral("sample-project"));
         QSignalSpy environment(sharedWebNet, &WebNet::loadEnviromentSig);
         sharedWebNet->loadEnvironment();
-        QVERIFY(environment.wait(20000));
+        QVERIFY(environment.wait(kComesWithinMs));
         const QJsonArray values = environment.last().first().toJsonArray();
         QStringList keys;
         for (const QJsonValue &v : values)
@@ -199,7 +200,7 @@ void TestStandinContract::requestFamily_data()
         // Ingest configurations: the import dialog takes an id and a naming rule (a number).
         QSignalSpy scpIn(sharedWebNet, &WebNet::loadScpInListSig);
         sharedWebNet->loadScpInList(false);
-        QVERIFY(scpIn.wait(20000));
+        QVERIFY(scpIn.wait(kComesWithinMs));
         const QJsonObject scp = QJsonDocument::fromJson(scpIn.last().first().toString().toUtf8())
                                     .object().value("scpInList").toArray().first().toObject();
         QVERIFY(!scp.value("id").toString().isEmpty());
@@ -247,7 +248,7 @@ void TestStandinContract::requestFamily_data()
         // The same in the all-spaces search, whose kind is a number, over the spaces named.
         domainIds.clear();
         sharedWebNet->loadDomainByPid();
-        QTRY_VERIFY_WITH_TIMEOUT(!domainIds.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!domainIds.isEmpty(), kComesWithinMs);
         QVERIFY(idsOf(t.list(3, QStringLiteral("_GLOBAL_DOMAIN_"), QString(), false, QStringLiteral("created desc"), 0))
                     .contains(QStringLiteral("res-audio-talk")));
     });
@@ -264,7 +265,7 @@ void TestStandinContract::requestFamily_data()
         domainIds.clear();
         sharedWebNet->loadDomainByPid();
         // The model keeps the spaces the platform named; their listing shows their top folders.
-        QTRY_COMPARE_WITH_TIMEOUT(domainIds, QStringLiteral("_PUBLIC_DOMAIN_,D_proj-doc"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(domainIds, QStringLiteral("_PUBLIC_DOMAIN_,D_proj-doc"), kComesWithinMs);
         const QStringList ids = idsOf(t.list(3, QStringLiteral("_GLOBAL_DOMAIN_")));
         for (const char *id : {"pub-news", "pub-promo", "proj-doc"})
             QVERIFY2(ids.contains(QLatin1String(id)), qPrintable(ids.join(',')));
@@ -283,7 +284,7 @@ void TestStandinContract::requestFamily_data()
     QTest::newRow("folder space") << Family([](TestStandinContract &t) {
         QSignalSpy space(sharedWebNet, &WebNet::GetFolderSpaceFinished);
         sharedWebNet->GetFolderSpace(QStringLiteral("pub-news"), QStringLiteral("public"), QStringLiteral("sample-org"));
-        QVERIFY(space.wait(20000));
+        QVERIFY(space.wait(kComesWithinMs));
         const double used = space.last().at(0).toDouble();
         const double total = space.last().at(1).toDouble();
         QVERIFY(total > used);
@@ -292,7 +293,7 @@ void TestStandinContract::requestFamily_data()
                                 + t.m_standIn.record("resources", QStringLiteral("res-clip-bars")).value("fileSize").toDouble();
         QCOMPARE(used, expected);
         sharedWebNet->GetFolderSpace(QStringLiteral("proj-doc-interviews"), QStringLiteral("group"), QStringLiteral("sample-org"));
-        QVERIFY(space.wait(20000));
+        QVERIFY(space.wait(kComesWithinMs));
         QCOMPARE(space.last().at(0).toDouble(),
                  t.m_standIn.record("resources", QStringLiteral("res-audio-talk")).value("fileSize").toDouble());
     });
@@ -300,14 +301,14 @@ void TestStandinContract::requestFamily_data()
         QSignalSpy created(t.m_model.get(), &QresModel::createFolderRetSig);
         const QString id = uuid();
         t.m_model->createFolder(id, QStringLiteral("pub-promo"), QStringLiteral("新建文件夹"));
-        QVERIFY(created.wait(20000));
+        QVERIFY(created.wait(kComesWithinMs));
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), true);
         QCOMPARE(created.last().first().toJsonObject().value("id").toString(), id);
         QCOMPARE(t.m_standIn.record("folders", id).value("parentId").toString(), QStringLiteral("pub-promo"));
         QCOMPARE(t.m_standIn.record("folders", id).value("name").toString(), QStringLiteral("新建文件夹"));
 
         t.m_model->editFolder(id, QStringLiteral("改过的名字"));
-        QVERIFY(created.wait(20000));
+        QVERIFY(created.wait(kComesWithinMs));
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), true);
         QCOMPARE(t.m_standIn.record("folders", id).value("name").toString(), QStringLiteral("改过的名字"));
         QCOMPARE(itemById(t.list(0, QStringLiteral("pub-promo")), id).value("name").toString(), QStringLiteral("改过的名字"));
@@ -316,14 +317,14 @@ void TestStandinContract::requestFamily_data()
         // folder dialog shows as "同名的文件夹已存在"; so is a rename to such a name.
         const QString twin = uuid();
         t.m_model->createFolder(twin, QStringLiteral("pub-promo"), QStringLiteral("改过的名字"));
-        QVERIFY(created.wait(20000));
+        QVERIFY(created.wait(kComesWithinMs));
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
         QCOMPARE(created.last().first().toJsonObject().value("id").toString(), twin);
         QVERIFY(created.last().first().toJsonObject().value("description").toObject().value("zh").toString()
                     .contains(QStringLiteral("对象重名")));
         QVERIFY(t.m_standIn.record("folders", twin).isEmpty());
         t.m_model->editFolder(QStringLiteral("pub-news"), QStringLiteral("宣传片"));
-        QVERIFY(created.wait(20000));
+        QVERIFY(created.wait(kComesWithinMs));
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
         QVERIFY(created.last().first().toJsonObject().value("description").toObject().value("zh").toString()
                     .contains(QStringLiteral("对象重名")));
@@ -331,31 +332,31 @@ void TestStandinContract::requestFamily_data()
         // The same name in another folder is fine.
         const QString elsewhere = uuid();
         t.m_model->createFolder(elsewhere, QStringLiteral("pub-news"), QStringLiteral("改过的名字"));
-        QVERIFY(created.wait(20000));
+        QVERIFY(created.wait(kComesWithinMs));
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), true);
 
         // A blank name, or a folder that is not there, is refused with words, for the container
         // asked for: the dialogs keep only the answer with their own id.
         const QString blank = uuid();
         t.m_model->createFolder(blank, QStringLiteral("pub-promo"), QStringLiteral("   "));
-        QVERIFY(created.wait(20000));
+        QVERIFY(created.wait(kComesWithinMs));
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
         QCOMPARE(created.last().first().toJsonObject().value("id").toString(), blank);
         QVERIFY(!created.last().first().toJsonObject().value("description").toObject().value("zh").toString().isEmpty());
         const QString orphan = uuid();
         t.m_model->createFolder(orphan, QStringLiteral("no-such-folder"), QStringLiteral("孤儿"));
-        QVERIFY(created.wait(20000));
+        QVERIFY(created.wait(kComesWithinMs));
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
         QCOMPARE(created.last().first().toJsonObject().value("id").toString(), orphan);
         t.m_model->editFolder(QStringLiteral("no-such-folder"), QStringLiteral("新名字"));
-        QVERIFY(created.wait(20000));
+        QVERIFY(created.wait(kComesWithinMs));
         QCOMPARE(created.last().first().toJsonObject().value("success").toBool(), false);
         QCOMPARE(created.last().first().toJsonObject().value("id").toString(), QStringLiteral("no-such-folder"));
     });
     QTest::newRow("resource rename") << Family([](TestStandinContract &t) {
         QSignalSpy updated(sharedWebNet, &WebNet::updateResourceSig);
         t.m_model->renameResource(QStringLiteral("res-pic-studio"), QStringLiteral("演播室全景"));
-        QVERIFY(updated.wait(20000));
+        QVERIFY(updated.wait(kComesWithinMs));
         // The answer names the resource, as the folder answers name their folder: the rename
         // dialog knows its answer by it.
         QCOMPARE(updated.last().first().toJsonObject().value("success").toBool(), true);
@@ -364,7 +365,7 @@ void TestStandinContract::requestFamily_data()
         QCOMPARE(saved.value("name").toString(), QStringLiteral("演播室全景"));
         QCOMPARE(attribute(saved, QStringLiteral("正题名")), QStringLiteral("演播室全景"));
         t.m_model->renameResource(QStringLiteral("no-such-resource"), QStringLiteral("新名字"));
-        QVERIFY(updated.wait(20000));
+        QVERIFY(updated.wait(kComesWithinMs));
         QCOMPARE(updated.last().first().toJsonObject().value("success").toBool(), false);
         QCOMPARE(updated.last().first().toJsonObject().value("id").toString(), QStringLiteral("no-such-resource"));
         QVERIFY(!updated.last().first().toJsonObject().value("description").toObject().value("zh").toString().isEmpty());
@@ -373,13 +374,13 @@ void TestStandinContract::requestFamily_data()
         QSignalSpy moved(sharedWebNet, &WebNet::moveResResultSig);
         t.m_model->moveResource(QJsonObject{{"folderId", "pub-sports"}, {"resourceList", QJsonArray{"res-pic-mine"}},
                                             {"syncMode", 1}});
-        QVERIFY(moved.wait(20000));
+        QVERIFY(moved.wait(kComesWithinMs));
         QCOMPARE(moved.last().first().toJsonObject().value("success").toBool(), true);
         QCOMPARE(t.m_standIn.record("resources", QStringLiteral("res-pic-mine")).value("folderId").toString(),
                  QStringLiteral("pub-sports"));
         // A folder never goes below itself.
         t.m_model->moveResource(QJsonObject{{"folderId", "pub-sports"}, {"resourceList", QJsonArray{"pub-news"}}});
-        QVERIFY(moved.wait(20000));
+        QVERIFY(moved.wait(kComesWithinMs));
         QCOMPARE(moved.last().first().toJsonObject().value("success").toBool(), false);
         QCOMPARE(t.m_standIn.record("folders", QStringLiteral("pub-news")).value("parentId").toString(),
                  QStringLiteral("_PUBLIC_DOMAIN_"));
@@ -387,7 +388,7 @@ void TestStandinContract::requestFamily_data()
         QSignalSpy copied(sharedWebNet, &WebNet::copyResResultSig);
         t.m_model->copyResource(QJsonObject{{"folderId", "pub-promo"}, {"saveStyle", 1},
                                             {"resourceList", QJsonArray{QJsonObject{{"id", "res-clip-snow"}}}}});
-        QVERIFY(copied.wait(20000));
+        QVERIFY(copied.wait(kComesWithinMs));
         QCOMPARE(copied.last().first().toJsonObject().value("success").toBool(), true);
         QStringList names;
         for (const QJsonValue &item : t.list(0, QStringLiteral("pub-promo")))
@@ -397,7 +398,7 @@ void TestStandinContract::requestFamily_data()
         // What lies at the top of the personal space is of its domain type.
         t.m_model->copyResource(QJsonObject{{"folderId", "_PERSON_DOMAIN_"}, {"saveStyle", 1},
                                             {"resourceList", QJsonArray{QJsonObject{{"id", "res-pic-studio"}}}}});
-        QVERIFY(copied.wait(20000));
+        QVERIFY(copied.wait(kComesWithinMs));
         QCOMPARE(copied.last().first().toJsonObject().value("success").toBool(), true);
         int personalCopies = 0;
         for (const QJsonValue &item : t.list(2, QStringLiteral("sample"))) {
@@ -413,7 +414,7 @@ void TestStandinContract::requestFamily_data()
         // A folder is copied with what is in it.
         t.m_model->copyResource(QJsonObject{{"folderId", "pub-promo"}, {"saveStyle", 1},
                                             {"resourceList", QJsonArray{QJsonObject{{"id", "pub-sports"}}}}});
-        QVERIFY(copied.wait(20000));
+        QVERIFY(copied.wait(kComesWithinMs));
         QCOMPARE(copied.last().first().toJsonObject().value("success").toBool(), true);
         QString folderCopy;
         for (const QJsonValue &item : t.list(0, QStringLiteral("pub-promo"))) {
@@ -432,10 +433,10 @@ void TestStandinContract::requestFamily_data()
         QSignalSpy created(t.m_model.get(), &QresModel::createFolderRetSig);
         const QString id = uuid();
         t.m_model->createFolder(id, QStringLiteral("per-mine"), QStringLiteral("待删除"));
-        QVERIFY(created.wait(20000));
+        QVERIFY(created.wait(kComesWithinMs));
         QSignalSpy moved(sharedWebNet, &WebNet::moveResResultSig);
         t.m_model->moveResource(QJsonObject{{"folderId", id}, {"resourceList", QJsonArray{"res-clip-snow"}}});
-        QVERIFY(moved.wait(20000));
+        QVERIFY(moved.wait(kComesWithinMs));
         QVERIFY(t.m_model->deleteResource(QStringLiteral("id=") + id + QLatin1Char('&')));
         // The folder goes with what is in it, media included.
         QVERIFY(t.m_standIn.record("folders", id).isEmpty());
@@ -468,7 +469,7 @@ void TestStandinContract::requestFamily_data()
     QTest::newRow("privileges") << Family([](TestStandinContract &) {
         QSignalSpy privileges(sharedWebNet, &WebNet::getUserPrivilegeListSig);
         sharedWebNet->getUserPrivilegeList(3, 0, QString());
-        QVERIFY(privileges.wait(20000));
+        QVERIFY(privileges.wait(kComesWithinMs));
         QCOMPARE(privileges.last().at(0).toString(), QStringLiteral("0|"));
         QStringList ids;
         for (const QJsonValue &item : privileges.last().at(1).toJsonArray())
@@ -521,7 +522,7 @@ void TestStandinContract::requestFamily_data()
         QSignalSpy shots(sharedWebNet, &WebNet::imageResourceKeyFrameSig);
         QSignalSpy failed(sharedWebNet, &WebNet::imageSearchFailSig);
         sharedWebNet->imageSearchResource(picture, false);
-        QVERIFY(shots.wait(20000));
+        QVERIFY(shots.wait(kComesWithinMs));
         const QJsonObject found = shots.last().at(1).toJsonObject();
         const QStringList ids = found.value("resIdList").toString().split(',');
         QCOMPARE(ids.first(), QStringLiteral("res-pic-mine"));
@@ -539,7 +540,7 @@ void TestStandinContract::requestFamily_data()
             fileBytes(t.m_data.filePath(QStringLiteral("media/res-clip-city/thumb.png"))).toBase64());
         QSignalSpy faceShots(sharedWebNet, &WebNet::faceResourceKeyFrameSig);
         sharedWebNet->faceSearchResource(face, false);
-        QVERIFY(faceShots.wait(20000));
+        QVERIFY(faceShots.wait(kComesWithinMs));
         QCOMPARE(faceShots.last().at(1).toJsonObject().value("resIdList").toString(), QStringLiteral("res-clip-city"));
         const QJsonObject faceShot = faceShots.last().at(0).toJsonArray().first().toObject();
         QCOMPARE(faceShot.value("rootId").toString(), QStringLiteral("res-clip-city"));
@@ -567,12 +568,12 @@ void TestStandinContract::requestFamily_data()
     QTest::newRow("download application and files") << Family([](TestStandinContract &t) {
         downloadTargetId.clear();
         sharedWebNet->loadDownLoadTargetId();
-        QTRY_VERIFY_WITH_TIMEOUT(!downloadTargetId.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!downloadTargetId.isEmpty(), kComesWithinMs);
         QSignalSpy applied(sharedWebNet, &WebNet::addDownloadApplicationSig);
         const QString taskId = uuid();
         QVERIFY(sharedWebNet->addDownloadApplication(uuid(), taskId, QStringLiteral("res-clip-city"),
                                                      QStringLiteral("城市晨景"), 25, 100, true, false));
-        QVERIFY(applied.wait(20000));
+        QVERIFY(applied.wait(kComesWithinMs));
         QCOMPARE(applied.last().at(0).toString(), taskId);
         QCOMPARE(applied.last().at(1).toBool(), true);
 
@@ -580,7 +581,7 @@ void TestStandinContract::requestFamily_data()
         sharedWebNet->loadDownloadFilesByTskId(
             taskId, QString::fromUtf8(QJsonDocument(QJsonObject{{"requestId", uuid()}, {"taskId", taskId}, {"isFolder", false}})
                                           .toJson()));
-        QVERIFY(byTask.wait(20000));
+        QVERIFY(byTask.wait(kComesWithinMs));
         const QJsonObject files = byTask.last().at(1).toJsonObject();
         QCOMPARE(files.value("status").toInt(), 100);
         QCOMPARE(files.value("resourceId").toString(), QStringLiteral("res-clip-city"));
@@ -593,12 +594,12 @@ void TestStandinContract::requestFamily_data()
                                      QJsonObject{{"id", taskId}, {"result", 100}, {"desc", "success"}});
         QTRY_COMPARE_WITH_TIMEOUT(t.m_standIn.library().value("downloadTasks").toObject().value("result:" + taskId)
                                       .toObject().value("result").toInt(),
-                                  100, 20000);
+                                  100, kComesWithinMs);
 
         QSignalSpy byResource(sharedWebNet, &WebNet::loadDownloadFileInfoByResIdRetSig);
         sharedWebNet->loadDownloadFilesByResourceId(
             QStringLiteral("t2"), QStringLiteral(R"({"idList":["res-audio-talk"],"isLow":false})"));
-        QVERIFY(byResource.wait(20000));
+        QVERIFY(byResource.wait(kComesWithinMs));
         QCOMPARE(byResource.last().at(1).toJsonObject().value("res-audio-talk").toArray().first().toObject()
                      .value("pathId").toString(),
                  QStringLiteral("res-audio-talk"));
@@ -607,7 +608,7 @@ void TestStandinContract::requestFamily_data()
         QSignalSpy page(sharedWebNet, &WebNet::searchFolderResForDownRet);
         sharedWebNet->doSearchFolderResForDown(false, QStringLiteral("pub-news"), QStringLiteral("新闻素材"),
                                                QStringLiteral("pub-news"), QStringLiteral("/tmp/x"), 0, 1000);
-        QVERIFY(page.wait(20000));
+        QVERIFY(page.wait(kComesWithinMs));
         const QJsonArray items = page.last().at(0).toJsonArray();
         // Resources of the folder and of its sub-folder, no folders.
         QVERIFY(idsOf(items).contains(QStringLiteral("res-clip-city")));
@@ -647,7 +648,7 @@ void TestStandinContract::requestFamily_data()
         UploadManager manager(nullptr);
         manager.taskInUploadRunning(true);
         manager.startUpload(QStringLiteral("up1,up2"));
-        QVERIFY(QTest::qWaitFor([&] { return manager.taskCount() == 0; }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return manager.taskCount() == 0; }, kComesWithinMs));
         QCOMPARE(bed.value("up1", "STATUS").toInt(), 6);
         const QJsonObject saved = t.m_standIn.record("resources", QStringLiteral("res-up1"));
         QCOMPARE(saved.value("folderId").toString(), QStringLiteral("pub-promo"));
@@ -677,7 +678,7 @@ void TestStandinContract::requestFamily_data()
                                 {"DESTFILEPATH", ""}, {"DESTUNCPATH", ""}, {"DESTRELATIVEPATH", ""}}));
         UploadManager manager(nullptr);
         manager.startUpload(QStringLiteral("up0"));
-        QVERIFY(QTest::qWaitFor([&] { return manager.taskCount() == 0; }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return manager.taskCount() == 0; }, kComesWithinMs));
         QCOMPARE(bed.value("up0", "STATUS").toInt(), 6);
         const QJsonObject saved = t.m_standIn.record("resources", QStringLiteral("res-up0"));
         QCOMPARE(saved.value("name").toString(), QStringLiteral("空白说明"));
@@ -741,7 +742,7 @@ void TestStandinContract::damagedLibraryIsKept()
 
     QProcess standIn;
     standIn.start(QStringLiteral(STANDIN_PLATFORM_PATH), {QStringLiteral("--data"), data.path(), QStringLiteral("--until-eof")});
-    QVERIFY(standIn.waitForStarted(10000));
+    QVERIFY(standIn.waitForStarted(kComesWithinMs));
     standIn.closeWriteChannel(); // a platform that did start ends again at once
     QVERIFY(standIn.waitForFinished(180000));
     const QString message = QString::fromUtf8(standIn.readAllStandardError());
@@ -790,7 +791,7 @@ void TestStandinContract::assetLibrary()
     SResFolderListAry unused;
     folders.LoadChildFolderByParentID(unused, 0, QStringLiteral("LIBRARY_PUBLIC_DOMAIN_"), QStringLiteral("公共空间"),
                                       loginUser->userId, loginUser->tenantId, true);
-    QTRY_COMPARE_WITH_TIMEOUT(children, (QStringList{"asset-main", "asset-archive"}), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(children, (QStringList{"asset-main", "asset-archive"}), kComesWithinMs);
 
     QCOMPARE(idsOf(list(4, QStringLiteral("asset-main"), QString(), true)), (QStringList{"asset-history", "res-asset-notes"}));
     // The production library's listing leaves the asset library out.
@@ -799,7 +800,7 @@ void TestStandinContract::assetLibrary()
     QSignalSpy moved(sharedWebNet, &WebNet::moveResResultSig);
     m_model->moveResource(QJsonObject{{"folderId", "asset-archive"}, {"resourceList", QJsonArray{"res-asset-notes"}},
                                       {"resourceInfoList", QJsonArray{QJsonObject{{"id", "res-asset-notes"}}}}});
-    QVERIFY(moved.wait(20000));
+    QVERIFY(moved.wait(kComesWithinMs));
     QCOMPARE(moved.last().first().toJsonObject().value("success").toBool(), true);
     QCOMPARE(idsOf(list(4, QStringLiteral("asset-archive"), QString(), true)), QStringList{"res-asset-notes"});
     QCOMPARE(assets.record("resources", QStringLiteral("res-asset-notes")).value("folderId").toString(),

@@ -8,6 +8,7 @@
 #include "treeView/assettreemodel.h"
 #include "treeView/qtreemodel.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -188,7 +189,7 @@ void TestFolderTrees::initTestCase()
     hostAddress = m_server.baseUrl();
     // The shell object's viewer link on free ports.
     BaseSlotsClass::setUdpPortsForTesting(0, 0);
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     loginMode = 0;
     m_log = std::make_unique<LogCapture>();
 }

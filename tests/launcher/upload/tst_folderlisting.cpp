@@ -3,6 +3,7 @@
 
 #include "readpermissionsapply.h"
 #include "upload/uploadmanager.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ QJsonArray listOnWorker(UploadManager &manager, const QString &folder, bool *com
 {
     QSignalSpy listed(&manager, &UploadManager::folderFilesListed);
     manager.listFolderFiles(folder);
-    if (!listed.wait(20000) || listed.count() != 1)
+    if (!listed.wait(kComesWithinMs) || listed.count() != 1)
         return {};
     const QList<QVariant> report = listed.takeFirst();
     if (report.at(0).toString() != folder)

@@ -9,6 +9,7 @@
 #include "upload/uploadthread.h"
 #include "tasklistcheck.h"
 #include "uploadtestbed.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +32,7 @@
 
 namespace {
 
-bool waitUntilIdle(UploadManager &manager, int timeoutMs = 20000)
+bool waitUntilIdle(UploadManager &manager, int timeoutMs = kComesWithinMs)
 {
     return QTest::qWaitFor([&] { return manager.taskCount() == 0; }, timeoutMs);
 }
@@ -200,7 +201,7 @@ void TestUploadManager::submissionBecomesRowsAndUploads()
     const QJsonObject body = QJsonDocument::fromJson(bed.server.requestsTo("/vun/api/app/appoinment").first().body).object();
     QCOMPARE(body.value("ticketList").toArray(),
              (QJsonArray{QJsonObject{{"fileId", "v"}, {"sizeReserved", video.size()}}}));
-    QVERIFY(QTest::qWaitFor([&] { return bed.value("v", "STATUS").toInt() == 6; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("v", "STATUS").toInt() == 6; }, kComesWithinMs));
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(bed.value("v", "DESTUNCPATH").toString(), QStringLiteral("\\\\storage\\media\\2026"));
     QCOMPARE(bed.value("a1", "STATUS").toInt(), 6);
@@ -339,7 +340,7 @@ void TestUploadManager::reservationOncePerAttempt()
         return log.count(QStringLiteral("ReadFolderPathFinished taskIds:")) == reservations.size()
                && bed.platform.registrations().size() >= ids.size() && manager.taskCount() == 0
                && log.contains(QStringLiteral("loopWaitSubmitTask list isEmpty mTimer stop"));
-    }, 30000));
+    }, kComesWithinMs));
     QMap<QString, int> reserved;
     {
         QMutexLocker locker(&mutex);
@@ -415,7 +416,7 @@ void TestUploadManager::parkedSubmissionsFollowInOrder()
     manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("p1", bed.makeFile("p1.mp4", "1"))}}});
     manager.submitUploadTaskToWait(QJsonObject{{"uploadTaskList", QJsonArray{item("p2", bed.makeFile("p2.mp4", "2"))}}});
     QCOMPARE(bed.rowCount(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(bed.server.requestsTo("/vun/api/app/appoinment").size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(bed.server.requestsTo("/vun/api/app/appoinment").size(), 3, kComesWithinMs);
     QStringList order;
     for (const FakePlatformServer::Request &r : bed.server.requestsTo("/vun/api/app/appoinment"))
         order << QJsonDocument::fromJson(r.body).object().value("ticketList").toArray().first().toObject()
@@ -462,7 +463,7 @@ void TestUploadManager::limitWaitsAndStartsNext()
     QVERIFY(QTest::qWaitFor([&] {
         return bed.value("A", "STATUS").toInt() == 6 && bed.value("B", "STATUS").toInt() == 6
                && bed.value("C", "STATUS").toInt() == 6;
-    }, 20000));
+    }, kComesWithinMs));
     QVERIFY(waitUntilIdle(manager));
 }
 
@@ -490,7 +491,7 @@ void TestUploadManager::refreshPendingUntilFocus()
     QTRY_COMPARE(bed.value("A", "STATUS").toInt(), 4);
     manager.startUpload("B"); // no slot: stays in the list, waiting
     manager.pauseUpload("B");
-    QVERIFY(QTest::qWaitFor([&] { return bed.value("A", "STATUS").toInt() == 6 && manager.taskCount() == 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("A", "STATUS").toInt() == 6 && manager.taskCount() == 1; }, kComesWithinMs));
     QCOMPARE(manager.getRunningTaskCount(), 0);
     // The window was not active and the list was full: the list refresh waits for the focus,
     // the counts do not (a count left behind would show tasks that are gone).
@@ -645,7 +646,7 @@ void TestUploadManager::outageRetriesSpreadAndResume()
     QVERIFY(QTest::qWaitFor([&] {
         QMutexLocker locker(&mutex);
         return attempts.size() >= 10 && manager.taskCount() == 0;
-    }, 30000));
+    }, kComesWithinMs));
     for (const QString id : {"a", "b"}) {
         QCOMPARE(bed.value(id, "STATUS").toInt(), 1);
         QVERIFY2(bed.value(id, "ERRORDESC").toString().startsWith(reason),
@@ -671,14 +672,14 @@ void TestUploadManager::outageRetriesSpreadAndResume()
     // While the platform stays down it is asked now and then whether it answers; no file is
     // sent meanwhile, and nothing more is told.
     const int toasts = log.count(QStringLiteral("UploadManager toast: \"文件"));
-    QVERIFY(QTest::qWaitFor([&] { return bed.server.requestsTo("/api/survivalNotice").size() >= 2; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return bed.server.requestsTo("/api/survivalNotice").size() >= 2; }, kComesWithinMs));
     {
         QMutexLocker locker(&mutex);
         QCOMPARE(attempts.size(), 10);
     }
     down = false;
     QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 6 && bed.value("b", "STATUS").toInt() == 6; },
-                            20000));
+                            kComesWithinMs));
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(log.count(QStringLiteral("UploadManager toast: \"文件")), toasts);
     QCOMPARE(bed.platform.assembled("b"), QByteArray("defg"));
@@ -703,7 +704,7 @@ void TestUploadManager::outageSaysSoAtOnce()
     manager.startUpload("a,b");
     // Both have failed once and wait for their first restart.
     QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 1 && bed.value("b", "STATUS").toInt() == 1; },
-                            30000));
+                            kComesWithinMs));
     QCOMPARE(log.count(QStringLiteral("UploadManager toast: \"文件")), 1);
     QVERIFY(log.contains(QStringLiteral(".mp4上传失败:平台无应答,请检查网络,平台恢复后将自动继续上传")));
 }
@@ -742,17 +743,17 @@ void TestUploadManager::silentTaskDoesNotHoldAnOutage()
     const QString silentStarts = QStringLiteral("UploadManager start id: \"s\"");
     UploadManager manager(nullptr);
     manager.startUpload("s");
-    QVERIFY(QTest::qWaitFor([&] { return bed.value("s", "STATUS").toInt() == 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("s", "STATUS").toInt() == 1; }, kComesWithinMs));
     QCOMPARE(bed.value("s", "ERRORDESC").toString(), QStringLiteral("上传长时间无进展"));
     QCOMPARE(log.count(silentStarts), 1);
 
     down = true;
     manager.startUpload("a");
-    QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 1; }, kComesWithinMs));
     QVERIFY2(bed.value("a", "ERRORDESC").toString().startsWith(QStringLiteral("平台无应答")),
              qPrintable(bed.value("a", "ERRORDESC").toString()));
     down = false;
-    QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 6; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 6; }, kComesWithinMs));
     QCOMPARE(bed.platform.assembled("a"), QByteArray("abc"));
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(bed.value("s", "STATUS").toInt(), 1);
@@ -790,12 +791,12 @@ void TestUploadManager::platformAskedOncePerPeriod()
         PlatformOutage downloads(&WebNet::askPlatform,
                                  {[](const QStringList &ids) { return ids; }, [](const QStringList &) {}});
         manager.startUpload("a");
-        QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 1 && manager.taskCount() == 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return bed.value("a", "STATUS").toInt() == 1 && manager.taskCount() == 0; }, kComesWithinMs));
         downloads.note("d1");
         QVERIFY(QTest::qWaitFor([&] {
             QMutexLocker locker(&mutex);
             return asked.size() >= 6;
-        }, 20000));
+        }, kComesWithinMs));
     }
     QMutexLocker locker(&mutex);
     // Five periods between the first question and the sixth; asked by each queue, they would
@@ -855,14 +856,14 @@ void TestUploadManager::usersOwnTryIsTold()
                && manager.taskCount() == 0;
     };
     manager.startUpload("o1");
-    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(1), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(1), kComesWithinMs);
     QTRY_COMPARE(log.count(told), 1);
     manager.startUpload("o1", true);
-    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(2), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(2), kComesWithinMs);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 2, kComesWithinMs);
     manager.retry();
-    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(3), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(triesEnded(3), kComesWithinMs);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(told), 3, kComesWithinMs);
     QVERIFY(!log.contains(QStringLiteral("the platform answers again")));
     QVERIFY(waitUntilIdle(manager));
 }
@@ -931,7 +932,7 @@ void TestUploadManager::tokenThatDidNotCome()
     const auto failedWithReason = [&](const char *id) {
         return bed.value(id, "STATUS").toInt() == 1 && bed.value(id, "ERRORDESC").toString() == reason;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(failedWithReason("a") && failedWithReason("b") && manager.taskCount() == 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(failedWithReason("a") && failedWithReason("b") && manager.taskCount() == 0, kComesWithinMs);
     QTRY_COMPARE(log.count(QStringLiteral("UploadManager toast: \"") + reason), 1);
     const QJsonArray rows = manager.loadUploadingList("").value("list").toArray();
     QCOMPARE(rows.size(), 2);
@@ -939,14 +940,14 @@ void TestUploadManager::tokenThatDidNotCome()
     if (waits) {
         // Whether the platform answers is asked each period; while it answers all but the token,
         // the token is asked for again, and the same failure is told no more.
-        QTRY_VERIFY_WITH_TIMEOUT(bed.server.requestsTo("/api/survivalNotice").size() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bed.server.requestsTo("/api/survivalNotice").size() >= 2, kComesWithinMs);
         if (status != 0)
-            QTRY_VERIFY_WITH_TIMEOUT(bed.server.requestsTo(kUploadTokenPath).size() >= 3, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(bed.server.requestsTo(kUploadTokenPath).size() >= 3, kComesWithinMs);
     }
     QCOMPARE(bed.server.requestsTo("/plupload/plupload/addFile").size(), 0);
     issued = true;
     if (waits) {
-        QTRY_VERIFY_WITH_TIMEOUT(bed.value("a", "STATUS").toInt() == 6 && bed.value("b", "STATUS").toInt() == 6, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(bed.value("a", "STATUS").toInt() == 6 && bed.value("b", "STATUS").toInt() == 6, kComesWithinMs);
         QCOMPARE(bed.platform.assembled("a"), QByteArray("abc"));
         QCOMPARE(bed.platform.assembled("b"), QByteArray("defg"));
         QCOMPARE(log.count(QStringLiteral("UploadManager toast: \"") + reason), 1);
@@ -955,7 +956,7 @@ void TestUploadManager::tokenThatDidNotCome()
         // the other keeps its reason.
         const int asked = bed.server.requestsTo(kUploadTokenPath).size();
         manager.startUpload("a", true);
-        QTRY_VERIFY_WITH_TIMEOUT(bed.value("a", "STATUS").toInt() == 6, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(bed.value("a", "STATUS").toInt() == 6, kComesWithinMs);
         QCOMPARE(bed.server.requestsTo(kUploadTokenPath).size(), asked + 1);
         QVERIFY(failedWithReason("b"));
         QCOMPARE(bed.server.requestsTo("/api/survivalNotice").size(), 0);
@@ -979,7 +980,7 @@ void TestUploadManager::loginResetsInterruptedTasks()
     QCOMPARE(manager.finishedCount(), 1L);
     QCOMPARE(manager.runningCount(), 2L);
     QVERIFY(QTest::qWaitFor([&] { return bed.value("u", "STATUS").toInt() == 6 && bed.value("m", "STATUS").toInt() == 6; },
-                            20000));
+                            kComesWithinMs));
     QVERIFY(waitUntilIdle(manager));
     QCOMPARE(bed.value("other", "STATUS").toInt(), 4);
 }
@@ -1010,11 +1011,11 @@ void TestUploadManager::anotherUsersRowsAreLeftAlone()
     QCOMPARE(manager.finishedCount(), 1L);
     QVERIFY(QTest::qWaitFor([&] {
         return bed.value("b-wait", "STATUS").toInt() == 6 && bed.value("b-next", "STATUS").toInt() == 6;
-    }, 20000));
+    }, kComesWithinMs));
     QVERIFY(waitUntilIdle(manager));
     manager.retry();
     manager.startUpload("a-wait,a-fail", true);
-    QVERIFY(QTest::qWaitFor([&] { return bed.value("b-fail", "STATUS").toInt() == 6; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("b-fail", "STATUS").toInt() == 6; }, kComesWithinMs));
     QVERIFY(waitUntilIdle(manager));
     manager.clearUploadTaskByStatus("6", "");
 
@@ -1318,7 +1319,7 @@ void TestUploadManager::ingestJobWhoseReservationFails()
     QVERIFY2(bed.value("TASK1", "ERRORDESC").toString().startsWith(QStringLiteral("预约空间失败:平台无应答")),
              qPrintable(bed.value("TASK1", "ERRORDESC").toString()));
     QVERIFY(bed.server.start(port));
-    QVERIFY(QTest::qWaitFor([&] { return bed.value("TASK1", "STATUS").toInt() == 6; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return bed.value("TASK1", "STATUS").toInt() == 6; }, kComesWithinMs));
     QCOMPARE(bed.platform.assembled("TASK1"), QByteArray("video"));
     QSqlQuery q(bed.raw);
     QVERIFY(q.exec("select count(*) from TSK_UPLOAD where PARENTID='TASK1' and STATUS=6"));
@@ -1450,12 +1451,12 @@ void TestUploadManager::failedIngestJobFinishes()
     }
     QCOMPARE(audio.size(), 2);
     if (fault == QLatin1String("away")) {
-        QVERIFY(QTest::qWaitFor([&] { return cutReached.load(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return cutReached.load(); }, kComesWithinMs));
         bed.server.stop();
     }
     // The restarts are used up: the job has failed, and each attempt was told.
     QVERIFY(QTest::qWaitFor([&] { return bed.value("TASK1", "STATUS").toInt() == 1 && manager->taskCount() == 0; },
-                            30000));
+                            kComesWithinMs));
     const QString reason = bed.value("TASK1", "ERRORDESC").toString();
     if (fault == QLatin1String("500"))
         QCOMPARE(reason, QStringLiteral("平台处理请求时出错(HTTP 500),请稍后重试"));
@@ -1482,7 +1483,7 @@ void TestUploadManager::failedIngestJobFinishes()
     } else {
         QVERIFY(bed.server.start(port));
     }
-    QVERIFY2(QTest::qWaitFor([&] { return bed.value("TASK1", "STATUS").toInt() == 6; }, 30000),
+    QVERIFY2(QTest::qWaitFor([&] { return bed.value("TASK1", "STATUS").toInt() == 6; }, kComesWithinMs),
              qPrintable(bed.value("TASK1", "ERRORDESC").toString()));
     QVERIFY(waitUntilIdle(*manager));
     QCOMPARE(closer.text, QString());

@@ -8,6 +8,7 @@
 #include "platformoutage.h"
 #include "upload/uploadmanager.h"
 #include "uploadtestbed.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QProcess>
@@ -50,8 +51,8 @@ void TestUploadResume::killedUploadResumes()
             first.kill(); // SIGKILL, while the fifth chunk is still unanswered
     });
     first.start(probe, args);
-    QVERIFY(first.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 60000));
+    QVERIFY(first.waitForStarted(kComesWithinMs));
+    QVERIFY(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, kComesWithinMs));
     QCOMPARE(first.exitStatus(), QProcess::CrashExit);
     const QList<int> before = bed.platform.chunkOrder("t1");
     QCOMPARE(before.size(), 5);
@@ -59,8 +60,8 @@ void TestUploadResume::killedUploadResumes()
 
     QProcess second;
     second.start(probe, args);
-    QVERIFY(second.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    QVERIFY(second.waitForStarted(kComesWithinMs));
+    QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, kComesWithinMs));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 
@@ -87,7 +88,7 @@ int startImport(QProcess &child, UploadTestBed &bed, const QString &folder, int 
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/upload_probe"),
                 {bed.tree.databasePath(), bed.server.baseUrl(), QString::fromLatin1(UploadTestBed::kToken),
                  QStringLiteral("import"), folder});
-    if (!child.waitForStarted())
+    if (!child.waitForStarted(kComesWithinMs))
         return -1;
     int submitted = -1;
     const bool done = QTest::qWaitFor(
@@ -101,7 +102,7 @@ int startImport(QProcess &child, UploadTestBed &bed, const QString &folder, int 
             }
             return submitted >= 0 || child.state() == QProcess::NotRunning;
         },
-        60000);
+        kComesWithinMs);
     return done ? submitted : -1;
 }
 
@@ -151,8 +152,8 @@ void TestUploadResume::killedImportKeepsWrittenRows()
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/upload_probe"),
                 {bed.tree.databasePath(), bed.server.baseUrl(), QString::fromLatin1(UploadTestBed::kToken),
                  QStringLiteral("import"), folder});
-    QVERIFY(child.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return waitingRows(bed.raw) > 0; }, 30000));
+    QVERIFY(child.waitForStarted(kComesWithinMs));
+    QVERIFY(QTest::qWaitFor([&] { return waitingRows(bed.raw) > 0; }, kComesWithinMs));
     {
         QSqlQuery insert(second);
         QVERIFY2(insert.exec(QStringLiteral("insert into COM_SETTING(TENANTID,USERID,CONTENT,UPDATE_TIME) "
@@ -173,9 +174,9 @@ void TestUploadResume::killedImportKeepsWrittenRows()
             }
             return submitted >= 0;
         },
-        60000));
+        kComesWithinMs));
     child.kill();
-    QVERIFY(child.waitForFinished(10000));
+    QVERIFY(child.waitForFinished(kComesWithinMs));
     QCOMPARE(submitted, 1000);
     QCOMPARE(waitingRows(bed.raw), 1000);
     QSqlQuery q(bed.raw);
@@ -199,7 +200,7 @@ void TestUploadResume::killAfterSubmissionKeepsAndUploadsEveryFile()
     QProcess child;
     const int submitted = startImport(child, bed, folder);
     child.kill();
-    QVERIFY(child.waitForFinished(10000));
+    QVERIFY(child.waitForFinished(kComesWithinMs));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QCOMPARE(submitted, 61);
     QCOMPARE(waitingRows(bed.raw), 61);
@@ -215,7 +216,7 @@ void TestUploadResume::killAfterSubmissionKeepsAndUploadsEveryFile()
     next.setProcessEnvironment(environment);
     next.start(QCoreApplication::applicationDirPath() + QStringLiteral("/upload_probe"),
                {bed.tree.databasePath(), bed.server.baseUrl(), QString::fromLatin1(UploadTestBed::kToken)});
-    QVERIFY(next.waitForStarted());
+    QVERIFY(next.waitForStarted(kComesWithinMs));
     QVERIFY(QTest::qWaitFor([&] { return next.state() == QProcess::NotRunning; }, 120000));
     QCOMPARE(next.exitStatus(), QProcess::NormalExit);
     QCOMPARE(next.exitCode(), 0);
@@ -286,7 +287,7 @@ void TestUploadResume::platformWaitOutlivesRestart()
         UploadManager before(nullptr);
         before.init();
         QVERIFY(QTest::qWaitFor([&] { return bed.value("w1", "STATUS").toInt() == 1 && before.taskCount() == 0; },
-                                20000));
+                                kComesWithinMs));
         QCOMPARE(bed.value("w1", "ERRORDESC").toString(), QStringLiteral("平台暂不可用(HTTP 503)") + promise);
         before.logout();
     }
@@ -296,13 +297,13 @@ void TestUploadResume::platformWaitOutlivesRestart()
     UploadManager after(nullptr);
     const int asked = bed.server.requestsTo(probe).size();
     after.init();
-    QVERIFY2(QTest::qWaitFor([&] { return bed.server.requestsTo(probe).size() > asked; }, 5000),
+    QVERIFY2(QTest::qWaitFor([&] { return bed.server.requestsTo(probe).size() > asked; }, kComesWithinMs),
              "the file does not wait: the platform is never asked whether it answers");
     QCOMPARE(bed.value("w1", "STATUS").toInt(), 1);
     // The platform is back: the file goes on and is registered once, with the file's bytes.
     away = false;
     QVERIFY(QTest::qWaitFor([&] { return bed.value("w1", "STATUS").toInt() == 6 && after.taskCount() == 0; },
-                            20000));
+                            kComesWithinMs));
     QVERIFY(bed.platform.assembled("w1") == data);
     QCOMPARE(bed.platform.registrations().size(), 1);
     // The files started with it would have been started in the same turn.

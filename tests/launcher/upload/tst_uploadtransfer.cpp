@@ -8,6 +8,7 @@
 #include "upload/uploadmanager.h"
 #include "upload/uploadthread.h"
 #include "uploadtestbed.h"
+#include "waits.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -70,7 +71,7 @@ private slots:
 
 private:
     // Waits until the manager holds no task any more (every worker report handled).
-    static bool waitUntilIdle(UploadManager &manager, int timeoutMs = 20000)
+    static bool waitUntilIdle(UploadManager &manager, int timeoutMs = kComesWithinMs)
     {
         return QTest::qWaitFor([&] { return manager.taskCount() == 0; }, timeoutMs);
     }

@@ -2,6 +2,7 @@
 #include "global.h"
 #include "logcapture.h"
 #include "networkhelper.h"
+#include "waits.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -111,7 +112,7 @@ bool TestNetworkHelper::markerCompleted(int replyDelayMs)
     m_server.routeReply("GET", "/marker", reply);
     send("GET", "/marker", QString(), 30000, &marker);
     const auto isMarker = [](const Completion &c) { return c.context == static_cast<void *>(&marker); };
-    if (!QTest::qWaitFor([&] { return std::any_of(g_completions.cbegin(), g_completions.cend(), isMarker); }, 30000))
+    if (!QTest::qWaitFor([&] { return std::any_of(g_completions.cbegin(), g_completions.cend(), isMarker); }, kComesWithinMs))
         return false;
     return isMarker(g_completions.last()) && g_completions.last().status == int(HttpReplyFinished);
 }
@@ -154,7 +155,7 @@ void TestNetworkHelper::headers()
     source = sourceSetting;
     zebIgnoreHeader = zebSetting;
     m_server.routeJson("*", "/h", "{}");
-    send(verb, "/h", body, 5000);
+    send(verb, "/h", body, kComesWithinMs);
     QTRY_COMPARE(g_completions.size(), 1);
     QCOMPARE(g_completions.first().status, int(HttpReplyFinished));
 
@@ -174,7 +175,7 @@ void TestNetworkHelper::headers()
 void TestNetworkHelper::urlIsParsedTolerantly()
 {
     m_server.routeJson("GET", "/a b/c", "{}");
-    send("GET", "/a b/c?name=x y&path=%2Fkept", QString(), 5000);
+    send("GET", "/a b/c?name=x y&path=%2Fkept", QString(), kComesWithinMs);
     QTRY_COMPARE(g_completions.size(), 1);
     const FakePlatformServer::Request request = m_server.requests().first();
     QCOMPARE(request.rawTarget, QByteArray("/a%20b/c?name=x%20y&path=%2Fkept"));
@@ -211,7 +212,9 @@ void TestNetworkHelper::completion()
     m_server.routeReply("*", "/c", reply);
 
     int context = 7;
-    send("POST", "/c", "{}", 300, &context, &m_owner);
+    // Only the platform that never answers is given up on soon; an answer keeps the long
+    // time-out, so that an answer a busy machine hands over late is still that answer.
+    send("POST", "/c", "{}", stall ? 300 : kComesWithinMs, &context, &m_owner);
     QTRY_COMPARE(g_completions.size(), 1);
     const Completion c = g_completions.first();
     QCOMPARE(c.status, expectedStatus);
@@ -223,7 +226,8 @@ void TestNetworkHelper::completion()
         QCOMPARE(c.httpStatus, httpStatus);
         QCOMPARE(c.body, body); // an error body can still be read in the callback
     }
-    // One completion only, also past its time-out.
+    // One completion only: past the time-out of the one that got no answer, and after the
+    // answer of the others.
     QVERIFY(markerCompleted(600));
     QCOMPARE(g_completions.size(), 2);
 }
@@ -257,7 +261,7 @@ void TestNetworkHelper::timeoutClosesTheConnection()
     QSignalSpy closed(peer.data(), &QTcpSocket::disconnected);
     QTRY_COMPARE(g_completions.size(), 1);
     QCOMPARE(g_completions.first().status, int(HttpTimedOut));
-    QVERIFY(closed.count() > 0 || closed.wait(3000));
+    QVERIFY(closed.count() > 0 || closed.wait(kComesWithinMs));
 }
 
 void TestNetworkHelper::ownerGoneDropsTheReply()
@@ -285,7 +289,7 @@ void TestNetworkHelper::nullCallbackStillSends()
 {
     m_server.routeJson("*", "/n", "{}");
     NetworkHelper::requestPostJson(MOVE_RESOURCE, m_server.baseUrl() + "/n", "{\"x\":1}", nullptr, nullptr, nullptr,
-                                   5000);
+                                   kComesWithinMs);
     QTRY_COMPARE(m_server.requestCount(), 1);
     QCOMPARE(m_server.requests().first().body, QByteArray("{\"x\":1}"));
 }

@@ -5,6 +5,7 @@
 #include "queuedmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QNetworkRequest>
 #include <QTimer>
@@ -50,7 +51,7 @@ void TestWebNet::initTestCase()
 {
     QVERIFY(m_server.start());
     hostAddress = m_server.baseUrl();
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
 }
 
 void TestWebNet::init()
@@ -101,8 +102,8 @@ void TestWebNet::asynchronousRequestHeaders()
     m_server.routeJson("*", "/space", R"({"storageList":[{"usedSpace":1,"totalSpace":2}]})");
     WebNet web;
     QSignalSpy done(&web, &WebNet::GetFolderSpaceFinished);
-    web.startRequest(GET_FOLDER_SPACE, verb, WebNet::platformUrl("%1/space"), "{\"k\":1}", nullptr, 5000);
-    QVERIFY(done.wait());
+    web.startRequest(GET_FOLDER_SPACE, verb, WebNet::platformUrl("%1/space"), "{\"k\":1}", nullptr, kComesWithinMs);
+    QVERIFY(done.wait(kComesWithinMs));
     const FakePlatformServer::Request request = m_server.requests().first();
     QCOMPARE(request.method, method);
     QCOMPARE(request.header("zebingore"), QByteArray("Z9"));
@@ -143,7 +144,8 @@ void TestWebNet::synchronousRequest()
     WebNet web;
     LogCapture log;
     const QString text = web.runSyncRequest(verb, WebNet::platformRequest(url("/sync"), jsonContentType),
-                                            verb == "POST" ? QByteArray("{}") : QByteArray(), 300, "sync replystr:");
+                                            verb == "POST" ? QByteArray("{}") : QByteArray(),
+                                            stall ? 300 : kComesWithinMs, "sync replystr:");
     QCOMPARE(text, expected);
     QVERIFY(log.contains("sync replystr:"));
     const FakePlatformServer::Request request = m_server.requests().first();
@@ -205,13 +207,13 @@ void TestWebNet::blockingRequestWaitsForItsOwnReply()
     QSignalSpy space(&web, &WebNet::GetFolderSpaceFinished);
     QStringList order;
     QTimer::singleShot(50, &web, [&] {
-        web.startRequest(GET_FOLDER_SPACE, WebNet::Verb::Get, url("/space"), QString(), nullptr, 5000);
+        web.startRequest(GET_FOLDER_SPACE, WebNet::Verb::Get, url("/space"), QString(), nullptr, kComesWithinMs);
         web.runBlockingRequest(GET_UPLOAD_TOKEN, WebNet::Verb::Get,
-                               url("/resourceconfigservice/api/resource/file/getSuperUploadToken"), QString(), 5000);
+                               url("/resourceconfigservice/api/resource/file/getSuperUploadToken"), QString(), kComesWithinMs);
         order << QStringLiteral("inner:") + strUploadToken;
     });
     web.runBlockingRequest(LOAD_SYSTEM_TYPE, WebNet::Verb::Get, url("/resourceconfigservice/api/system/1"), QString(),
-                           5000);
+                           kComesWithinMs);
     order << QStringLiteral("outer:%1").arg(systemType);
 
     QCOMPARE(order, QStringList({"inner:T1", "outer:2"}));
@@ -230,7 +232,7 @@ void TestWebNet::blockingRequestTimesOut()
     QSignalSpy loopFinished(&web, &WebNet::Loopfinished);
     WebNet::setTimeoutCapForTesting(200);
     web.runBlockingRequest(LOAD_SYSTEM_TYPE, WebNet::Verb::Get, url("/never"), QString(), 10000);
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QCOMPARE(systemType, 5); // kept
     QCOMPARE(loopFinished.count(), 1);
     QCOMPARE(log.count("WebNet loadSystemType http fail"), 1);
@@ -246,14 +248,14 @@ void TestWebNet::blockingRequestSurvivesTheEndOfItsInstance()
 
     auto *web = new WebNet;
     QTimer::singleShot(50, [web] { delete web; }); // restart while the request waits
-    web->runBlockingRequest(GET_UPLOAD_TOKEN, WebNet::Verb::Get, url("/token"), QString(), 5000);
+    web->runBlockingRequest(GET_UPLOAD_TOKEN, WebNet::Verb::Get, url("/token"), QString(), kComesWithinMs);
     // A later request, answered later still: the late token reply has been written before it.
     FakePlatformServer::Reply later;
     later.body = "7";
     later.delayMs = 600;
     m_server.routeReply("GET", "/marker", later);
     WebNet marker;
-    marker.runBlockingRequest(LOAD_SYSTEM_TYPE, WebNet::Verb::Get, url("/marker"), QString(), 10000);
+    marker.runBlockingRequest(LOAD_SYSTEM_TYPE, WebNet::Verb::Get, url("/marker"), QString(), kComesWithinMs);
     QCOMPARE(systemType, 7);
     QCOMPARE(strUploadToken, QStringLiteral("kept"));
 }
@@ -383,7 +385,7 @@ void TestWebNet::failedCompletion()
     WebNet web;
     SignalRecorder recorder(&web);
     LogCapture log;
-    WebNet::setTimeoutCapForTesting(timeout ? 150 : 3000);
+    WebNet::setTimeoutCapForTesting(timeout ? 150 : 0);
     web.startRequest(HttpAction(kind), WebNet::Verb::PostJson, url("/fail"), "{}", new QVariant(context), 60000);
     // Wait for what the row expects; an error reply is complete once NetworkHelper has logged it.
     const QJsonObject expected = parseJson(expectedSignals).toObject();
@@ -398,8 +400,8 @@ void TestWebNet::failedCompletion()
             }
             return (timeout || log.contains("found error")) && recorder.count() >= expectedCount;
         },
-        10000);
-    WebNet::setTimeoutCapForTesting(3000);
+        kComesWithinMs);
+    WebNet::setTimeoutCapForTesting(0);
     QVERIFY(completed);
     QVERIFY(runQueuedBefore(&web)); // nothing more may follow
 
@@ -425,7 +427,7 @@ void TestWebNet::succeededCompletionLines()
     WebNet web;
     SignalRecorder recorder(&web);
     LogCapture log;
-    web.startRequest(HttpAction(kind), WebNet::Verb::PostJson, url("/ok"), "{}", new QVariant(QString("id")), 5000);
+    web.startRequest(HttpAction(kind), WebNet::Verb::PostJson, url("/ok"), "{}", new QVariant(QString("id")), kComesWithinMs);
     QVERIFY(log.waitFor(line));
     QCOMPARE(recorder.count(), 1);
 }
@@ -442,7 +444,7 @@ void TestWebNet::replyAfterTheInstanceIsGoneIsDropped()
     SResData data;
     data.list = &list;
     LogCapture log;
-    web->startRequest(RES_SEARCH, WebNet::Verb::PostJson, url("/search"), "{}", new QVariant(QVariant::fromValue(data)), 5000);
+    web->startRequest(RES_SEARCH, WebNet::Verb::PostJson, url("/search"), "{}", new QVariant(QVariant::fromValue(data)), kComesWithinMs);
     QTRY_COMPARE(m_server.requestCount(), 1);
     delete web;
     QVERIFY(log.contains("request dropped, its WebNet is gone"));
@@ -454,8 +456,8 @@ void TestWebNet::replyAfterTheInstanceIsGoneIsDropped()
     SResData markerData;
     markerData.list = &markerList;
     marker.startRequest(RES_SEARCH, WebNet::Verb::PostJson, url("/marker"), "{}",
-                        new QVariant(QVariant::fromValue(markerData)), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(markerList.size(), 1, 10000);
+                        new QVariant(QVariant::fromValue(markerData)), kComesWithinMs);
+    QTRY_COMPARE_WITH_TIMEOUT(markerList.size(), 1, kComesWithinMs);
     QVERIFY(list.isEmpty());
     clearResInfoList(markerList);
 }
@@ -473,10 +475,13 @@ void TestWebNet::eachInstanceHearsItsOwnReplies()
     WebNet second;
     QSignalSpy firstSpace(&first, &WebNet::GetFolderSpaceFinished);
     QSignalSpy secondSpace(&second, &WebNet::GetFolderSpaceFinished);
-    first.startRequest(GET_FOLDER_SPACE, WebNet::Verb::Get, url("/space/3"), QString(), nullptr, 5000);
-    second.startRequest(GET_FOLDER_SPACE, WebNet::Verb::Get, url("/space/1"), QString(), nullptr, 5000);
-    first.startRequest(GET_FOLDER_SPACE, WebNet::Verb::Get, url("/space/2"), QString(), nullptr, 5000);
-    QTRY_COMPARE(firstSpace.count(), 2);
+    first.startRequest(GET_FOLDER_SPACE, WebNet::Verb::Get, url("/space/3"), QString(), nullptr, kComesWithinMs);
+    second.startRequest(GET_FOLDER_SPACE, WebNet::Verb::Get, url("/space/1"), QString(), nullptr, kComesWithinMs);
+    first.startRequest(GET_FOLDER_SPACE, WebNet::Verb::Get, url("/space/2"), QString(), nullptr, kComesWithinMs);
+    // The three answers come in any order on a busy machine: all of them have come once the
+    // two instances together heard three.
+    QTRY_COMPARE(firstSpace.count() + secondSpace.count(), 3);
+    QCOMPARE(firstSpace.count(), 2);
     QCOMPARE(secondSpace.count(), 1);
     QCOMPARE(secondSpace.first().first().toDouble(), 1.0);
     QList<double> firstValues{firstSpace.at(0).first().toDouble(), firstSpace.at(1).first().toDouble()};

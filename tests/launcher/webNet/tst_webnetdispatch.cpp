@@ -5,6 +5,7 @@
 #include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QFile>
 #include <memory>
@@ -133,7 +134,7 @@ void TestWebNetDispatch::deliver(WebNet &web, int kind, const QByteArray &reply,
                      new QVariant(context), 5000);
     // NetworkHelper logs the status right before it runs the completion; once control is back
     // in the event loop the dispatch is done.
-    QVERIFY(QTest::qWaitFor([&] { return m_logCapture->countFrom("networkhelper.cpp") > 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_logCapture->countFrom("networkhelper.cpp") > 0; }, kComesWithinMs));
 }
 
 void TestWebNetDispatch::kinds_data()
@@ -505,7 +506,7 @@ void TestWebNetDispatch::folderEnumeration()
         QCOMPARE(m_server.requestsTo("/resourcemanagerservice/api/search").size(), 0);
         return;
     }
-    QVERIFY(nextPageDone.wait());
+    QVERIFY(nextPageDone.wait(kComesWithinMs));
     QCOMPARE(m_server.requestsTo("/resourcemanagerservice/api/search").size(), 1);
     const QJsonObject body = QJsonDocument::fromJson(m_server.requestsTo("/resourcemanagerservice/api/search")
                                                          .first()

@@ -8,6 +8,7 @@
 #include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QSet>
 #include <QtTest>
@@ -59,7 +60,7 @@ void TestWebNetFolders::initTestCase()
 {
     QVERIFY(m_server.start());
     hostAddress = m_server.baseUrl();
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     m_log = std::make_unique<LogCapture>();
     QVERIFY(sharedWebNet);
 }
@@ -134,7 +135,7 @@ void TestWebNetFolders::enumeration()
     // As the library starts a folder download.
     sharedWebNet->doSearchFolderResForDown(true, QStringLiteral("F&1"), QStringLiteral("素材"),
                                            QStringLiteral("/root/F&1"), QStringLiteral("下载/素材"), 0, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), pages, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), pages, kComesWithinMs);
     QCOMPARE(requestsBesideHeartbeat(*sharedWebNet, m_server), pages); // nothing further was asked for
     disconnect(connection);
     QCOMPARE(delivered.size(), pages);
@@ -192,7 +193,7 @@ void TestWebNetFolders::enumerationStopsAtAFailedPage()
     QSignalSpy pages(sharedWebNet, &WebNet::searchFolderResForDownRet);
     sharedWebNet->doSearchFolderResForDown(false, "F", "f", "/F", "f", 0, 1000);
     const bool failed = m_log->waitFor(line, 10000);
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QVERIFY(failed);
     WebNet beat;
     QCOMPARE(requestsBesideHeartbeat(beat, m_server), 2);
@@ -287,7 +288,7 @@ void TestWebNetFolders::asyncRequests()
     SignalRecorder recorder(&web);
     SResFolderListAry list;
     bool result = false;
-    WebNet::setTimeoutCapForTesting(answer.stall ? 200 : 3000);
+    WebNet::setTimeoutCapForTesting(answer.stall ? 200 : 0);
     if (call == "LoadChildFolderByParentID")
         result = web.LoadChildFolderByParentID(list, args[0].toInt(), args[1], args[2], args[3], args[4],
                                                args[5] == "true");
@@ -301,7 +302,7 @@ void TestWebNetFolders::asyncRequests()
         QVERIFY(m_log->waitFor(line, 10000));
     else
         QTRY_COMPARE(recorder.count(), 1);
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
 
     QVERIFY2(jsonMatches(recorder.emissions(), parseJson(signal)),
              qPrintable(QJsonDocument(recorder.emissions()).toJson()));
@@ -377,9 +378,9 @@ void TestWebNetFolders::syncRequests()
     m_server.routeReply("*", "/*", answer);
 
     WebNet web;
-    WebNet::setTimeoutCapForTesting(stall ? 200 : 3000);
+    WebNet::setTimeoutCapForTesting(stall ? 200 : 0);
     const QString text = call == "loadUserFolderList" ? web.loadUserFolderList() : web.loadResTreeByParentId(0, parentId);
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
 
     QCOMPARE(text, expected);
     QCOMPARE(m_server.requestCount(), 1);

@@ -7,6 +7,7 @@
 #include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QtTest>
 #include <memory>
@@ -63,7 +64,7 @@ void TestWebNetImageSearch::initTestCase()
 {
     QVERIFY(m_server.start());
     hostAddress = m_server.baseUrl();
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     m_log = std::make_unique<LogCapture>();
 }
 
@@ -259,27 +260,53 @@ void TestWebNetImageSearch::chainEndings()
     QFETCH(QByteArray, expected);
     QFETCH(QString, line);
 
-    m_server.routeJson("POST", kPicturePath, R"({"B":{"keyframe":{"B":[1]}},"A":{"keyframe":{"A":[2]}}})");
-    m_server.routeJson("POST", kFacePath, R"({"F2":{},"F1":{}})");
-    m_server.routeJson("POST", kFirstPointPath, R"({"F1":5})");
-    m_server.routeJson("POST", kSearchPath, R"({"itemList":[]})");
+    const QList<QPair<QString, QByteArray>> chain =
+        face ? QList<QPair<QString, QByteArray>>{{kFacePath, R"({"F2":{},"F1":{}})"},
+                                                 {kFirstPointPath, R"({"F1":5})"},
+                                                 {kSearchPath, R"({"itemList":[]})"}}
+             : QList<QPair<QString, QByteArray>>{
+                   {kPicturePath, R"({"B":{"keyframe":{"B":[1]}},"A":{"keyframe":{"A":[2]}}})"},
+                   {kSearchPath, R"({"itemList":[]})"}};
     FakePlatformServer::Reply failing;
     failing.body = failingReply;
     failing.stall = failingReply.isEmpty();
-    m_server.routeReply("POST", failingPath, failing);
+    // Only the request that gets no answer is given up on soon: the cap is set when the step
+    // before it arrives, before its answer starts the stalled one, so that a busy machine's slow
+    // answers to the steps before are not taken for time-outs.
+    int failingStep = -1;
+    for (int i = 0; i < chain.size(); ++i) {
+        if (chain.at(i).first == failingPath)
+            failingStep = i;
+    }
+    QVERIFY(failingStep >= 0);
+    for (int i = 0; i < chain.size(); ++i) {
+        if (i == failingStep) {
+            m_server.routeReply("POST", failingPath, failing);
+        } else if (i == failingStep - 1 && failing.stall) {
+            const QByteArray body = chain.at(i).second;
+            m_server.route("POST", chain.at(i).first, [body](const FakePlatformServer::Request &) {
+                WebNet::setTimeoutCapForTesting(200);
+                FakePlatformServer::Reply reply;
+                reply.body = body;
+                return reply;
+            });
+        } else {
+            m_server.routeJson("POST", chain.at(i).first, chain.at(i).second);
+        }
+    }
 
     WebNet web;
     SignalRecorder recorder(&web);
-    WebNet::setTimeoutCapForTesting(failing.stall ? 200 : 3000);
+    WebNet::setTimeoutCapForTesting(failing.stall && failingStep == 0 ? 200 : 0);
     if (face)
         web.faceSearchResource(QStringLiteral("UElD"), isAssetLib);
     else
         web.imageSearchResource(QStringLiteral("UElD"), isAssetLib);
     QTRY_COMPARE(m_server.requestCount(), requests);
     if (!line.isEmpty())
-        QVERIFY(m_log->waitFor(line, 10000));
-    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(expected), 10000);
-    WebNet::setTimeoutCapForTesting(3000);
+        QVERIFY(m_log->waitFor(line, kComesWithinMs));
+    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(expected), kComesWithinMs);
+    WebNet::setTimeoutCapForTesting(0);
 
     QCOMPARE(m_server.requestCount(), requests);
     QCOMPARE(QJsonValue(recorder.emissions()), parseJson(expected));

@@ -7,6 +7,7 @@
 #include "queuedmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -117,7 +118,7 @@ void TestWebNetListing::initTestCase()
 {
     QVERIFY(m_server.start());
     hostAddress = m_server.baseUrl();
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     m_log = std::make_unique<LogCapture>();
 }
 
@@ -452,7 +453,7 @@ void TestWebNetListing::shareLookups()
     answer.body = reply;
     answer.stall = stall;
     m_server.routeReply("POST", path, answer);
-    WebNet::setTimeoutCapForTesting(stall ? 200 : 3000);
+    WebNet::setTimeoutCapForTesting(stall ? 200 : 0);
 
     WebNet web;
     QString result;
@@ -461,7 +462,7 @@ void TestWebNetListing::shareLookups()
             QJsonDocument(web.getUserShareFolderIds(call.section(':', 1).toInt())).toJson(QJsonDocument::Compact));
     else
         result = web.getGroupShareResourceIds(call.section(':', 1));
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
 
     QCOMPARE(result, expected);
     QCOMPARE(m_server.requestCount(), 1);
@@ -502,7 +503,7 @@ void TestWebNetListing::linkListingEncodesValues()
     QSignalSpy finished(&web, &WebNet::LoadResFinished);
     QVERIFY(web.LoadResInfo(QString(), false, QString(), record, resInfoResultList, QString(), "全部", QString(), 1, 5));
     delete record;
-    QVERIFY(finished.wait());
+    QVERIFY(finished.wait(kComesWithinMs));
 
     const FakePlatformServer::Request request = m_server.requests().first();
     QCOMPARE(request.path, kLinkPath);
@@ -567,7 +568,7 @@ void TestWebNetListing::staleListingIsDropped()
     }
     QTRY_COMPARE(m_server.requestCount(), 2);
     // Both answers are in once each was delivered or dropped.
-    QTRY_VERIFY_WITH_TIMEOUT(pages.size() + m_log->count("stale listing reply dropped") == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pages.size() + m_log->count("stale listing reply dropped") == 2, kComesWithinMs);
     QCOMPARE(pages, delivered);
     QCOMPARE(resInfoResultList->first()->id, QStringLiteral("item-B"));
     if (delivered.size() == 1)
@@ -604,7 +605,7 @@ void TestWebNetListing::pageAskedForDuringAShareLookupWins()
     QTimer::singleShot(50, this, [&] { list(QStringLiteral("B"), 0); });
     list(QStringLiteral("u1_share"), 14);
     QTRY_COMPARE(m_server.requestsTo(kSearchPath).size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(pages.size() + m_log->count("stale listing reply dropped") == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pages.size() + m_log->count("stale listing reply dropped") == 2, kComesWithinMs);
     QCOMPARE(pages, QStringList{"B"});
     QCOMPARE(m_log->count("stale listing reply dropped"), 1);
 }
@@ -636,7 +637,7 @@ void TestWebNetListing::listingTimesOut()
     QVERIFY(web.LoadResInfo(QString(), true, QString(), record, resInfoResultList, QString(), "全部", QString(), 0, 42));
     delete record;
     const bool timedOut = m_log->waitFor("LoadResInfo timeout!", 10000);
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QVERIFY(timedOut);
     QVERIFY(runQueuedBefore(&web));
     QCOMPARE(m_server.requestCount(), 1);
@@ -657,7 +658,7 @@ void TestWebNetListing::tlsKeepsDefaultVerification()
     openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
                               "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("key.pem"), "-out",
                               dir.filePath("cert.pem")});
-    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
+    if (!openssl.waitForFinished(kComesWithinMs) || openssl.exitCode() != 0)
         QSKIP("openssl cannot make a test certificate here");
     QFile certFile(dir.filePath("cert.pem"));
     QFile keyFile(dir.filePath("key.pem"));

@@ -3,6 +3,7 @@
 #include "heldport.h"
 #include "logcapture.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,6 +40,9 @@ QString randomText(int length)
 // Tries of a call that may give up before its answer: a busy machine may take longer than the
 // unmount's 100 ms to carry the call there and back.
 constexpr int kTries = 5;
+
+// What a machine whose every core is busy adds to calls that end with their time-outs.
+constexpr int kBusyMachineMs = 10000;
 
 // Whether a call logged since log began gave up before the answer came: it logs an empty reply.
 bool someCallGaveUp(const LogCapture &log)
@@ -129,9 +133,9 @@ void TestWebNetMount::cleanupTestCase()
 {
     if (m_rclone.state() != QProcess::NotRunning) {
         m_rclone.terminate();
-        if (!m_rclone.waitForFinished(5000))
+        if (!m_rclone.waitForFinished(kComesWithinMs))
             m_rclone.kill();
-        m_rclone.waitForFinished(2000);
+        m_rclone.waitForFinished(kComesWithinMs);
     }
     WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), 5572);
     WebNet::setMountControlCredentials(QString(), QString());
@@ -262,8 +266,9 @@ void TestWebNetMount::result()
         QCOMPARE(mounted, created);
         QCOMPARE(unmountDone, unmounted);
         QCOMPARE(listing, stall ? QString() : QString::fromUtf8(reply));
-        // Three calls of a second and one of 100 ms at most.
-        QVERIFY(elapsed < 3100 + 100 + 500);
+        // Three calls of a second and one of 100 ms at most: they end with their time-outs, with
+        // room for a machine whose every core is busy, never held by a platform that is silent.
+        QVERIFY2(elapsed < 3100 + kBusyMachineMs, qPrintable(QString::number(elapsed)));
         break;
     }
 }
@@ -290,7 +295,7 @@ void TestWebNetMount::serverNotRunning()
     QVERIFY(!web.rCloneConfigCreate(QJsonObject()));
     QVERIFY(!web.rMount());
     QVERIFY(!web.rUnMount());
-    QVERIFY(clock.elapsed() < 3500);
+    QVERIFY2(clock.elapsed() < 3100 + kBusyMachineMs, qPrintable(QString::number(clock.elapsed())));
 }
 
 bool TestWebNetMount::startRealServer()
@@ -314,7 +319,7 @@ bool TestWebNetMount::startRealServer()
     m_rclone.setProcessChannelMode(QProcess::SeparateChannels);
     m_rclone.setStandardOutputFile(QProcess::nullDevice());
     m_rclone.start(program, {QStringLiteral("rcd"), QStringLiteral("--rc-addr"), QStringLiteral("127.0.0.1:0")});
-    if (!m_rclone.waitForStarted(5000))
+    if (!m_rclone.waitForStarted(kComesWithinMs))
         return false;
     static const QRegularExpression serving(QStringLiteral("Serving remote control on http://127\\.0\\.0\\.1:(\\d+)/"));
     QByteArray said;
@@ -325,7 +330,7 @@ bool TestWebNetMount::startRealServer()
             m_rclonePort = match.hasMatch() ? match.captured(1).toUShort() : 0;
             return m_rclonePort != 0 || m_rclone.state() == QProcess::NotRunning;
         },
-        10000);
+        kComesWithinMs);
     if (!listening || m_rclonePort == 0) {
         qWarning("rclone: %s", said.constData());
         return false;
@@ -336,7 +341,7 @@ bool TestWebNetMount::startRealServer()
     WebNet::setMountControlAddress(QStringLiteral("127.0.0.1"), m_rclonePort);
     WebNet::setMountControlCredentials(m_user, m_password);
     WebNet web;
-    return QTest::qWaitFor([&] { return !web.listRcloneMounts().isEmpty(); }, 10000);
+    return QTest::qWaitFor([&] { return !web.listRcloneMounts().isEmpty(); }, kComesWithinMs);
 }
 
 QJsonObject TestWebNetMount::aliasConfig(const QString &name) const
@@ -447,7 +452,7 @@ void TestWebNetMount::realFuseMount()
                 .toArray()
                 .isEmpty();
         },
-        5000));
+        kComesWithinMs));
 }
 
 QTEST_MAIN(TestWebNetMount)

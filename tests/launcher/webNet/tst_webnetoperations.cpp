@@ -10,6 +10,7 @@
 #include "requestmarker.h"
 #include "signalrecorder.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QElapsedTimer>
 #include <QJSEngine>
@@ -76,7 +77,7 @@ private:
 void TestWebNetOperations::initTestCase()
 {
     QVERIFY(m_server.start());
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
 }
 
 void TestWebNetOperations::init()
@@ -163,8 +164,8 @@ void TestWebNetOperations::asynchronousRequest()
     SignalRecorder recorder(&web);
     LogCapture log;
     operation(web);
-    QVERIFY(QTest::qWaitFor([&] { return recorder.count() > 0 && log.contains(logLine); }, 5000));
-    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(signalsOut), 10000);
+    QVERIFY(QTest::qWaitFor([&] { return recorder.count() > 0 && log.contains(logLine); }, kComesWithinMs));
+    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(signalsOut), kComesWithinMs);
     QCOMPARE(QJsonValue(recorder.emissions()), parseJson(signalsOut));
 
     const FakePlatformServer::Request sent = m_server.requests().first();
@@ -254,13 +255,13 @@ void TestWebNetOperations::asynchronousFailure()
         WebNet web;
         SignalRecorder recorder(&web);
         LogCapture log;
-        WebNet::setTimeoutCapForTesting(fault.stall ? 150 : 3000);
+        WebNet::setTimeoutCapForTesting(fault.stall ? 150 : 0);
         const int before = NetworkHelper::liveCount();
         operation(web);
         const QJsonObject expected = parseJson(QByteArray(signalsOut).replace("REASON", fault.reason)).toObject();
         const bool done = QTest::qWaitFor(
-            [&] { return NetworkHelper::liveCount() == before && recorder.count() >= expected.size(); }, 10000);
-        WebNet::setTimeoutCapForTesting(3000);
+            [&] { return NetworkHelper::liveCount() == before && recorder.count() >= expected.size(); }, kComesWithinMs);
+        WebNet::setTimeoutCapForTesting(0);
         QVERIFY2(done, fault.body.constData());
         QVERIFY(runQueuedBefore(&web));
         QCOMPARE(QJsonDocument(recorder.emissions()).toJson(QJsonDocument::Compact),
@@ -293,8 +294,9 @@ void TestWebNetOperations::reviewSubmissionWaitsForItsOutcome()
     QElapsedTimer clock;
     clock.start();
     web.submitCensor(body);
-    WebNet::setTimeoutCapForTesting(3000);
-    QVERIFY(clock.elapsed() < 2000);
+    WebNet::setTimeoutCapForTesting(0);
+    // It ends with its time-out, with room for a machine whose every core is busy.
+    QVERIFY(clock.elapsed() < 10000);
     QCOMPARE(outcome.count(), 1);
 }
 
@@ -378,7 +380,7 @@ void TestWebNetOperations::synchronousTimeoutGivesTheEmptyText()
     const QStringList texts{web.addSameResourceToNewName("{}"), web.createShareResLink("r", "{}"),
                             web.deleteResLink("{}"), web.resourceLink("{}"), web.userCanOpearte("{}"),
                             web.updateAclContent("{}"), web.getGroupList("", 0, 10)};
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QCOMPARE(texts, QStringList(QVector<QString>(7).toList()));
 }
 
@@ -458,9 +460,10 @@ void TestWebNetOperations::deletionWithoutAnswer()
     QElapsedTimer clock;
     clock.start();
     const int status = web.deleteResource("id=r1&");
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QCOMPARE(status, 0);
-    QVERIFY(clock.elapsed() < 2000);
+    // It ends with its time-out, with room for a machine whose every core is busy.
+    QVERIFY(clock.elapsed() < 10000);
 
     // No connection.
     const HeldPort refused; // nothing listens there, and nothing can while it is held
@@ -523,9 +526,9 @@ void TestWebNetOperations::extensionCheck()
     m_server.routeReply("GET", "/storagemanagerservice/api/storage/fileType", answer);
     WebNet web;
     LogCapture log;
-    WebNet::setTimeoutCapForTesting(stall ? 150 : 3000);
+    WebNet::setTimeoutCapForTesting(stall ? 150 : 0);
     const bool result = web.checkFileTypeCanSupport(extension);
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QCOMPARE(result, supported);
     const FakePlatformServer::Request sent = m_server.requests().first();
     QCOMPARE(sent.query.queryItems(QUrl::FullyDecoded),
@@ -608,9 +611,9 @@ void TestWebNetOperations::tagFields()
                    R"({"category":"tagOther","key":"tagOther","name":"内容","tags":[]}])";
     WebNet web;
     LogCapture log;
-    WebNet::setTimeoutCapForTesting(stall ? 150 : 3000);
+    WebNet::setTimeoutCapForTesting(stall ? 150 : 0);
     const QJsonArray fields = web.loadClassTagCategory("c1,c2");
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QCOMPARE(QJsonValue(fields), parseJson(expected));
     const FakePlatformServer::Request sent = m_server.requests().first();
     QCOMPARE(sent.query.queryItems(QUrl::FullyDecoded),

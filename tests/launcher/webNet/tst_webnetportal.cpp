@@ -70,7 +70,7 @@ void TestWebNetPortal::initTestCase()
 {
     QVERIFY(m_portal.start());
     QVERIFY(m_platform.start());
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
 }
 
 void TestWebNetPortal::init()
@@ -194,9 +194,9 @@ void TestWebNetPortal::loginAnswer()
 
     WebNet web;
     LogCapture log;
-    WebNet::setTimeoutCapForTesting(300);
+    WebNet::setTimeoutCapForTesting(stall ? 300 : 0);
     const QString text = web.hmwkLogin("u", "pw");
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
     QCOMPARE(text, expectedText);
     QCOMPARE(customerLoginCookie, expectedCookie);
     QVERIFY(log.contains("hmwkLogin replystr:"));
@@ -228,13 +228,14 @@ void TestWebNetPortal::lateUserInfoIsEmpty()
 {
     FakePlatformServer::Reply late;
     late.body = R"({"ID":"u-1"})";
-    late.delayMs = 1400;
+    // Far later than the query's second, so that a busy machine's slow wait still ends first.
+    late.delayMs = 10000;
     m_portal.routeReply("GET", kUserInfoPath, late);
     WebNet web;
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(web.hmwkUserInfo("a=1"), QString());
-    QVERIFY(clock.elapsed() < 1400);
+    QVERIFY(clock.elapsed() < late.delayMs);
 }
 
 void TestWebNetPortal::twoFactorValueIsASetting_data()

@@ -8,6 +8,7 @@
 #include "requestssettled.h"
 #include "signalrecorder.h"
 #include "webnet.h"
+#include "waits.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -80,7 +81,7 @@ private:
 void TestWebNetTransfer::initTestCase()
 {
     QVERIFY(m_server.start());
-    WebNet::setTimeoutCapForTesting(3000);
+    WebNet::setTimeoutCapForTesting(0);
 }
 
 void TestWebNetTransfer::init()
@@ -172,7 +173,7 @@ void TestWebNetTransfer::applicationBody()
     LogCapture log;
     QVERIFY(web.addDownloadApplication(applicationId, taskId, resourceId, name, inpoint, outpoint, highBitrate,
                                        isAssetLib));
-    QVERIFY(applied.wait());
+    QVERIFY(applied.wait(kComesWithinMs));
     QCOMPARE(bodyOf(m_server.requests().first()), fixture(expected));
     QVERIFY(log.contains("webnet addDownloadApplication strRequestJson:"));
 }
@@ -229,7 +230,7 @@ void TestWebNetTransfer::reservationBody()
     QVERIFY(log.contains("CreateReadUploadPathRequest jsonObj:"));
 
     web.ReadUploadPath("file-1", "a b&c.mp4", Q_INT64_C(5368709121), domainId, domainType, folderId);
-    QVERIFY(reserved.wait());
+    QVERIFY(reserved.wait(kComesWithinMs));
     QCOMPARE(bodyOf(m_server.requests().first()), fixture(expected));
     QCOMPARE(reserved.first().first().toJsonObject(), QJsonObject({{"path", "/p"}, {"taskId", "file-1"}}));
 }
@@ -314,8 +315,8 @@ void TestWebNetTransfer::request()
     LogCapture log;
     send(web, call, argument);
     QTRY_COMPARE(m_server.requestCount(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return log.countFrom("networkhelper.cpp") > 0 && log.contains(logLine); }, 5000));
-    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(signalsOut), 10000);
+    QVERIFY(QTest::qWaitFor([&] { return log.countFrom("networkhelper.cpp") > 0 && log.contains(logLine); }, kComesWithinMs));
+    QTRY_COMPARE_WITH_TIMEOUT(QJsonValue(recorder.emissions()), parseJson(signalsOut), kComesWithinMs);
 
     const FakePlatformServer::Request sent = m_server.requests().first();
     QCOMPARE(sent.method, method);
@@ -375,10 +376,10 @@ void TestWebNetTransfer::failureGivesOnlyTheLogLine()
         WebNet web;
         SignalRecorder recorder(&web);
         LogCapture log;
-        WebNet::setTimeoutCapForTesting(timeout ? 150 : 3000);
+        WebNet::setTimeoutCapForTesting(timeout ? 150 : 0);
         send(web, call, "task-1");
         const bool completed = log.waitFor(timeout ? timeoutLine : QStringLiteral("found error"), 10000);
-        WebNet::setTimeoutCapForTesting(3000);
+        WebNet::setTimeoutCapForTesting(0);
         QVERIFY(completed);
         QVERIFY(runQueuedBefore(&web));
         QCOMPARE(recorder.count(), 0);
@@ -429,10 +430,10 @@ void TestWebNetTransfer::reservationAlwaysAnswersTheUploadSide()
 
     WebNet web;
     SignalRecorder recorder(&web);
-    WebNet::setTimeoutCapForTesting(stall ? 150 : 3000);
+    WebNet::setTimeoutCapForTesting(stall ? 150 : 0);
     web.requestUploadPath("f1,f2", "{}");
-    const bool answered = QTest::qWaitFor([&] { return recorder.count() > 0; }, 10000);
-    WebNet::setTimeoutCapForTesting(3000);
+    const bool answered = QTest::qWaitFor([&] { return recorder.count() > 0; }, kComesWithinMs);
+    WebNet::setTimeoutCapForTesting(0);
     QVERIFY(answered);
     QVERIFY(runQueuedBefore(&web)); // exactly one answer
     QJsonObject expected{{"taskId", "f1,f2"}};
@@ -472,6 +473,10 @@ void TestWebNetTransfer::fileListsGoOutAFewAtATime()
     // The first ones are never answered: they hold their places until they time out.
     const int cap = WebNet::kFileListsInFlight;
     m_server.setFault(path, FakePlatformServer::Fault::StallBeforeAnswer, cap);
+    // Only the requests that are never answered are given up on soon: the cap goes once they
+    // have come in.
+    WebNet::setTimeoutCapForTesting(1000);
+    const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(0); });
 
     WebNet web;
     auto ask = [&web, byTaskId](const QString &taskId, const QString &body) {
@@ -489,13 +494,14 @@ void TestWebNetTransfer::fileListsGoOutAFewAtATime()
     ask(QStringLiteral("task-0"), QStringLiteral(R"({"n":"again"})"));
 
     QTRY_COMPARE(m_server.requestsTo(path).size(), cap);
+    WebNet::setTimeoutCapForTesting(0);
     // A request of another kind sent after them has come in: no further file list has.
     web.loadDownloadTaskIdListByApplicationId(QStringLiteral("marker"));
     QTRY_COMPARE(m_server.requestsTo(markerPath).size(), 1);
     QCOMPARE(m_server.requestsTo(path).size(), cap);
 
     // The time-outs free the places; the rest go out and end as the platform answers.
-    const bool allOut = QTest::qWaitFor([&] { return m_server.requestsTo(path).size() >= count + 1; }, 20000);
+    const bool allOut = QTest::qWaitFor([&] { return m_server.requestsTo(path).size() >= count + 1; }, kComesWithinMs);
     const bool settled = requestsSettled();
     QVERIFY(allOut);
     QVERIFY(settled);

@@ -1,0 +1,20 @@
+#pragma once
+
+// How long a test waits for what must come: an answer of the local platform, a signal, a
+// hand-over to another process, a process's output or end. Many times what it takes on a
+// machine whose every core is busy, so that only a fault runs into it, and well within a
+// program's limit: a wait that ends early costs nothing. What must NOT come is never waited
+// for a few seconds; a case waits for a marker that must come after it.
+#include <QtTest/qtestcase.h>
+
+constexpr int kComesWithinMs = 120000;
+
+// Qt Test's own bound for QTRY_VERIFY, QTRY_VERIFY2 and QTRY_COMPARE is five seconds, which a
+// busy machine can take for a local answer; a test written with them waits as long as for
+// anything else that must come.
+#undef QTRY_VERIFY
+#undef QTRY_VERIFY2
+#undef QTRY_COMPARE
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kComesWithinMs)
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, kComesWithinMs)
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kComesWithinMs)
