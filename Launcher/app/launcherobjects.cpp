@@ -11,13 +11,13 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -35,24 +35,24 @@ const QString kClientDateForm = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // The file system model's fourth column is the modification date.
 constexpr int kDateColumn = 3;
 
-// A file dialog's list with the modification dates written as the client writes dates, in
-// place of the machine's locale. Sorting stays with the file system model, by the date itself.
-class ClientDatesProxy : public QIdentityProxyModel
+// Draws the modification dates of a file dialog's details list as the client writes dates, in
+// place of the machine's locale. Only the drawn text changes: the dialog's model, its selection,
+// its completion and its order by date stay Qt's own.
+class ClientDatesDelegate : public QStyledItemDelegate
 {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-    QVariant data(const QModelIndex &index, int role) const override
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        if (index.column() == kDateColumn && role == Qt::DisplayRole) {
-            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
-                return files->lastModified(mapToSource(index)).toString(kClientDateForm);
-        }
-        return QIdentityProxyModel::data(index, role);
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const auto *files = qobject_cast<const QFileSystemModel *>(index.model()))
+            option->text = files->lastModified(index).toString(kClientDateForm);
     }
 };
 
-// Gives each of Qt's own file dialogs the proxy above as it first shows. The QML file dialogs
+// Gives each of Qt's own file dialogs the client's dates as it first shows. The QML file dialogs
 // build theirs out of reach, so the application's events are where they are found.
 class QtFileDialogDates : public QObject
 {
@@ -64,14 +64,11 @@ public:
     {
         if (event->type() == QEvent::Show) {
             auto *dialog = qobject_cast<QFileDialog *>(watched);
-            if (dialog && !dialog->proxyModel()) {
-                auto *proxy = new ClientDatesProxy(dialog);
-                dialog->setProxyModel(proxy);
-                // A dialog the platform draws has no list of Qt's to take it.
-                if (dialog->proxyModel() != proxy)
-                    delete proxy;
-                else
-                    widenDateColumn(dialog);
+            // A dialog the platform draws has no list of Qt's.
+            auto *details = dialog ? dialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
+            if (details && !dynamic_cast<ClientDatesDelegate *>(details->itemDelegateForColumn(kDateColumn))) {
+                details->setItemDelegateForColumn(kDateColumn, new ClientDatesDelegate(details));
+                widenDateColumn(details);
             }
         }
         return false;
@@ -80,11 +77,8 @@ public:
 private:
     // The client's dates are longer than the locale's short ones: the details list gives them
     // room to show whole, or keeps the width the user gave the column before.
-    static void widenDateColumn(QFileDialog *dialog)
+    static void widenDateColumn(QTreeView *details)
     {
-        auto *details = dialog->findChild<QTreeView *>();
-        if (!details)
-            return;
         const QString sample = QDateTime(QDate(2000, 12, 28), QTime(20, 8, 8)).toString(kClientDateForm);
         const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
         const int wanted = details->fontMetrics().horizontalAdvance(sample) + 2 * margins;

@@ -17,10 +17,26 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
+
+// The text a list draws for an item: what its delegate hands the painting.
+class DrawnText : public QStyledItemDelegate
+{
+public:
+    static QString of(const QAbstractItemView *view, const QModelIndex &index)
+    {
+        auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegate(index));
+        if (!delegate)
+            return QStringLiteral("(no delegate)");
+        QStyleOptionViewItem option;
+        (delegate->*(&DrawnText::initStyleOption))(&option, index);
+        return option.text;
+    }
+};
 
 // The six long-lived objects as the QML interface sees them, and the hand-over routing.
 class TestLauncherObjects : public QObject
@@ -220,6 +236,46 @@ void TestLauncherObjects::linkLeavesTheLoginAlone()
     *loginUser = LoginUserInfo();
 }
 
+// Qt's texts and dialogs set up as the program entry sets them up, until the guard goes.
+static auto installQtAsTheProgramDoes()
+{
+    installQtTranslations(qApp);
+    return qScopeGuard([] {
+        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+}
+
+// Opens the client's chooser (Qt's file dialog behind the QML one) for files or, with the choice
+// "selectFolder", for a folder, in the folder given; the dialog once it shows.
+static QFileDialog *openChooser(QQmlEngine &engine, QScopedPointer<QObject> &chooser, const QString &choice,
+                                const QString &folder)
+{
+    Q_INIT_RESOURCE(launcher_qml);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/comps/ChooserDialog.qml")));
+    chooser.reset(component.create());
+    if (!chooser) {
+        qWarning() << component.errorString();
+        return nullptr;
+    }
+    chooser->setProperty(qPrintable(choice), true);
+    if (!QMetaObject::invokeMethod(chooser.data(), "open"))
+        return nullptr;
+    // Qt's dialog follows a folder given once it is open, as when the user goes there.
+    chooser->setProperty("folder", QUrl::fromLocalFile(folder));
+    QFileDialog *dialog = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<QFileDialog *>(widget); found && found->isVisible())
+                dialog = found;
+        }
+        return dialog != nullptr;
+    });
+    return shown ? dialog : nullptr;
+}
+
 void TestLauncherObjects::qtFileChooserSpeaksChinese_data()
 {
     QTest::addColumn<QString>("choice"); // the chooser's property that is set
@@ -249,30 +305,11 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
         QVERIFY(written.open(QIODevice::WriteOnly));
         QVERIFY(written.setFileTime(file.second, QFileDevice::FileModificationTime));
     }
-    installQtTranslations(qApp);
-    const auto removeTranslators = qScopeGuard([] {
-        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
-    });
-    Q_INIT_RESOURCE(launcher_qml);
+    const auto qtAsTheProgramHasIt = installQtAsTheProgramDoes();
     QQmlEngine engine;
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/comps/ChooserDialog.qml")));
-    QScopedPointer<QObject> chooser(component.create());
-    QVERIFY2(chooser, qPrintable(component.errorString()));
-    chooser->setProperty(qPrintable(choice), true);
-    QVERIFY(QMetaObject::invokeMethod(chooser.data(), "open"));
-    // Qt's dialog follows a folder given once it is open, as when the user goes there.
-    chooser->setProperty("folder", QUrl::fromLocalFile(folder.path()));
-    QFileDialog *dialog = nullptr;
-    QTRY_VERIFY([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *found = qobject_cast<QFileDialog *>(widget); found && found->isVisible())
-                dialog = found;
-        }
-        return dialog != nullptr;
-    }());
+    QScopedPointer<QObject> chooser;
+    QFileDialog *dialog = openChooser(engine, chooser, choice, folder.path());
+    QVERIFY(dialog);
 
     const QList<QPair<const char *, QString>> labels = {{"lookInLabel", QStringLiteral("查找范围：")},
                                                         {"fileNameLabel", name},
@@ -302,7 +339,7 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
         return rows;
     };
     const auto shownDate = [&](const QString &entry) {
-        return listed->index(shownRows().value(entry, -1), 3, details->rootIndex()).data().toString();
+        return DrawnText::of(details, listed->index(shownRows().value(entry, -1), 3, details->rootIndex()));
     };
     const auto writtenDate = [&](const QString &entry) {
         return QFileInfo(folder.filePath(entry)).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
