@@ -17,10 +17,12 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QTreeView>
+#include <QWindow>
 #include <QtTest>
 
 // The text a list draws for an item: what its delegate hands the painting.
@@ -55,6 +57,7 @@ private slots:
     void linkLeavesTheLoginAlone();
     void qtFileChooserSpeaksChinese_data();
     void qtFileChooserSpeaksChinese();
+    void qtFileChooserKeepsTheWidthsGiven();
 
 private:
     TestInstallTree m_tree;
@@ -350,6 +353,12 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
     const int needed = static_cast<QAbstractItemView *>(details)->sizeHintForColumn(3);
     QVERIFY2(details->header()->sectionSize(3) >= needed,
              qPrintable(QStringLiteral("%1 < %2").arg(details->header()->sectionSize(3)).arg(needed)));
+    // And in sight at the size the chooser opens: every column ends inside the list, which itself
+    // lies on the screen.
+    const int end = details->header()->sectionViewportPosition(3) + details->header()->sectionSize(3);
+    QVERIFY2(end <= details->viewport()->width(),
+             qPrintable(QStringLiteral("the dates end at %1 of %2").arg(end).arg(details->viewport()->width())));
+    QVERIFY(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
     if (choice == QLatin1String("selectFolder"))
         return;
     QTRY_COMPARE(shownDate(files.at(0).first), QStringLiteral("2021-11-20 17:08:09"));
@@ -364,6 +373,49 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
         const bool newestFirst = header->sortIndicatorOrder() == Qt::DescendingOrder;
         QTRY_COMPARE(shownRows().value(files.at(0).first) < shownRows().value(files.at(1).first), newestFirst);
     }
+}
+
+// The columns of the chooser's details keep the widths the user gave them when it opens again,
+// and still all show whole.
+void TestLauncherObjects::qtFileChooserKeepsTheWidthsGiven()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto qtAsTheProgramHasIt = installQtAsTheProgramDoes();
+    QQmlEngine engine;
+    QScopedPointer<QObject> chooser;
+    QFileDialog *dialog = openChooser(engine, chooser, QStringLiteral("selectMultiple"), folder.path());
+    QVERIFY(dialog);
+    auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    QHeaderView *header = details->header();
+    const int dates = header->sectionSize(3);
+
+    // The user drags the line between the names and the sizes 80 pixels to the left.
+    QWindow *window = dialog->windowHandle();
+    const QPoint from =
+        header->viewport()->mapTo(dialog, QPoint(header->sectionViewportPosition(1) - 1, header->height() / 2));
+    const int names = header->sectionSize(0) - 80;
+    QTest::mouseMove(window, from);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(window, from - QPoint(10 * step, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from - QPoint(80, 0));
+    QCOMPARE(header->sectionSize(0), names);
+    // Closed: the dialog keeps what its columns were given.
+    chooser.reset();
+    QTRY_VERIFY(!QApplication::topLevelWidgets().contains(dialog));
+
+    dialog = openChooser(engine, chooser, QStringLiteral("selectMultiple"), folder.path());
+    QVERIFY(dialog);
+    details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    header = details->header();
+    QCOMPARE(header->sectionSize(0), names);
+    QCOMPARE(header->sectionSize(3), dates);
+    const int end = header->sectionViewportPosition(3) + header->sectionSize(3);
+    QVERIFY2(end <= details->viewport()->width(),
+             qPrintable(QStringLiteral("the dates end at %1 of %2").arg(end).arg(details->viewport()->width())));
 }
 
 QTEST_MAIN(TestLauncherObjects)
