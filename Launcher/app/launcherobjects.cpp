@@ -11,13 +11,15 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -35,25 +37,26 @@ const QString kClientDateForm = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // The file system model's fourth column is the modification date.
 constexpr int kDateColumn = 3;
 
-// A file dialog's list with the modification dates written as the client writes dates, in
-// place of the machine's locale. Sorting stays with the file system model, by the date itself.
-class ClientDatesProxy : public QIdentityProxyModel
+// Draws the modification dates of a file dialog's details list as the client writes dates, in
+// place of the machine's locale. Only the drawn text changes: the dialog's model, its selection,
+// its completion and its order by date stay Qt's own.
+class ClientDatesDelegate : public QStyledItemDelegate
 {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-    QVariant data(const QModelIndex &index, int role) const override
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        if (index.column() == kDateColumn && role == Qt::DisplayRole) {
-            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
-                return files->lastModified(mapToSource(index)).toString(kClientDateForm);
-        }
-        return QIdentityProxyModel::data(index, role);
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const auto *files = qobject_cast<const QFileSystemModel *>(index.model()))
+            option->text = files->lastModified(index).toString(kClientDateForm);
     }
 };
 
-// Gives each of Qt's own file dialogs the proxy above as it first shows. The QML file dialogs
-// build theirs out of reach, so the application's events are where they are found.
+// Gives each of Qt's own file dialogs the client's dates as it first shows, and a size at which
+// the details list shows every column whole. The QML file dialogs build theirs out of reach, so
+// the application's events are where they are found.
 class QtFileDialogDates : public QObject
 {
     Q_OBJECT
@@ -64,33 +67,59 @@ public:
     {
         if (event->type() == QEvent::Show) {
             auto *dialog = qobject_cast<QFileDialog *>(watched);
-            if (dialog && !dialog->proxyModel()) {
-                auto *proxy = new ClientDatesProxy(dialog);
-                dialog->setProxyModel(proxy);
-                // A dialog the platform draws has no list of Qt's to take it.
-                if (dialog->proxyModel() != proxy)
-                    delete proxy;
-                else
-                    widenDateColumn(dialog);
+            // A dialog the platform draws has no list of Qt's.
+            auto *details = dialog ? dialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
+            if (details && !dynamic_cast<ClientDatesDelegate *>(details->itemDelegateForColumn(kDateColumn))) {
+                details->setItemDelegateForColumn(kDateColumn, new ClientDatesDelegate(details));
+                fitColumns(dialog, details);
             }
         }
         return false;
     }
 
 private:
-    // The client's dates are longer than the locale's short ones: the details list gives them
-    // room to show whole, or keeps the width the user gave the column before.
-    static void widenDateColumn(QFileDialog *dialog)
+    // The client's dates are longer than the locale's short ones: the date column gets room for
+    // them. Then every column is brought in sight: the dialog grows as far as its screen allows,
+    // so that the widths the user gave the columns before (the dialog keeps them) stay; what the
+    // screen cannot give the name column gives up.
+    static void fitColumns(QFileDialog *dialog, QTreeView *details)
     {
-        auto *details = dialog->findChild<QTreeView *>();
-        if (!details)
-            return;
         const QString sample = QDateTime(QDate(2000, 12, 28), QTime(20, 8, 8)).toString(kClientDateForm);
         const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
-        const int wanted = details->fontMetrics().horizontalAdvance(sample) + 2 * margins;
+        const int dateWidth = details->fontMetrics().horizontalAdvance(sample) + 2 * margins;
         QHeaderView *header = details->header();
-        if (header->sectionSize(kDateColumn) < wanted)
-            header->resizeSection(kDateColumn, wanted);
+        if (header->isSectionHidden(kDateColumn))
+            return;
+        if (header->sectionSize(kDateColumn) < dateWidth)
+            header->resizeSection(kDateColumn, dateWidth);
+
+        // What the list lacks to show the other columns and the dates whole (the last column
+        // stretches over what is left), with room for the scroll bar a long folder brings.
+        const auto overrun = [&] {
+            int needed = dateWidth;
+            for (int column = 0; column < header->count(); ++column) {
+                if (column != kDateColumn && !header->isSectionHidden(column))
+                    needed += header->sectionSize(column);
+            }
+            if (!details->verticalScrollBar()->isVisible())
+                needed += details->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, details);
+            return needed - details->viewport()->width();
+        };
+        if (overrun() <= 0)
+            return;
+        const QRect screen = dialog->screen()->availableGeometry();
+        const QRect frame = dialog->frameGeometry();
+        const int grow = qMin(overrun(), screen.width() - frame.width());
+        if (grow > 0) {
+            dialog->resize(dialog->width() + grow, dialog->height());
+            // A dialog not yet placed is placed by the window system at its new size; one placed
+            // already is kept inside the screen.
+            if (frame.right() + grow > screen.right())
+                dialog->move(screen.right() + 1 - frame.width() - grow, dialog->y());
+        }
+        const int rest = overrun();
+        if (rest > 0)
+            header->resizeSection(0, qMax(dateWidth, header->sectionSize(0) - rest));
     }
 };
 

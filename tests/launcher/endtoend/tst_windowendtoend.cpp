@@ -7,8 +7,11 @@
 #include "portallogin.h"
 #include "waits.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -75,6 +78,46 @@ T *shownTopLevel()
     return nullptr;
 }
 
+// The list of Qt's file chooser as it shows the open folder: the details or the icons.
+QAbstractItemView *chooserList(QFileDialog *chooser)
+{
+    for (const char *name : {"treeView", "listView"}) {
+        auto *view = chooser->findChild<QAbstractItemView *>(QLatin1String(name));
+        if (view && view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+// The entries the chooser's list shows, each with its row.
+QMap<QString, QModelIndex> chooserEntries(QFileDialog *chooser)
+{
+    QMap<QString, QModelIndex> entries;
+    if (QAbstractItemView *view = chooserList(chooser)) {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex entry = view->model()->index(row, 0, root);
+            entries.insert(entry.data().toString(), entry);
+        }
+    }
+    return entries;
+}
+
+// What the chooser holds, for a failure's message: its name field and the selected entries.
+QString chooserState(QFileDialog *chooser)
+{
+    if (!chooser)
+        return QStringLiteral("the chooser is gone");
+    QStringList selected;
+    if (QAbstractItemView *view = chooserList(chooser)) {
+        for (const QModelIndex &row : view->selectionModel()->selectedRows())
+            selected << row.data().toString();
+    }
+    auto *nameField = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    return QStringLiteral("the name field reads [%1], selected: %2")
+        .arg(nameField ? nameField->text() : QStringLiteral("(none)"), selected.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 class TestWindowEndToEnd : public QObject
@@ -92,6 +135,8 @@ private slots:
     void clipRenamed();
     void newFolderDeleted();
     void uploadTwoFiles();
+    void chooserTakesWhatIsChosen_data();
+    void chooserTakesWhatIsChosen();
     void downloadClipFromTheItemMenu();
     void folderDownloaded();
     void shareLinkOfTheClip();
@@ -130,6 +175,10 @@ private:
     // Clicks the named item once it is shown (the tool bar shows some buttons only once the
     // user's rights for the folder are known).
     bool clickWhenShown(const QString &objectName);
+    // Chooses in Qt's file chooser as a user does, step by step: "click NAME", "shift+click NAME",
+    // "ctrl+click NAME" and "double-click NAME" on an entry of its list, "type TEXT" into its
+    // name field, "press Return", "button TEXT" (the button whose text starts so).
+    void chooseAsAUser(QFileDialog *chooser, const QStringList &steps);
 
     QJsonObject library() const;
     QJsonArray libraryFolders() const { return library().value(QStringLiteral("folders")).toArray(); }
@@ -154,6 +203,8 @@ void TestWindowEndToEnd::initTestCase()
     QVERIFY(m_standin.start(m_dataDir.path(), {QStringLiteral("--show-login")}));
     m_user = m_standin.userId();
 
+    // Qt's own dialogs as the program entry sets them up.
+    installQtTranslations(qApp);
     QVERIFY(m_launcher.makeTree(m_standin.url(), m_standin.tenant(), m_user));
     QVERIFY(m_launcher.tree().copyStagedProgram(QStringLiteral("Clipdeck/Clipdeck")));
     // The viewer link on free ports.
@@ -586,6 +637,153 @@ void TestWindowEndToEnd::uploadTwoFiles()
                              [&](const QString &path) { return fileContent(path) == file.second; }),
                  qPrintable(stored.join(QLatin1Char(','))));
     }
+}
+
+void TestWindowEndToEnd::chooseAsAUser(QFileDialog *chooser, const QStringList &steps)
+{
+    QWindow *window = chooser->windowHandle();
+    QVERIFY(window);
+    for (const QString &step : steps) {
+        QVERIFY2(chooser->isVisible(), qPrintable(QStringLiteral("closed before ") + step));
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString what = step.section(QLatin1Char(' '), 1);
+        if (verb.endsWith(QLatin1String("click"))) {
+            QAbstractItemView *list = chooserList(chooser);
+            QVERIFY(list);
+            const QModelIndex entry = chooserEntries(chooser).value(what);
+            QVERIFY2(entry.isValid(), qPrintable(what));
+            const QPoint at = list->viewport()->mapTo(chooser, list->visualRect(entry).center());
+            if (verb == QLatin1String("double-click")) {
+                QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+                continue;
+            }
+            const Qt::KeyboardModifiers modifiers = verb == QLatin1String("shift+click") ? Qt::ShiftModifier
+                                                    : verb == QLatin1String("ctrl+click") ? Qt::ControlModifier
+                                                                                          : Qt::NoModifier;
+            QTest::mouseClick(window, Qt::LeftButton, modifiers, at);
+        } else if (verb == QLatin1String("type")) {
+            auto *nameField = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(nameField && nameField->isVisible());
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                              nameField->mapTo(chooser, nameField->rect().center()));
+            QTRY_VERIFY(nameField->hasFocus());
+            for (const QChar c : what)
+                QTest::keyClick(window, c.toLatin1());
+            QCOMPARE(nameField->text(), what);
+        } else if (verb == QLatin1String("press")) {
+            QCOMPARE(what, QStringLiteral("Return"));
+            // The key's press may close the chooser: its release goes where the keys go then.
+            QTest::keyPress(window, Qt::Key_Return);
+            if (QWindow *focused = QGuiApplication::focusWindow())
+                QTest::keyRelease(focused, Qt::Key_Return);
+        } else if (verb == QLatin1String("button")) {
+            QAbstractButton *button = nullptr;
+            for (QAbstractButton *shown : chooser->findChild<QDialogButtonBox *>()->buttons()) {
+                if (shown->text().startsWith(what))
+                    button = shown;
+            }
+            QVERIFY2(button && button->isEnabled(), qPrintable(what));
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, button->mapTo(chooser, button->rect().center()));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no such step: ") + step));
+        }
+    }
+}
+
+void TestWindowEndToEnd::chooserTakesWhatIsChosen_data()
+{
+    QTest::addColumn<QString>("opener"); // the tool bar's button that opens the chooser
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("taken"); // the files the import dialog lists
+
+    const QString four = QStringLiteral("\"f1.mp4\" \"f2.mp4\" \"f3.mp4\" \"f4.mp4\"");
+    const QStringList firstFour{"f1.mp4", "f2.mp4", "f3.mp4", "f4.mp4"};
+    QTest::newRow("上传: click, shift+click, 打开")
+        << "uploadButton" << QStringList{"click f1.mp4", "shift+click f4.mp4", "button 打开"} << firstFour;
+    QTest::newRow("上传: click, shift+click, Return")
+        << "uploadButton" << QStringList{"click f1.mp4", "shift+click f4.mp4", "press Return"} << firstFour;
+    QTest::newRow("上传: click, ctrl+click, 打开")
+        << "uploadButton" << QStringList{"click f1.mp4", "ctrl+click f3.mp4", "ctrl+click f4.mp4", "button 打开"}
+        << QStringList{"f1.mp4", "f3.mp4", "f4.mp4"};
+    QTest::newRow("上传: one click, 打开") << "uploadButton" << QStringList{"click f2.mp4", "button 打开"}
+                                         << QStringList{"f2.mp4"};
+    QTest::newRow("上传: four typed names, Return")
+        << "uploadButton" << QStringList{"type " + four, "press Return"} << firstFour;
+    QTest::newRow("上传: four typed names, 打开") << "uploadButton" << QStringList{"type " + four, "button 打开"}
+                                                << firstFour;
+    QTest::newRow("上传: two typed names, Return")
+        << "uploadButton" << QStringList{"type \"f2.mp4\" \"f5.mp4\"", "press Return"}
+        << QStringList{"f2.mp4", "f5.mp4"};
+    QTest::newRow("上传: one typed name, Return") << "uploadButton" << QStringList{"type f3.mp4", "press Return"}
+                                                << QStringList{"f3.mp4"};
+    QTest::newRow("导入文件夹: a clicked folder, 选择")
+        << "importFolderButton" << QStringList{"click sub", "button 选择"} << QStringList{"s1.mp4"};
+    QTest::newRow("导入文件夹: a typed folder, Return")
+        << "importFolderButton" << QStringList{"type sub", "press Return"} << QStringList{"s1.mp4"};
+    QTest::newRow("导入文件夹: a folder opened by a double click, 选择")
+        << "importFolderButton" << QStringList{"double-click sub", "button 选择"} << QStringList{"s1.mp4"};
+}
+
+// 上传 and 导入文件夹 open Qt's file chooser; what is chosen in it by the pointer and the keys, as
+// a user chooses, is what the import dialog lists: every file of a range, of a ctrl+click
+// selection or of the quoted names typed, or the files of the chosen folder.
+void TestWindowEndToEnd::chooserTakesWhatIsChosen()
+{
+    QFETCH(QString, opener);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, taken);
+
+    // Files and two folders, each folder with a file of its own.
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    const QDir folder(source.path());
+    QVERIFY(folder.mkdir(QStringLiteral("sub")) && folder.mkdir(QStringLiteral("other")));
+    const QStringList files{"f1.mp4", "f2.mp4", "f3.mp4", "f4.mp4", "f5.mp4", "sub/s1.mp4", "other/o1.mp4"};
+    for (const QString &file : files) {
+        QFile out(folder.filePath(file));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(generatedData(1024, 7u)) == 1024);
+    }
+
+    if (highlightedTreeFolder() != QStringLiteral("宣传片"))
+        QVERIFY(openTreeFolder(QStringLiteral("宣传片"), QStringLiteral("演播室")));
+    QVERIFY(clickWhenShown(opener));
+    QPointer<QFileDialog> chooser;
+    if (!QTest::qWaitFor([&] { return (chooser = shownTopLevel<QFileDialog>()) != nullptr; }, 10000))
+        QSKIP("no file chooser opened: Qt Quick Dialogs has no widget chooser here");
+    // Whatever fails, neither the chooser nor the import dialog is left open for the next case.
+    const auto closeBoth = qScopeGuard([&] {
+        if (chooser && chooser->isVisible())
+            chooser->reject();
+        if (QQuickItem *cancel = shownNamed(QStringLiteral("importCancelButton")))
+            click(cancel);
+    });
+    QVERIFY(QTest::qWaitForWindowActive(chooser, kTimeoutMs));
+    // The chooser starts in the folder of the files, where the user went before.
+    chooser->setDirectory(source.path());
+    const QStringList entries = chooser->fileMode() == QFileDialog::Directory
+                                    ? QStringList{"other", "sub"}
+                                    : QStringList{"other", "sub", "f1.mp4", "f2.mp4", "f3.mp4", "f4.mp4", "f5.mp4"};
+    QTRY_COMPARE_WITH_TIMEOUT(chooserEntries(chooser).keys().size(), entries.size(), kTimeoutMs);
+    for (const QString &entry : entries)
+        QVERIFY2(chooserEntries(chooser).contains(entry), qPrintable(entry));
+
+    chooseAsAUser(chooser, steps);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2(!chooser || !chooser->isVisible(), qPrintable(chooserState(chooser)));
+
+    // The import dialog takes the chosen files together, those of a folder once it was walked.
+    const auto listed = [&] {
+        QStringList names;
+        for (const QString &file : files) {
+            const QString name = QFileInfo(file).fileName();
+            if (shownText(name, QStringLiteral("importFileList")))
+                names << name;
+        }
+        return names;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!listed().isEmpty(), kTimeoutMs);
+    QTRY_COMPARE(listed().join(QStringLiteral(", ")), taken.join(QStringLiteral(", ")));
 }
 
 // The item menu's 下载 puts the clip into the download folder as its name, "_" and the name of

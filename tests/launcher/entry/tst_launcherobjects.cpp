@@ -18,10 +18,28 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QTreeView>
+#include <QWindow>
 #include <QtTest>
+
+// The text a list draws for an item: what its delegate hands the painting.
+class DrawnText : public QStyledItemDelegate
+{
+public:
+    static QString of(const QAbstractItemView *view, const QModelIndex &index)
+    {
+        auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegate(index));
+        if (!delegate)
+            return QStringLiteral("(no delegate)");
+        QStyleOptionViewItem option;
+        (delegate->*(&DrawnText::initStyleOption))(&option, index);
+        return option.text;
+    }
+};
 
 // The six long-lived objects as the QML interface sees them, and the hand-over routing.
 class TestLauncherObjects : public QObject
@@ -40,6 +58,7 @@ private slots:
     void linkLeavesTheLoginAlone();
     void qtFileChooserSpeaksChinese_data();
     void qtFileChooserSpeaksChinese();
+    void qtFileChooserKeepsTheWidthsGiven();
 
 private:
     TestInstallTree m_tree;
@@ -221,6 +240,46 @@ void TestLauncherObjects::linkLeavesTheLoginAlone()
     *loginUser = LoginUserInfo();
 }
 
+// Qt's texts and dialogs set up as the program entry sets them up, until the guard goes.
+static auto installQtAsTheProgramDoes()
+{
+    installQtTranslations(qApp);
+    return qScopeGuard([] {
+        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+}
+
+// Opens the client's chooser (Qt's file dialog behind the QML one) for files or, with the choice
+// "selectFolder", for a folder, in the folder given; the dialog once it shows.
+static QFileDialog *openChooser(QQmlEngine &engine, QScopedPointer<QObject> &chooser, const QString &choice,
+                                const QString &folder)
+{
+    Q_INIT_RESOURCE(launcher_qml);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/comps/ChooserDialog.qml")));
+    chooser.reset(component.create());
+    if (!chooser) {
+        qWarning() << component.errorString();
+        return nullptr;
+    }
+    chooser->setProperty(qPrintable(choice), true);
+    if (!QMetaObject::invokeMethod(chooser.data(), "open"))
+        return nullptr;
+    // Qt's dialog follows a folder given once it is open, as when the user goes there.
+    chooser->setProperty("folder", QUrl::fromLocalFile(folder));
+    QFileDialog *dialog = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<QFileDialog *>(widget); found && found->isVisible())
+                dialog = found;
+        }
+        return dialog != nullptr;
+    });
+    return shown ? dialog : nullptr;
+}
+
 void TestLauncherObjects::qtFileChooserSpeaksChinese_data()
 {
     QTest::addColumn<QString>("choice"); // the chooser's property that is set
@@ -250,30 +309,11 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
         QVERIFY(written.open(QIODevice::WriteOnly));
         QVERIFY(written.setFileTime(file.second, QFileDevice::FileModificationTime));
     }
-    installQtTranslations(qApp);
-    const auto removeTranslators = qScopeGuard([] {
-        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
-    });
-    Q_INIT_RESOURCE(launcher_qml);
+    const auto qtAsTheProgramHasIt = installQtAsTheProgramDoes();
     QQmlEngine engine;
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/comps/ChooserDialog.qml")));
-    QScopedPointer<QObject> chooser(component.create());
-    QVERIFY2(chooser, qPrintable(component.errorString()));
-    chooser->setProperty(qPrintable(choice), true);
-    QVERIFY(QMetaObject::invokeMethod(chooser.data(), "open"));
-    // Qt's dialog follows a folder given once it is open, as when the user goes there.
-    chooser->setProperty("folder", QUrl::fromLocalFile(folder.path()));
-    QFileDialog *dialog = nullptr;
-    QTRY_VERIFY([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *found = qobject_cast<QFileDialog *>(widget); found && found->isVisible())
-                dialog = found;
-        }
-        return dialog != nullptr;
-    }());
+    QScopedPointer<QObject> chooser;
+    QFileDialog *dialog = openChooser(engine, chooser, choice, folder.path());
+    QVERIFY(dialog);
 
     const QList<QPair<const char *, QString>> labels = {{"lookInLabel", QStringLiteral("查找范围：")},
                                                         {"fileNameLabel", name},
@@ -303,7 +343,7 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
         return rows;
     };
     const auto shownDate = [&](const QString &entry) {
-        return listed->index(shownRows().value(entry, -1), 3, details->rootIndex()).data().toString();
+        return DrawnText::of(details, listed->index(shownRows().value(entry, -1), 3, details->rootIndex()));
     };
     const auto writtenDate = [&](const QString &entry) {
         return QFileInfo(folder.filePath(entry)).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -314,6 +354,12 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
     const int needed = static_cast<QAbstractItemView *>(details)->sizeHintForColumn(3);
     QVERIFY2(details->header()->sectionSize(3) >= needed,
              qPrintable(QStringLiteral("%1 < %2").arg(details->header()->sectionSize(3)).arg(needed)));
+    // And in sight at the size the chooser opens: every column ends inside the list, which itself
+    // lies on the screen.
+    const int end = details->header()->sectionViewportPosition(3) + details->header()->sectionSize(3);
+    QVERIFY2(end <= details->viewport()->width(),
+             qPrintable(QStringLiteral("the dates end at %1 of %2").arg(end).arg(details->viewport()->width())));
+    QVERIFY(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
     if (choice == QLatin1String("selectFolder"))
         return;
     QTRY_COMPARE(shownDate(files.at(0).first), QStringLiteral("2021-11-20 17:08:09"));
@@ -328,6 +374,49 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
         const bool newestFirst = header->sortIndicatorOrder() == Qt::DescendingOrder;
         QTRY_COMPARE(shownRows().value(files.at(0).first) < shownRows().value(files.at(1).first), newestFirst);
     }
+}
+
+// The columns of the chooser's details keep the widths the user gave them when it opens again,
+// and still all show whole.
+void TestLauncherObjects::qtFileChooserKeepsTheWidthsGiven()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto qtAsTheProgramHasIt = installQtAsTheProgramDoes();
+    QQmlEngine engine;
+    QScopedPointer<QObject> chooser;
+    QFileDialog *dialog = openChooser(engine, chooser, QStringLiteral("selectMultiple"), folder.path());
+    QVERIFY(dialog);
+    auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    QHeaderView *header = details->header();
+    const int dates = header->sectionSize(3);
+
+    // The user drags the line between the names and the sizes 80 pixels to the left.
+    QWindow *window = dialog->windowHandle();
+    const QPoint from =
+        header->viewport()->mapTo(dialog, QPoint(header->sectionViewportPosition(1) - 1, header->height() / 2));
+    const int names = header->sectionSize(0) - 80;
+    QTest::mouseMove(window, from);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(window, from - QPoint(10 * step, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from - QPoint(80, 0));
+    QCOMPARE(header->sectionSize(0), names);
+    // Closed: the dialog keeps what its columns were given.
+    chooser.reset();
+    QTRY_VERIFY(!QApplication::topLevelWidgets().contains(dialog));
+
+    dialog = openChooser(engine, chooser, QStringLiteral("selectMultiple"), folder.path());
+    QVERIFY(dialog);
+    details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    header = details->header();
+    QCOMPARE(header->sectionSize(0), names);
+    QCOMPARE(header->sectionSize(3), dates);
+    const int end = header->sectionViewportPosition(3) + header->sectionSize(3);
+    QVERIFY2(end <= details->viewport()->width(),
+             qPrintable(QStringLiteral("the dates end at %1 of %2").arg(end).arg(details->viewport()->width())));
 }
 
 QTEST_MAIN(TestLauncherObjects)
