@@ -2,6 +2,7 @@
 
 #include "baseslotsclass.h"
 #include "database/database.h"
+#include "download/downloadmanager.h"
 #include "global.h"
 #include "loginuser.h"
 #include "platformreason.h"
@@ -76,12 +77,22 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
                     return missing;
                 },
                 [this](const QStringList &ids) {
-                    // The space list's outage asks again for all that is missing; the
-                    // environment's for the environment alone.
-                    if (ids.contains(QLatin1String("spaces")))
+                    // The space list's outage asks again for all that is missing; the others
+                    // for what they name alone.
+                    if (ids.contains(QLatin1String("spaces"))) {
                         askForWhatIsMissing();
-                    else if (m_loggedIn && sharedWebNet)
+                        return;
+                    }
+                    if (ids.contains(QLatin1String("privileges")) && m_loggedIn && mChainMissing)
+                        tryToGetUserPrivilege(mChainDomainType, mChainGroupId, true);
+                    if (!m_loggedIn || !sharedWebNet)
+                        return;
+                    if (ids.contains(QLatin1String("environment")))
                         askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
+                    if (ids.contains(QLatin1String("classes")))
+                        askUnlessAnswered(GET_RESOURCE_CLASSIFY, &WebNet::GetResourceClassify);
+                    if (ids.contains(QLatin1String("groups")))
+                        askUnlessAnswered(GET_OPERATION_GROUP, &WebNet::GetOperationGroup);
                 }})
 {
     qDebug() << "QresModel appParentPath: " << installRoot;
@@ -175,6 +186,11 @@ void QresModel::askForSpaces()
 
 void QresModel::askForWhatIsMissing()
 {
+    // The start-up's answers are the program's, the download targets the login's.
+    if (m_baseSlots)
+        m_baseSlots->askForMissingStartupAnswers();
+    if (m_downloadManager)
+        m_downloadManager->askForMissingTargets();
     if (!m_loggedIn || !sharedWebNet)
         return;
     if (!m_spacesKnown && !m_spacesOnTheirWay) {
@@ -194,7 +210,13 @@ bool QresModel::stillMissing(const QString &outageId) const
         return false;
     if (outageId == QLatin1String("spaces"))
         return !m_spacesKnown;
-    return outageId == QLatin1String("environment") && !m_answered.contains(LOAD_ENVIRONMENT);
+    if (outageId == QLatin1String("environment"))
+        return !m_answered.contains(LOAD_ENVIRONMENT);
+    if (outageId == QLatin1String("privileges"))
+        return mChainMissing;
+    if (outageId == QLatin1String("classes"))
+        return !m_answered.contains(GET_RESOURCE_CLASSIFY);
+    return outageId == QLatin1String("groups") && !m_answered.contains(GET_OPERATION_GROUP);
 }
 
 void QresModel::answerMissing(HttpAction action, QString context, QString reason, bool answered)
@@ -210,6 +232,14 @@ void QresModel::answerMissing(HttpAction action, QString context, QString reason
         qWarning() << "the environment values did not come:" << reason;
         m_askedAt.remove(LOAD_ENVIRONMENT);
         m_outage.note(QStringLiteral("environment"));
+        return;
+    }
+    if ((action == GET_RESOURCE_CLASSIFY || action == GET_OPERATION_GROUP) && m_loggedIn) {
+        // The import dialog's classes, the access rights' operation groups: likewise.
+        qWarning() << (action == GET_RESOURCE_CLASSIFY ? "the resource classes" : "the operation groups")
+                   << "did not come:" << reason;
+        m_askedAt.remove(action);
+        m_outage.note(action == GET_RESOURCE_CLASSIFY ? QStringLiteral("classes") : QStringLiteral("groups"));
         return;
     }
     if (action != LOAD_DOMAIN_BY_PID || !m_loggedIn)
@@ -254,6 +284,7 @@ void QresModel::logout()
     qDebug() << "QresModel logout be invoked";
     m_loggedIn = false;
     m_outage.clear();
+    mChainMissing = false;
     mWaitDownloadTimer.stop();
     stopAwaitingFolderListings();
     WebNet::forgetSpaces();

@@ -249,6 +249,12 @@ private:
     // answers of a chain that a later selection replaced never reach the flags.
     QPointer<WebNet> mPrivilegeNet;
     UserPrivileges mChainFirstAnswer; // flags of the all-spaces answer of the running chain
+    // The selection of the latest chain, which is run again once the platform answers when a
+    // request of it got no answer: until then the selection has no rights.
+    int mChainDomainType = -1;
+    QString mChainGroupId;
+    bool mChainMissing = false;
+    void privilegesMissing(HttpAction action);
 
     // What the library asks for at the login and may lack when the platform did not answer.
 public:
