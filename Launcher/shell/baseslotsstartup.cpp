@@ -52,7 +52,7 @@ void BaseSlotsClass::startupAnswerMissed(HttpAction action, QString, QString rea
         return;
     m_answersOnTheirWay.remove(action);
     m_missingAnswers.insert(action);
-    qWarning() << "a start-up answer did not come, kind" << int(action) << ":" << reason
+    qWarning() << "an answer of the start-up or the login did not come, kind" << int(action) << ":" << reason
                << "; it is asked for again once the platform answers";
     m_startupOutage.note(outageId(action));
 }
