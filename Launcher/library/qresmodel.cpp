@@ -6,10 +6,13 @@
 #include "global.h"
 #include "loginuser.h"
 #include "platformreason.h"
+#include "treeView/assettreemodel.h"
 #include "treeView/qtreemodel.h"
 
 #include <QDebug>
 #include <QDir>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QQuickWindow>
@@ -83,6 +86,10 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
                         askForWhatIsMissing();
                         return;
                     }
+                    if (ids.contains(QLatin1String("roots")) && m_loggedIn) {
+                        for (FolderTreeModel *tree : folderTrees())
+                            tree->loadMissingRoots();
+                    }
                     if (ids.contains(QLatin1String("privileges")) && m_loggedIn && mChainMissing)
                         tryToGetUserPrivilege(mChainDomainType, mChainGroupId, true);
                     if (!m_loggedIn || !sharedWebNet)
@@ -133,6 +140,13 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
 
     if (m_baseSlots)
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &QresModel::init);
+    // The first folder levels of the trees, asked for at the login, likewise.
+    for (FolderTreeModel *tree : folderTrees()) {
+        connect(tree, &FolderTreeModel::rootsMissing, this, [this] {
+            if (m_loggedIn)
+                m_outage.note(QStringLiteral("roots"));
+        });
+    }
 }
 
 QresModel::~QresModel()
@@ -200,8 +214,18 @@ void QresModel::askForWhatIsMissing()
     askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
     askUnlessAnswered(GET_RESOURCE_CLASSIFY, &WebNet::GetResourceClassify);
     askUnlessAnswered(GET_OPERATION_GROUP, &WebNet::GetOperationGroup);
+    for (FolderTreeModel *tree : folderTrees())
+        tree->loadMissingRoots();
+}
+
+QList<FolderTreeModel *> QresModel::folderTrees() const
+{
+    QList<FolderTreeModel *> trees;
     if (m_treeModel)
-        m_treeModel->loadMissingRoots();
+        trees.append(m_treeModel);
+    if (m_assetTreeModel)
+        trees.append(m_assetTreeModel);
+    return trees;
 }
 
 bool QresModel::stillMissing(const QString &outageId) const
@@ -214,6 +238,10 @@ bool QresModel::stillMissing(const QString &outageId) const
         return !m_answered.contains(LOAD_ENVIRONMENT);
     if (outageId == QLatin1String("privileges"))
         return mChainMissing;
+    if (outageId == QLatin1String("roots")) {
+        const QList<FolderTreeModel *> trees = folderTrees();
+        return std::any_of(trees.cbegin(), trees.cend(), [](const FolderTreeModel *tree) { return !tree->rootsLoaded(); });
+    }
     if (outageId == QLatin1String("classes"))
         return !m_answered.contains(GET_RESOURCE_CLASSIFY);
     return outageId == QLatin1String("groups") && !m_answered.contains(GET_OPERATION_GROUP);

@@ -22,6 +22,7 @@ class AssetTreeModel;
 class QMimeData;
 class BaseSlotsClass;
 class DownloadManager;
+class FolderTreeModel;
 class QTreeModel;
 
 // The user's rights in the domain selected in a folder tree. Process-wide: the views read
@@ -277,6 +278,8 @@ signals:
 
 private:
     void askForSpaces();
+    // The production library's and the asset library's folder trees, where there are.
+    QList<FolderTreeModel *> folderTrees() const;
     // Asks for one of the login's answers that has not come, unless it was asked for within its
     // time-out.
     void askUnlessAnswered(HttpAction kind, void (WebNet::*ask)());

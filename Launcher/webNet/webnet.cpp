@@ -68,7 +68,7 @@ const CompletionRule kRules[] = {
     {READ_APPLICATION, "ReadApplicaton timeout!", nullptr, Failure::Missing, LogSuffix::None, false, true},
     {LOAD_DOWNLOAD_TARGET, "loadDownLoadTargetId timeout!", nullptr, Failure::Missing},
     {ADD_DOWNLOAD_APPLICATION, "addDownloadApplication timeout!", nullptr},
-    {LOAD_CHILD_FOLDER_BY_PARENT_ID, "LoadChildFolderByParentID timeout!", nullptr},
+    {LOAD_CHILD_FOLDER_BY_PARENT_ID, "LoadChildFolderByParentID timeout!", nullptr, Failure::Missing},
     {LOAD_CHILD_FOLDER_BY_FOLDER_ID, "LoadChildFolderByFolderID timeout!", nullptr},
     {VUN_RES_LINK_LOAD_API, "LoadResInfo timeout!", nullptr, Failure::Listing},
     {RES_SEARCH, "LoadResInfo timeout!", nullptr, Failure::Listing},
@@ -125,8 +125,11 @@ bool contextFlag(const QVariant &ctx)
     return ctx.userType() == QMetaType::Bool && ctx.toBool();
 }
 
+// The text a context names: its text, or the folder a child-folder listing asks about.
 QString contextText(const QVariant &ctx)
 {
+    if (ctx.userType() == qMetaTypeId<SResFolderData>())
+        return ctx.value<SResFolderData>().parentId;
     return ctx.userType() == QMetaType::QString ? ctx.toString() : QString();
 }
 

@@ -188,6 +188,7 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
     }
     case LOAD_CHILD_FOLDER_BY_PARENT_ID:
     case LOAD_CHILD_FOLDER_BY_FOLDER_ID:
+        usable = document.isObject();
         handleFolderListing(httpAction, document, ctxValue);
         break;
     case VUN_RES_LINK_LOAD_API:
