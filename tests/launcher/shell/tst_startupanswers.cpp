@@ -36,6 +36,7 @@ const QString kClassesPath = QStringLiteral("/resourcemanagerservice/api/resourc
 const QString kGroupsPath = QStringLiteral("/resourcemanagerservice/api/operationGroupManager");
 const QString kTargetsPath = QStringLiteral("/vun/api/app/loadLocalDownloadTargetList");
 const QString kPrivilegesPath = QStringLiteral("/authorizeservice/api/userPrivilegeList");
+const QString kFoldersPath = QStringLiteral("/resourcemanagerservice/api/resource/container/get");
 
 // How the platform fails while it fails.
 enum class Way { Away, Hangs, Gateway, ErrorPage, Garbage };
@@ -198,8 +199,18 @@ FakePlatformServer::Reply TestStartupAnswers::answer(const FakePlatformServer::R
         json(QJsonArray{QJsonObject{{"type", 11}, {"id", "target-1"}, {"name", "本地下载"}}});
     } else if (path == kPrivilegesPath) {
         json(QJsonObject{{"itemList", QJsonArray{QJsonObject{{"privilegeid", "PID_RESOURCE_OPERATER"}, {"userid", kUser}}}}});
-    } else if (path == QLatin1String("/resourcemanagerservice/api/resource/container/get")) {
-        json(QJsonObject{{"containerList", QJsonArray()}});
+    } else if (path == kFoldersPath) {
+        // One folder in the public space and one in the asset library.
+        const QString parentId = QJsonDocument::fromJson(request.body).object().value("parentId").toString();
+        QJsonArray children;
+        if (parentId == QLatin1String("_PUBLIC_DOMAIN_") || parentId == QLatin1String("LIBRARY_PUBLIC_DOMAIN_")) {
+            const bool asset = parentId.startsWith(QLatin1String("LIBRARY"));
+            children.append(QJsonObject{{"id", asset ? "asset-1" : "pub-1"},
+                                        {"name", asset ? "资产素材" : "宣传片"},
+                                        {"domainId", parentId},
+                                        {"domainType", 0}});
+        }
+        json(QJsonObject{{"containerList", QJsonArray{QJsonObject{{"children", children}}}}});
     } else {
         reply.body = "{}";
     }
@@ -330,7 +341,8 @@ void TestStartupAnswers::loginAnswersComeLater_data()
 {
     QTest::addColumn<Way>("way");
     QTest::addColumn<QString>("path");
-    // Whether what the answer decides is there (a QML expression of the main window).
+    // Whether what the answer decides is there: a QML expression of the main window, or what
+    // the program's objects hold.
     QTest::addColumn<QString>("arrived");
 
     QTest::newRow("application information: the project and the security levels")
@@ -341,7 +353,8 @@ void TestStartupAnswers::loginAnswersComeLater_data()
     QTest::newRow("resource classes") << Way::ErrorPage << kClassesPath
                                       << QStringLiteral("G.combBoxResTypeNames.indexOf(\"素材\") >= 0");
     QTest::newRow("operation groups") << Way::Gateway << kGroupsPath << QStringLiteral("G.aclActs.indexOf(\"1\") >= 0");
-    QTest::newRow("download targets") << Way::Garbage << kTargetsPath << QString();
+    QTest::newRow("download targets") << Way::Garbage << kTargetsPath << QStringLiteral("download target");
+    QTest::newRow("first levels of the folder trees") << Way::Gateway << kFoldersPath << QStringLiteral("folders");
     QTest::newRow("privileges") << Way::Gateway << kPrivilegesPath << QStringLiteral("G.resourcesBasicOperation === true");
 }
 
@@ -358,7 +371,12 @@ void TestStartupAnswers::loginAnswersComeLater()
     if (path == kPrivilegesPath)
         m_launcher.objects().resModel.tryToGetUserPrivilege(0, QStringLiteral("_PUBLIC_DOMAIN_"), true);
     const auto came = [&] {
-        return arrived.isEmpty() ? downloadTargetId == QLatin1String("target-1") : documentValue(arrived).toBool();
+        if (arrived == QLatin1String("download target"))
+            return downloadTargetId == QLatin1String("target-1");
+        if (arrived == QLatin1String("folders"))
+            return m_launcher.objects().treeModel.folderIdToModelIndex(QStringLiteral("pub-1")).isValid()
+                   && m_launcher.objects().assetTreeModel.folderIdToModelIndex(QStringLiteral("asset-1")).isValid();
+        return documentValue(arrived).toBool();
     };
     QTRY_VERIFY_WITH_TIMEOUT(requestsTo(path) > 0, kTimeoutMs);
     QVERIFY(settled());
