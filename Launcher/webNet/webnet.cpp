@@ -246,8 +246,7 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
                                             status != HttpTimedOut && reply && WebNet::platformAnswered(reply));
                 break;
             case Failure::Missing:
-                emit web->answerMissing(action, ctxText,
-                                        status == HttpReplyFinished ? reason : transferFailureReason(status, reply),
+                emit web->answerMissing(action, ctxText, reason,
                                         status != HttpTimedOut && reply && WebNet::platformAnswered(reply));
                 break;
             case Failure::UploadToken:

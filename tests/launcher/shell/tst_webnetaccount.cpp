@@ -383,7 +383,7 @@ void TestWebNetAccount::accountRequestFailure_data()
         << QByteArray(R"({"answerMissing":[[null,"7|g9","平台无应答",false]]})");
     QTest::newRow("privileges error") << "privileges" << false
                                       << "WebNet getUserPrivilegeList http fail! callbackInfo: \"7|g9\""
-                                      << QByteArray(R"({"answerMissing":[[null,"7|g9","平台返回错误 500",true]]})");
+                                      << QByteArray(R"j({"answerMissing":[[null,"7|g9","平台处理请求时出错(HTTP 500)",true]]})j");
     QTest::newRow("ingest configurations time out") << "scpIn" << true << "WebNet loadScpIn http fail" << none;
     QTest::newRow("organisation tree error") << "organization" << false << "WebNet tryGetOrganizationTree http fail!"
                                              << none;

@@ -299,7 +299,8 @@ void TestWebNet::failedCompletion_data()
     QTest::newRow("10 error") << 10 << false << none << QVariant("r1") << QStringList()
                               << failure("updateResourceSig", error500, "r1");
     QTest::newRow("15 time-out") << 15 << true << none << QVariant::fromValue(SResFolderData())
-                                 << QStringList{"LoadChildFolderByParentID timeout!"} << none;
+                                 << QStringList{"LoadChildFolderByParentID timeout!"}
+                                 << QByteArray(R"({"answerMissing":[[null,"","平台无应答",false]]})");
     QTest::newRow("19 time-out") << 19 << true << none << QVariant::fromValue(SResData())
                                  << QStringList{"LoadResInfo timeout!"} << none;
     QTest::newRow("21 time-out") << 21 << true << none << QVariant(QJsonObject{{"start", 0}, {"folderName", "F"}})
@@ -326,7 +327,7 @@ void TestWebNet::failedCompletion_data()
                                  << QByteArray(R"({"answerMissing":[[null,"3|g7","平台无应答",false]]})");
     QTest::newRow("26 error") << 26 << false << none << QVariant("1|")
                               << QStringList{"WebNet getUserPrivilegeList http fail! callbackInfo: \"1|\""}
-                              << QByteArray(R"({"answerMissing":[[null,"1|","平台返回错误 500",true]]})");
+                              << QByteArray(R"j({"answerMissing":[[null,"1|","平台处理请求时出错(HTTP 500)",true]]})j");
     QTest::newRow("27 error") << 27 << false << none << QVariant()
                               << QStringList{"WebNet tryGetOrganizationTree http fail!"} << none;
     QTest::newRow("31 time-out, asset library") << 31 << true << none << QVariant(true)
@@ -347,7 +348,7 @@ void TestWebNet::failedCompletion_data()
     QTest::newRow("38 time-out") << 38 << true << none << QVariant() << QStringList{"WebNet loadSystemType http fail"}
                                  << QByteArray(R"({"answerMissing":[[null,"","平台无应答",false]],"Loopfinished":[[]]})");
     QTest::newRow("38 error") << 38 << false << QByteArray("2") << QVariant() << QStringList{"WebNet loadSystemType http fail"}
-                              << QByteArray(R"({"answerMissing":[[null,"","平台返回错误 500",true]],)"
+                              << QByteArray(R"j({"answerMissing":[[null,"","平台处理请求时出错(HTTP 500)",true]],)j"
                                             R"("Loopfinished":[[]]})");
     QTest::newRow("40 time-out") << 40 << true << none << QVariant()
                                  << QStringList{"httpFinished reply is null", "moveResource timeout!"}

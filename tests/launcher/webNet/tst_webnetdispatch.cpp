@@ -591,7 +591,9 @@ void TestWebNetDispatch::folderListing()
     const QJsonArray calls = recorder.emissions().value("LoadChildFolderFinished").toArray();
     const QJsonValue want = parseJson(expected);
     if (want.isNull()) {
-        QCOMPARE(recorder.count(), 0);
+        QCOMPARE(calls.size(), 0);
+        // A tree's child folders that cannot be read are told missing, to be asked for again.
+        QCOMPARE(recorder.emissions().contains("answerMissing"), kind == LOAD_CHILD_FOLDER_BY_PARENT_ID);
         return;
     }
     QCOMPARE(recorder.count(), 1);
