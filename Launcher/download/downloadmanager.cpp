@@ -27,6 +27,9 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
     , m_submitTimer(new QTimer(this))
     , m_outage(&WebNet::askPlatform, {[this](const QStringList &ids) { return storedFailedRows(ids); },
                                        [this](const QStringList &ids) { resumeAfterOutage(ids); }})
+    , m_targetOutage(&WebNet::askPlatform,
+                     {[this](const QStringList &ids) { return m_targetsMissing ? ids : QStringList(); },
+                      [this](const QStringList &) { askForMissingTargets(); }})
 {
     qRegisterMetaType<DownLoadTask *>("DownLoadTask*");
     qRegisterMetaType<DownloadThread *>("DownloadThread*");
@@ -49,7 +52,26 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
                 &DownloadManager::loadDownloadFileInfoRetSlot);
         connect(sharedWebNet, &WebNet::loadDownloadFileInfoByResIdRetSig, this,
                 &DownloadManager::loadDownloadFileInfoByResIdRetSlot);
+        connect(sharedWebNet, &WebNet::answerMissing, this, &DownloadManager::targetsMissing);
     }
+}
+
+void DownloadManager::targetsMissing(HttpAction action)
+{
+    if (action != LOAD_DOWNLOAD_TARGET || !m_loginKnown)
+        return;
+    // Without them no clip download can be prepared this session.
+    qWarning() << "the download targets did not come; they are asked for again once the platform answers";
+    m_targetsMissing = true;
+    m_targetOutage.note(QStringLiteral("targets"));
+}
+
+void DownloadManager::askForMissingTargets()
+{
+    if (!m_targetsMissing || !m_loginKnown || !sharedWebNet)
+        return;
+    m_targetsMissing = false;
+    sharedWebNet->loadDownLoadTargetId();
 }
 
 DownloadManager::~DownloadManager()
@@ -229,6 +251,8 @@ void DownloadManager::init()
     m_downloadPath = shellDownloadPath();
     m_tenantId = loginUser ? loginUser->tenantId : QString();
     m_userId = loginUser ? loginUser->userId : QString();
+    m_targetsMissing = false;
+    m_targetOutage.clear();
     if (sharedWebNet)
         sharedWebNet->loadDownLoadTargetId();
     m_threadAry.clear();
@@ -274,6 +298,8 @@ void DownloadManager::logout()
         thread->stop();
     m_runningCount = 0;
     m_outage.clear();
+    m_targetOutage.clear();
+    m_targetsMissing = false;
     m_toldReasons.clear();
     loopWaitUpdateDownTask();
     recycleNoUseTask();

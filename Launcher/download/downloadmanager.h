@@ -40,6 +40,11 @@ public:
     explicit DownloadManager(BaseSlotsClass *baseSlots, QObject *parent = nullptr);
     ~DownloadManager() override;
 
+    // The download targets (where a clip download is prepared) that the login asked for and
+    // did not get are asked for again: the platform's answer after they went missing runs
+    // this, and so does 刷新.
+    void askForMissingTargets();
+
     // Invokable from the views.
     Q_INVOKABLE QObject *model() { return this; }
     Q_INVOKABLE int getRunningTaskCount();
@@ -307,6 +312,10 @@ private:
     WebNet m_statusNet; // finished-task reports only
     int m_loadTaskIdRetryCount = 0;
     PlatformOutage m_outage;
+    // The download targets of the login did not come: asked for again once the platform answers.
+    void targetsMissing(HttpAction action);
+    PlatformOutage m_targetOutage;
+    bool m_targetsMissing = false;
     // By ID, the failure reason last told of a row; a start by the user asks to be told again.
     QHash<QString, QString> m_toldReasons;
     // By folder id and DOWNLOADPATH.

@@ -2,13 +2,17 @@
 
 #include "baseslotsclass.h"
 #include "database/database.h"
+#include "download/downloadmanager.h"
 #include "global.h"
 #include "loginuser.h"
 #include "platformreason.h"
+#include "treeView/assettreemodel.h"
 #include "treeView/qtreemodel.h"
 
 #include <QDebug>
 #include <QDir>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QQuickWindow>
@@ -76,12 +80,26 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
                     return missing;
                 },
                 [this](const QStringList &ids) {
-                    // The space list's outage asks again for all that is missing; the
-                    // environment's for the environment alone.
-                    if (ids.contains(QLatin1String("spaces")))
+                    // The space list's outage asks again for all that is missing; the others
+                    // for what they name alone.
+                    if (ids.contains(QLatin1String("spaces"))) {
                         askForWhatIsMissing();
-                    else if (m_loggedIn && sharedWebNet)
+                        return;
+                    }
+                    if (ids.contains(QLatin1String("roots")) && m_loggedIn) {
+                        for (FolderTreeModel *tree : folderTrees())
+                            tree->loadMissingRoots();
+                    }
+                    if (ids.contains(QLatin1String("privileges")) && m_loggedIn && mChainMissing)
+                        tryToGetUserPrivilege(mChainDomainType, mChainGroupId, true);
+                    if (!m_loggedIn || !sharedWebNet)
+                        return;
+                    if (ids.contains(QLatin1String("environment")))
                         askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
+                    if (ids.contains(QLatin1String("classes")))
+                        askUnlessAnswered(GET_RESOURCE_CLASSIFY, &WebNet::GetResourceClassify);
+                    if (ids.contains(QLatin1String("groups")))
+                        askUnlessAnswered(GET_OPERATION_GROUP, &WebNet::GetOperationGroup);
                 }})
 {
     qDebug() << "QresModel appParentPath: " << installRoot;
@@ -122,6 +140,13 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
 
     if (m_baseSlots)
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &QresModel::init);
+    // The first folder levels of the trees, asked for at the login, likewise.
+    for (FolderTreeModel *tree : folderTrees()) {
+        connect(tree, &FolderTreeModel::rootsMissing, this, [this] {
+            if (m_loggedIn)
+                m_outage.note(QStringLiteral("roots"));
+        });
+    }
 }
 
 QresModel::~QresModel()
@@ -175,6 +200,11 @@ void QresModel::askForSpaces()
 
 void QresModel::askForWhatIsMissing()
 {
+    // The start-up's answers are the program's, the download targets the login's.
+    if (m_baseSlots)
+        m_baseSlots->askForMissingStartupAnswers();
+    if (m_downloadManager)
+        m_downloadManager->askForMissingTargets();
     if (!m_loggedIn || !sharedWebNet)
         return;
     if (!m_spacesKnown && !m_spacesOnTheirWay) {
@@ -184,8 +214,18 @@ void QresModel::askForWhatIsMissing()
     askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
     askUnlessAnswered(GET_RESOURCE_CLASSIFY, &WebNet::GetResourceClassify);
     askUnlessAnswered(GET_OPERATION_GROUP, &WebNet::GetOperationGroup);
+    for (FolderTreeModel *tree : folderTrees())
+        tree->loadMissingRoots();
+}
+
+QList<FolderTreeModel *> QresModel::folderTrees() const
+{
+    QList<FolderTreeModel *> trees;
     if (m_treeModel)
-        m_treeModel->loadMissingRoots();
+        trees.append(m_treeModel);
+    if (m_assetTreeModel)
+        trees.append(m_assetTreeModel);
+    return trees;
 }
 
 bool QresModel::stillMissing(const QString &outageId) const
@@ -194,7 +234,17 @@ bool QresModel::stillMissing(const QString &outageId) const
         return false;
     if (outageId == QLatin1String("spaces"))
         return !m_spacesKnown;
-    return outageId == QLatin1String("environment") && !m_answered.contains(LOAD_ENVIRONMENT);
+    if (outageId == QLatin1String("environment"))
+        return !m_answered.contains(LOAD_ENVIRONMENT);
+    if (outageId == QLatin1String("privileges"))
+        return mChainMissing;
+    if (outageId == QLatin1String("roots")) {
+        const QList<FolderTreeModel *> trees = folderTrees();
+        return std::any_of(trees.cbegin(), trees.cend(), [](const FolderTreeModel *tree) { return !tree->rootsLoaded(); });
+    }
+    if (outageId == QLatin1String("classes"))
+        return !m_answered.contains(GET_RESOURCE_CLASSIFY);
+    return outageId == QLatin1String("groups") && !m_answered.contains(GET_OPERATION_GROUP);
 }
 
 void QresModel::answerMissing(HttpAction action, QString context, QString reason, bool answered)
@@ -210,6 +260,14 @@ void QresModel::answerMissing(HttpAction action, QString context, QString reason
         qWarning() << "the environment values did not come:" << reason;
         m_askedAt.remove(LOAD_ENVIRONMENT);
         m_outage.note(QStringLiteral("environment"));
+        return;
+    }
+    if ((action == GET_RESOURCE_CLASSIFY || action == GET_OPERATION_GROUP) && m_loggedIn) {
+        // The import dialog's classes, the access rights' operation groups: likewise.
+        qWarning() << (action == GET_RESOURCE_CLASSIFY ? "the resource classes" : "the operation groups")
+                   << "did not come:" << reason;
+        m_askedAt.remove(action);
+        m_outage.note(action == GET_RESOURCE_CLASSIFY ? QStringLiteral("classes") : QStringLiteral("groups"));
         return;
     }
     if (action != LOAD_DOMAIN_BY_PID || !m_loggedIn)
@@ -254,6 +312,7 @@ void QresModel::logout()
     qDebug() << "QresModel logout be invoked";
     m_loggedIn = false;
     m_outage.clear();
+    mChainMissing = false;
     mWaitDownloadTimer.stop();
     stopAwaitingFolderListings();
     WebNet::forgetSpaces();

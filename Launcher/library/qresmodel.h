@@ -22,6 +22,7 @@ class AssetTreeModel;
 class QMimeData;
 class BaseSlotsClass;
 class DownloadManager;
+class FolderTreeModel;
 class QTreeModel;
 
 // The user's rights in the domain selected in a folder tree. Process-wide: the views read
@@ -249,6 +250,12 @@ private:
     // answers of a chain that a later selection replaced never reach the flags.
     QPointer<WebNet> mPrivilegeNet;
     UserPrivileges mChainFirstAnswer; // flags of the all-spaces answer of the running chain
+    // The selection of the latest chain, which is run again once the platform answers when a
+    // request of it got no answer: until then the selection has no rights.
+    int mChainDomainType = -1;
+    QString mChainGroupId;
+    bool mChainMissing = false;
+    void privilegesMissing(HttpAction action);
 
     // What the library asks for at the login and may lack when the platform did not answer.
 public:
@@ -271,6 +278,8 @@ signals:
 
 private:
     void askForSpaces();
+    // The production library's and the asset library's folder trees, where there are.
+    QList<FolderTreeModel *> folderTrees() const;
     // Asks for one of the login's answers that has not come, unless it was asked for within its
     // time-out.
     void askUnlessAnswered(HttpAction kind, void (WebNet::*ask)());

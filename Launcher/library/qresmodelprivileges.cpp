@@ -84,7 +84,20 @@ void QresModel::tryToGetUserPrivilege(int domainType, QString groupId, bool refr
         mPrivilegeNet->deleteLater();
     mPrivilegeNet = new WebNet(this);
     connect(mPrivilegeNet.data(), &WebNet::getUserPrivilegeListSig, this, &QresModel::getUserPrivilegeListSlot);
+    connect(mPrivilegeNet.data(), &WebNet::answerMissing, this, &QresModel::privilegesMissing);
+    mChainDomainType = domainType;
+    mChainGroupId = groupId;
+    mChainMissing = false;
     mPrivilegeNet->getUserPrivilegeList(3, domainType, groupId);
+}
+
+void QresModel::privilegesMissing(HttpAction action)
+{
+    if (action != GET_USER_PRIVILEGE_LIST || !mPrivilegeNet || sender() != mPrivilegeNet || !m_loggedIn)
+        return;
+    qWarning() << "the privileges of the selection did not come; they are asked for again once the platform answers";
+    mChainMissing = true;
+    m_outage.note(QStringLiteral("privileges"));
 }
 
 void QresModel::getUserPrivilegeListSlot(QString callInfo, QJsonArray jsonArray)

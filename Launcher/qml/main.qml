@@ -29,6 +29,12 @@ FramelessWindow {
     property alias config: configId
     readonly property alias toastManager: toast_manager
     property string currentDragData: ""
+    // The library tabs the platform has, as G.showProductLib, G.showAssertLib and G.tabs hold
+    // them; the header and the layout follow these, also when the platform's system type comes
+    // after the window was made.
+    property bool showProductLib: false
+    property bool showAssertLib: false
+    property var tabs: []
     // Made once G.root is set, so that their controls find the theme.
     property var loadingOverlay: null
     property var messageDialog: null
@@ -80,6 +86,23 @@ FramelessWindow {
 
     function updateDefaultEnv(env) {
         G.useKnn = env.useKnn
+    }
+
+    // Which library tabs show, by the platform's system type.
+    function updateSystemTabs() {
+        var tabInfo = qresModel.getSystemTabShowInfo()
+        G.showProductLib = tabInfo.showProductLib === true
+        G.showAssertLib = tabInfo.showAssertLib === true
+        var shown = []
+        if (G.showProductLib)
+            shown.push("生产库")
+        if (G.showAssertLib)
+            shown.push("资产库")
+        shown.push("任务")
+        G.tabs = shown
+        showProductLib = G.showProductLib
+        showAssertLib = G.showAssertLib
+        tabs = shown
     }
 
     function updateEnv(env) {
@@ -297,16 +320,7 @@ FramelessWindow {
     }
 
     Component.onCompleted: {
-        var tabInfo = qresModel.getSystemTabShowInfo()
-        G.showProductLib = tabInfo.showProductLib === true
-        G.showAssertLib = tabInfo.showAssertLib === true
-        var tabs = []
-        if (G.showProductLib)
-            tabs.push("生产库")
-        if (G.showAssertLib)
-            tabs.push("资产库")
-        tabs.push("任务")
-        G.tabs = tabs
+        updateSystemTabs()
         G.isWindowOs = Qt.platform.os === "windows"
         G.initMain(mainWindow)
         loadingOverlay = loadingComponent.createObject(mainWindow.contentItem)

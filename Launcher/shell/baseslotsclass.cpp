@@ -47,6 +47,16 @@ BaseSlotsClass::BaseSlotsClass(QApplication *application, QQmlApplicationEngine 
     : QObject(parent)
     , m_application(application)
     , m_engine(engine)
+    , m_startupOutage(&WebNet::askPlatform,
+                      {[this](const QStringList &ids) {
+                           QStringList missing;
+                           for (const QString &id : ids) {
+                               if (m_missingAnswers.contains(id.toInt()))
+                                   missing.append(id);
+                           }
+                           return missing;
+                       },
+                       [this](const QStringList &) { askForMissingStartupAnswers(); }})
 {
     setupUdp();
 }
@@ -89,6 +99,7 @@ void BaseSlotsClass::prepareStartup()
 {
     // Ends once the application information has come, in initUI.
     m_startupWait = std::make_unique<StartupWait>();
+    watchStartupAnswers();
     if (sharedWebNet) {
         // A mount left by an earlier run that did not end normally.
         sharedWebNet->rUnMount();
@@ -127,6 +138,7 @@ void BaseSlotsClass::initUI()
 
     findNamedObjects();
     connectMainWindow();
+    watchStartupAnswers();
 
     if (sharedWebNet) {
         const auto readApplication = [] { sharedWebNet->ReadApplicaton(); };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "httpaction.h"
+#include "platformoutage.h"
+
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -8,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -45,6 +49,13 @@ public:
 
     // The blocking start-up requests: system type, default environment values, upload token.
     void prepareStartup();
+    // Asks again, without waiting, for what the start-up and the login asked for once and did
+    // not get (the system type, the default environment values, the application information,
+    // the user's security level), unless it is on its way; what depends on each follows once it
+    // comes. The platform's answer after it went missing runs this, and so does 刷新.
+    void askForMissingStartupAnswers();
+    // Whether the answer of this start-up request kind did not come and waits to be asked again.
+    bool startupAnswerMissing(HttpAction action) const { return m_missingAnswers.contains(action); }
     // Creates the hidden main window from the QML resources and wires it; without a window
     // the program goes on and every call on the window does nothing.
     void initUI();
@@ -190,6 +201,19 @@ private:
 
     void findNamedObjects();
     void forgetNamedObjects();
+    // The answers of the start-up and the login that come late, or go missing.
+    void watchStartupAnswers();
+    void startupAnswerMissed(HttpAction action, QString context, QString reason, bool answered);
+    void startupAnswerCame(HttpAction action);
+    void systemTypeArrived();
+    void defaultEnvironmentArrived();
+    void applicationInfoArrived();
+    void userSecurityArrived();
+    // The user's security level, which a portal login asks for where the platform has security
+    // levels (securityMode).
+    void askForUserSecurity();
+    // The user's security level belongs to the user who logged out.
+    void forgetUserSecurity();
     void openLoginWindow();
     // The login from the remembered-login row of these ids: one with REMEMBER or AUTOLOGIN
     // "1", or with anyRow the first row of these ids whatever its flags.
@@ -233,6 +257,13 @@ private:
     QTimer *m_heartTimer = nullptr;
     // Says that the platform does not answer while the start-up requests wait for it.
     std::unique_ptr<StartupWait> m_startupWait;
+    // What the start-up and the login asked for once and did not get (request kinds): asked for
+    // again once the platform answers.
+    PlatformOutage m_startupOutage;
+    QSet<int> m_missingAnswers;
+    QSet<int> m_answersOnTheirWay; // asked for again, not ended yet
+    bool m_portalLogin = false;    // a portal login asks for the user's security level
+    bool m_userSecurityAsked = false;
     QMutex m_mutex;
     int m_refreshDelayMs = 10000;
 

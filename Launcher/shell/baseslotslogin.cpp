@@ -242,11 +242,9 @@ void BaseSlotsClass::authSuccessSlot(QJsonObject jsonObj)
     if (needResetToResLibHome != 0)
         invokeQml(m_mainWindow, "resetToResLibHome", Qt::DirectConnection);
     invokeQml(m_mainWindow, "show", Qt::DirectConnection, {startTab()});
-    if (securityMode != 0 && sharedWebNet) {
-        connect(sharedWebNet, &WebNet::getUserSecuritySig, this, &BaseSlotsClass::getUserSecuritySlot,
-                Qt::UniqueConnection);
-        sharedWebNet->getUserSecurity();
-    }
+    m_portalLogin = true;
+    if (securityMode != 0)
+        askForUserSecurity();
     completeLogin();
 }
 
@@ -324,6 +322,7 @@ void BaseSlotsClass::logout()
     }
     if (m_heartTimer)
         m_heartTimer->stop();
+    forgetUserSecurity();
 }
 
 void BaseSlotsClass::qmLSlot(QString message)

@@ -11,11 +11,27 @@ AssetTreeModel::AssetTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
     if (m_baseSlots)
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &AssetTreeModel::loginFinish);
     connect(&m_folderLoadNet, &WebNet::LoadChildFolderFinished, this, &AssetTreeModel::LoadChildFolderFinished);
+    connect(&m_folderLoadNet, &WebNet::answerMissing, this, [this](HttpAction action, const QString &parentId) {
+        if (action == LOAD_CHILD_FOLDER_BY_PARENT_ID && m_loggedIn && parentId == kLibraryPublicDomain
+            && !m_rootLoaded)
+            emit rootsMissing();
+    });
+}
+
+void AssetTreeModel::loadMissingRoots()
+{
+    if (!m_loggedIn || m_rootLoaded)
+        return;
+    SResFolderListAry unused;
+    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kLibraryPublicDomain, QStringLiteral("公共空间"),
+                                              loginUserId(), loginTenantId(), true);
 }
 
 void AssetTreeModel::loginFinish()
 {
     qDebug() << "loginFinish be called";
+    m_loggedIn = true;
+    m_rootLoaded = false;
     SResFolderListAry unused;
     m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kLibraryPublicDomain, QStringLiteral("公共空间"),
                                               loginUserId(), loginTenantId(), true);
@@ -30,6 +46,8 @@ void AssetTreeModel::LoadChildFolderFinished(SResFolderListAry &aryResFolderList
                                              bool shouldOpen)
 {
     qDebug() << "CallBack LoadChildFolderFinished  ParentId:" << strParentId << "List.size" << aryResFolderList.size();
+    if (strParentId == kLibraryPublicDomain)
+        m_rootLoaded = true;
     QTreeItem *parent = findItem(strParentId);
     if (!parent) {
         qWarning() << "AssetTreeModel LoadChildFolderFinished QTreeItem is null for:" << strParentId;
@@ -90,5 +108,6 @@ void AssetTreeModel::onFolderClick(int domainType, QString domainId, QString fol
 void AssetTreeModel::logout()
 {
     qDebug() << "c++ AssetTreeModel logout be invoke";
+    m_loggedIn = false;
     resetSubtrees({kLibraryPublicDomain});
 }

@@ -19,6 +19,9 @@ public:
     Q_INVOKABLE void refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName, bool shouldOpen);
     Q_INVOKABLE void refreshTreeByParentFolderId(QString parentFolderId, QString parentFolderName);
     Q_INVOKABLE void logout() override;
+    // Asks again for the top level of the asset library when it has not come since the login.
+    void loadMissingRoots() override;
+    bool rootsLoaded() const override { return m_rootLoaded; }
 
 public slots:
     // Builds the asset root and loads its first folder level for the logged-in user.
@@ -27,4 +30,6 @@ public slots:
 
 private:
     WebNet m_folderLoadNet;  // folder loads of this tree only
+    bool m_loggedIn = false;
+    bool m_rootLoaded = false; // the top level came since the login
 };

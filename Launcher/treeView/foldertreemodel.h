@@ -50,6 +50,10 @@ public:
 
     // Empties the loaded folders; the program restarts afterwards.
     Q_INVOKABLE virtual void logout() = 0;
+    // The top levels of the tree's spaces that the login asks for: whether all have come since
+    // the login, and the request again for those that have not.
+    virtual bool rootsLoaded() const = 0;
+    virtual void loadMissingRoots() = 0;
     Q_INVOKABLE void clearUserInfo();
     Q_INVOKABLE void popLoginWindow();
     Q_INVOKABLE void onTreeViewItemExpanded(QString folderId);
@@ -70,6 +74,8 @@ signals:
     // could not be had (reason in the user's words).
     void folderSpaceWaiting();
     void folderSpaceFailed(QString reason);
+    // The top level of a space did not come (no answer, an error, or one that cannot be read).
+    void rootsMissing();
 
 public slots:
     // Merges one reply level into pParentItem; true when the parent has children afterwards.

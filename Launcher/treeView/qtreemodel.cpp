@@ -19,6 +19,16 @@ QTreeModel::QTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
                 if (action == GET_FOLDER_SPACE && folderId == m_spaceFolderId)
                     emit folderSpaceFailed(reason);
             });
+    connect(&m_folderLoadNet, &WebNet::answerMissing, this, [this](HttpAction action, const QString &parentId) {
+        if (action == LOAD_CHILD_FOLDER_BY_PARENT_ID && !m_loginUserId.isEmpty()
+            && (parentId == kPublicDomain || parentId == kGroupDomain) && !m_rootsLoaded.contains(parentId))
+            emit rootsMissing();
+    });
+}
+
+bool QTreeModel::rootsLoaded() const
+{
+    return m_rootsLoaded.contains(kPublicDomain) && m_rootsLoaded.contains(kGroupDomain);
 }
 
 void QTreeModel::loadMissingRoots()

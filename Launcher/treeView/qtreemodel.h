@@ -29,7 +29,8 @@ public:
     Q_INVOKABLE void submitCensor(QString ruleCode, QString columnCode, QString columnName, QString resourceId);
     Q_INVOKABLE void logout() override;
     // Asks again for the top levels of 公共空间 and 项目空间 that have not come since the login.
-    void loadMissingRoots();
+    void loadMissingRoots() override;
+    bool rootsLoaded() const override;
 
 public slots:
     // Builds the domain roots and loads the first folder levels for the logged-in user.

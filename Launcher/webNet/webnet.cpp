@@ -37,6 +37,7 @@ enum class Failure {
     Reservation,    // on a time-out: ReadFolderPathFinished with the context's ids and no destination
     Listing,        // LoadResFailed with the reason, for the newest listing of the list only
     Unanswered,     // answerMissing with the reason and the context's text
+    Missing,        // the same, also for a reply the dispatch could not use (it tells nothing itself)
     UploadToken,    // GetUploadTokenFailed with the HTTP status (0: none)
 };
 
@@ -55,7 +56,7 @@ struct CompletionRule
 };
 
 const CompletionRule kRules[] = {
-    {GET_USER_SECURITY, "getUserSecurity timeout!", nullptr},
+    {GET_USER_SECURITY, "getUserSecurity timeout!", nullptr, Failure::Missing},
     {GET_CENSOR_RULE, "getCensorRule timeout!", nullptr},
     {SUBMIT_CENSOR, "submitCensor timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
     {UPDATE_DOWNLOAD_STATUS, "WebNet updateStatusToServer timeout!", nullptr},
@@ -64,10 +65,10 @@ const CompletionRule kRules[] = {
     {LOAD_LIMITED_WORD, "loadLimitedWord timeout!", nullptr},
     {SAVE_FOLDER, nullptr, nullptr, Failure::SaveFolder},
     {UPDATE_RESOURCE, nullptr, nullptr, Failure::UpdateResource},
-    {READ_APPLICATION, "ReadApplicaton timeout!", nullptr, Failure::None, LogSuffix::None, false, true},
-    {LOAD_DOWNLOAD_TARGET, "loadDownLoadTargetId timeout!", nullptr},
+    {READ_APPLICATION, "ReadApplicaton timeout!", nullptr, Failure::Missing, LogSuffix::None, false, true},
+    {LOAD_DOWNLOAD_TARGET, "loadDownLoadTargetId timeout!", nullptr, Failure::Missing},
     {ADD_DOWNLOAD_APPLICATION, "addDownloadApplication timeout!", nullptr},
-    {LOAD_CHILD_FOLDER_BY_PARENT_ID, "LoadChildFolderByParentID timeout!", nullptr},
+    {LOAD_CHILD_FOLDER_BY_PARENT_ID, "LoadChildFolderByParentID timeout!", nullptr, Failure::Missing},
     {LOAD_CHILD_FOLDER_BY_FOLDER_ID, "LoadChildFolderByFolderID timeout!", nullptr},
     {VUN_RES_LINK_LOAD_API, "LoadResInfo timeout!", nullptr, Failure::Listing},
     {RES_SEARCH, "LoadResInfo timeout!", nullptr, Failure::Listing},
@@ -76,13 +77,13 @@ const CompletionRule kRules[] = {
     {GET_UPLOAD_TOKEN, "GetUploadToken timeout!", nullptr, Failure::UploadToken, LogSuffix::None, false, true},
     {READ_UPLOAD_PATH, "ReadUploadPath timeout!", nullptr, Failure::Reservation, LogSuffix::None, true, false,
      "ReadUploadPath NetOK!"},
-    {GET_RESOURCE_CLASSIFY, "GetResourceClassify timeout!", nullptr},
-    {GET_OPERATION_GROUP, "GetOperationGroup timeout!", nullptr},
+    {GET_RESOURCE_CLASSIFY, "GetResourceClassify timeout!", nullptr, Failure::Missing},
+    {GET_OPERATION_GROUP, "GetOperationGroup timeout!", nullptr, Failure::Missing},
     {GET_USER_PRIVILEGE_LIST, "WebNet getUserPrivilegeList http fail! callbackInfo:",
-     "WebNet getUserPrivilegeList http fail! callbackInfo:", Failure::None, LogSuffix::ContextText},
+     "WebNet getUserPrivilegeList http fail! callbackInfo:", Failure::Missing, LogSuffix::ContextText},
     {GET_ORGANIZATION_TREE, "WebNet tryGetOrganizationTree http fail!", "WebNet tryGetOrganizationTree http fail!"},
     {LOAD_DOMAIN_BY_PID, "WebNet loadDomainByPid timeout!", nullptr, Failure::Unanswered},
-    {LOAD_DEFAULT_ENVIRONMENT, "WebNet loadDefaultEnvironment timeout!", nullptr, Failure::None, LogSuffix::None,
+    {LOAD_DEFAULT_ENVIRONMENT, "WebNet loadDefaultEnvironment timeout!", nullptr, Failure::Missing, LogSuffix::None,
      false, true},
     {LOAD_ENVIRONMENT, "WebNet loadEnvironment timeout!", nullptr, Failure::Unanswered},
     {IMAGE_SEARCH_RESOURCE, "WebNet searchResource fail! isAssetLib: ", "WebNet searchResource fail! isAssetLib: ",
@@ -96,7 +97,7 @@ const CompletionRule kRules[] = {
     {FACE_SEARCH_KEY_FRAME, "WebNet faceSearchKeyFrame timeout!", "WebNet faceSearchKeyFrame error!",
      Failure::SearchStep},
     {LOAD_DOWNLOAD_TASK_ID_LIST, "loadDownloadTaskIdListByApplicationId timeout!", nullptr},
-    {LOAD_SYSTEM_TYPE, "WebNet loadSystemType http fail", "WebNet loadSystemType http fail", Failure::None,
+    {LOAD_SYSTEM_TYPE, "WebNet loadSystemType http fail", "WebNet loadSystemType http fail", Failure::Missing,
      LogSuffix::None, false, true},
     {LOAD_DOWNLOAD_FILES_BY_RES_IDS, "loadDownloadFilesByResourceId timeout!", nullptr},
     {MOVE_RESOURCE, "moveResource timeout!", "moveResource timeout!", Failure::Move, LogSuffix::None, true, false,
@@ -124,8 +125,11 @@ bool contextFlag(const QVariant &ctx)
     return ctx.userType() == QMetaType::Bool && ctx.toBool();
 }
 
+// The text a context names: its text, or the folder a child-folder listing asks about.
 QString contextText(const QVariant &ctx)
 {
+    if (ctx.userType() == qMetaTypeId<SResFolderData>())
+        return ctx.value<SResFolderData>().parentId;
     return ctx.userType() == QMetaType::QString ? ctx.toString() : QString();
 }
 
@@ -240,6 +244,10 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
                 if (status != HttpReplyFinished)
                     emit web->answerMissing(action, ctxText, transferFailureReason(status, reply),
                                             status != HttpTimedOut && reply && WebNet::platformAnswered(reply));
+                break;
+            case Failure::Missing:
+                emit web->answerMissing(action, ctxText, reason,
+                                        status != HttpTimedOut && reply && WebNet::platformAnswered(reply));
                 break;
             case Failure::UploadToken:
                 // A reply the dispatch could not use has been reported by it.

@@ -133,11 +133,18 @@ signals:
     void LoadResFailed(bool isPicSearch, bool isAssetLib, QString reason);
     // The space of the folder the request named.
     void GetFolderSpaceFinished(double nUsed, double nTol, QString folderId);
-    // A request of the space list (LOAD_DOMAIN_BY_PID), of the environment values
-    // (LOAD_ENVIRONMENT) or of a folder's space (GET_FOLDER_SPACE, context the folder id) ended
-    // without a usable answer; reason says why, for the user, and
-    // answered whether the platform itself answered (an error status or an unreadable reply).
+    // A request whose answer the session needs ended without a usable answer: the space list
+    // (LOAD_DOMAIN_BY_PID), the environment values (LOAD_ENVIRONMENT), a folder's space
+    // (GET_FOLDER_SPACE, context the folder id), and the answers the start-up and the login ask
+    // for once (the system type, the default environment values, the application information,
+    // the user's security level, the download targets, the resource classes and the operation
+    // groups). reason says why, for the user, and answered whether the platform itself answered
+    // (an error status or an unreadable reply).
     void answerMissing(HttpAction action, QString context, QString reason, bool answered);
+    // The platform told its system type (systemType) and the default environment values (the KNN
+    // flag).
+    void systemTypeLoaded();
+    void defaultEnvironmentLoaded();
     // The platform answered the upload token request: strUploadToken holds the token it issued,
     // or nothing when it issued none.
     void GetUploadTokenFinished();
@@ -260,6 +267,11 @@ public:
     // The same request without waiting; it ends in GetUploadTokenFinished or GetUploadTokenFailed.
     void loadUploadToken();
     bool ReadApplicaton();
+    // The system type (LOAD_SYSTEM_TYPE), the default environment values
+    // (LOAD_DEFAULT_ENVIRONMENT) or the application information (READ_APPLICATION) without
+    // waiting, for an answer the start-up did not get: each ends in systemTypeLoaded,
+    // defaultEnvironmentLoaded or loadApplicationInfoFinished, or in answerMissing.
+    void askStartupAnswer(HttpAction action);
     // Asynchronous requests of a logged-in user; each ends in its signal.
     void getUserSecurity();
     void loadEnvironment();
@@ -286,6 +298,8 @@ public slots:
     void sendHeartHttpFinished();
 private:
     QNetworkReply *m_heartReply = nullptr; // the latest heart-beat still in flight
+    // A start-up request of these kinds, waited for or not.
+    void sendStartupRequest(HttpAction action, bool wait);
 
     // Transfer service requests of the download and upload managers (webnettransfer.cpp).
 public:

@@ -35,19 +35,52 @@ QNetworkReply *askPlatformOn(QNetworkAccessManager *manager)
 
 } // namespace
 
+void WebNet::sendStartupRequest(HttpAction action, bool wait)
+{
+    Verb verb = Verb::PostJson;
+    QString url;
+    QString body;
+    int timeoutMs = 30000;
+    switch (action) {
+    case LOAD_SYSTEM_TYPE:
+        verb = Verb::Get;
+        url = platformUrl(QStringLiteral("%1/resourceconfigservice/api/system/1"));
+        timeoutMs = 10000;
+        qDebug() << "loadSystemType url:" << url;
+        break;
+    case LOAD_DEFAULT_ENVIRONMENT:
+        url = platformUrl(QStringLiteral("%1/resourceconfigservice/api/environment/value"));
+        body = jsonText(QJsonObject{{QStringLiteral("idList"), QJsonArray{QStringLiteral("IMAGESEARCH")}},
+                                    {QStringLiteral("tenantId"), QStringLiteral("DefaultTenant")}});
+        break;
+    case READ_APPLICATION:
+        url = platformUrl(QStringLiteral("%1/vun/api/app/load"));
+        // The platform expects exactly this text.
+        body = QStringLiteral("{\"applicationParas\":{\"id\":\"\",\"status\":1}}");
+        break;
+    default:
+        qWarning() << "not a start-up request:" << int(action);
+        return;
+    }
+    if (wait)
+        runBlockingRequest(action, verb, url, body, timeoutMs);
+    else
+        startRequest(action, verb, url, body, nullptr, timeoutMs);
+}
+
 void WebNet::loadSystemType()
 {
-    const QString url = platformUrl(QStringLiteral("%1/resourceconfigservice/api/system/1"));
-    qDebug() << "loadSystemType url:" << url;
-    runBlockingRequest(LOAD_SYSTEM_TYPE, Verb::Get, url, QString(), 10000);
+    sendStartupRequest(LOAD_SYSTEM_TYPE, true);
 }
 
 void WebNet::loadDefaultEnvironment()
 {
-    const QString url = platformUrl(QStringLiteral("%1/resourceconfigservice/api/environment/value"));
-    const QJsonObject body{{QStringLiteral("idList"), QJsonArray{QStringLiteral("IMAGESEARCH")}},
-                           {QStringLiteral("tenantId"), QStringLiteral("DefaultTenant")}};
-    runBlockingRequest(LOAD_DEFAULT_ENVIRONMENT, Verb::PostJson, url, jsonText(body), 30000);
+    sendStartupRequest(LOAD_DEFAULT_ENVIRONMENT, true);
+}
+
+void WebNet::askStartupAnswer(HttpAction action)
+{
+    sendStartupRequest(action, false);
 }
 
 namespace {
@@ -76,10 +109,7 @@ void WebNet::loadUploadToken()
 
 bool WebNet::ReadApplicaton()
 {
-    const QString url = platformUrl(QStringLiteral("%1/vun/api/app/load"));
-    // The platform expects exactly this text.
-    const QString body = QStringLiteral("{\"applicationParas\":{\"id\":\"\",\"status\":1}}");
-    runBlockingRequest(READ_APPLICATION, Verb::PostJson, url, body, 30000);
+    sendStartupRequest(READ_APPLICATION, true);
     return true;
 }
 

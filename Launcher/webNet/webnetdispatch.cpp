@@ -124,6 +124,8 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
 
     switch (httpAction) {
     case GET_USER_SECURITY: {
+        // An empty list is the platform's answer too: the user has no security level.
+        usable = isObject && object.value(QStringLiteral("itemList")).isArray();
         const QJsonArray itemList = object.value(QStringLiteral("itemList")).toArray();
         if (!isObject || itemList.isEmpty())
             break;
@@ -168,10 +170,13 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         break;
     }
     case READ_APPLICATION:
+        usable = isObject;
         if (isObject)
             handleApplicationInfo(object);
         break;
     case LOAD_DOWNLOAD_TARGET:
+        // A list without targets of a kind is an answer; anything but a list is not.
+        usable = document.isArray();
         handleDownloadTargets(document);
         break;
     case ADD_DOWNLOAD_APPLICATION: {
@@ -183,6 +188,7 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
     }
     case LOAD_CHILD_FOLDER_BY_PARENT_ID:
     case LOAD_CHILD_FOLDER_BY_FOLDER_ID:
+        usable = document.isObject();
         handleFolderListing(httpAction, document, ctxValue);
         break;
     case VUN_RES_LINK_LOAD_API:
@@ -220,14 +226,17 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         break;
     }
     case GET_RESOURCE_CLASSIFY:
+        usable = isObject;
         if (isObject)
             emit GetResourceClassifySig(object);
         break;
     case GET_OPERATION_GROUP:
+        usable = isObject;
         if (isObject)
             emit GetOperationGroupSig(object);
         break;
     case GET_USER_PRIVILEGE_LIST:
+        usable = isObject;
         if (isObject)
             emit getUserPrivilegeListSig(ctxValue.toString(), object.value(QStringLiteral("itemList")).toArray());
         break;
@@ -244,15 +253,19 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         break;
     }
     case LOAD_DEFAULT_ENVIRONMENT: {
-        if (!isObject)
+        // Without the list the picture search's route is unknown, not the other one: the answer
+        // counts as missing.
+        const QJsonValue items = object.value(QStringLiteral("item")).toObject().value(QStringLiteral("items"));
+        usable = items.isArray();
+        if (!usable)
             break;
-        const QJsonArray items = object.value(QStringLiteral("item")).toObject().value(QStringLiteral("items")).toArray();
-        for (const QJsonValue &value : items) {
+        for (const QJsonValue &value : items.toArray()) {
             const QJsonObject entry = value.toObject();
             if (entry.value(QStringLiteral("key")).toString() == QLatin1String("IMAGESEARCH")
                 && entry.value(QStringLiteral("value")).toString() == QLatin1String("KNN"))
                 useKnn = true;
         }
+        emit defaultEnvironmentLoaded();
         break;
     }
     case LOAD_ENVIRONMENT: {
@@ -291,12 +304,19 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         if (isObject)
             emit loadDownTaskByAppIdSig(object);
         break;
-    case LOAD_SYSTEM_TYPE:
+    case LOAD_SYSTEM_TYPE: {
+        // Only a number is the platform's answer: a page or text of anything in front of it
+        // (a proxy, a gateway) is not, and the system type is asked for again.
+        bool isNumber = false;
         if (!text.isEmpty()) {
-            systemType = text.toInt(nullptr, 10);
+            systemType = text.toInt(&isNumber, 10);
             qDebug() << "systemtype:" << systemType;
         }
+        usable = isNumber;
+        if (isNumber)
+            emit systemTypeLoaded();
         break;
+    }
     case LOAD_DOWNLOAD_FILES_BY_RES_IDS:
         if (isObject)
             emit loadDownloadFileInfoByResIdRetSig(ctxValue.toString(), object);

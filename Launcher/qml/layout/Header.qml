@@ -189,7 +189,7 @@ Rectangle {
             height: 26
             anchors.verticalCenter: parent.verticalCenter
             modelData: "生产库"
-            visible: G.showProductLib
+            visible: G.root.showProductLib
             active: tabRow.activeTab === modelData
             onClicked: header.chooseTab(modelData)
         }
@@ -199,7 +199,7 @@ Rectangle {
             height: 26
             anchors.verticalCenter: parent.verticalCenter
             modelData: "资产库"
-            visible: G.showAssertLib
+            visible: G.root.showAssertLib
             active: tabRow.activeTab === modelData
             onClicked: header.chooseTab(modelData)
         }

@@ -8,7 +8,7 @@ Item {
     id: layout
 
     property var tabsMap: ({ "生产库": panView, "资产库": assetLibView, "任务": transferView })
-    property var tabs: G.tabs
+    property var tabs: G.root.tabs
     property string activeTab: "生产库"
     property string tabContent: "resourceLib"
     readonly property alias header: header
@@ -62,14 +62,14 @@ Item {
                 id: panView
                 width: viewport.width
                 height: viewport.height
-                visible: G.showProductLib
+                visible: G.root.showProductLib
             }
 
             AssetLib {
                 id: assetLibView
                 width: viewport.width
                 height: viewport.height
-                visible: G.showAssertLib
+                visible: G.root.showAssertLib
             }
 
             Transfer {

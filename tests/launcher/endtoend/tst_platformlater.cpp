@@ -1,5 +1,6 @@
 #include "heldport.h"
 #include "inprocesslauncher.h"
+#include "itemsearch.h"
 #include "platformoutage.h"
 #include "sampleplatform.h"
 #include "testdata.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QQuickItem>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,7 +20,9 @@
 // The computer comes up before its network: Launcher starts, and starts again, while nothing
 // answers at the platform's address, and the stand-in platform comes up there later. Uploads
 // made meanwhile (one before the restart, one from the import dialog and an ingest job handed
-// over by link after it) go on by themselves once it answers, and each file lands whole.
+// over by link after it) go on by themselves once it answers, and each file lands whole. A
+// platform with an asset library gets its 资产库 tab once it answers, and the tab lists the
+// library.
 
 namespace {
 
@@ -35,6 +39,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void uploadsGoOnOnceThePlatformComes();
+    void assetLibraryComesWithThePlatform();
 
 private:
     // Starts Launcher's objects on the install tree and waits for the remembered user's login.
@@ -167,6 +172,47 @@ void TestPlatformLater::uploadsGoOnOnceThePlatformComes()
     QVERIFY(fileContent(m_data.filePath(QStringLiteral("media/up-new/new.mp4"))) == fresh);
     QVERIFY(fileContent(m_data.filePath(QStringLiteral("media/up-ingest/ingest.mp4"))) == ingested);
     QTRY_COMPARE_WITH_TIMEOUT(m_launcher.objects().uploadManager.taskCount(), 0, kTimeoutMs);
+}
+
+void TestPlatformLater::assetLibraryComesWithThePlatform()
+{
+    // Nothing answers where Launcher looks for the platform.
+    m_launcher.stop();
+    m_platform.reset();
+    QVERIFY(startLauncher());
+    QQuickWindow *window = m_launcher.window();
+    QTRY_VERIFY(window->isVisible());
+    auto *tab = itemNamed(window->contentItem(), QStringLiteral("tabButtonAssetLib"));
+    auto *page = itemNamed(window->contentItem(), QStringLiteral("assetLibPanObjName"));
+    QVERIFY(tab && page);
+    QVERIFY(!tab->isVisible());
+    QVERIFY(!page->isVisible());
+
+    // A platform with an asset library comes.
+    QStringList seen;
+    m_platform = std::make_unique<SamplePlatform>(m_data.path());
+    m_platform->setAssetLibrary(true);
+    connect(m_platform.get(), &SamplePlatform::requestSeen, this, [&](const QString &line) { seen << line; });
+    QString error;
+    QVERIFY2(m_platform->start(&error, m_port->port()), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->isVisible(), kTimeoutMs);
+    QCOMPARE(seen.count(QStringLiteral("GET /resourceconfigservice/api/system/1")), 1);
+
+    // A click on it lists the library's root folders.
+    auto *fileList = itemNamed(page, QStringLiteral("assetLibFileListObjectName"));
+    QVERIFY(fileList);
+    const auto shownIds = [fileList] {
+        QStringList ids;
+        for (const QVariant &item : fileList->property("resourceFileList").toList())
+            ids << item.toMap().value(QStringLiteral("id")).toString();
+        return ids;
+    };
+    QTRY_VERIFY(tab->width() > 0);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shownIds().contains(QStringLiteral("asset-main")), kTimeoutMs);
+    QVERIFY(shownIds().contains(QStringLiteral("asset-archive")));
 }
 
 QTEST_MAIN(TestPlatformLater)

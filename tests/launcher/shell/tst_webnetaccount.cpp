@@ -65,8 +65,8 @@ private slots:
     void startupSecretsAreNotLogged();
     void accountRequest_data();
     void accountRequest();
-    void accountRequestFailureEmitsNothing_data();
-    void accountRequestFailureEmitsNothing();
+    void accountRequestFailure_data();
+    void accountRequestFailure();
     void heartBeat();
     void heartBeatHasNoTimeout();
     void overlappingHeartBeatsAreEachHandled();
@@ -370,25 +370,34 @@ void TestWebNetAccount::accountRequest()
     QCOMPARE(QJsonValue(recorder.emissions()), parseJson(emissions));
 }
 
-void TestWebNetAccount::accountRequestFailureEmitsNothing_data()
+// A failed request of the login emits nothing, except those whose answer the session needs (the
+// privileges, the user's security level), which are told missing, to be asked for again.
+void TestWebNetAccount::accountRequestFailure_data()
 {
     QTest::addColumn<QString>("request");
     QTest::addColumn<bool>("stall");
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("privileges time out") << "privileges" << true
-                                         << "WebNet getUserPrivilegeList http fail! callbackInfo: \"7|g9\"";
+    QTest::addColumn<QByteArray>("emissions");
+    const QByteArray none = "{}";
+    QTest::newRow("privileges time out")
+        << "privileges" << true << "WebNet getUserPrivilegeList http fail! callbackInfo: \"7|g9\""
+        << QByteArray(R"({"answerMissing":[[null,"7|g9","平台无应答",false]]})");
     QTest::newRow("privileges error") << "privileges" << false
-                                      << "WebNet getUserPrivilegeList http fail! callbackInfo: \"7|g9\"";
-    QTest::newRow("ingest configurations time out") << "scpIn" << true << "WebNet loadScpIn http fail";
-    QTest::newRow("organisation tree error") << "organization" << false << "WebNet tryGetOrganizationTree http fail!";
-    QTest::newRow("user security time out") << "security" << true << "getUserSecurity timeout!";
+                                      << "WebNet getUserPrivilegeList http fail! callbackInfo: \"7|g9\""
+                                      << QByteArray(R"j({"answerMissing":[[null,"7|g9","平台处理请求时出错(HTTP 500)",true]]})j");
+    QTest::newRow("ingest configurations time out") << "scpIn" << true << "WebNet loadScpIn http fail" << none;
+    QTest::newRow("organisation tree error") << "organization" << false << "WebNet tryGetOrganizationTree http fail!"
+                                             << none;
+    QTest::newRow("user security time out") << "security" << true << "getUserSecurity timeout!"
+                                            << QByteArray(R"({"answerMissing":[[null,"","平台无应答",false]]})");
 }
 
-void TestWebNetAccount::accountRequestFailureEmitsNothing()
+void TestWebNetAccount::accountRequestFailure()
 {
     QFETCH(QString, request);
     QFETCH(bool, stall);
     QFETCH(QString, logLine);
+    QFETCH(QByteArray, emissions);
 
     FakePlatformServer::Reply reply;
     reply.body = R"({"itemList":[{"name":"x"}],"item":{},"scpInList":[]})";
@@ -410,7 +419,7 @@ void TestWebNetAccount::accountRequestFailureEmitsNothing()
         web.getUserSecurity();
     QVERIFY2(m_log->waitFor(logLine), qPrintable(logLine));
     QVERIFY(runQueuedBefore(&web));
-    QCOMPARE(recorder.count(), 0);
+    QCOMPARE(QJsonValue(recorder.emissions()), QJsonDocument::fromJson(emissions).object());
 }
 
 void TestWebNetAccount::heartBeat()

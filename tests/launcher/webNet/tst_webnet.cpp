@@ -286,7 +286,9 @@ void TestWebNet::failedCompletion_data()
     };
     const QJsonObject faceCtx{{"isAssetLib", true}, {"faceSearchResIds", "A"}, {"faceSearchRetObj", QJsonObject()}};
 
-    QTest::newRow("1 time-out") << 1 << true << none << QVariant() << QStringList{"getUserSecurity timeout!"} << none;
+    // The answers the login needs are told missing, to be asked for again.
+    QTest::newRow("1 time-out") << 1 << true << none << QVariant() << QStringList{"getUserSecurity timeout!"}
+                                << QByteArray(R"({"answerMissing":[[null,"","平台无应答",false]]})");
     QTest::newRow("6 error") << 6 << false << QByteArray("{\"a\":1}") << QVariant("t1") << QStringList() << none;
     QTest::newRow("7 time-out") << 7 << true << none << QVariant() << QStringList{"WebNet loadScpIn http fail"} << none;
     QTest::newRow("7 error") << 7 << false << none << QVariant() << QStringList{"WebNet loadScpIn http fail"} << none;
@@ -299,7 +301,8 @@ void TestWebNet::failedCompletion_data()
     QTest::newRow("10 error") << 10 << false << none << QVariant("r1") << QStringList()
                               << failure("updateResourceSig", error500, "r1");
     QTest::newRow("15 time-out") << 15 << true << none << QVariant::fromValue(SResFolderData())
-                                 << QStringList{"LoadChildFolderByParentID timeout!"} << none;
+                                 << QStringList{"LoadChildFolderByParentID timeout!"}
+                                 << QByteArray(R"({"answerMissing":[[null,"","平台无应答",false]]})");
     QTest::newRow("19 time-out") << 19 << true << none << QVariant::fromValue(SResData())
                                  << QStringList{"LoadResInfo timeout!"} << none;
     QTest::newRow("21 time-out") << 21 << true << none << QVariant(QJsonObject{{"start", 0}, {"folderName", "F"}})
@@ -322,9 +325,11 @@ void TestWebNet::failedCompletion_data()
                                                        << QStringList()
                                                        << QByteArray(R"({"ReadFolderPathFinished":[[{"taskId":"f1,f2"}]]})");
     QTest::newRow("26 time-out") << 26 << true << none << QVariant("3|g7")
-                                 << QStringList{"WebNet getUserPrivilegeList http fail! callbackInfo: \"3|g7\""} << none;
+                                 << QStringList{"WebNet getUserPrivilegeList http fail! callbackInfo: \"3|g7\""}
+                                 << QByteArray(R"({"answerMissing":[[null,"3|g7","平台无应答",false]]})");
     QTest::newRow("26 error") << 26 << false << none << QVariant("1|")
-                              << QStringList{"WebNet getUserPrivilegeList http fail! callbackInfo: \"1|\""} << none;
+                              << QStringList{"WebNet getUserPrivilegeList http fail! callbackInfo: \"1|\""}
+                              << QByteArray(R"j({"answerMissing":[[null,"1|","平台处理请求时出错(HTTP 500)",true]]})j");
     QTest::newRow("27 error") << 27 << false << none << QVariant()
                               << QStringList{"WebNet tryGetOrganizationTree http fail!"} << none;
     QTest::newRow("31 time-out, asset library") << 31 << true << none << QVariant(true)
@@ -343,7 +348,10 @@ void TestWebNet::failedCompletion_data()
     QTest::newRow("35 time-out") << 35 << true << none << QVariant(QJsonObject{{"isAssetLib", false}})
                                  << QStringList{"WebNet faceSearchKeyFrame timeout!"} << searchFailure(false, noAnswer);
     QTest::newRow("38 time-out") << 38 << true << none << QVariant() << QStringList{"WebNet loadSystemType http fail"}
-                                 << QByteArray(R"({"Loopfinished":[[]]})");
+                                 << QByteArray(R"({"answerMissing":[[null,"","平台无应答",false]],"Loopfinished":[[]]})");
+    QTest::newRow("38 error") << 38 << false << QByteArray("2") << QVariant() << QStringList{"WebNet loadSystemType http fail"}
+                              << QByteArray(R"j({"answerMissing":[[null,"","平台处理请求时出错(HTTP 500)",true]],)j"
+                                            R"("Loopfinished":[[]]})");
     QTest::newRow("40 time-out") << 40 << true << none << QVariant()
                                  << QStringList{"httpFinished reply is null", "moveResource timeout!"}
                                  << QByteArray(R"({"moveResResultSig":[)" + moveFailure(noAnswer) + "]}");

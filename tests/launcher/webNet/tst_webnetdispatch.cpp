@@ -152,6 +152,10 @@ void TestWebNetDispatch::kinds_data()
     QTest::newRow("1") << 1 << QByteArray(R"({"itemList":[{"name":"机密"},{"name":"other"}]})") << QVariant()
                        << QByteArray(R"({"getUserSecuritySig":[["机密"]]})") << QStringList{"userSecurityName:"};
     QTest::newRow("1 empty itemList") << 1 << QByteArray(R"({"itemList":[]})") << QVariant() << none << QStringList();
+    // Anything but a list is no answer: asked for again.
+    QTest::newRow("1 without a list") << 1 << QByteArray(R"({"success":false})") << QVariant()
+                                      << QByteArray(R"j({"answerMissing":[[null,"","平台的应答无法识别(HTTP 200)",true]]})j")
+                                      << QStringList();
     QTest::newRow("3") << 3 << QByteArray(R"({"rule":1})") << QVariant()
                        << QByteArray(R"({"getCensorRuleRetSig":[[{"rule":1}]]})") << QStringList();
     QTest::newRow("4") << 4 << QByteArray(R"({"success":true})") << QVariant()
@@ -181,7 +185,14 @@ void TestWebNetDispatch::kinds_data()
     QTest::newRow("12") << 12 << QByteArray(R"({"applicationList":[]})") << QVariant()
                         << QByteArray(R"({"loadApplicationInfoFinished":[[]],"Loopfinished":[[]]})") << QStringList();
     QTest::newRow("12 not an object") << 12 << QByteArray("[]") << QVariant()
-                                      << QByteArray(R"({"Loopfinished":[[]]})") << QStringList();
+                                      << QByteArray(R"j({"answerMissing":[[null,"","平台的应答无法识别(HTTP 200)",true]],)j"
+                                                    R"("Loopfinished":[[]]})")
+                                      << QStringList();
+    QTest::newRow("13 no targets of a kind") << 13 << QByteArray("[]") << QVariant() << none
+                                             << QStringList{"get downTarget fail"};
+    QTest::newRow("13 not a list") << 13 << QByteArray(R"({"type":11})") << QVariant()
+                                   << QByteArray(R"j({"answerMissing":[[null,"","平台的应答无法识别(HTTP 200)",true]]})j")
+                                   << QStringList{"get downTarget fail"};
     QTest::newRow("14") << 14 << QByteArray(R"({"item":{"success":true,"taskList":["t9","t10"]}})") << QVariant()
                         << QByteArray(R"({"addDownloadApplicationSig":[["t9",true]]})") << QStringList();
     QTest::newRow("14 empty taskList") << 14 << QByteArray(R"({"item":{"success":true,"taskList":[]}})")
@@ -209,6 +220,24 @@ void TestWebNetDispatch::kinds_data()
                         << QByteArray(R"({"GetResourceClassifySig":[[{"c":[1]}]]})") << QStringList();
     QTest::newRow("25") << 25 << QByteArray(R"({"g":[2]})") << QVariant()
                         << QByteArray(R"({"GetOperationGroupSig":[[{"g":[2]}]]})") << QStringList();
+    QTest::newRow("24 not an object") << 24 << QByteArray("[1]") << QVariant()
+                                      << QByteArray(R"j({"answerMissing":[[null,"","平台的应答无法识别(HTTP 200)",true]]})j")
+                                      << QStringList();
+    QTest::newRow("25 not an object") << 25 << QByteArray("busy") << QVariant()
+                                      << QByteArray(R"j({"answerMissing":[[null,"","平台的应答无法识别(HTTP 200)",true]]})j")
+                                      << QStringList();
+    QTest::newRow("29") << 29 << QByteArray(R"({"item":{"items":[]}})") << QVariant()
+                        << QByteArray(R"({"defaultEnvironmentLoaded":[[]],"Loopfinished":[[]]})") << QStringList();
+    QTest::newRow("29 without the list") << 29 << QByteArray(R"({"item":{}})") << QVariant()
+                                         << QByteArray(R"j({"answerMissing":[[null,"","平台的应答无法识别(HTTP 200)",true]],)j"
+                                                       R"("Loopfinished":[[]]})")
+                                         << QStringList();
+    QTest::newRow("38") << 38 << QByteArray("2") << QVariant()
+                        << QByteArray(R"({"systemTypeLoaded":[[]],"Loopfinished":[[]]})") << QStringList();
+    QTest::newRow("38 a proxy's page") << 38 << QByteArray("<html>502 Bad Gateway</html>") << QVariant()
+                                       << QByteArray(R"j({"answerMissing":[[null,"","平台的应答无法识别(HTTP 200)",true]],)j"
+                                                     R"("Loopfinished":[[]]})")
+                                       << QStringList();
     QTest::newRow("26") << 26 << QByteArray(R"({"itemList":[{"p":1}]})") << QVariant("3|g")
                         << QByteArray(R"({"getUserPrivilegeListSig":[["3|g",[{"p":1}]]]})") << QStringList();
     QTest::newRow("26 without call information") << 26 << QByteArray(R"({"itemList":[]})") << QVariant()
@@ -563,7 +592,9 @@ void TestWebNetDispatch::folderListing()
     const QJsonArray calls = recorder.emissions().value("LoadChildFolderFinished").toArray();
     const QJsonValue want = parseJson(expected);
     if (want.isNull()) {
-        QCOMPARE(recorder.count(), 0);
+        QCOMPARE(calls.size(), 0);
+        // A tree's child folders that cannot be read are told missing, to be asked for again.
+        QCOMPARE(recorder.emissions().contains("answerMissing"), kind == LOAD_CHILD_FOLDER_BY_PARENT_ID);
         return;
     }
     QCOMPARE(recorder.count(), 1);

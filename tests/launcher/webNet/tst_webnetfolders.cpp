@@ -229,8 +229,8 @@ void TestWebNetFolders::asyncRequests_data()
         << "LoadChildFolderByParentID" << QStringList{"1", "P1", "p", "u1", "t1", "false"} << QByteArray()
         << QByteArray("POST") << "/resourcemanagerservice/api/resource/container/get"
         << QByteArray("/resourcemanagerservice/api/resource/container/get")
-        << QByteArray(R"({"parentId":"P1","recursively":false,"tenantId":"t1","userId":"u1"})") << QByteArray("{}")
-        << "LoadChildFolderByParentID timeout!";
+        << QByteArray(R"({"parentId":"P1","recursively":false,"tenantId":"t1","userId":"u1"})")
+        << QByteArray(R"({"answerMissing":[[null,"P1","平台无应答",false]]})") << "LoadChildFolderByParentID timeout!";
     QTest::newRow("favourites folders")
         << "LoadChildFolderByFolderID" << QStringList{"P&1=2", "收藏夹", "u#1", "17"} << userFolders
         << QByteArray("GET") << "/vun/api/user/folder"

@@ -215,12 +215,12 @@ void TestWebNetOperations::asynchronousFailure_data()
         web.GetOperationGroup();
         return QString();
     }) << "/resourcemanagerservice/api/operationGroupManager"
-                                      << QByteArray("{}");
+                                      << QByteArray(R"({"answerMissing":[[null,"","REASON",ANSWERED]]})");
     QTest::newRow("resource classes") << Operation([](WebNet &web) {
         web.GetResourceClassify();
         return QString();
     }) << "/resourcemanagerservice/api/resource/class"
-                                      << QByteArray("{}");
+                                      << QByteArray(R"({"answerMissing":[[null,"","REASON",ANSWERED]]})");
 }
 
 // Each platform fault ends in one failure that says why: no answer, the platform's error with
@@ -258,7 +258,10 @@ void TestWebNetOperations::asynchronousFailure()
         WebNet::setTimeoutCapForTesting(fault.stall ? 150 : 0);
         const int before = NetworkHelper::liveCount();
         operation(web);
-        const QJsonObject expected = parseJson(QByteArray(signalsOut).replace("REASON", fault.reason)).toObject();
+        const QJsonObject expected = parseJson(QByteArray(signalsOut)
+                                                   .replace("REASON", fault.reason)
+                                                   .replace("ANSWERED", fault.stall ? "false" : "true"))
+                                         .toObject();
         const bool done = QTest::qWaitFor(
             [&] { return NetworkHelper::liveCount() == before && recorder.count() >= expected.size(); }, kComesWithinMs);
         WebNet::setTimeoutCapForTesting(0);

@@ -382,7 +382,13 @@ void TestWebNetTransfer::failureGivesOnlyTheLogLine()
         WebNet::setTimeoutCapForTesting(0);
         QVERIFY(completed);
         QVERIFY(runQueuedBefore(&web));
-        QCOMPARE(recorder.count(), 0);
+        // The download targets, which the session needs, are told missing as well.
+        if (call == Call::Targets)
+            QCOMPARE(QJsonValue(recorder.emissions()),
+                     parseJson(QByteArray(R"({"answerMissing":[[null,"",")")
+                               + (timeout ? "平台无应答\",false" : "平台处理请求时出错(HTTP 500)\",true") + "]]}"));
+        else
+            QCOMPARE(recorder.count(), 0);
         QCOMPARE(downloadTargetId, targetBefore);
         QCOMPARE(log.count(timeoutLine), timeout ? 1 : 0);
     }

@@ -1,0 +1,397 @@
+#include "fakeplatformserver.h"
+#include "inprocesslauncher.h"
+#include "itemsearch.h"
+#include "logcapture.h"
+#include "platformoutage.h"
+#include "requestmarker.h"
+#include "requestssettled.h"
+#include "startupplatform.h"
+
+#include <QJSValue>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlError>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QScopeGuard>
+#include <QtTest>
+
+// What Launcher asks the platform for once, at its start and at the login, while the platform
+// is away, hangs, or answers with a gateway's error, an error page or text that is no answer;
+// then the platform answers. The session gets each answer without a restart, and what depends on
+// it follows: the 资产库 tab, the KNN flag of the picture search, the application's values, the
+// user's security level, the import dialog's classes, the operation groups, the download targets
+// and the privileges. An answer that came is not asked for again.
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+const QString kTenant = QStringLiteral("tenant-7");
+const QString kUser = QStringLiteral("user-7");
+const QString kSecurityName = QStringLiteral("机密");
+const QString kSecurityPath = QStringLiteral("/authorizeservice/api/security/getUserSecurity");
+const QString kClassesPath = QStringLiteral("/resourcemanagerservice/api/resource/class");
+const QString kGroupsPath = QStringLiteral("/resourcemanagerservice/api/operationGroupManager");
+const QString kTargetsPath = QStringLiteral("/vun/api/app/loadLocalDownloadTargetList");
+const QString kPrivilegesPath = QStringLiteral("/authorizeservice/api/userPrivilegeList");
+const QString kFoldersPath = QStringLiteral("/resourcemanagerservice/api/resource/container/get");
+
+// How the platform fails while it fails.
+enum class Way { Away, Hangs, Gateway, ErrorPage, Garbage };
+
+// The default environment values and the login's environment values share their address.
+bool asksDefaultEnvironment(const FakePlatformServer::Request &request)
+{
+    return request.path == StartupPlatform::kEnvironmentPath && request.body.contains("IMAGESEARCH");
+}
+
+// A list of texts from the document, whichever way the engine hands it over.
+QStringList texts(const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<QJSValue>())
+        return value.value<QJSValue>().toVariant().toStringList();
+    return value.toStringList();
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Way)
+
+class TestStartupAnswers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void startupAnswersComeLater_data();
+    void startupAnswersComeLater();
+    void loginAnswersComeLater_data();
+    void loginAnswersComeLater();
+
+private:
+    // The platform's answer to every request of the start-up and the login; those the failing
+    // test names fail in the case's way.
+    FakePlatformServer::Reply answer(const FakePlatformServer::Request &request) const;
+    FakePlatformServer::Reply failure() const;
+    // Starts Launcher on a fresh install tree and logs the user in through the portal.
+    bool startSession();
+    QVariant documentValue(const QString &expression) const;
+    int requestsTo(const QString &path) const { return m_server.requestsTo(path).size(); }
+    int defaultEnvironmentRequests() const;
+    // The requests the platform has been asked so far, once the marker has come after them.
+    bool settled();
+
+    FakePlatformServer m_server;
+    quint16 m_port = 0;
+    bool m_serverDown = false;
+    InProcessLauncher m_launcher;
+    std::unique_ptr<LogCapture> m_log;
+    Way m_way = Way::Gateway;
+    std::function<bool(const FakePlatformServer::Request &)> m_failing;
+};
+
+void TestStartupAnswers::initTestCase()
+{
+    QVERIFY(m_server.start());
+    m_port = m_server.port();
+    m_server.route("*", QStringLiteral("/*"), [this](const FakePlatformServer::Request &request) {
+        return m_failing && m_failing(request) ? failure() : answer(request);
+    });
+    // Whether the platform answers is asked every few tenths of a second, not every 30 s.
+    PlatformOutage::setProbeMsForTesting(200);
+}
+
+void TestStartupAnswers::init()
+{
+    m_failing = nullptr;
+    m_server.clearRequests();
+    WebNet::setTimeoutCapForTesting(8000);
+    m_log = std::make_unique<LogCapture>(true);
+}
+
+void TestStartupAnswers::cleanup()
+{
+    m_failing = nullptr;
+    if (m_serverDown)
+        QVERIFY(m_server.start(m_port));
+    m_serverDown = false;
+    QVERIFY2(requestsSettled(), "a platform request outlived its case");
+    if (loginUser)
+        StartupPlatform::resetStartupValues();
+    m_launcher.stop();
+    downloadTargetId.clear();
+    downloadAssetLibTargetId.clear();
+    const QStringList qmlWarnings = m_log->qmlWarnings();
+    m_log.reset();
+    QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+}
+
+void TestStartupAnswers::cleanupTestCase()
+{
+    PlatformOutage::setProbeMsForTesting(0);
+    WebNet::setTimeoutCapForTesting(0);
+}
+
+FakePlatformServer::Reply TestStartupAnswers::failure() const
+{
+    FakePlatformServer::Reply reply;
+    switch (m_way) {
+    case Way::Away: // the server does not listen
+    case Way::Hangs: reply.stall = true; break;
+    case Way::Gateway:
+        reply.status = 503;
+        reply.contentType = "text/html";
+        reply.body = "<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>";
+        break;
+    case Way::ErrorPage:
+        reply.contentType = "text/html";
+        reply.body = "<html><head><title>Apache Tomcat/9.0 - Error report</title></head>"
+                     "<body><h1>HTTP Status 500</h1></body></html>";
+        break;
+    case Way::Garbage:
+        reply.contentType = "text/html";
+        reply.body = "<html><body>系统维护中，请稍后再试</body></html>";
+        break;
+    }
+    return reply;
+}
+
+FakePlatformServer::Reply TestStartupAnswers::answer(const FakePlatformServer::Request &request) const
+{
+    FakePlatformServer::Reply reply;
+    const QString path = request.path;
+    const auto json = [&reply](const QJsonValue &value) {
+        reply.body = value.isArray() ? QJsonDocument(value.toArray()).toJson() : QJsonDocument(value.toObject()).toJson();
+    };
+    if (path == StartupPlatform::kSystemTypePath) {
+        reply.body = "2";
+        reply.contentType = "text/plain;charset=UTF-8";
+    } else if (asksDefaultEnvironment(request)) {
+        reply.body = fileContent(StartupPlatform::fixture(QStringLiteral("defaultenvironment.json")));
+    } else if (path == StartupPlatform::kEnvironmentPath) {
+        json(QJsonObject{{"item", QJsonObject{{"items", QJsonArray()}}}});
+    } else if (path == StartupPlatform::kUploadTokenPath) {
+        reply.body = fileContent(StartupPlatform::fixture(QStringLiteral("uploadtoken.json")));
+    } else if (path == StartupPlatform::kAppLoadPath) {
+        reply.body = fileContent(StartupPlatform::fixture(QStringLiteral("appload.json")));
+    } else if (path == kSecurityPath) {
+        json(QJsonObject{{"itemList", QJsonArray{QJsonObject{{"name", kSecurityName}}}}});
+    } else if (path == QLatin1String("/authorizeservice/api/loadDomainByPid")) {
+        json(QJsonObject{{"item", QJsonObject{{"domainByPidList", QJsonArray{QJsonObject{{"domainId", "_PUBLIC_DOMAIN_"}}}}}}});
+    } else if (path == kClassesPath) {
+        json(QJsonObject{{"ccList", QJsonArray{QJsonObject{{"id", "素材"}, {"name", "素材"}, {"type", 1}, {"resourceType", 0}}}}});
+    } else if (path == kGroupsPath) {
+        json(QJsonObject{{"operationGroupList",
+                          QJsonArray{QJsonObject{{"id", "1"}, {"name", "查看"}, {"operationNameList", QJsonArray{"查看"}}}}}});
+    } else if (path == kTargetsPath) {
+        json(QJsonArray{QJsonObject{{"type", 11}, {"id", "target-1"}, {"name", "本地下载"}}});
+    } else if (path == kPrivilegesPath) {
+        json(QJsonObject{{"itemList", QJsonArray{QJsonObject{{"privilegeid", "PID_RESOURCE_OPERATER"}, {"userid", kUser}}}}});
+    } else if (path == kFoldersPath) {
+        // One folder in the public space and one in the asset library.
+        const QString parentId = QJsonDocument::fromJson(request.body).object().value("parentId").toString();
+        QJsonArray children;
+        if (parentId == QLatin1String("_PUBLIC_DOMAIN_") || parentId == QLatin1String("LIBRARY_PUBLIC_DOMAIN_")) {
+            const bool asset = parentId.startsWith(QLatin1String("LIBRARY"));
+            children.append(QJsonObject{{"id", asset ? "asset-1" : "pub-1"},
+                                        {"name", asset ? "资产素材" : "宣传片"},
+                                        {"domainId", parentId},
+                                        {"domainType", 0}});
+        }
+        json(QJsonObject{{"containerList", QJsonArray{QJsonObject{{"children", children}}}}});
+    } else {
+        reply.body = "{}";
+    }
+    return reply;
+}
+
+bool TestStartupAnswers::startSession()
+{
+    if (!m_launcher.makeTree(QStringLiteral("http://127.0.0.1:%1").arg(m_port), kTenant, kUser) || !m_launcher.start())
+        return false;
+    m_launcher.objects().baseSlots.authSuccessSlot(
+        QJsonObject{{"userId", kUser}, {"userName", "sample"}, {"showUserName", "示例用户"}});
+    return m_launcher.objects().baseSlots.isLoggedIn() && m_launcher.window()->isVisible();
+}
+
+QVariant TestStartupAnswers::documentValue(const QString &expression) const
+{
+    QQuickWindow *window = m_launcher.window();
+    QQmlExpression value(qmlContext(window), window, expression);
+    const QVariant result = value.evaluate();
+    if (value.hasError())
+        qWarning() << value.error().toString();
+    return result;
+}
+
+int TestStartupAnswers::defaultEnvironmentRequests() const
+{
+    int count = 0;
+    for (const FakePlatformServer::Request &request : m_server.requestsTo(StartupPlatform::kEnvironmentPath))
+        count += asksDefaultEnvironment(request) ? 1 : 0;
+    return count;
+}
+
+bool TestStartupAnswers::settled()
+{
+    WebNet marker;
+    return requestsSettled() && requestsBesideHeartbeat(marker, m_server) >= 0;
+}
+
+void TestStartupAnswers::startupAnswersComeLater_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<bool>("systemTypeFails");
+    QTest::addColumn<bool>("environmentFails");
+    // The whole platform, the heart-beat's address included.
+    QTest::newRow("away") << Way::Away << true << true;
+    QTest::newRow("hangs") << Way::Hangs << true << true;
+    QTest::newRow("gateway 503") << Way::Gateway << true << true;
+    QTest::newRow("error page") << Way::ErrorPage << true << true;
+    QTest::newRow("text that is no answer") << Way::Garbage << true << true;
+    // One service: the other answer came at the start and is not asked for again.
+    QTest::newRow("system type alone, gateway 503") << Way::Gateway << true << false;
+    QTest::newRow("default environment alone, text that is no answer") << Way::Garbage << false << true;
+}
+
+void TestStartupAnswers::startupAnswersComeLater()
+{
+    QFETCH(Way, way);
+    QFETCH(bool, systemTypeFails);
+    QFETCH(bool, environmentFails);
+
+    m_way = way;
+    const bool whole = systemTypeFails && environmentFails;
+    m_failing = [=](const FakePlatformServer::Request &request) {
+        return whole || (systemTypeFails && request.path == StartupPlatform::kSystemTypePath)
+               || (environmentFails && asksDefaultEnvironment(request));
+    };
+    if (way == Way::Away) {
+        m_server.stop();
+        m_serverDown = true;
+    }
+    // Only the platform that never answers makes the requests wait less.
+    if (way == Way::Hangs)
+        WebNet::setTimeoutCapForTesting(1000);
+    QVERIFY(startSession());
+    QQuickWindow *window = m_launcher.window();
+    auto *assetTab = itemNamed(window->contentItem(), QStringLiteral("tabButtonAssetLib"));
+    auto *assetPage = itemNamed(window->contentItem(), QStringLiteral("assetLibPanObjName"));
+    QVERIFY(assetTab && assetPage);
+
+    // The session as the start-up left it.
+    QCOMPARE(systemType, systemTypeFails ? 0 : 2);
+    QCOMPARE(assetTab->isVisible(), !systemTypeFails);
+    QCOMPARE(documentValue("G.useKnn").toBool(), !environmentFails);
+    const int environmentAsked = defaultEnvironmentRequests();
+    const int systemTypeAsked = requestsTo(StartupPlatform::kSystemTypePath);
+
+    // The platform answers.
+    m_failing = nullptr;
+    WebNet::setTimeoutCapForTesting(8000);
+    if (way == Way::Away) {
+        QVERIFY(m_server.start(m_port));
+        m_serverDown = false;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(systemType, 2, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(assetTab->isVisible(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(documentValue("G.useKnn").toBool(), kTimeoutMs);
+    QVERIFY(useKnn);
+    // The tab in its place, its page in the row.
+    QCOMPARE(texts(documentValue("G.tabs")), (QStringList{"生产库", "资产库", "任务"}));
+    QCOMPARE(documentValue("G.showAssertLib").toBool(), true);
+    QVERIFY(assetPage->isVisible());
+    auto *layout = itemNamed(window->contentItem(), QStringLiteral("launcherLayout"));
+    QVERIFY(layout);
+    QCOMPARE(texts(layout->property("tabs")), (QStringList{"生产库", "资产库", "任务"}));
+
+    // Asked for again until it came, and once it came never again: neither by the platform's
+    // answers nor by 刷新.
+    QVERIFY(settled());
+    if (!systemTypeFails)
+        QCOMPARE(requestsTo(StartupPlatform::kSystemTypePath), systemTypeAsked);
+    else
+        QVERIFY(requestsTo(StartupPlatform::kSystemTypePath) > systemTypeAsked);
+    if (!environmentFails)
+        QCOMPARE(defaultEnvironmentRequests(), environmentAsked);
+    else
+        QVERIFY(defaultEnvironmentRequests() > environmentAsked);
+    const int systemTypeAnswered = requestsTo(StartupPlatform::kSystemTypePath);
+    const int environmentAnswered = defaultEnvironmentRequests();
+    m_launcher.objects().resModel.askForWhatIsMissing();
+    QVERIFY(settled());
+    QCOMPARE(requestsTo(StartupPlatform::kSystemTypePath), systemTypeAnswered);
+    QCOMPARE(defaultEnvironmentRequests(), environmentAnswered);
+}
+
+void TestStartupAnswers::loginAnswersComeLater_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("path");
+    // Whether what the answer decides is there: a QML expression of the main window, or what
+    // the program's objects hold.
+    QTest::addColumn<QString>("arrived");
+
+    QTest::newRow("application information: the project and the security levels")
+        << Way::Gateway << StartupPlatform::kAppLoadPath
+        << QStringLiteral("G.projectId === \"proj-7\" && G.securityMode === 1 && G.userSecurityName === \"机密\"");
+    QTest::newRow("user security level") << Way::Garbage << kSecurityPath
+                                         << QStringLiteral("G.securityMode === 1 && G.userSecurityName === \"机密\"");
+    QTest::newRow("resource classes") << Way::ErrorPage << kClassesPath
+                                      << QStringLiteral("G.combBoxResTypeNames.indexOf(\"素材\") >= 0");
+    QTest::newRow("operation groups") << Way::Gateway << kGroupsPath << QStringLiteral("G.aclActs.indexOf(\"1\") >= 0");
+    QTest::newRow("download targets") << Way::Garbage << kTargetsPath << QStringLiteral("download target");
+    QTest::newRow("first levels of the folder trees") << Way::Gateway << kFoldersPath << QStringLiteral("folders");
+    QTest::newRow("privileges") << Way::Gateway << kPrivilegesPath << QStringLiteral("G.resourcesBasicOperation === true");
+}
+
+void TestStartupAnswers::loginAnswersComeLater()
+{
+    QFETCH(Way, way);
+    QFETCH(QString, path);
+    QFETCH(QString, arrived);
+
+    m_way = way;
+    m_failing = [path](const FakePlatformServer::Request &request) { return request.path == path; };
+    QVERIFY(startSession());
+    // The library page selected shows its rights.
+    if (path == kPrivilegesPath)
+        m_launcher.objects().resModel.tryToGetUserPrivilege(0, QStringLiteral("_PUBLIC_DOMAIN_"), true);
+    const auto came = [&] {
+        if (arrived == QLatin1String("download target"))
+            return downloadTargetId == QLatin1String("target-1");
+        if (arrived == QLatin1String("folders"))
+            return m_launcher.objects().treeModel.folderIdToModelIndex(QStringLiteral("pub-1")).isValid()
+                   && m_launcher.objects().assetTreeModel.folderIdToModelIndex(QStringLiteral("asset-1")).isValid();
+        return documentValue(arrived).toBool();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo(path) > 0, kTimeoutMs);
+    QVERIFY(settled());
+    QVERIFY(!came());
+
+    m_failing = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(came(), kTimeoutMs);
+
+    // Once it came, it is not asked for again.
+    QVERIFY(settled());
+    const int answered = requestsTo(path);
+    m_launcher.objects().resModel.askForWhatIsMissing();
+    QVERIFY(settled());
+    QCOMPARE(requestsTo(path), answered);
+}
+
+QTEST_MAIN(TestStartupAnswers)
+#include "tst_startupanswers.moc"
