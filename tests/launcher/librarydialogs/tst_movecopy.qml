@@ -405,7 +405,7 @@ DialogTestCase {
         if (data.expand)
             mouseClick(findChild(row(tab, root + "/p1"), "treeWidgetIndicator"))
         var failed = "文件夹加载失败：平台返回错误 500。请点击“刷新”重试"
-        tryCompare(state, "text", failed, 5000)
+        tryCompare(state, "text", failed, comesWithin)
 
         mouseClick(tab.searchField)
         typeText("zz")
