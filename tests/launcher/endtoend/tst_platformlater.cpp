@@ -4,6 +4,7 @@
 #include "sampleplatform.h"
 #include "testdata.h"
 #include "upload/uploadmanager.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 60000;
+constexpr int kTimeoutMs = kComesWithinMs;
 const QString kFolder = QStringLiteral("pub-promo");
 
 } // namespace
