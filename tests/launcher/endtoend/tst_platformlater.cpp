@@ -76,7 +76,7 @@ void TestPlatformLater::initTestCase()
     QVERIFY(m_launcher.makeTree(QStringLiteral("http://127.0.0.1:%1").arg(m_port->port()), m_tenant, m_user));
     // Whether the platform answers is asked every few tenths of a second, not every 30 s.
     UploadManager::setRetryDelays(200, 300);
-    WebNet::setTimeoutCapForTesting(5000);
+    WebNet::setTimeoutCapForTesting(0);
 }
 
 void TestPlatformLater::cleanupTestCase()
