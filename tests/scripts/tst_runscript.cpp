@@ -28,7 +28,7 @@ namespace {
 
 // A bound for what the script and its programs do, long enough for a machine whose cores are
 // all busy.
-constexpr int kWaitMs = 60000;
+constexpr int kWaitMs = kComesWithinMs;
 
 bool writeProgram(const QString &path, const QByteArray &text)
 {

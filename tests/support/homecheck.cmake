@@ -23,6 +23,11 @@ if(home STREQUAL "" OR NOT IS_DIRECTORY "${home}")
     message(STATUS "no home folder to watch")
     return()
 endif()
+# A list of its own for each home: an account that runs the tests in a build folder where another
+# one ran them (root, then a normal account) can neither write nor should read the other's list.
+string(MD5 homeKey "${home}")
+string(SUBSTRING "${homeKey}" 0 12 homeKey)
+set(LIST "${LIST}.${homeKey}")
 
 set(programs "(Launcher|Clipdeck|install|standin-platform|downloadrunner|entry_argrecorder|singleinstance_probe|upload_probe|tst_[A-Za-z0-9_]+)([.-].*)?")
 set(desktopEntries "\\.?ekolt.*|mimeapps\\.list")

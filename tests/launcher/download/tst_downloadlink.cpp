@@ -167,7 +167,7 @@ void TestDownloadLink::linkWaitsForThePortalLogin()
     QFETCH(bool, remembered);
     QFETCH(bool, handedOver);
     QFETCH(QString, linkUser);
-    constexpr int kTimeoutMs = 60000;
+    constexpr int kTimeoutMs = kComesWithinMs;
     if (!StandInProcess::canRun())
         QSKIP("the stand-in platform makes its sample media with gst-launch-1.0, which is not installed");
     QTemporaryDir data;

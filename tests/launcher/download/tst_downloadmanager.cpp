@@ -139,7 +139,7 @@ void TestDownloadManager::initTestCase()
     QVERIFY(m_db.open());
     QVERIFY(m_server.start());
     hostAddress = m_server.baseUrl();
-    WebNet::setTimeoutCapForTesting(5000);
+    WebNet::setTimeoutCapForTesting(0);
     servePlatform();
 }
 

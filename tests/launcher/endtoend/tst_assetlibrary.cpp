@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 60000;
+constexpr int kTimeoutMs = kComesWithinMs;
 const QString kNotes = QStringLiteral("res-asset-notes");
 
 } // namespace

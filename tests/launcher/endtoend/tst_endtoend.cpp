@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 60000;
+constexpr int kTimeoutMs = kComesWithinMs;
 const QString kClipId = QStringLiteral("res-clip-city");
 
 } // namespace

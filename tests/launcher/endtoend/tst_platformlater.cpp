@@ -5,6 +5,7 @@
 #include "sampleplatform.h"
 #include "testdata.h"
 #include "upload/uploadmanager.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 60000;
+constexpr int kTimeoutMs = kComesWithinMs;
 const QString kFolder = QStringLiteral("pub-promo");
 
 } // namespace
@@ -80,7 +81,7 @@ void TestPlatformLater::initTestCase()
     QVERIFY(m_launcher.makeTree(QStringLiteral("http://127.0.0.1:%1").arg(m_port->port()), m_tenant, m_user));
     // Whether the platform answers is asked every few tenths of a second, not every 30 s.
     UploadManager::setRetryDelays(200, 300);
-    WebNet::setTimeoutCapForTesting(5000);
+    WebNet::setTimeoutCapForTesting(0);
 }
 
 void TestPlatformLater::cleanupTestCase()

@@ -3,6 +3,7 @@
 #include "terminationsignals.h"
 #include "localfiles.h"
 #include "testdata.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 60000;
+constexpr int kTimeoutMs = kComesWithinMs;
 
 // Whether a program holds the UDP port on 127.0.0.1 (read from the system's table, so the test
 // never takes it from the viewer itself).

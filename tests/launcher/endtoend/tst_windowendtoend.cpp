@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 60000;
+constexpr int kTimeoutMs = kComesWithinMs;
 const QString kClipId = QStringLiteral("res-clip-city");
 const QString kClipName = QStringLiteral("城市晨景");
 

@@ -45,12 +45,12 @@ public:
         return m_output;
     }
     // Waits with the event loop running; false when the program ended first or the time ran out.
-    bool waitFor(const QString &text, int timeoutMs = 60000)
+    bool waitFor(const QString &text, int timeoutMs = kComesWithinMs)
     {
         return QTest::qWaitFor([&] { return output().contains(text) || !running(); }, timeoutMs)
                && output().contains(text);
     }
-    bool waitForExit(int timeoutMs = 60000)
+    bool waitForExit(int timeoutMs = kComesWithinMs)
     {
         return QTest::qWaitFor([&] { return !running(); }, timeoutMs);
     }

@@ -53,7 +53,7 @@ public:
         workMode = 1;
         maxUploadTaskCount = 3;
         retryUploadMaxCount = -1; // no automatic restarts unless a test asks for them
-        WebNet::setTimeoutCapForTesting(8000);
+        WebNet::setTimeoutCapForTesting(0);
         ready = true;
     }
     ~UploadTestBed()
