@@ -2,7 +2,10 @@
 // free port, for Launcher and Clipdeck to run against on one computer (scripts/run starts it).
 //
 //   standin-platform [--data DIR] [--show-login] [--import FILE]... [--rate MIB] [--asset-library]
+//                    [--port PORT]
 //
+// --port listens on that port instead: a platform that comes up where a client already looks for
+// it (a client started before its platform).
 // --asset-library answers as a platform with an asset library (system type 2), so the client
 // shows its 资产库 tab.
 // --import moves FILE into the library's public folder 新闻素材 as a new resource and prints
@@ -46,8 +49,16 @@ int main(int argc, char *argv[])
                                         QStringLiteral("mib"));
     const QCommandLineOption assetOption(QStringLiteral("asset-library"),
                                          QStringLiteral("Answer as a platform with an asset library (system type 2)."));
-    parser.addOptions({dataOption, loginOption, eofOption, importOption, rateOption, assetOption});
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Listen on this port."),
+                                        QStringLiteral("port"));
+    parser.addOptions({dataOption, loginOption, eofOption, importOption, rateOption, assetOption, portOption});
     parser.process(app);
+    bool portValid = true;
+    const uint port = parser.isSet(portOption) ? parser.value(portOption).toUInt(&portValid) : 0;
+    if (!portValid || port > 65535) {
+        QTextStream(stderr) << "standin-platform: not a port: " << parser.value(portOption) << Qt::endl;
+        return 1;
+    }
 
     QTextStream out(stdout);
     SamplePlatform platform(parser.value(dataOption));
@@ -55,7 +66,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(rateOption))
         platform.setTransferRate(qint64(parser.value(rateOption).toDouble() * 1024 * 1024));
     QString error;
-    if (!platform.start(&error)) {
+    if (!platform.start(&error, quint16(port))) {
         QTextStream(stderr) << "standin-platform: " << error << Qt::endl;
         return 1;
     }

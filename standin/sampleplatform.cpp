@@ -103,7 +103,7 @@ bool SamplePlatform::start(QString *error, quint16 port)
     m_uploadSweep.start();
     addRoutes();
     if (!m_server.start(port)) {
-        *error = QStringLiteral("cannot listen on 127.0.0.1");
+        *error = port ? QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port) : QStringLiteral("cannot listen on 127.0.0.1");
         return false;
     }
     return true;

@@ -88,6 +88,7 @@ private:
     // Starts Launcher on a fresh install tree and logs the user in through the portal.
     bool startSession();
     QVariant documentValue(const QString &expression) const;
+    void click(QQuickItem *item);
     int requestsTo(const QString &path) const { return m_server.requestsTo(path).size(); }
     int defaultEnvironmentRequests() const;
     // The requests the platform has been asked so far, once the marker has come after them.
@@ -127,6 +128,7 @@ void TestStartupAnswers::cleanup()
     if (m_serverDown)
         QVERIFY(m_server.start(m_port));
     m_serverDown = false;
+    PlatformOutage::setProbeMsForTesting(200);
     QVERIFY2(requestsSettled(), "a platform request outlived its case");
     if (loginUser)
         StartupPlatform::resetStartupValues();
@@ -236,6 +238,13 @@ QVariant TestStartupAnswers::documentValue(const QString &expression) const
     return result;
 }
 
+void TestStartupAnswers::click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(m_launcher.window(), Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
 int TestStartupAnswers::defaultEnvironmentRequests() const
 {
     int count = 0;
@@ -255,15 +264,18 @@ void TestStartupAnswers::startupAnswersComeLater_data()
     QTest::addColumn<Way>("way");
     QTest::addColumn<bool>("systemTypeFails");
     QTest::addColumn<bool>("environmentFails");
+    // Asked for again by the user's 刷新 before the next question whether the platform answers.
+    QTest::addColumn<bool>("byRefresh");
     // The whole platform, the heart-beat's address included.
-    QTest::newRow("away") << Way::Away << true << true;
-    QTest::newRow("hangs") << Way::Hangs << true << true;
-    QTest::newRow("gateway 503") << Way::Gateway << true << true;
-    QTest::newRow("error page") << Way::ErrorPage << true << true;
-    QTest::newRow("text that is no answer") << Way::Garbage << true << true;
+    QTest::newRow("away") << Way::Away << true << true << false;
+    QTest::newRow("hangs") << Way::Hangs << true << true << false;
+    QTest::newRow("gateway 503") << Way::Gateway << true << true << false;
+    QTest::newRow("error page") << Way::ErrorPage << true << true << false;
+    QTest::newRow("text that is no answer") << Way::Garbage << true << true << false;
+    QTest::newRow("away, then 刷新") << Way::Away << true << true << true;
     // One service: the other answer came at the start and is not asked for again.
-    QTest::newRow("system type alone, gateway 503") << Way::Gateway << true << false;
-    QTest::newRow("default environment alone, text that is no answer") << Way::Garbage << false << true;
+    QTest::newRow("system type alone, gateway 503") << Way::Gateway << true << false << false;
+    QTest::newRow("default environment alone, text that is no answer") << Way::Garbage << false << true << false;
 }
 
 void TestStartupAnswers::startupAnswersComeLater()
@@ -271,8 +283,11 @@ void TestStartupAnswers::startupAnswersComeLater()
     QFETCH(Way, way);
     QFETCH(bool, systemTypeFails);
     QFETCH(bool, environmentFails);
+    QFETCH(bool, byRefresh);
 
     m_way = way;
+    if (byRefresh)
+        PlatformOutage::setProbeMsForTesting(10 * 60 * 1000);
     const bool whole = systemTypeFails && environmentFails;
     m_failing = [=](const FakePlatformServer::Request &request) {
         return whole || (systemTypeFails && request.path == StartupPlatform::kSystemTypePath)
@@ -304,6 +319,15 @@ void TestStartupAnswers::startupAnswersComeLater()
     if (way == Way::Away) {
         QVERIFY(m_server.start(m_port));
         m_serverDown = false;
+    }
+    if (byRefresh) {
+        click(itemNamed(window->contentItem(), QStringLiteral("tabButtonProductLib")));
+        auto *page = itemNamed(window->contentItem(), QStringLiteral("resourceLibPanObjName"));
+        QVERIFY(page);
+        QQuickItem *refresh = itemNamed(page, QStringLiteral("refreshButton"));
+        QVERIFY(refresh);
+        QTRY_VERIFY(refresh->isVisible() && refresh->mapToScene(QPointF(0, 0)).x() >= 0);
+        click(refresh);
     }
 
     QTRY_COMPARE_WITH_TIMEOUT(systemType, 2, kTimeoutMs);

@@ -4,6 +4,7 @@
 
 #include "../upload/uploadtestbed.h"
 #include "global.h"
+#include "heldport.h"
 #include "loginuser.h"
 #include "qresmodel.h"
 #include "standinprocess.h"
@@ -773,7 +774,12 @@ void TestStandinContract::assetLibrary()
 {
     QTemporaryDir data;
     StandInProcess assets;
-    QVERIFY(assets.start(data.path(), {QStringLiteral("--asset-library")}));
+    // On the port where a client already looks for it.
+    const HeldPort port(true);
+    QVERIFY(port.isValid());
+    QVERIFY(assets.start(data.path(), {QStringLiteral("--asset-library"), QStringLiteral("--port"),
+                                       QString::number(port.port())}));
+    QCOMPARE(assets.url(), QStringLiteral("http://127.0.0.1:%1").arg(port.port()));
     hostAddress = assets.url();
 
     systemType = 0;
