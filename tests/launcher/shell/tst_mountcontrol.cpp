@@ -444,28 +444,42 @@ void TestMountControl::leftoverOfItsOwnIsEnded()
     if (!owner.isNull())
         environment.insert(QStringLiteral("LAUNCHER_MOUNT_FOLDER"), owner == "this" ? appPath : owner);
     start.setProcessEnvironment(environment);
-    const QStringList command = QStringList{m_tree->programDir() + QStringLiteral("/tm_mount_intel"),
-                                            QStringLiteral("rcd"),
-                                            QStringLiteral("--rc-addr=127.0.0.1:%1").arg(m_port->port())}
-                                + extra;
-    if (parentRuns) {
-        start.setProgram(QStringLiteral("sh"));
-        start.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\"; :")} + command);
-    } else {
-        start.setProgram(command.first());
-        start.setArguments(command.mid(1));
-    }
-    start.setStandardOutputFile(QProcess::nullDevice());
-    start.setStandardErrorFile(QProcess::nullDevice());
     EndsWithTheCase leftover;
-    QVERIFY(start.startDetached(&leftover.pid));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [this] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, m_port->port());
-            return probe.waitForConnected(kComesWithinMs);
-        }(),
-        kComesWithinMs);
+    const auto listens = [this] {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port->port());
+        return probe.waitForConnected(kComesWithinMs);
+    };
+    // The hold lets a listener bind the port, any program's: one of another test that takes it
+    // first leaves the earlier mount program without it. That one ends, and it is started again
+    // on a port held afresh.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) {
+            qWarning() << "the earlier mount program could not listen on port" << m_port->port()
+                       << "; it is started again on another";
+            m_port = std::make_unique<HeldPort>(true);
+            QVERIFY(m_port->isValid());
+            BaseSlotsClass::setMountControlPortForTesting(m_port->port());
+        }
+        const QStringList command = QStringList{m_tree->programDir() + QStringLiteral("/tm_mount_intel"),
+                                                QStringLiteral("rcd"),
+                                                QStringLiteral("--rc-addr=127.0.0.1:%1").arg(m_port->port())}
+                                    + extra;
+        if (parentRuns) {
+            start.setProgram(QStringLiteral("sh"));
+            start.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\"; :")} + command);
+        } else {
+            start.setProgram(command.first());
+            start.setArguments(command.mid(1));
+        }
+        start.setStandardOutputFile(QProcess::nullDevice());
+        start.setStandardErrorFile(QProcess::nullDevice());
+        QVERIFY(start.startDetached(&leftover.pid));
+        QTRY_VERIFY_WITH_TIMEOUT(listens() || processEnded(leftover.pid), kComesWithinMs);
+        if (listens())
+            break;
+    }
+    QVERIFY2(listens(), "the earlier mount program listened on none of the ports held for it");
 
     BaseSlotsClass shell(nullptr, nullptr);
     LogCapture capture;
