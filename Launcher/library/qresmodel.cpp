@@ -312,7 +312,7 @@ void QresModel::logout()
     qDebug() << "QresModel logout be invoked";
     m_loggedIn = false;
     m_outage.clear();
-    mChainMissing = false;
+    forgetMissingPrivileges();
     mWaitDownloadTimer.stop();
     stopAwaitingFolderListings();
     WebNet::forgetSpaces();
