@@ -11,11 +11,11 @@
 
 #include <QDebug>
 #include <QDir>
-
-#include <algorithm>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QQuickWindow>
+
+#include <algorithm>
 
 UserPrivileges userPrivileges;
 bool knnDebug = false;
@@ -240,7 +240,8 @@ bool QresModel::stillMissing(const QString &outageId) const
         return mChainMissing;
     if (outageId == QLatin1String("roots")) {
         const QList<FolderTreeModel *> trees = folderTrees();
-        return std::any_of(trees.cbegin(), trees.cend(), [](const FolderTreeModel *tree) { return !tree->rootsLoaded(); });
+        return std::any_of(trees.cbegin(), trees.cend(),
+                           [](const FolderTreeModel *tree) { return !tree->rootsLoaded(); });
     }
     if (outageId == QLatin1String("classes"))
         return !m_answered.contains(GET_RESOURCE_CLASSIFY);
@@ -312,7 +313,7 @@ void QresModel::logout()
     qDebug() << "QresModel logout be invoked";
     m_loggedIn = false;
     m_outage.clear();
-    mChainMissing = false;
+    forgetMissingPrivileges();
     mWaitDownloadTimer.stop();
     stopAwaitingFolderListings();
     WebNet::forgetSpaces();

@@ -256,6 +256,7 @@ private:
     QString mChainGroupId;
     bool mChainMissing = false;
     void privilegesMissing(HttpAction action);
+    void forgetMissingPrivileges();
 
     // What the library asks for at the login and may lack when the platform did not answer.
 public:

@@ -43,6 +43,7 @@ void QresModel::tryToGetUserPrivilege(int domainType, QString groupId, bool refr
              << " refresh:" << refresh;
     if (domainType == 13 || groupId == QLatin1String("_GROUP_DOMAIN_")) {
         mLastGroupId.clear();
+        forgetMissingPrivileges();
         return;
     }
     if (domainType == 0 || domainType == 2) {
@@ -56,8 +57,10 @@ void QresModel::tryToGetUserPrivilege(int domainType, QString groupId, bool refr
         mPrivilegeNet = nullptr;
         setUserPrivilegeList(personalDomainPrivileges());
         mLastDomainType = 2;
-        if (!refresh)
+        if (!refresh) {
+            forgetMissingPrivileges();
             return;
+        }
     }
     if (!refresh) {
         bool due = false;
@@ -91,9 +94,19 @@ void QresModel::tryToGetUserPrivilege(int domainType, QString groupId, bool refr
     mPrivilegeNet->getUserPrivilegeList(3, domainType, groupId);
 }
 
+void QresModel::forgetMissingPrivileges()
+{
+    // The selection needs no privileges of the platform: a chain that went missing before is
+    // not run again for it.
+    mChainDomainType = -1;
+    mChainGroupId.clear();
+    mChainMissing = false;
+}
+
 void QresModel::privilegesMissing(HttpAction action)
 {
-    if (action != GET_USER_PRIVILEGE_LIST || !mPrivilegeNet || sender() != mPrivilegeNet || !m_loggedIn)
+    if (action != GET_USER_PRIVILEGE_LIST || !mPrivilegeNet || sender() != mPrivilegeNet || !m_loggedIn
+        || mChainDomainType < 0)
         return;
     qWarning() << "the privileges of the selection did not come; they are asked for again once the platform answers";
     mChainMissing = true;

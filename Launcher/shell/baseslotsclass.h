@@ -54,8 +54,6 @@ public:
     // the user's security level), unless it is on its way; what depends on each follows once it
     // comes. The platform's answer after it went missing runs this, and so does 刷新.
     void askForMissingStartupAnswers();
-    // Whether the answer of this start-up request kind did not come and waits to be asked again.
-    bool startupAnswerMissing(HttpAction action) const { return m_missingAnswers.contains(action); }
     // Creates the hidden main window from the QML resources and wires it; without a window
     // the program goes on and every call on the window does nothing.
     void initUI();

@@ -24,7 +24,7 @@ bool isStartupAnswer(HttpAction action)
     return std::find(std::begin(kStartupAnswers), std::end(kStartupAnswers), action) != std::end(kStartupAnswers);
 }
 
-// The outage's name of a request kind, and back.
+// The outage's name of a request kind: its number.
 QString outageId(int action)
 {
     return QString::number(action);

@@ -79,6 +79,7 @@ private slots:
     void startupAnswersComeLater();
     void loginAnswersComeLater_data();
     void loginAnswersComeLater();
+    void privilegesOfALeftSelectionAreNotAskedAgain();
 
 private:
     // The platform's answer to every request of the start-up and the login; those the failing
@@ -415,6 +416,34 @@ void TestStartupAnswers::loginAnswersComeLater()
     m_launcher.objects().resModel.askForWhatIsMissing();
     QVERIFY(settled());
     QCOMPARE(requestsTo(path), answered);
+}
+
+// The rights of a selection that got none are asked for again only while it is selected: once the
+// user has gone where the platform's rights are not asked for (a share), the platform's return
+// changes nothing.
+void TestStartupAnswers::privilegesOfALeftSelectionAreNotAskedAgain()
+{
+    m_way = Way::Gateway;
+    // The operation groups stay missing, so that the platform is asked whether it answers.
+    bool privilegesFail = true;
+    m_failing = [&privilegesFail](const FakePlatformServer::Request &request) {
+        return request.path == kGroupsPath || (privilegesFail && request.path == kPrivilegesPath);
+    };
+    QVERIFY(startSession());
+    QresModel &library = m_launcher.objects().resModel;
+    library.tryToGetUserPrivilege(0, QStringLiteral("_PUBLIC_DOMAIN_"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo(kPrivilegesPath) > 0, kTimeoutMs);
+    library.tryToGetUserPrivilege(13, QStringLiteral("user-7_MY_SHARE"), false);
+    QVERIFY(settled());
+    const int asked = requestsTo(kPrivilegesPath);
+
+    privilegesFail = false;
+    const QString heartBeat = QStringLiteral("/api/survivalNotice");
+    const int probes = requestsTo(heartBeat);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo(heartBeat) >= probes + 2, kTimeoutMs);
+    QVERIFY(settled());
+    QCOMPARE(requestsTo(kPrivilegesPath), asked);
+    QCOMPARE(documentValue("G.resourcesBasicOperation").toBool(), false);
 }
 
 QTEST_MAIN(TestStartupAnswers)
