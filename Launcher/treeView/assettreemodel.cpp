@@ -32,9 +32,7 @@ void AssetTreeModel::loginFinish()
     qDebug() << "loginFinish be called";
     m_loggedIn = true;
     m_rootLoaded = false;
-    SResFolderListAry unused;
-    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kLibraryPublicDomain, QStringLiteral("公共空间"),
-                                              loginUserId(), loginTenantId(), true);
+    loadMissingRoots();
     // No view is attached yet, so the root is added without notifications.
     m_rootItem->appendChild(new QTreeItem(
         folderColumns(QStringLiteral("公共空间"), kLibraryPublicDomain, 4, true, kLibraryPublicDomain)));
