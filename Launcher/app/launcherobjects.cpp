@@ -191,10 +191,11 @@ private:
             }
         }
         // The growth the side bar took back, or what the screen could not give; the names keep
-        // room for a dozen characters.
+        // room for a dozen characters, or the less the user gave them.
         const int rest = overrun();
+        const int names = header->sectionSize(0);
         if (rest > 0)
-            header->resizeSection(0, qMax(cellWidth(QString(12, QLatin1Char('x'))), header->sectionSize(0) - rest));
+            header->resizeSection(0, qMin(names, qMax(cellWidth(QString(12, QLatin1Char('x'))), names - rest)));
     }
 
     QFileDialog *m_dialog;

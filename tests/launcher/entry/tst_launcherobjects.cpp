@@ -351,6 +351,13 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
         settings.setValue(QStringLiteral("FileDialog/shortcuts"), placesBefore);
     });
     if (places > 0) {
+        // A dialog that has been open once has written the settings it reads them with.
+        {
+            QQmlEngine engine;
+            QScopedPointer<QObject> chooser;
+            QVERIFY(openChooser(engine, chooser, choice, folder.path()));
+        }
+        qtSettings.sync();
         QStringList shortcuts{QStringLiteral("file:"), QUrl::fromLocalFile(QDir::homePath()).toString()};
         for (int place = 0; place < places; ++place) {
             const QString name = QStringLiteral("place-%1").arg(place);
