@@ -18,8 +18,9 @@ void registerLauncherQmlTypes();
 
 // Qt's own texts, the labels and buttons of its dialogs among them, in the client's language:
 // the client speaks Chinese, whatever the machine's locale; its file dialogs write dates as the
-// client's lists do and open with every column of their details in sight. Called once the
-// application object exists, before any window.
+// client's lists do and open with every column of their details in sight, each column's texts
+// but the names whole, and the names of their side bar whole. Called once the application object
+// exists, before any window.
 void installQtTranslations(QCoreApplication *application);
 
 // Frees the process-wide request object, result list, database and login record and sets their

@@ -3,6 +3,7 @@
 #include "httpaction.h"
 #include "platformoutage.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -185,6 +186,10 @@ public:
     Q_INVOKABLE bool isDirectoryWritable(QString path);
     // The tag fields of the catalogue classes for the import dialog; waits for the platform.
     Q_INVOKABLE QJsonArray loadClassTagCategory(QString ccids);
+    // What the import's security check lacks, in the user's words: nothing once the platform's
+    // security mode is known and, where it has security levels, the user's level has come.
+    // What is missing and not on its way is asked for again at once.
+    Q_INVOKABLE QString securityCheckMissing();
     Q_INVOKABLE void sendBroadcast(QString msg);
     // The signing constant of the tenant-list request, from Launcher.ini.
     Q_INVOKABLE QString tenantListSignKey();
@@ -207,7 +212,11 @@ private:
     void defaultEnvironmentArrived();
     void applicationInfoArrived();
     void userSecurityArrived();
-    // The user's security level, which a portal login asks for where the platform has security
+    void noUserSecurityArrived();
+    // Asks again for one answer of the start-up or the login that went missing, unless it is on
+    // its way.
+    void askStartupAnswerAgain(HttpAction action);
+    // The user's security level, which every login asks for where the platform has security
     // levels (securityMode).
     void askForUserSecurity();
     // The user's security level belongs to the user who logged out.
@@ -216,8 +225,8 @@ private:
     // The login from the remembered-login row of these ids: one with REMEMBER or AUTOLOGIN
     // "1", or with anyRow the first row of these ids whatever its flags.
     bool loginFromRememberedRow(const QString &tenantId, const QString &userId, const QString &tab, bool anyRow);
-    // The end of every completed login: shows the window, stores the settings, emits
-    // loginFinish and runs the links that waited for this user.
+    // The end of every completed login: asks for the user's security level where the platform
+    // has security levels, emits loginFinish and runs the links that waited for this user.
     void completeLogin();
     void runPendingLinks();
     bool linkUserIsLoggedIn(const QString &tenantId, const QString &userId) const;
@@ -260,8 +269,10 @@ private:
     PlatformOutage m_startupOutage;
     QSet<int> m_missingAnswers;
     QSet<int> m_answersOnTheirWay; // asked for again, not ended yet
-    bool m_portalLogin = false;    // a portal login asks for the user's security level
+    QHash<int, QString> m_missingReasons; // why each missing answer did not come, for the user
     bool m_userSecurityAsked = false;
+    // The user's security level (or that the user has none) has come and the window holds it.
+    bool m_userSecurityKnown = false;
     QMutex m_mutex;
     int m_refreshDelayMs = 10000;
 

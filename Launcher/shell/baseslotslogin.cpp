@@ -242,15 +242,15 @@ void BaseSlotsClass::authSuccessSlot(QJsonObject jsonObj)
     if (needResetToResLibHome != 0)
         invokeQml(m_mainWindow, "resetToResLibHome", Qt::DirectConnection);
     invokeQml(m_mainWindow, "show", Qt::DirectConnection, {startTab()});
-    m_portalLogin = true;
-    if (securityMode != 0)
-        askForUserSecurity();
     completeLogin();
 }
 
 void BaseSlotsClass::completeLogin()
 {
     m_loggedIn = true;
+    // The import checks files against the user's security level, whichever way the user came.
+    if (securityMode != 0)
+        askForUserSecurity();
     qDebug() << "login finished, tenant:" << (loginUser ? loginUser->tenantId : QString())
              << "user:" << (loginUser ? loginUser->userId : QString());
     emit loginFinish();
@@ -371,11 +371,6 @@ void BaseSlotsClass::rebootApp(bool powerAutoLogin)
 void BaseSlotsClass::rebootApp()
 {
     rebootApp(false);
-}
-
-void BaseSlotsClass::getUserSecuritySlot(QString userSecurityName)
-{
-    invokeQml(m_mainWindow, "userSecurityName", Qt::QueuedConnection, {userSecurityName});
 }
 
 QJsonObject BaseSlotsClass::hmwkLogin(QString userName, QString password)

@@ -44,6 +44,8 @@ void BaseSlotsClass::watchStartupAnswers()
             Qt::UniqueConnection);
     connect(sharedWebNet, &WebNet::getUserSecuritySig, this, &BaseSlotsClass::userSecurityArrived,
             Qt::UniqueConnection);
+    connect(sharedWebNet, &WebNet::noUserSecuritySig, this, &BaseSlotsClass::noUserSecurityArrived,
+            Qt::UniqueConnection);
 }
 
 void BaseSlotsClass::startupAnswerMissed(HttpAction action, QString, QString reason, bool)
@@ -52,6 +54,7 @@ void BaseSlotsClass::startupAnswerMissed(HttpAction action, QString, QString rea
         return;
     m_answersOnTheirWay.remove(action);
     m_missingAnswers.insert(action);
+    m_missingReasons.insert(action, reason);
     qWarning() << "an answer of the start-up or the login did not come, kind" << int(action) << ":" << reason
                << "; it is asked for again once the platform answers";
     m_startupOutage.note(outageId(action));
@@ -60,25 +63,28 @@ void BaseSlotsClass::startupAnswerMissed(HttpAction action, QString, QString rea
 void BaseSlotsClass::startupAnswerCame(HttpAction action)
 {
     m_answersOnTheirWay.remove(action);
+    m_missingReasons.remove(action);
     if (m_missingAnswers.remove(action))
         m_startupOutage.forget(outageId(action));
 }
 
 void BaseSlotsClass::askForMissingStartupAnswers()
 {
-    if (!sharedWebNet)
+    for (const HttpAction action : kStartupAnswers)
+        askStartupAnswerAgain(action);
+}
+
+void BaseSlotsClass::askStartupAnswerAgain(HttpAction action)
+{
+    if (!sharedWebNet || !m_missingAnswers.contains(action) || m_answersOnTheirWay.contains(action))
         return;
-    for (const HttpAction action : kStartupAnswers) {
-        if (!m_missingAnswers.contains(action) || m_answersOnTheirWay.contains(action))
-            continue;
-        qDebug() << "a missing start-up answer is asked for again, kind" << int(action);
-        m_missingAnswers.remove(action);
-        m_answersOnTheirWay.insert(action);
-        if (action == GET_USER_SECURITY)
-            sharedWebNet->getUserSecurity();
-        else
-            sharedWebNet->askStartupAnswer(action);
-    }
+    qDebug() << "a missing start-up answer is asked for again, kind" << int(action);
+    m_missingAnswers.remove(action);
+    m_answersOnTheirWay.insert(action);
+    if (action == GET_USER_SECURITY)
+        sharedWebNet->getUserSecurity();
+    else
+        sharedWebNet->askStartupAnswer(action);
 }
 
 void BaseSlotsClass::systemTypeArrived()
@@ -106,15 +112,60 @@ void BaseSlotsClass::defaultEnvironmentArrived()
 void BaseSlotsClass::applicationInfoArrived()
 {
     startupAnswerCame(READ_APPLICATION);
-    // A portal login without the application information did not know that the platform has
-    // security levels.
-    if (m_portalLogin && m_loggedIn && !m_userSecurityAsked && securityMode != 0)
+    // A login without the application information did not know that the platform has security
+    // levels.
+    if (m_loggedIn && !m_userSecurityAsked && securityMode != 0)
         askForUserSecurity();
 }
 
 void BaseSlotsClass::userSecurityArrived()
 {
     startupAnswerCame(GET_USER_SECURITY);
+}
+
+void BaseSlotsClass::noUserSecurityArrived()
+{
+    startupAnswerCame(GET_USER_SECURITY);
+    // The window keeps its values: a user without a level has no files to check.
+    if (m_userSecurityAsked)
+        m_userSecurityKnown = true;
+}
+
+void BaseSlotsClass::getUserSecuritySlot(QString userSecurityName)
+{
+    // The import's check takes the level from the window: it is known once the window holds it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, userSecurityName] {
+            invokeQml(m_mainWindow, "userSecurityName", Qt::DirectConnection, {userSecurityName});
+            m_userSecurityKnown = true;
+        },
+        Qt::QueuedConnection);
+}
+
+QString BaseSlotsClass::securityCheckMissing()
+{
+    if (!m_loggedIn)
+        return QString();
+    HttpAction missing = READ_APPLICATION;
+    QString what;
+    // Without the application information, whether the platform has security levels is unknown.
+    if (m_missingAnswers.contains(READ_APPLICATION) || m_answersOnTheirWay.contains(READ_APPLICATION)) {
+        what = QStringLiteral("平台的密级设置");
+    } else if (securityMode != 0 && !m_userSecurityKnown) {
+        missing = GET_USER_SECURITY;
+        what = QStringLiteral("当前用户的密级");
+        if (!m_userSecurityAsked)
+            askForUserSecurity();
+    } else {
+        return QString();
+    }
+    askStartupAnswerAgain(missing);
+    const QString reason = m_missingReasons.value(missing);
+    qInfo() << "the import waits for" << what << (reason.isEmpty() ? QStringLiteral("(asked for)") : reason);
+    if (reason.isEmpty())
+        return QStringLiteral("尚未获取到%1，无法核对文件密级，正在获取，请稍后再上传").arg(what);
+    return QStringLiteral("尚未获取到%1（%2），无法核对文件密级，正在重新获取，请稍后再上传").arg(what, reason);
 }
 
 void BaseSlotsClass::askForUserSecurity()
@@ -129,8 +180,9 @@ void BaseSlotsClass::askForUserSecurity()
 
 void BaseSlotsClass::forgetUserSecurity()
 {
-    m_portalLogin = false;
     m_userSecurityAsked = false;
+    m_userSecurityKnown = false;
+    m_missingReasons.remove(GET_USER_SECURITY);
     m_answersOnTheirWay.remove(GET_USER_SECURITY);
     if (m_missingAnswers.remove(GET_USER_SECURITY))
         m_startupOutage.forget(outageId(GET_USER_SECURITY));

@@ -118,6 +118,8 @@ signals:
     void loadLimitedWordSig(QString limitedWord);
     void loadScpInListSig(QString scpinListRes);
     void getUserSecuritySig(QString securityName);
+    // The platform answered that the user has no security level.
+    void noUserSecuritySig();
     void getCensorRuleRetSig(QJsonObject jsonResult);
     void submitCensorRetSig(bool success);
     void updateResourceSig(QJsonObject jsonResult);

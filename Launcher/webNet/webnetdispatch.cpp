@@ -127,8 +127,11 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         // An empty list is the platform's answer too: the user has no security level.
         usable = isObject && object.value(QStringLiteral("itemList")).isArray();
         const QJsonArray itemList = object.value(QStringLiteral("itemList")).toArray();
-        if (!isObject || itemList.isEmpty())
+        if (!isObject || itemList.isEmpty()) {
+            if (usable)
+                emit noUserSecuritySig();
             break;
+        }
         const QString name = itemList.first().toObject().value(QStringLiteral("name")).toString();
         qDebug() << "userSecurityName:" << name;
         emit getUserSecuritySig(name);

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonObject>
@@ -18,7 +19,12 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -280,13 +286,49 @@ static QFileDialog *openChooser(QQmlEngine &engine, QScopedPointer<QObject> &cho
     return shown ? dialog : nullptr;
 }
 
+// What the chooser shows cut short at the size it has: the texts of its details' columns but the
+// names (which give up what the screen cannot give), the dates' end beyond the list, the names of
+// its side bar; empty when everything shows whole.
+static QString cutShort(QFileDialog *dialog)
+{
+    auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    auto *side = dialog->findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+    if (!details || !side)
+        return QStringLiteral("no details list or side bar");
+    QStringList cut;
+    QHeaderView *header = details->header();
+    for (int column = 1; column < header->count(); ++column) {
+        const int needed = static_cast<QAbstractItemView *>(details)->sizeHintForColumn(column);
+        if (!header->isSectionHidden(column) && header->sectionSize(column) < needed)
+            cut << QStringLiteral("column %1 has %2 of %3").arg(column).arg(header->sectionSize(column)).arg(needed);
+    }
+    const int end = header->sectionViewportPosition(3) + header->sectionSize(3);
+    if (end > details->viewport()->width())
+        cut << QStringLiteral("the dates end at %1 of %2").arg(end).arg(details->viewport()->width());
+    for (int row = 0; row < side->model()->rowCount(); ++row) {
+        const QModelIndex place = side->model()->index(row, 0);
+        if (side->sizeHintForIndex(place).width() > side->viewport()->width())
+            cut << QStringLiteral("the side bar has %1 of %2 for %3")
+                       .arg(side->viewport()->width())
+                       .arg(side->sizeHintForIndex(place).width())
+                       .arg(place.data().toString());
+    }
+    if (!dialog->screen()->availableGeometry().contains(dialog->frameGeometry()))
+        cut << QStringLiteral("the chooser leaves the screen");
+    return cut.join(QStringLiteral("; "));
+}
+
 void TestLauncherObjects::qtFileChooserSpeaksChinese_data()
 {
     QTest::addColumn<QString>("choice"); // the chooser's property that is set
     QTest::addColumn<QString>("name");   // the label of the field that takes the name
     QTest::addColumn<QString>("accept"); // the accepting button
-    QTest::newRow("files") << "selectMultiple" << QStringLiteral("文件名称(&N)：") << QStringLiteral("打开(&O)");
-    QTest::newRow("a folder") << "selectFolder" << QStringLiteral("目录：") << QStringLiteral("选择(&C)");
+    QTest::addColumn<int>("places");     // folders the user added to the side bar
+    QTest::newRow("files") << "selectMultiple" << QStringLiteral("文件名称(&N)：") << QStringLiteral("打开(&O)") << 0;
+    QTest::newRow("a folder") << "selectFolder" << QStringLiteral("目录：") << QStringLiteral("选择(&C)") << 0;
+    // More places than the side bar's height shows: it scrolls, beside its names.
+    QTest::newRow("files, a long side bar")
+        << "selectMultiple" << QStringLiteral("文件名称(&N)：") << QStringLiteral("打开(&O)") << 24;
 }
 
 // The file chooser the client opens (Qt's own, for files or a folder) labels its fields and
@@ -297,16 +339,44 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
     QFETCH(QString, choice);
     QFETCH(QString, name);
     QFETCH(QString, accept);
+    QFETCH(int, places);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
-    // Named against their dates, so that an order by name is not one by date.
+    // Qt's dialogs keep their side bar's places in Qt's own settings.
+    QSettings qtSettings(QSettings::UserScope, QStringLiteral("QtProject"));
+    qtSettings.beginGroup(QStringLiteral("FileDialog"));
+    const QVariant placesBefore = qtSettings.value(QStringLiteral("shortcuts"));
+    const auto restorePlaces = qScopeGuard([&] {
+        QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+        settings.setValue(QStringLiteral("FileDialog/shortcuts"), placesBefore);
+    });
+    if (places > 0) {
+        // A dialog that has been open once has written the settings it reads them with.
+        {
+            QQmlEngine engine;
+            QScopedPointer<QObject> chooser;
+            QVERIFY(openChooser(engine, chooser, choice, folder.path()));
+        }
+        qtSettings.sync();
+        QStringList shortcuts{QStringLiteral("file:"), QUrl::fromLocalFile(QDir::homePath()).toString()};
+        for (int place = 0; place < places; ++place) {
+            const QString name = QStringLiteral("place-%1").arg(place);
+            QVERIFY(QDir(folder.path()).mkdir(name));
+            shortcuts << QUrl::fromLocalFile(folder.filePath(name)).toString();
+        }
+        qtSettings.setValue(QStringLiteral("shortcuts"), shortcuts);
+        qtSettings.sync();
+    }
+    // Named against their dates, so that an order by name is not one by date; of sizes written
+    // with the longest figures.
     const QList<QPair<QString, QDateTime>> files = {
         {QStringLiteral("a-newer.txt"), QDateTime(QDate(2021, 11, 20), QTime(17, 8, 9))},
         {QStringLiteral("b-older.txt"), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6))}};
     for (const auto &file : files) {
         QFile written(folder.filePath(file.first));
         QVERIFY(written.open(QIODevice::WriteOnly));
+        QVERIFY(written.resize(written.fileName().endsWith(QLatin1String("newer.txt")) ? 1000000 : 300000000));
         QVERIFY(written.setFileTime(file.second, QFileDevice::FileModificationTime));
     }
     const auto qtAsTheProgramHasIt = installQtAsTheProgramDoes();
@@ -314,6 +384,8 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
     QScopedPointer<QObject> chooser;
     QFileDialog *dialog = openChooser(engine, chooser, choice, folder.path());
     QVERIFY(dialog);
+    if (places > 0)
+        QCOMPARE(dialog->sidebarUrls().size(), places + 2);
 
     const QList<QPair<const char *, QString>> labels = {{"lookInLabel", QStringLiteral("查找范围：")},
                                                         {"fileNameLabel", name},
@@ -360,10 +432,13 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
     QVERIFY2(end <= details->viewport()->width(),
              qPrintable(QStringLiteral("the dates end at %1 of %2").arg(end).arg(details->viewport()->width())));
     QVERIFY(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
+    QTRY_VERIFY2(cutShort(dialog).isEmpty(), qPrintable(cutShort(dialog)));
     if (choice == QLatin1String("selectFolder"))
         return;
     QTRY_COMPARE(shownDate(files.at(0).first), QStringLiteral("2021-11-20 17:08:09"));
     QCOMPARE(shownDate(files.at(1).first), QStringLiteral("2001-02-03 04:05:06"));
+    // Every column and the side bar's names whole, once the folder's files are listed.
+    QTRY_VERIFY2(cutShort(dialog).isEmpty(), qPrintable(cutShort(dialog)));
 
     // Clicks on the date column's header order the files by their dates, one way and the other.
     QHeaderView *header = details->header();
@@ -376,12 +451,17 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
     }
 }
 
-// The columns of the chooser's details keep the widths the user gave them when it opens again,
-// and still all show whole.
+// The columns of the chooser's details and its side bar keep the widths the user gave them, in
+// folders listed afterwards and when it opens again, and still all show whole.
 void TestLauncherObjects::qtFileChooserKeepsTheWidthsGiven()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
+    // A folder whose kinds need a wider column than the chooser first gives.
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("more")));
+    QFile longKind(folder.filePath(QStringLiteral("more/clip.longerkindofmediafile")));
+    QVERIFY(longKind.open(QIODevice::WriteOnly));
+    longKind.close();
     const auto qtAsTheProgramHasIt = installQtAsTheProgramDoes();
     QQmlEngine engine;
     QScopedPointer<QObject> chooser;
@@ -403,7 +483,33 @@ void TestLauncherObjects::qtFileChooserKeepsTheWidthsGiven()
         QTest::mouseMove(window, from - QPoint(10 * step, 0));
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from - QPoint(80, 0));
     QCOMPARE(header->sectionSize(0), names);
-    // Closed: the dialog keeps what its columns were given.
+    // And the side bar's edge 30 pixels to the right.
+    auto *splitter = dialog->findChild<QSplitter *>(QStringLiteral("splitter"));
+    auto *side = dialog->findChild<QWidget *>(QStringLiteral("sidebar"));
+    QVERIFY(splitter && side && splitter->count() == 2);
+    const int sideWidth = side->width() + 30;
+    const QPoint edge = splitter->handle(1)->mapTo(dialog, splitter->handle(1)->rect().center());
+    QTest::mouseMove(window, edge);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, edge);
+    for (int step = 1; step <= 3; ++step)
+        QTest::mouseMove(window, edge + QPoint(10 * step, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, edge + QPoint(30, 0));
+    QCOMPARE(side->width(), sideWidth);
+
+    // A folder listed afterwards leaves them as the user gave them.
+    auto *files = qobject_cast<QFileSystemModel *>(details->model());
+    QVERIFY(files);
+    QSignalSpy listed(files, &QFileSystemModel::directoryLoaded);
+    chooser->setProperty("folder", QUrl::fromLocalFile(folder.filePath(QStringLiteral("more"))));
+    QTRY_VERIFY(listed.contains({folder.filePath(QStringLiteral("more"))}));
+    bool marker = false;
+    QMetaObject::invokeMethod(dialog, [&marker] { marker = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(marker);
+    QCOMPARE(header->sectionSize(0), names);
+    QCOMPARE(side->width(), sideWidth);
+    // Closed where it opened: the dialog keeps what its columns and its side bar were given.
+    chooser->setProperty("folder", QUrl::fromLocalFile(folder.path()));
+    QTRY_COMPARE(dialog->directory().absolutePath(), QDir(folder.path()).absolutePath());
     chooser.reset();
     QTRY_VERIFY(!QApplication::topLevelWidgets().contains(dialog));
 
@@ -414,9 +520,11 @@ void TestLauncherObjects::qtFileChooserKeepsTheWidthsGiven()
     header = details->header();
     QCOMPARE(header->sectionSize(0), names);
     QCOMPARE(header->sectionSize(3), dates);
+    QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("sidebar"))->width(), sideWidth);
     const int end = header->sectionViewportPosition(3) + header->sectionSize(3);
     QVERIFY2(end <= details->viewport()->width(),
              qPrintable(QStringLiteral("the dates end at %1 of %2").arg(end).arg(details->viewport()->width())));
+    QVERIFY2(cutShort(dialog).isEmpty(), qPrintable(cutShort(dialog)));
 }
 
 QTEST_MAIN(TestLauncherObjects)

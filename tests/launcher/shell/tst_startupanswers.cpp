@@ -16,6 +16,9 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // What Launcher asks the platform for once, at its start and at the login, while the platform
@@ -80,14 +83,23 @@ private slots:
     void loginAnswersComeLater_data();
     void loginAnswersComeLater();
     void privilegesOfALeftSelectionAreNotAskedAgain();
+    void importChecksTheSecurityLevelOnceKnown_data();
+    void importChecksTheSecurityLevelOnceKnown();
 
 private:
     // The platform's answer to every request of the start-up and the login; those the failing
     // test names fail in the case's way.
     FakePlatformServer::Reply answer(const FakePlatformServer::Request &request) const;
     FakePlatformServer::Reply failure() const;
-    // Starts Launcher on a fresh install tree and logs the user in through the portal.
-    bool startSession();
+    // Starts Launcher on a fresh install tree and logs the user in through the portal, or from
+    // the remembered automatic login.
+    bool startSession(bool automatic = false);
+    // The import dialog of the main window with these files, and its 确定 clicked.
+    void importFiles(const QStringList &paths);
+    void clickImportConfirm();
+    bool importDialogOpen() const { return documentValue(QStringLiteral("G.importFileDialog.opened")).toBool(); }
+    QString lastToast() const;
+    int uploadRows() const;
     QVariant documentValue(const QString &expression) const;
     void click(QQuickItem *item);
     int requestsTo(const QString &path) const { return m_server.requestsTo(path).size(); }
@@ -102,6 +114,10 @@ private:
     std::unique_ptr<LogCapture> m_log;
     Way m_way = Way::Gateway;
     std::function<bool(const FakePlatformServer::Request &)> m_failing;
+    // The platform's security mode in the application information, and whether the user has no
+    // security level.
+    QString m_securityMode = QStringLiteral("1");
+    bool m_userWithoutLevel = false;
 };
 
 void TestStartupAnswers::initTestCase()
@@ -118,6 +134,8 @@ void TestStartupAnswers::initTestCase()
 void TestStartupAnswers::init()
 {
     m_failing = nullptr;
+    m_securityMode = QStringLiteral("1");
+    m_userWithoutLevel = false;
     m_server.clearRequests();
     WebNet::setTimeoutCapForTesting(8000);
     m_log = std::make_unique<LogCapture>(true);
@@ -188,9 +206,13 @@ FakePlatformServer::Reply TestStartupAnswers::answer(const FakePlatformServer::R
     } else if (path == StartupPlatform::kUploadTokenPath) {
         reply.body = fileContent(StartupPlatform::fixture(QStringLiteral("uploadtoken.json")));
     } else if (path == StartupPlatform::kAppLoadPath) {
-        reply.body = fileContent(StartupPlatform::fixture(QStringLiteral("appload.json")));
+        QJsonObject application =
+            QJsonDocument::fromJson(fileContent(StartupPlatform::fixture(QStringLiteral("appload.json")))).object();
+        application.insert("securityMode", m_securityMode);
+        json(application);
     } else if (path == kSecurityPath) {
-        json(QJsonObject{{"itemList", QJsonArray{QJsonObject{{"name", kSecurityName}}}}});
+        json(QJsonObject{{"itemList", m_userWithoutLevel ? QJsonArray()
+                                                         : QJsonArray{QJsonObject{{"name", kSecurityName}}}}});
     } else if (path == QLatin1String("/authorizeservice/api/loadDomainByPid")) {
         json(QJsonObject{{"item", QJsonObject{{"domainByPidList", QJsonArray{QJsonObject{{"domainId", "_PUBLIC_DOMAIN_"}}}}}}});
     } else if (path == kClassesPath) {
@@ -220,13 +242,55 @@ FakePlatformServer::Reply TestStartupAnswers::answer(const FakePlatformServer::R
     return reply;
 }
 
-bool TestStartupAnswers::startSession()
+bool TestStartupAnswers::startSession(bool automatic)
 {
     if (!m_launcher.makeTree(QStringLiteral("http://127.0.0.1:%1").arg(m_port), kTenant, kUser) || !m_launcher.start())
         return false;
-    m_launcher.objects().baseSlots.authSuccessSlot(
-        QJsonObject{{"userId", kUser}, {"userName", "sample"}, {"showUserName", "示例用户"}});
-    return m_launcher.objects().baseSlots.isLoggedIn() && m_launcher.window()->isVisible();
+    BaseSlotsClass &shell = m_launcher.objects().baseSlots;
+    if (automatic)
+        shell.getLoginedUserInfo(kTenant, kUser, QString(), QStringLiteral("init"));
+    else
+        shell.authSuccessSlot(QJsonObject{{"userId", kUser}, {"userName", "sample"}, {"showUserName", "示例用户"}});
+    return shell.isLoggedIn() && m_launcher.window()->isVisible();
+}
+
+void TestStartupAnswers::importFiles(const QStringList &paths)
+{
+    QStringList urls;
+    for (const QString &path : paths)
+        urls << QStringLiteral("\"%1\"").arg(QUrl::fromLocalFile(path).toString());
+    documentValue(QStringLiteral("G.importFileDialog.openImportFileDialog([%1], 0, false)").arg(urls.join(',')));
+    QTRY_VERIFY(importDialogOpen());
+}
+
+void TestStartupAnswers::clickImportConfirm()
+{
+    auto *confirm = qobject_cast<QQuickItem *>(
+        documentValue(QStringLiteral("G.importFileDialog.confirmButton")).value<QObject *>());
+    QVERIFY(confirm && confirm->isVisible() && confirm->isEnabled());
+    click(confirm);
+}
+
+QString TestStartupAnswers::lastToast() const
+{
+    return documentValue(QStringLiteral("(function () { var t = G.root.toastManager.toastArray;"
+                                        " return t.length > 0 ? t[t.length - 1].text : \"\" })()"))
+        .toString();
+}
+
+int TestStartupAnswers::uploadRows() const
+{
+    const QString name = QStringLiteral("upload-rows");
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_launcher.tree().databasePath());
+        QSqlQuery count(db);
+        if (db.open() && count.exec(QStringLiteral("select count(*) from TSK_UPLOAD")) && count.next())
+            rows = count.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
 }
 
 QVariant TestStartupAnswers::documentValue(const QString &expression) const
@@ -444,6 +508,105 @@ void TestStartupAnswers::privilegesOfALeftSelectionAreNotAskedAgain()
     QVERIFY(settled());
     QCOMPARE(requestsTo(kPrivilegesPath), asked);
     QCOMPARE(documentValue("G.resourcesBasicOperation").toBool(), false);
+}
+
+void TestStartupAnswers::importChecksTheSecurityLevelOnceKnown_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("path"); // the request that fails; none: the whole platform
+    QTest::addColumn<bool>("automatic"); // the remembered automatic login, else the portal's
+    QTest::addColumn<QString>("mode");    // the platform's security mode
+    QTest::addColumn<bool>("withoutLevel");
+    // What 确定 says while the check cannot be made; none: the check can be made at once.
+    QTest::addColumn<QString>("waiting");
+
+    const QString mode = QStringLiteral("尚未获取到平台的密级设置（%1），无法核对文件密级，正在重新获取，请稍后再上传");
+    const QString level = QStringLiteral("尚未获取到当前用户的密级（%1），无法核对文件密级，正在重新获取，请稍后再上传");
+    QTest::newRow("platform away at the log-on") << Way::Away << QString() << false << "1" << false
+                                                 << mode.arg(QStringLiteral("平台无应答"));
+    QTest::newRow("application information alone, gateway 503")
+        << Way::Gateway << StartupPlatform::kAppLoadPath << false << "1" << false
+        << mode.arg(QStringLiteral("平台处理请求时出错(HTTP 503)"));
+    QTest::newRow("security level alone, error page") << Way::ErrorPage << kSecurityPath << false << "1" << false
+                                                      << level.arg(QStringLiteral("平台的应答无法识别(HTTP 200)"));
+    QTest::newRow("automatic login, security level alone, gateway 503")
+        << Way::Gateway << kSecurityPath << true << "1" << false << level.arg(QStringLiteral("平台处理请求时出错(HTTP 503)"));
+    // The check is off where the platform has no security levels or the user has none.
+    QTest::newRow("no security levels") << Way::Gateway << QString() << false << "0" << false << QString();
+    QTest::newRow("user without a level") << Way::Gateway << QString() << true << "1" << true << QString();
+}
+
+// The import dialog checks the files' security level against the user's as soon as both the
+// platform's security mode and the user's level are known; until then 确定 says what is missing
+// and why, and nothing is submitted. The check is never skipped.
+void TestStartupAnswers::importChecksTheSecurityLevelOnceKnown()
+{
+    QFETCH(Way, way);
+    QFETCH(QString, path);
+    QFETCH(bool, automatic);
+    QFETCH(QString, mode);
+    QFETCH(bool, withoutLevel);
+    QFETCH(QString, waiting);
+
+    m_way = way;
+    m_securityMode = mode;
+    m_userWithoutLevel = withoutLevel;
+    if (!waiting.isEmpty())
+        m_failing = [path](const FakePlatformServer::Request &request) { return path.isEmpty() || request.path == path; };
+    if (way == Way::Away) {
+        m_server.stop();
+        m_serverDown = true;
+    }
+    QVERIFY(startSession(automatic));
+    QTemporaryDir media;
+    QVERIFY(media.isValid());
+    const auto file = [&media](const QString &name) {
+        QFile made(media.filePath(name));
+        return made.open(QIODevice::WriteOnly) && made.write("data") == 4 ? made.fileName() : QString();
+    };
+    const QString plain = file(QStringLiteral("clip.mp4"));
+    const QString cleared = file(kSecurityName + QStringLiteral("clip.mp4"));
+    QVERIFY(!plain.isEmpty() && !cleared.isEmpty());
+
+    if (waiting.isEmpty()) {
+        QVERIFY(settled());
+        importFiles({plain});
+        clickImportConfirm();
+        QTRY_VERIFY(!importDialogOpen());
+        QTRY_COMPARE(uploadRows(), 1);
+        return;
+    }
+
+    if (!path.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(path) > 0, kTimeoutMs);
+        QVERIFY(settled());
+    }
+    importFiles({plain});
+    clickImportConfirm();
+    QVERIFY2(importDialogOpen(), "the file went without the check");
+    QCOMPARE(lastToast(), waiting);
+    QCOMPARE(uploadRows(), 0);
+
+    // The platform answers: the check is made as soon as the level has come.
+    m_failing = nullptr;
+    if (way == Way::Away) {
+        QVERIFY(m_server.start(m_port));
+        m_serverDown = false;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(documentValue(QStringLiteral("G.securityMode === 1 && G.userSecurityName === \"%1\"")
+                                               .arg(kSecurityName))
+                                 .toBool(),
+                             kTimeoutMs);
+    clickImportConfirm();
+    QVERIFY2(importDialogOpen(), "the file went without the check");
+    QCOMPARE(lastToast(), QStringLiteral("文件密级与当前用户密级不符，无法上传文件"));
+    QCOMPARE(uploadRows(), 0);
+    documentValue(QStringLiteral("G.importFileDialog.closeDialog()"));
+
+    importFiles({cleared});
+    clickImportConfirm();
+    QTRY_VERIFY(!importDialogOpen());
+    QTRY_COMPARE(uploadRows(), 1);
 }
 
 QTEST_MAIN(TestStartupAnswers)

@@ -151,7 +151,9 @@ void TestWebNetDispatch::kinds_data()
 
     QTest::newRow("1") << 1 << QByteArray(R"({"itemList":[{"name":"机密"},{"name":"other"}]})") << QVariant()
                        << QByteArray(R"({"getUserSecuritySig":[["机密"]]})") << QStringList{"userSecurityName:"};
-    QTest::newRow("1 empty itemList") << 1 << QByteArray(R"({"itemList":[]})") << QVariant() << none << QStringList();
+    // An empty list is an answer: the user has no security level.
+    QTest::newRow("1 empty itemList") << 1 << QByteArray(R"({"itemList":[]})") << QVariant()
+                                      << QByteArray(R"({"noUserSecuritySig":[[]]})") << QStringList();
     // Anything but a list is no answer: asked for again.
     QTest::newRow("1 without a list") << 1 << QByteArray(R"({"success":false})") << QVariant()
                                       << QByteArray(R"j({"answerMissing":[[null,"","平台的应答无法识别(HTTP 200)",true]]})j")

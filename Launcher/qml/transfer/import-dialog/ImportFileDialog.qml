@@ -231,6 +231,11 @@ Popup {
         var list = Util.uploadImportFileList
         if (list.length === 0)
             return refuse("提交上传文件为空")
+        // The files' security level is checked against the user's: while what the check needs
+        // has not come, nothing goes.
+        var securityMissing = baseSlotsClass.securityCheckMissing()
+        if (securityMissing)
+            return refuse(securityMissing)
         for (var i = 0; i < list.length; ++i) {
             if (G.securityMode === 1 && String(list[i].fileName).indexOf(G.userSecurityName) < 0)
                 return refuse("文件密级与当前用户密级不符，无法上传文件")
