@@ -257,13 +257,15 @@ private:
     bool mChainMissing = false;
     void privilegesMissing(HttpAction action);
     void forgetMissingPrivileges();
+    // Runs the chain of the selection again when it went missing.
+    void askForMissingPrivileges();
 
     // What the library asks for at the login and may lack when the platform did not answer.
 public:
     // Asks again for what the library has not got since the login (the space list, the
     // environment values, the resource classes, the operation groups, the folder tree's
-    // roots), unless it is on its way: 刷新 calls it, and so does the platform's answer after
-    // the space list or the environment values went missing.
+    // roots, the rights of the selection), unless it is on its way: 刷新 calls it, and so does
+    // the platform's answer after the space list went missing.
     Q_INVOKABLE void askForWhatIsMissing();
     // The folders below parentId for the folder choosers, asked without waiting; the answer
     // comes as folderChildrenListed with the number returned here.

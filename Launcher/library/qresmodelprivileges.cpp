@@ -103,6 +103,13 @@ void QresModel::forgetMissingPrivileges()
     mChainMissing = false;
 }
 
+void QresModel::askForMissingPrivileges()
+{
+    // The selection's chain went missing and no later selection replaced it.
+    if (m_loggedIn && mChainMissing && mChainDomainType >= 0)
+        tryToGetUserPrivilege(mChainDomainType, mChainGroupId, true);
+}
+
 void QresModel::privilegesMissing(HttpAction action)
 {
     if (action != GET_USER_PRIVILEGE_LIST || !mPrivilegeNet || sender() != mPrivilegeNet || !m_loggedIn

@@ -80,6 +80,8 @@ private slots:
     void loginAnswersComeLater_data();
     void loginAnswersComeLater();
     void privilegesOfALeftSelectionAreNotAskedAgain();
+    void selectedFolderRightsComeWithThePlatform_data();
+    void selectedFolderRightsComeWithThePlatform();
 
 private:
     // The platform's answer to every request of the start-up and the login; those the failing
@@ -90,6 +92,12 @@ private:
     bool startSession();
     QVariant documentValue(const QString &expression) const;
     void click(QQuickItem *item);
+    // The production library's page, shown by a click on its tab.
+    QQuickItem *showProductionLibrary();
+    // The row of the production tree that shows name, once it is on screen.
+    QQuickItem *treeRow(QQuickItem *page, const QString &name) const;
+    // The expand arrow of a row of the production tree.
+    QQuickItem *treeArrow(QQuickItem *page, const QString &folderId) const;
     int requestsTo(const QString &path) const { return m_server.requestsTo(path).size(); }
     int defaultEnvironmentRequests() const;
     // The requests the platform has been asked so far, once the marker has come after them.
@@ -244,6 +252,58 @@ void TestStartupAnswers::click(QQuickItem *item)
     QVERIFY(item);
     QTest::mouseClick(m_launcher.window(), Qt::LeftButton, Qt::NoModifier,
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+QQuickItem *TestStartupAnswers::showProductionLibrary()
+{
+    QQuickWindow *window = m_launcher.window();
+    QQuickItem *tab = itemNamed(window->contentItem(), QStringLiteral("tabButtonProductLib"));
+    QQuickItem *page = itemNamed(window->contentItem(), QStringLiteral("resourceLibPanObjName"));
+    if (!tab || !page)
+        return nullptr;
+    click(tab);
+    if (!QTest::qWaitFor([page] { return page->isVisible() && page->mapToScene(QPointF(0, 0)).x() >= 0; },
+                         kTimeoutMs))
+        return nullptr;
+    return page;
+}
+
+namespace {
+
+// The first visible item below root that test accepts, or null.
+QQuickItem *shownItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &test)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->isVisible() && test(child))
+            return child;
+        if (QQuickItem *found = shownItem(child, test))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem *TestStartupAnswers::treeRow(QQuickItem *page, const QString &name) const
+{
+    QQuickItem *tree = itemNamed(page, QStringLiteral("folderTreeView"));
+    QQuickItem *row = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        row = shownItem(tree, [&name](QQuickItem *item) { return item->property("text").toString() == name; });
+        return row != nullptr;
+    }, kTimeoutMs);
+    return shown ? row : nullptr;
+}
+
+QQuickItem *TestStartupAnswers::treeArrow(QQuickItem *page, const QString &folderId) const
+{
+    QQuickItem *tree = itemNamed(page, QStringLiteral("folderTreeView"));
+    return shownItem(tree, [&folderId](QQuickItem *item) {
+        return item->objectName() == QLatin1String("treeArrow") && item->parentItem()
+               && item->parentItem()->property("folderId").toString() == folderId;
+    });
 }
 
 int TestStartupAnswers::defaultEnvironmentRequests() const
@@ -444,6 +504,81 @@ void TestStartupAnswers::privilegesOfALeftSelectionAreNotAskedAgain()
     QVERIFY(settled());
     QCOMPARE(requestsTo(kPrivilegesPath), asked);
     QCOMPARE(documentValue("G.resourcesBasicOperation").toBool(), false);
+}
+
+void TestStartupAnswers::selectedFolderRightsComeWithThePlatform_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("folder"); // the tree row the user selects while the platform is away
+    // Asked for again by the user's 刷新 before the next question whether the platform answers.
+    QTest::addColumn<bool>("byRefresh");
+    QTest::newRow("away, 公共空间") << Way::Away << QStringLiteral("公共空间") << false;
+    QTest::newRow("hangs, 公共空间") << Way::Hangs << QStringLiteral("公共空间") << false;
+    QTest::newRow("away, 收藏") << Way::Away << QStringLiteral("收藏") << false;
+    QTest::newRow("away, 收藏, then 刷新") << Way::Away << QStringLiteral("收藏") << true;
+}
+
+// The whole platform is away, or hangs, when Launcher starts, and the user selects a folder of
+// the production library; then the platform answers. The rights of the selection come without
+// another selection: its create buttons show, and its clips may be downloaded.
+void TestStartupAnswers::selectedFolderRightsComeWithThePlatform()
+{
+    QFETCH(Way, way);
+    QFETCH(QString, folder);
+    QFETCH(bool, byRefresh);
+
+    m_way = way;
+    m_failing = [](const FakePlatformServer::Request &) { return true; };
+    if (way == Way::Away) {
+        m_server.stop();
+        m_serverDown = true;
+    }
+    // Only the platform that never answers makes the requests wait less.
+    if (way == Way::Hangs)
+        WebNet::setTimeoutCapForTesting(1000);
+    if (byRefresh)
+        PlatformOutage::setProbeMsForTesting(10 * 60 * 1000);
+    QVERIFY(startSession());
+    QQuickItem *page = showProductionLibrary();
+    QVERIFY(page);
+    const int chainsBefore = m_log->count("the privileges of the selection did not come");
+    if (folder == QStringLiteral("收藏")) {
+        // It lies in 个人空间, which its arrow opens.
+        QQuickItem *arrow = treeArrow(page, QStringLiteral("_PERSON_DOMAIN_"));
+        QVERIFY(arrow);
+        click(arrow);
+    }
+    QQuickItem *row = treeRow(page, folder);
+    QVERIFY(row);
+    click(row);
+    if (folder == QStringLiteral("公共空间"))
+        QTRY_VERIFY_WITH_TIMEOUT(m_log->count("the privileges of the selection did not come") > chainsBefore, kTimeoutMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(m_log->count("the privileges of the selection did not come") > 0, kTimeoutMs);
+    QQuickItem *newFolder = itemNamed(page, QStringLiteral("newFolderButton"));
+    QVERIFY(newFolder);
+    const QString downloadAllowed = QStringLiteral("QresModel.canDownloadFile(G.currentDomainType)");
+    QVERIFY(!documentValue(downloadAllowed).toBool());
+    QVERIFY(!newFolder->isVisible());
+    const int askedBefore = requestsTo(kPrivilegesPath);
+
+    // The platform answers.
+    m_failing = nullptr;
+    WebNet::setTimeoutCapForTesting(8000);
+    if (way == Way::Away) {
+        QVERIFY(m_server.start(m_port));
+        m_serverDown = false;
+    }
+    if (byRefresh) {
+        QQuickItem *refresh = itemNamed(page, QStringLiteral("refreshButton"));
+        QVERIFY(refresh);
+        click(refresh);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(documentValue("G.resourcesBasicOperation").toBool(), kTimeoutMs);
+    QVERIFY(requestsTo(kPrivilegesPath) > askedBefore);
+    QVERIFY(documentValue(downloadAllowed).toBool());
+    // Only a folder of a space shows the create buttons.
+    QCOMPARE(newFolder->isVisible(), folder == QStringLiteral("公共空间"));
 }
 
 QTEST_MAIN(TestStartupAnswers)
