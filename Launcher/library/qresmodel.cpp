@@ -169,6 +169,8 @@ void QresModel::init()
     m_answered.clear();
     m_askedAt.clear();
     m_outage.clear();
+    // The rights held before are no selection's of this login.
+    mRightsOwner.clear();
     if (sharedWebNet) {
         askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
         askForSpaces();

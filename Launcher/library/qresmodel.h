@@ -248,8 +248,14 @@ private:
 
     // The privilege request chain of the domain selected last: its own request object, so
     // answers of a chain that a later selection replaced never reach the flags.
+    // Null once the chain has ended, answered or not.
     QPointer<WebNet> mPrivilegeNet;
     UserPrivileges mChainFirstAnswer; // flags of the all-spaces answer of the running chain
+    // Whose rights the flags and the window hold: the selection's chain requests (see
+    // tryToGetUserPrivilege); empty when they are no chain's.
+    QString mRightsOwner;
+    bool mChainRenews = false; // the running chain asks again for the rights held
+    void endPrivilegeChain();
     // The selection of the latest chain, which is run again once the platform answers when a
     // request of it got no answer: until then the selection has no rights.
     int mChainDomainType = -1;
