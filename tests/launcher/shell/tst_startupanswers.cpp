@@ -6,7 +6,9 @@
 #include "requestmarker.h"
 #include "requestssettled.h"
 #include "startupplatform.h"
+#include "testparts.h"
 
+#include <QApplication>
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +19,8 @@
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QtTest>
+
+#include <cmath>
 
 // What Launcher asks the platform for once, at its start and at the login, while the platform
 // is away, hangs, or answers with a gateway's error, an error page or text that is no answer;
@@ -82,6 +86,8 @@ private slots:
     void privilegesOfALeftSelectionAreNotAskedAgain();
     void selectedFolderRightsComeWithThePlatform_data();
     void selectedFolderRightsComeWithThePlatform();
+    void treeSaysWhyItsSpacesAreMissing_data();
+    void treeSaysWhyItsSpacesAreMissing();
 
 private:
     // The platform's answer to every request of the start-up and the login; those the failing
@@ -581,5 +587,82 @@ void TestStartupAnswers::selectedFolderRightsComeWithThePlatform()
     QCOMPARE(newFolder->isVisible(), folder == QStringLiteral("公共空间"));
 }
 
-QTEST_MAIN(TestStartupAnswers)
+void TestStartupAnswers::treeSaysWhyItsSpacesAreMissing_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("gateway 503") << Way::Gateway << QStringLiteral("平台处理请求时出错(HTTP 503)");
+    QTest::newRow("text that is no answer") << Way::Garbage << QStringLiteral("平台的应答无法识别(HTTP 200)");
+    QTest::newRow("hangs") << Way::Hangs << QStringLiteral("平台无应答");
+}
+
+// The top levels of the production tree's spaces do not come at the login. The tree says that
+// they load while they are on their way, and why they did not come, in both themes; the arrow of
+// 公共空间 asks for them again. Once the platform answers, 刷新 brings them, and the words go.
+void TestStartupAnswers::treeSaysWhyItsSpacesAreMissing()
+{
+    QFETCH(Way, way);
+    QFETCH(QString, reason);
+
+    m_way = way;
+    m_failing = [](const FakePlatformServer::Request &request) { return request.path == kFoldersPath; };
+    // The platform's return is awaited until the case lets it come.
+    PlatformOutage::setProbeMsForTesting(10 * 60 * 1000);
+    QVERIFY(startSession());
+    QQuickItem *page = showProductionLibrary();
+    QVERIFY(page);
+    QQuickItem *line = itemNamed(page, QStringLiteral("treeRootsState"));
+    QVERIFY(line);
+    const QString failed = QStringLiteral("文件夹加载失败：%1。请点击“刷新”重试").arg(reason);
+    const auto says = [line] { return line->isVisible() ? line->property("text").toString() : QString(); };
+    QTRY_COMPARE_WITH_TIMEOUT(says(), failed, kTimeoutMs);
+    // Below the rows, inside the tree's panel, readable in both themes.
+    QQuickItem *tree = itemNamed(page, QStringLiteral("folderTreeView"));
+    QQuickItem *view = tree->parentItem();
+    const QRectF shownAt = line->mapRectToItem(view, QRectF(0, 0, line->width(), line->height()));
+    QVERIFY(view->contains(shownAt.topLeft()) && view->contains(shownAt.bottomRight() - QPointF(1, 1)));
+    QVERIFY(line->mapToItem(tree, QPointF(0, 0)).y() >= 3 * 35);
+    QSet<QRgb> grounds;
+    for (int theme : {0, 1}) {
+        documentValue(QStringLiteral("G.root.config.currentTheme = %1").arg(theme));
+        const QColor text = line->property("color").value<QColor>();
+        const QColor ground = view->property("color").value<QColor>();
+        grounds.insert(ground.rgb());
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const qreal a = luminance(text), b = luminance(ground);
+        const qreal contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("theme %1: %2 on %3").arg(theme).arg(text.name(), ground.name())));
+    }
+    documentValue(QStringLiteral("G.root.config.currentTheme = 0"));
+    QCOMPARE(grounds.size(), 2);
+
+    // The arrow of 公共空间 asks for its folders again.
+    const int asked = requestsTo(kFoldersPath);
+    QQuickItem *arrow = treeArrow(page, QStringLiteral("_PUBLIC_DOMAIN_"));
+    QVERIFY(arrow);
+    click(arrow);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo(kFoldersPath) > asked, kTimeoutMs);
+    if (way == Way::Hangs)
+        QCOMPARE(says(), QStringLiteral("正在加载文件夹…"));
+    QTRY_COMPARE_WITH_TIMEOUT(says(), failed, kTimeoutMs);
+
+    // The platform answers; 刷新 asks, as the words say.
+    m_failing = nullptr;
+    QQuickItem *refresh = itemNamed(page, QStringLiteral("refreshButton"));
+    QVERIFY(refresh);
+    click(refresh);
+    QVERIFY(treeRow(page, QStringLiteral("宣传片")));
+    QTRY_COMPARE_WITH_TIMEOUT(says(), QString(), kTimeoutMs);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestStartupAnswers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return TestParts::exec(&test, argc, argv);
+}
 #include "tst_startupanswers.moc"
