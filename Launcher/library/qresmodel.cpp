@@ -80,8 +80,8 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
                     return missing;
                 },
                 [this](const QStringList &ids) {
-                    // The space list's outage asks again for all that is missing; the others
-                    // for what they name alone.
+                    // The space list's outage asks again for all that is missing, the rights of
+                    // the selection among it; the others for what they name alone.
                     if (ids.contains(QLatin1String("spaces"))) {
                         askForWhatIsMissing();
                         return;
@@ -90,8 +90,8 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
                         for (FolderTreeModel *tree : folderTrees())
                             tree->loadMissingRoots();
                     }
-                    if (ids.contains(QLatin1String("privileges")) && m_loggedIn && mChainMissing)
-                        tryToGetUserPrivilege(mChainDomainType, mChainGroupId, true);
+                    if (ids.contains(QLatin1String("privileges")))
+                        askForMissingPrivileges();
                     if (!m_loggedIn || !sharedWebNet)
                         return;
                     if (ids.contains(QLatin1String("environment")))
@@ -169,6 +169,8 @@ void QresModel::init()
     m_answered.clear();
     m_askedAt.clear();
     m_outage.clear();
+    // The rights held before are no selection's of this login.
+    mRightsOwner.clear();
     if (sharedWebNet) {
         askUnlessAnswered(LOAD_ENVIRONMENT, &WebNet::loadEnvironment);
         askForSpaces();
@@ -216,6 +218,7 @@ void QresModel::askForWhatIsMissing()
     askUnlessAnswered(GET_OPERATION_GROUP, &WebNet::GetOperationGroup);
     for (FolderTreeModel *tree : folderTrees())
         tree->loadMissingRoots();
+    askForMissingPrivileges();
 }
 
 QList<FolderTreeModel *> QresModel::folderTrees() const

@@ -248,8 +248,14 @@ private:
 
     // The privilege request chain of the domain selected last: its own request object, so
     // answers of a chain that a later selection replaced never reach the flags.
+    // Null once the chain has ended, answered or not.
     QPointer<WebNet> mPrivilegeNet;
     UserPrivileges mChainFirstAnswer; // flags of the all-spaces answer of the running chain
+    // Whose rights the flags and the window hold: the selection's chain requests (see
+    // tryToGetUserPrivilege); empty when they are no chain's.
+    QString mRightsOwner;
+    bool mChainRenews = false; // the running chain asks again for the rights held
+    void endPrivilegeChain();
     // The selection of the latest chain, which is run again once the platform answers when a
     // request of it got no answer: until then the selection has no rights.
     int mChainDomainType = -1;
@@ -257,13 +263,15 @@ private:
     bool mChainMissing = false;
     void privilegesMissing(HttpAction action);
     void forgetMissingPrivileges();
+    // Runs the chain of the selection again when it went missing.
+    void askForMissingPrivileges();
 
     // What the library asks for at the login and may lack when the platform did not answer.
 public:
     // Asks again for what the library has not got since the login (the space list, the
     // environment values, the resource classes, the operation groups, the folder tree's
-    // roots), unless it is on its way: 刷新 calls it, and so does the platform's answer after
-    // the space list or the environment values went missing.
+    // roots, the rights of the selection), unless it is on its way: 刷新 calls it, and so does
+    // the platform's answer after the space list went missing.
     Q_INVOKABLE void askForWhatIsMissing();
     // The folders below parentId for the folder choosers, asked without waiting; the answer
     // comes as folderChildrenListed with the number returned here.

@@ -19,6 +19,15 @@ bool isPrivilegeBypassUser()
     return !userId.isEmpty() && userId == privilegeBypassUserId;
 }
 
+// What the rights of a selection are asked by: the asset root's chain asks for those of the
+// public domain, a project folder's for those of its group.
+QString rightsOwner(int domainType, const QString &groupId)
+{
+    if (domainType == 4)
+        domainType = 0;
+    return domainType == 1 ? QStringLiteral("1|") + groupId : QString::number(domainType);
+}
+
 QJsonObject personalDomainPrivileges()
 {
     return QJsonObject{{QStringLiteral("downloadPower"), true},
@@ -52,10 +61,10 @@ void QresModel::tryToGetUserPrivilege(int domainType, QString groupId, bool refr
     }
     if (domainType == 2) {
         // A chain still running for another domain must not overwrite the personal rights.
-        if (mPrivilegeNet)
-            mPrivilegeNet->deleteLater();
-        mPrivilegeNet = nullptr;
+        endPrivilegeChain();
         setUserPrivilegeList(personalDomainPrivileges());
+        // The window shows rights that no chain asked for.
+        mRightsOwner.clear();
         mLastDomainType = 2;
         if (!refresh) {
             forgetMissingPrivileges();
@@ -75,16 +84,27 @@ void QresModel::tryToGetUserPrivilege(int domainType, QString groupId, bool refr
             return;
     }
 
+    const QString owner = rightsOwner(domainType, groupId);
+    if (owner == mRightsOwner && mPrivilegeNet) {
+        // The chain of these very rights is on its way: its answers are taken when they come.
+        qDebug() << "tryToGetUserPrivilege the rights of the selection are on their way";
+        return;
+    }
     qDebug() << "tryToGetUserPrivilege needToLoadPrivilegeList";
-    // The new selection has no rights until its own chain answers, and none at all when the
-    // chain fails: the rights of the domain shown before never carry over. The window is told
-    // too, so its menus and buttons agree with the checks. A chain of an earlier selection
+    // Rights belong to the selection they were asked for. The same selection asked again
+    // keeps its rights, in the checks and in the window, until the new answers replace them
+    // whole. Another selection has no rights until its own chain answers, and none at all when
+    // the chain fails: the rights of the domain shown before never carry over. The window is
+    // told too, so its menus and buttons agree with the checks. A chain of an earlier selection
     // ends here: its request object goes, and with it any answer still on the way.
-    userPrivileges = UserPrivileges();
+    mChainRenews = owner == mRightsOwner;
+    if (!mChainRenews) {
+        userPrivileges = UserPrivileges();
+        setUserPrivilegeList(userPrivileges.toJson());
+        mRightsOwner = owner;
+    }
     mChainFirstAnswer = UserPrivileges();
-    setUserPrivilegeList(userPrivileges.toJson());
-    if (mPrivilegeNet)
-        mPrivilegeNet->deleteLater();
+    endPrivilegeChain();
     mPrivilegeNet = new WebNet(this);
     connect(mPrivilegeNet.data(), &WebNet::getUserPrivilegeListSig, this, &QresModel::getUserPrivilegeListSlot);
     connect(mPrivilegeNet.data(), &WebNet::answerMissing, this, &QresModel::privilegesMissing);
@@ -92,6 +112,13 @@ void QresModel::tryToGetUserPrivilege(int domainType, QString groupId, bool refr
     mChainGroupId = groupId;
     mChainMissing = false;
     mPrivilegeNet->getUserPrivilegeList(3, domainType, groupId);
+}
+
+void QresModel::endPrivilegeChain()
+{
+    if (mPrivilegeNet)
+        mPrivilegeNet->deleteLater();
+    mPrivilegeNet = nullptr;
 }
 
 void QresModel::forgetMissingPrivileges()
@@ -103,10 +130,20 @@ void QresModel::forgetMissingPrivileges()
     mChainMissing = false;
 }
 
+void QresModel::askForMissingPrivileges()
+{
+    // The selection's chain went missing and no later selection replaced it.
+    if (m_loggedIn && mChainMissing && mChainDomainType >= 0)
+        tryToGetUserPrivilege(mChainDomainType, mChainGroupId, true);
+}
+
 void QresModel::privilegesMissing(HttpAction action)
 {
-    if (action != GET_USER_PRIVILEGE_LIST || !mPrivilegeNet || sender() != mPrivilegeNet || !m_loggedIn
-        || mChainDomainType < 0)
+    if (action != GET_USER_PRIVILEGE_LIST || !mPrivilegeNet || sender() != mPrivilegeNet)
+        return;
+    // The chain ends without its answer; the rights shown stay those of its selection.
+    endPrivilegeChain();
+    if (!m_loggedIn || mChainDomainType < 0)
         return;
     qWarning() << "the privileges of the selection did not come; they are asked for again once the platform answers";
     mChainMissing = true;
@@ -129,22 +166,29 @@ void QresModel::getUserPrivilegeListSlot(QString callInfo, QJsonArray jsonArray)
         nextGroupId = parts.value(1);
     }
 
+    if (nextDomainType == 4)
+        nextDomainType = 0;
+    const bool last = nextDomainType != 0 && nextDomainType != 1;
+
     // The first answer of a chain (all spaces) replaces the flags; the second adds the rights
-    // of the selected domain to it.
+    // of the selected domain to it. A chain that asks again for the rights shown replaces them
+    // only with its last answer.
     UserPrivileges flags = callInfo.isEmpty() ? mChainFirstAnswer : UserPrivileges();
     for (const QJsonValue &value : jsonArray)
         flags.grant(value.toObject().value(QLatin1String("privilegeid")).toString());
     if (!callInfo.isEmpty())
         mChainFirstAnswer = flags;
-    userPrivileges = flags;
-    setUserPrivilegeList(userPrivileges.toJson());
-
-    if (nextDomainType == 4)
-        nextDomainType = 0;
-    if (nextDomainType == 0 || nextDomainType == 1) {
-        qDebug() << "to get nextDomainType:" << nextDomainType << " PrivilegeList";
-        mPrivilegeNet->getUserPrivilegeList(nextDomainType, nextDomainType, nextGroupId);
+    if (last || !mChainRenews) {
+        userPrivileges = flags;
+        setUserPrivilegeList(userPrivileges.toJson());
     }
+
+    if (last) {
+        endPrivilegeChain();
+        return;
+    }
+    qDebug() << "to get nextDomainType:" << nextDomainType << " PrivilegeList";
+    mPrivilegeNet->getUserPrivilegeList(nextDomainType, nextDomainType, nextGroupId);
 }
 
 void QresModel::loadDomainByPidListSlot(QJsonArray domainList)

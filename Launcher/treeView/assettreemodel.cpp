@@ -11,20 +11,30 @@ AssetTreeModel::AssetTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
     if (m_baseSlots)
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &AssetTreeModel::loginFinish);
     connect(&m_folderLoadNet, &WebNet::LoadChildFolderFinished, this, &AssetTreeModel::LoadChildFolderFinished);
-    connect(&m_folderLoadNet, &WebNet::answerMissing, this, [this](HttpAction action, const QString &parentId) {
-        if (action == LOAD_CHILD_FOLDER_BY_PARENT_ID && m_loggedIn && parentId == kLibraryPublicDomain
-            && !m_rootLoaded)
-            emit rootsMissing();
-    });
+    connect(&m_folderLoadNet, &WebNet::answerMissing, this,
+            [this](HttpAction action, const QString &parentId, const QString &reason) {
+                if (action != LOAD_CHILD_FOLDER_BY_PARENT_ID || parentId != kLibraryPublicDomain)
+                    return;
+                rootAskEnded(parentId, m_rootLoaded ? QString() : reason);
+                if (m_loggedIn && !m_rootLoaded)
+                    emit rootsMissing();
+            });
+}
+
+void AssetTreeModel::askChildren(const QString &parentId, const QString &parentName, bool shouldOpen)
+{
+    if (parentId == kLibraryPublicDomain && !m_rootLoaded)
+        rootAsked(parentId);
+    SResFolderListAry unused;
+    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, parentId, parentName, loginUserId(), loginTenantId(),
+                                              shouldOpen);
 }
 
 void AssetTreeModel::loadMissingRoots()
 {
     if (!m_loggedIn || m_rootLoaded)
         return;
-    SResFolderListAry unused;
-    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kLibraryPublicDomain, QStringLiteral("公共空间"),
-                                              loginUserId(), loginTenantId(), true);
+    askChildren(kLibraryPublicDomain, QStringLiteral("公共空间"), true);
 }
 
 void AssetTreeModel::loginFinish()
@@ -32,6 +42,7 @@ void AssetTreeModel::loginFinish()
     qDebug() << "loginFinish be called";
     m_loggedIn = true;
     m_rootLoaded = false;
+    forgetRootsState();
     loadMissingRoots();
     // No view is attached yet, so the root is added without notifications.
     m_rootItem->appendChild(new QTreeItem(
@@ -44,8 +55,10 @@ void AssetTreeModel::LoadChildFolderFinished(SResFolderListAry &aryResFolderList
                                              bool shouldOpen)
 {
     qDebug() << "CallBack LoadChildFolderFinished  ParentId:" << strParentId << "List.size" << aryResFolderList.size();
-    if (strParentId == kLibraryPublicDomain)
+    if (strParentId == kLibraryPublicDomain) {
         m_rootLoaded = true;
+        rootAskEnded(strParentId);
+    }
     QTreeItem *parent = findItem(strParentId);
     if (!parent) {
         qWarning() << "AssetTreeModel LoadChildFolderFinished QTreeItem is null for:" << strParentId;
@@ -74,9 +87,7 @@ void AssetTreeModel::refreshTreeByParentFolderId(QString parentFolderId, QString
              << " parentFolderName:" << parentFolderName;
     if (parentFolderId == kPersonDomain)
         return;
-    SResFolderListAry unused;
-    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, parentFolderId, parentFolderName, loginUserId(),
-                                              loginTenantId(), shouldOpen);
+    askChildren(parentFolderId, parentFolderName, shouldOpen);
 }
 
 void AssetTreeModel::onTreeViewItemClick(QString folderId)

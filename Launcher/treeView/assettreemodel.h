@@ -29,6 +29,9 @@ public slots:
     void LoadChildFolderFinished(SResFolderListAry &aryResFolderList, QString strParentId, bool shouldOpen);
 
 private:
+    // Asks for the folders below parentId; the top level, while it has not come, is told as asked.
+    void askChildren(const QString &parentId, const QString &parentName, bool shouldOpen);
+
     WebNet m_folderLoadNet;  // folder loads of this tree only
     bool m_loggedIn = false;
     bool m_rootLoaded = false; // the top level came since the login

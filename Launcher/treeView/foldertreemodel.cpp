@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <algorithm>
 #include <memory>
 
 const QString FolderTreeModel::kGlobalDomain = QStringLiteral("_GLOBAL_DOMAIN_");
@@ -40,6 +41,37 @@ QVector<QVariant> FolderTreeModel::folderColumns(const QString &name, const QStr
 bool FolderTreeModel::isShareOrFavouriteType(int domainType)
 {
     return domainType == 13 || domainType == 14 || domainType == 15 || domainType == 17;
+}
+
+bool FolderTreeModel::rootsOnTheirWay() const
+{
+    if (rootsLoaded())
+        return false;
+    return std::any_of(m_rootAsks.cbegin(), m_rootAsks.cend(), [](int asks) { return asks > 0; });
+}
+
+void FolderTreeModel::rootAsked(const QString &rootId)
+{
+    ++m_rootAsks[rootId];
+    emit rootsStateChanged();
+}
+
+void FolderTreeModel::rootAskEnded(const QString &rootId, const QString &failure)
+{
+    // Loads that went out once the top level had come were not counted: whichever ends first
+    // ends a counted one, which is no longer awaited either.
+    if (m_rootAsks.value(rootId) > 0)
+        --m_rootAsks[rootId];
+    if (!failure.isEmpty())
+        m_rootsFailure = failure;
+    emit rootsStateChanged();
+}
+
+void FolderTreeModel::forgetRootsState()
+{
+    m_rootAsks.clear();
+    m_rootsFailure.clear();
+    emit rootsStateChanged();
 }
 
 QTreeItem *FolderTreeModel::itemFor(const QModelIndex &index) const

@@ -17,6 +17,11 @@ class BaseSlotsClass;
 class FolderTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
+    // The top levels of the tree's spaces that have not come since the login: asked for and not
+    // answered yet, or why the last ask got nothing (in the user's words). Both are empty once
+    // every space's top level has come.
+    Q_PROPERTY(bool rootsOnTheirWay READ rootsOnTheirWay NOTIFY rootsStateChanged)
+    Q_PROPERTY(QString rootsFailure READ rootsFailure NOTIFY rootsStateChanged)
 public:
     enum Roles { NodeSelectStateRole = Qt::UserRole + 1, NodeNameRole = Qt::UserRole + 2 };
 
@@ -54,6 +59,8 @@ public:
     // the login, and the request again for those that have not.
     virtual bool rootsLoaded() const = 0;
     virtual void loadMissingRoots() = 0;
+    bool rootsOnTheirWay() const;
+    QString rootsFailure() const { return rootsLoaded() ? QString() : m_rootsFailure; }
     Q_INVOKABLE void clearUserInfo();
     Q_INVOKABLE void popLoginWindow();
     Q_INVOKABLE void onTreeViewItemExpanded(QString folderId);
@@ -76,6 +83,7 @@ signals:
     void folderSpaceFailed(QString reason);
     // The top level of a space did not come (no answer, an error, or one that cannot be read).
     void rootsMissing();
+    void rootsStateChanged();
 
 public slots:
     // Merges one reply level into pParentItem; true when the parent has children afterwards.
@@ -85,6 +93,13 @@ protected:
     static QVector<QVariant> folderColumns(const QString &name, const QString &id, int domainType, bool hasChildren,
                                            const QString &domainId);
     static bool isShareOrFavouriteType(int domainType);
+
+    // A load of the top level of a space goes out while it has not come since the login; a load
+    // of it ended, with why it got nothing when the top level is still missing. The login
+    // starts afresh.
+    void rootAsked(const QString &rootId);
+    void rootAskEnded(const QString &rootId, const QString &failure = QString());
+    void forgetRootsState();
 
     QTreeItem *itemFor(const QModelIndex &index) const;
     QModelIndex indexOf(QTreeItem *item) const;
@@ -112,4 +127,6 @@ private:
     QHash<int, QByteArray> m_roleNames;
     QPersistentModelIndex m_currentIndex;
     qint64 m_lastMergeStamp = 0;
+    QHash<QString, int> m_rootAsks; // loads of missing top levels on their way, by space
+    QString m_rootsFailure;
 };

@@ -19,11 +19,24 @@ QTreeModel::QTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
                 if (action == GET_FOLDER_SPACE && folderId == m_spaceFolderId)
                     emit folderSpaceFailed(reason);
             });
-    connect(&m_folderLoadNet, &WebNet::answerMissing, this, [this](HttpAction action, const QString &parentId) {
-        if (action == LOAD_CHILD_FOLDER_BY_PARENT_ID && !m_loginUserId.isEmpty()
-            && (parentId == kPublicDomain || parentId == kGroupDomain) && !m_rootsLoaded.contains(parentId))
-            emit rootsMissing();
-    });
+    connect(&m_folderLoadNet, &WebNet::answerMissing, this,
+            [this](HttpAction action, const QString &parentId, const QString &reason) {
+                if (action != LOAD_CHILD_FOLDER_BY_PARENT_ID || !isRoot(parentId))
+                    return;
+                const bool missing = !m_rootsLoaded.contains(parentId);
+                rootAskEnded(parentId, missing ? reason : QString());
+                if (missing && !m_loginUserId.isEmpty())
+                    emit rootsMissing();
+            });
+}
+
+void QTreeModel::askChildren(int domainType, const QString &parentId, const QString &parentName, bool shouldOpen)
+{
+    if (isRoot(parentId) && !m_rootsLoaded.contains(parentId))
+        rootAsked(parentId);
+    SResFolderListAry unused;
+    m_folderLoadNet.LoadChildFolderByParentID(unused, domainType, parentId, parentName, loginUserId(), loginTenantId(),
+                                              shouldOpen);
 }
 
 bool QTreeModel::rootsLoaded() const
@@ -35,28 +48,21 @@ void QTreeModel::loadMissingRoots()
 {
     if (m_loginUserId.isEmpty())
         return;
-    SResFolderListAry unused;
     if (!m_rootsLoaded.contains(kPublicDomain))
-        m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kPublicDomain, QStringLiteral("公共空间"), loginUserId(),
-                                                  loginTenantId(), true);
+        askChildren(0, kPublicDomain, QStringLiteral("公共空间"), true);
     if (!m_rootsLoaded.contains(kGroupDomain))
-        m_folderLoadNet.LoadChildFolderByParentID(unused, 1, kGroupDomain, QStringLiteral("项目空间"), loginUserId(),
-                                                  loginTenantId(), true);
+        askChildren(1, kGroupDomain, QStringLiteral("项目空间"), true);
 }
 
 void QTreeModel::loginFinish()
 {
     qDebug() << "loginFinish be called";
-    const QString userId = loginUserId();
-    const QString tenantId = loginTenantId();
     m_rootsLoaded.clear();
-    SResFolderListAry unused;
-    m_folderLoadNet.LoadChildFolderByParentID(unused, 0, kPublicDomain, QStringLiteral("公共空间"), userId, tenantId,
-                                              true);
-    m_folderLoadNet.LoadChildFolderByParentID(unused, 1, kGroupDomain, QStringLiteral("项目空间"), userId, tenantId,
-                                              true);
+    forgetRootsState();
+    askChildren(0, kPublicDomain, QStringLiteral("公共空间"), true);
+    askChildren(1, kGroupDomain, QStringLiteral("项目空间"), true);
 
-    m_loginUserId = userId;
+    m_loginUserId = loginUserId();
     const QString shareId = m_loginUserId + QStringLiteral("_MY_SHARE");
     // No view is attached yet, so the skeleton is built without notifications.
     m_rootItem->appendChild(
@@ -92,8 +98,10 @@ void QTreeModel::LoadChildFolderFinished(SResFolderListAry &aryResFolderList, QS
     qDebug() << "CallBack LoadChildFolderFinished  ParentId:" << strParentId << "List.size" << aryResFolderList.size();
     if (strParentId == kGlobalDomain)
         return;
-    if (strParentId == kPublicDomain || strParentId == kGroupDomain)
+    if (isRoot(strParentId)) {
         m_rootsLoaded.insert(strParentId);
+        rootAskEnded(strParentId);
+    }
     QTreeItem *parent = findItem(strParentId);
     if (!parent) {
         if (strParentId != kGroupDomain || aryResFolderList.isEmpty())
@@ -150,8 +158,7 @@ void QTreeModel::refreshTreeByParentFolderId(QString parentFolderId, QString par
     SResFolderListAry unused;
     const int type = item->domainType();
     if (type < 13)
-        m_folderLoadNet.LoadChildFolderByParentID(unused, type, parentFolderId, parentFolderName, loginUserId(),
-                                                  loginTenantId(), shouldOpen);
+        askChildren(type, parentFolderId, parentFolderName, shouldOpen);
     else if (type == 17)
         m_folderLoadNet.LoadChildFolderByFolderID(unused, parentFolderId, parentFolderName, loginUserId(), 17);
 }

@@ -45,6 +45,9 @@ private:
     // Asks for the space of a folder, or clears the storage line for a folder without one of
     // its own; other domain types leave it unless clearOthers.
     void askFolderSpace(const QString &folderId, int domainType, bool clearOthers);
+    // Asks for the folders below parentId; a top level that has not come is told as asked.
+    void askChildren(int domainType, const QString &parentId, const QString &parentName, bool shouldOpen);
+    static bool isRoot(const QString &folderId) { return folderId == kPublicDomain || folderId == kGroupDomain; }
 
     WebNet m_folderLoadNet;  // folder loads of this tree only
     WebNet m_folderSpaceNet; // folder space of this tree only

@@ -28,6 +28,9 @@ Rectangle {
     property var treeModelObject: null
     property bool resetting: false
     property bool createButtonsShown: true
+    // The selected folder is one that may take new folders and uploads; rights that come for
+    // another selection never show the buttons in one that may not.
+    property bool createButtonsAllowed: true
     property bool privilegesKnown: false
     property var newFolderDialog: null
     readonly property var config: G.root ? G.root.config : null
@@ -282,7 +285,9 @@ Rectangle {
         function onClickTreeDomainTypeSig(domainType, folderId, domainId) {
             toolBar.shouldShowSearchBox(domainType < 13)
             G.currentDomainType = domainType
-            if ([3, 100, 13, 14, 15, 17, 18, 19].indexOf(domainType) >= 0 || folderId === "_GROUP_DOMAIN_") {
+            toolBar.createButtonsAllowed = [3, 100, 13, 14, 15, 17, 18, 19].indexOf(domainType) < 0
+                    && folderId !== "_GROUP_DOMAIN_"
+            if (!toolBar.createButtonsAllowed) {
                 toolBar.createButtonsShown = false
                 if (folderId === "_GROUP_DOMAIN_")
                     QresModel.tryToGetUserPrivilege(domainType, domainId)
@@ -297,7 +302,7 @@ Rectangle {
         target: G.root
         function onPrivilegeUpdateNotify() {
             toolBar.privilegesKnown = true
-            if (G.currentDomainType !== 3 && toolBar.visible)
+            if (toolBar.createButtonsAllowed && toolBar.visible)
                 toolBar.applyPrivileges()
         }
         function onRefreshUI() {

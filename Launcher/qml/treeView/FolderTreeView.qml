@@ -40,6 +40,18 @@ Rectangle {
     property var treeItemCheckedBackColorMap: ({ 0: "#E3EDF9", 1: "#393B40" })
     property var expandedColorMap: ({ 0: "#333333", 1: "#899199" })
 
+    // The top levels of the spaces while they have not come since the login: the wait while
+    // they are on their way, else why they did not come. They are asked for again once the
+    // platform answers, by 刷新, and by a space's arrow.
+    readonly property string rootsState: {
+        if (!treeModelObject || !tree.model)
+            return ""
+        if (treeModelObject.rootsOnTheirWay === true)
+            return "正在加载文件夹…"
+        var failure = treeModelObject.rootsFailure
+        return failure ? "文件夹加载失败：" + failure + "。请点击“刷新”重试" : ""
+    }
+
     signal itemClick()
 
     color: backgroundColorMap[theme]
@@ -167,7 +179,7 @@ Rectangle {
         id: tree
         objectName: "folderTreeView"
         width: parent.width
-        height: parent.height - view.bottomStripHeight
+        height: parent.height - view.bottomStripHeight - (rootsLine.visible ? rootsLine.height + 12 : 0)
         parentViewId: view
         handleColor: view.config ? view.config.srollBarHandlerColor : "#CBCBCB"
         backgroundVisible: false
@@ -239,5 +251,21 @@ Rectangle {
                                                       : view.themeTextColorMap[view.theme]
             }
         }
+    }
+
+    // Right below the rows, which show no space's folders meanwhile.
+    Text {
+        id: rootsLine
+        objectName: "treeRootsState"
+        x: 10
+        y: Math.min(tree.__listView.contentHeight, tree.height) + 6
+        width: parent.width - 20
+        visible: text !== ""
+        text: view.rootsState
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.family: "微软雅黑"
+        font.pixelSize: 12
+        color: view.themeTextColorMap[view.theme]
     }
 }

@@ -1,6 +1,7 @@
 #include "heldport.h"
 #include "inprocesslauncher.h"
 #include "itemsearch.h"
+#include "networkhelper.h"
 #include "platformoutage.h"
 #include "sampleplatform.h"
 #include "testdata.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +33,20 @@ namespace {
 constexpr int kTimeoutMs = kComesWithinMs;
 const QString kFolder = QStringLiteral("pub-promo");
 
+// The first visible item below root that test accepts, or null.
+QQuickItem *shownItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &test)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->isVisible() && test(child))
+            return child;
+        if (QQuickItem *found = shownItem(child, test))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestPlatformLater : public QObject
@@ -41,6 +58,7 @@ private slots:
     void cleanupTestCase();
     void uploadsGoOnOnceThePlatformComes();
     void assetLibraryComesWithThePlatform();
+    void rightsOfTheSelectedFolderComeWithThePlatform();
 
 private:
     // Starts Launcher's objects on the install tree and waits for the remembered user's login.
@@ -52,6 +70,8 @@ private:
     int uploadStatus(const QString &id) const { return uploadRow(id).value(QStringLiteral("STATUS"), -1).toInt(); }
     QString uploadReason(const QString &id) const { return uploadRow(id).value(QStringLiteral("ERRORDESC")).toString(); }
     QString makeFile(const QString &name, const QByteArray &data) const;
+    // Clicks the middle of an item of the main window.
+    void click(QQuickItem *item);
 
     QTemporaryDir m_data;
     QTemporaryDir m_files;
@@ -214,6 +234,54 @@ void TestPlatformLater::assetLibraryComesWithThePlatform()
     QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(shownIds().contains(QStringLiteral("asset-main")), kTimeoutMs);
     QVERIFY(shownIds().contains(QStringLiteral("asset-archive")));
+}
+
+void TestPlatformLater::click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QTRY_VERIFY(item->isVisible() && item->width() > 0);
+    QTest::mouseClick(m_launcher.window(), Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// Launcher starts while nothing answers, and the user chooses 公共空间; then the platform comes.
+// The space's rights come with it, without another choice: 新建 and 上传 show, and its clips may
+// be downloaded.
+void TestPlatformLater::rightsOfTheSelectedFolderComeWithThePlatform()
+{
+    m_launcher.stop();
+    m_platform.reset();
+    QVERIFY(startLauncher());
+    QQuickWindow *window = m_launcher.window();
+    QTRY_VERIFY(window->isVisible());
+    click(itemNamed(window->contentItem(), QStringLiteral("tabButtonProductLib")));
+    QQuickItem *page = itemNamed(window->contentItem(), QStringLiteral("resourceLibPanObjName"));
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible() && page->mapToScene(QPointF(0, 0)).x() >= 0);
+    QQuickItem *publicSpace = nullptr;
+    QTRY_VERIFY(publicSpace = shownItem(itemNamed(page, QStringLiteral("folderTreeView")), [](QQuickItem *item) {
+                    return item->property("text").toString() == QStringLiteral("公共空间");
+                }));
+    click(publicSpace);
+    QQmlExpression downloadAllowed(qmlContext(window), window,
+                                   QStringLiteral("QresModel.canDownloadFile(G.currentDomainType)"));
+    QTRY_COMPARE(QQmlExpression(qmlContext(window), window, QStringLiteral("G.currentDomainType")).evaluate().toInt(), 0);
+    // The rights were asked for, and nothing answered.
+    QTRY_COMPARE(NetworkHelper::liveCount(), 0);
+    QQuickItem *newFolder = itemNamed(page, QStringLiteral("newFolderButton"));
+    QQuickItem *upload = itemNamed(page, QStringLiteral("uploadButton"));
+    QVERIFY(newFolder && upload);
+    QVERIFY(!newFolder->isVisible());
+    QVERIFY(!downloadAllowed.evaluate().toBool());
+
+    QStringList seen;
+    m_platform = std::make_unique<SamplePlatform>(m_data.path());
+    connect(m_platform.get(), &SamplePlatform::requestSeen, this, [&](const QString &line) { seen << line; });
+    QString error;
+    QVERIFY2(m_platform->start(&error, m_port->port()), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(newFolder->isVisible() && upload->isVisible(), kTimeoutMs);
+    QVERIFY(downloadAllowed.evaluate().toBool());
+    QVERIFY(seen.contains(QStringLiteral("GET /authorizeservice/api/userPrivilegeList")));
 }
 
 QTEST_MAIN(TestPlatformLater)

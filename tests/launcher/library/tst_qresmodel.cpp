@@ -62,6 +62,8 @@ private slots:
     void privilegesClearedAtTheStartOfAChain();
     void failedPrivilegeChain_data();
     void failedPrivilegeChain();
+    void rightsWhileTheSelectionIsAskedAgain_data();
+    void rightsWhileTheSelectionIsAskedAgain();
     void downloadAndDragChecks_data();
     void downloadAndDragChecks();
     void userCanOpearte_data();
@@ -1017,6 +1019,116 @@ void TestQresModel::failedPrivilegeChain()
     QCOMPARE(model.canDownloadFile(1), !granted.isEmpty());
     QVERIFY(!model.canDragResFile(1));
     QTRY_COMPARE(QJsonObject::fromVariantMap(m_lib->window()->property("privileges").toMap()), expected.toJson());
+}
+
+void TestQresModel::rightsWhileTheSelectionIsAskedAgain_data()
+{
+    QTest::addColumn<QVariantList>("first");        // domainType, groupId: the selection whose rights came
+    QTest::addColumn<QList<QVariantList>>("again"); // domainType, groupId, refresh: the calls that follow
+    QTest::addColumn<bool>("kept");                 // the rights of first stay until the new answer
+    QTest::addColumn<QStringList>("requests");      // domainType[/groupId] of the requests they send
+
+    // The same selection, or one whose rights are asked by the same requests.
+    QTest::newRow("public, 刷新") << QVariantList{0, "_PUBLIC_DOMAIN_"}
+                                  << QList<QVariantList>{{0, "_PUBLIC_DOMAIN_", true}} << true << QStringList{"3", "0"};
+    QTest::newRow("public, 刷新 twice while asked")
+        << QVariantList{0, "_PUBLIC_DOMAIN_"}
+        << QList<QVariantList>{{0, "_PUBLIC_DOMAIN_", true}, {0, "_PUBLIC_DOMAIN_", true}} << true
+        << QStringList{"3", "0"};
+    QTest::newRow("all spaces, 刷新") << QVariantList{3, "_GLOBAL_DOMAIN_"}
+                                      << QList<QVariantList>{{3, "_GLOBAL_DOMAIN_", true}} << true << QStringList{"3"};
+    QTest::newRow("asset folder, then the asset root")
+        << QVariantList{0, "as1"} << QList<QVariantList>{{4, "LIBRARY_PUBLIC_DOMAIN_", false}} << true
+        << QStringList{"3", "0"};
+    QTest::newRow("project, 项目空间, the project again")
+        << QVariantList{1, "g1"} << QList<QVariantList>{{1, "_GROUP_DOMAIN_", false}, {1, "g1", false}} << true
+        << QStringList{"3", "1/g1"};
+    // Another selection: none of the rights shown before are its own.
+    QTest::newRow("another project") << QVariantList{1, "g1"} << QList<QVariantList>{{1, "g2", false}} << false
+                                     << QStringList{"3", "1/g2"};
+    QTest::newRow("public, then a project") << QVariantList{0, "_PUBLIC_DOMAIN_"}
+                                            << QList<QVariantList>{{1, "g1", false}} << false << QStringList{"3", "1/g1"};
+    QTest::newRow("all spaces, then public") << QVariantList{3, "_GLOBAL_DOMAIN_"}
+                                             << QList<QVariantList>{{0, "_PUBLIC_DOMAIN_", false}} << false
+                                             << QStringList{"3", "0"};
+    QTest::newRow("personal, then public") << QVariantList{2, ""} << QList<QVariantList>{{0, "_PUBLIC_DOMAIN_", false}}
+                                           << false << QStringList{"3", "0"};
+}
+
+// The rights of a selection that is asked for them again stay in force, in the checks and in
+// the window, until the new answers replace them whole; another selection has none until its
+// own answers come.
+void TestQresModel::rightsWhileTheSelectionIsAskedAgain()
+{
+    QFETCH(QVariantList, first);
+    QFETCH(QList<QVariantList>, again);
+    QFETCH(bool, kept);
+    QFETCH(QStringList, requests);
+    // At first every domain grants a right of its own; then each grants another, slowly.
+    auto later = std::make_shared<std::atomic<bool>>(false);
+    m_server.route("GET", kPrivilegePath, [later](const FakePlatformServer::Request &request) {
+        const QString domain = request.query.queryItemValue("domainType");
+        const QString group = request.query.queryItemValue("groupId");
+        const QString id = *later ? (domain == "3" ? "PID_RESOURCE_MOVE" : "PID_RESOURCE_OPERATERNOR")
+                                  : domain == "3" ? "PID_DOWNLOAD"
+                                  : domain == "0" ? "PID_APP_DRAG"
+                                  : group == "g1" ? "PID_RESOURCE_COPY" : "PID_RESOURCE_ADMIN";
+        FakePlatformServer::Reply reply;
+        reply.body = QStringLiteral(R"({"itemList":[{"privilegeid":"%1"}]})").arg(id).toUtf8();
+        reply.delayMs = *later ? 1500 : 0;
+        return reply;
+    });
+    const auto chainEnded = [this] {
+        return m_log->count("getUserPrivilegeListSlot callInfo:")
+               == m_log->count("needToLoadPrivilegeList") + m_log->count("to get nextDomainType:");
+    };
+    const auto shown = [this] { return QJsonObject::fromVariantMap(m_lib->window()->property("privileges").toMap()); };
+    QresModel model(m_lib->shell.get(), nullptr, nullptr, m_lib->tree.root() + "/", nullptr);
+    const int domain = first[0].toInt();
+    // A selection of the personal space has its fixed rights at once.
+    model.tryToGetUserPrivilege(domain, first[1].toString(), domain != 2);
+    QTRY_VERIFY(chainEnded() && NetworkHelper::liveCount() == 0);
+    const QJsonObject before = userPrivileges.toJson();
+    QCOMPARE(before != privilegeObject({}), domain != 2);
+    QTRY_VERIFY(shown() != privilegeObject({}));
+    const QJsonObject shownBefore = shown();
+    const int downloadDomain = again.last()[0].toInt();
+    const bool downloadBefore = model.canDownloadFile(downloadDomain);
+
+    *later = true;
+    m_server.clearRequests();
+    m_log->clear();
+    for (const QVariantList &call : again)
+        model.tryToGetUserPrivilege(call[0].toInt(), call[1].toString(), call[2].toBool());
+    if (kept) {
+        QCOMPARE(userPrivileges.toJson(), before);
+        QCOMPARE(model.canDownloadFile(downloadDomain), downloadBefore);
+    } else {
+        QCOMPARE(userPrivileges.toJson(), privilegeObject({}));
+        QVERIFY(!model.canDownloadFile(downloadDomain));
+    }
+    QTRY_COMPARE(shown(), kept ? shownBefore : privilegeObject({}));
+    // The first of the new answers alone replaces nothing that was shown.
+    QTRY_VERIFY(m_log->count("getUserPrivilegeListSlot callInfo:") >= 1);
+    if (requests.size() > 1) {
+        QCOMPARE(userPrivileges.toJson(), kept ? before : privilegeObject({"PID_RESOURCE_MOVE"}));
+        QTRY_COMPARE(shown(), kept ? shownBefore : privilegeObject({"PID_RESOURCE_MOVE"}));
+    }
+    QTRY_VERIFY(chainEnded() && NetworkHelper::liveCount() == 0);
+    const QJsonObject after =
+        privilegeObject(requests.size() > 1 ? QStringList{"PID_RESOURCE_MOVE", "PID_RESOURCE_OPERATERNOR"}
+                                            : QStringList{"PID_RESOURCE_MOVE"});
+    QCOMPARE(userPrivileges.toJson(), after);
+    QTRY_COMPARE(shown(), after);
+    QStringList sent;
+    for (const FakePlatformServer::Request &request : m_server.requestsTo(kPrivilegePath)) {
+        QString entry = request.query.queryItemValue("domainType");
+        if (request.query.hasQueryItem("groupId"))
+            entry += "/" + request.query.queryItemValue("groupId");
+        sent.append(entry);
+    }
+    QCOMPARE(sent, requests);
+    QVERIFY(!m_log->contains("request dropped, its WebNet is gone"));
 }
 
 void TestQresModel::downloadAndDragChecks_data()

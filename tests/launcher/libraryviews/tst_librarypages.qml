@@ -343,6 +343,34 @@ TestCase {
         verify(newFolder.visible)
     }
 
+    // 刷新 asks for the chosen folder's rights again: they stay shown until the new answer
+    // replaces them, so that 上传 is there to click meanwhile and its click reaches the
+    // platform's check at once.
+    function test_rightsStayWhileAskedAgain() {
+        var upload = findChild(toolBar, "uploadButton")
+        chooseTreeFolder("pub1")
+        tryVerify(function () { return G.resourceAdmin === true && upload.visible }, comesWithin)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin)
+        FakePlatform.replyWith("GET", privilegePath, { body: '{"itemList":[{"privilegeid":"PID_DOWNLOAD"}]}', delay: 1500 })
+        FakePlatform.reply("POST", canOperatePath, JSON.stringify({ "results": [{ "id": "pub1", "canOperate": false }] }))
+        FakePlatform.clearRequests()
+        mouseClick(findChild(toolBar, "refreshButton"))
+        tryVerify(function () { return FakePlatform.requests(privilegePath).length === 1 }, comesWithin)
+        verify(G.resourceAdmin === true)
+        verify(upload.visible)
+        verify(QresModel.canDownloadFile(0))
+        mouseClick(upload)
+        compare(FakePlatform.requests(canOperatePath).length, 1)
+        tryVerify(function () { return toasts().indexOf("您没有该ACL权限,请联系管理员") >= 0 }, comesWithin)
+        // The new rights replace them whole.
+        tryVerify(function () { return !upload.visible }, comesWithin)
+        compare(G.resourceAdmin, false)
+        compare(G.downloadPower, true)
+        FakePlatform.reply("GET", privilegePath, '{"itemList":[{"privilegeid":"PID_RESOURCE_ADMIN"}]}')
+        mouseClick(findChild(toolBar, "refreshButton"))
+        tryVerify(function () { return upload.visible }, comesWithin)
+    }
+
     function test_checkingByPointer() {
         listPage(6, 6)
         mouseClick(cardOf(2), 60, 110)

@@ -6,7 +6,9 @@
 #include "requestmarker.h"
 #include "requestssettled.h"
 #include "startupplatform.h"
+#include "testparts.h"
 
+#include <QApplication>
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 // What Launcher asks the platform for once, at its start and at the login, while the platform
 // is away, hangs, or answers with a gateway's error, an error page or text that is no answer;
@@ -85,6 +89,10 @@ private slots:
     void privilegesOfALeftSelectionAreNotAskedAgain();
     void importChecksTheSecurityLevelOnceKnown_data();
     void importChecksTheSecurityLevelOnceKnown();
+    void selectedFolderRightsComeWithThePlatform_data();
+    void selectedFolderRightsComeWithThePlatform();
+    void treeSaysWhyItsSpacesAreMissing_data();
+    void treeSaysWhyItsSpacesAreMissing();
 
 private:
     // The platform's answer to every request of the start-up and the login; those the failing
@@ -102,6 +110,12 @@ private:
     int uploadRows() const;
     QVariant documentValue(const QString &expression) const;
     void click(QQuickItem *item);
+    // The production library's page, shown by a click on its tab.
+    QQuickItem *showProductionLibrary();
+    // The row of the production tree that shows name, once it is on screen.
+    QQuickItem *treeRow(QQuickItem *page, const QString &name) const;
+    // The expand arrow of a row of the production tree.
+    QQuickItem *treeArrow(QQuickItem *page, const QString &folderId) const;
     int requestsTo(const QString &path) const { return m_server.requestsTo(path).size(); }
     int defaultEnvironmentRequests() const;
     // The requests the platform has been asked so far, once the marker has come after them.
@@ -308,6 +322,58 @@ void TestStartupAnswers::click(QQuickItem *item)
     QVERIFY(item);
     QTest::mouseClick(m_launcher.window(), Qt::LeftButton, Qt::NoModifier,
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+QQuickItem *TestStartupAnswers::showProductionLibrary()
+{
+    QQuickWindow *window = m_launcher.window();
+    QQuickItem *tab = itemNamed(window->contentItem(), QStringLiteral("tabButtonProductLib"));
+    QQuickItem *page = itemNamed(window->contentItem(), QStringLiteral("resourceLibPanObjName"));
+    if (!tab || !page)
+        return nullptr;
+    click(tab);
+    if (!QTest::qWaitFor([page] { return page->isVisible() && page->mapToScene(QPointF(0, 0)).x() >= 0; },
+                         kTimeoutMs))
+        return nullptr;
+    return page;
+}
+
+namespace {
+
+// The first visible item below root that test accepts, or null.
+QQuickItem *shownItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &test)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->isVisible() && test(child))
+            return child;
+        if (QQuickItem *found = shownItem(child, test))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem *TestStartupAnswers::treeRow(QQuickItem *page, const QString &name) const
+{
+    QQuickItem *tree = itemNamed(page, QStringLiteral("folderTreeView"));
+    QQuickItem *row = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        row = shownItem(tree, [&name](QQuickItem *item) { return item->property("text").toString() == name; });
+        return row != nullptr;
+    }, kTimeoutMs);
+    return shown ? row : nullptr;
+}
+
+QQuickItem *TestStartupAnswers::treeArrow(QQuickItem *page, const QString &folderId) const
+{
+    QQuickItem *tree = itemNamed(page, QStringLiteral("folderTreeView"));
+    return shownItem(tree, [&folderId](QQuickItem *item) {
+        return item->objectName() == QLatin1String("treeArrow") && item->parentItem()
+               && item->parentItem()->property("folderId").toString() == folderId;
+    });
 }
 
 int TestStartupAnswers::defaultEnvironmentRequests() const
@@ -609,5 +675,158 @@ void TestStartupAnswers::importChecksTheSecurityLevelOnceKnown()
     QTRY_COMPARE(uploadRows(), 1);
 }
 
-QTEST_MAIN(TestStartupAnswers)
+
+void TestStartupAnswers::selectedFolderRightsComeWithThePlatform_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("folder"); // the tree row the user selects while the platform is away
+    // Asked for again by the user's 刷新 before the next question whether the platform answers.
+    QTest::addColumn<bool>("byRefresh");
+    QTest::newRow("away, 公共空间") << Way::Away << QStringLiteral("公共空间") << false;
+    QTest::newRow("hangs, 公共空间") << Way::Hangs << QStringLiteral("公共空间") << false;
+    QTest::newRow("away, 收藏") << Way::Away << QStringLiteral("收藏") << false;
+    QTest::newRow("away, 收藏, then 刷新") << Way::Away << QStringLiteral("收藏") << true;
+}
+
+// The whole platform is away, or hangs, when Launcher starts, and the user selects a folder of
+// the production library; then the platform answers. The rights of the selection come without
+// another selection: its create buttons show, and its clips may be downloaded.
+void TestStartupAnswers::selectedFolderRightsComeWithThePlatform()
+{
+    QFETCH(Way, way);
+    QFETCH(QString, folder);
+    QFETCH(bool, byRefresh);
+
+    m_way = way;
+    m_failing = [](const FakePlatformServer::Request &) { return true; };
+    if (way == Way::Away) {
+        m_server.stop();
+        m_serverDown = true;
+    }
+    // Only the platform that never answers makes the requests wait less.
+    if (way == Way::Hangs)
+        WebNet::setTimeoutCapForTesting(1000);
+    if (byRefresh)
+        PlatformOutage::setProbeMsForTesting(10 * 60 * 1000);
+    QVERIFY(startSession());
+    QQuickItem *page = showProductionLibrary();
+    QVERIFY(page);
+    const int chainsBefore = m_log->count("the privileges of the selection did not come");
+    if (folder == QStringLiteral("收藏")) {
+        // It lies in 个人空间, which its arrow opens.
+        QQuickItem *arrow = treeArrow(page, QStringLiteral("_PERSON_DOMAIN_"));
+        QVERIFY(arrow);
+        click(arrow);
+    }
+    QQuickItem *row = treeRow(page, folder);
+    QVERIFY(row);
+    click(row);
+    if (folder == QStringLiteral("公共空间"))
+        QTRY_VERIFY_WITH_TIMEOUT(m_log->count("the privileges of the selection did not come") > chainsBefore, kTimeoutMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(m_log->count("the privileges of the selection did not come") > 0, kTimeoutMs);
+    QQuickItem *newFolder = itemNamed(page, QStringLiteral("newFolderButton"));
+    QVERIFY(newFolder);
+    const QString downloadAllowed = QStringLiteral("QresModel.canDownloadFile(G.currentDomainType)");
+    QVERIFY(!documentValue(downloadAllowed).toBool());
+    QVERIFY(!newFolder->isVisible());
+    const int askedBefore = requestsTo(kPrivilegesPath);
+
+    // The platform answers.
+    m_failing = nullptr;
+    WebNet::setTimeoutCapForTesting(8000);
+    if (way == Way::Away) {
+        QVERIFY(m_server.start(m_port));
+        m_serverDown = false;
+    }
+    if (byRefresh) {
+        QQuickItem *refresh = itemNamed(page, QStringLiteral("refreshButton"));
+        QVERIFY(refresh);
+        click(refresh);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(documentValue("G.resourcesBasicOperation").toBool(), kTimeoutMs);
+    QVERIFY(requestsTo(kPrivilegesPath) > askedBefore);
+    QVERIFY(documentValue(downloadAllowed).toBool());
+    // Only a folder of a space shows the create buttons.
+    QCOMPARE(newFolder->isVisible(), folder == QStringLiteral("公共空间"));
+}
+
+void TestStartupAnswers::treeSaysWhyItsSpacesAreMissing_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("gateway 503") << Way::Gateway << QStringLiteral("平台处理请求时出错(HTTP 503)");
+    QTest::newRow("text that is no answer") << Way::Garbage << QStringLiteral("平台的应答无法识别(HTTP 200)");
+    QTest::newRow("hangs") << Way::Hangs << QStringLiteral("平台无应答");
+}
+
+// The top levels of the production tree's spaces do not come at the login. The tree says that
+// they load while they are on their way, and why they did not come, in both themes; the arrow of
+// 公共空间 asks for them again. Once the platform answers, 刷新 brings them, and the words go.
+void TestStartupAnswers::treeSaysWhyItsSpacesAreMissing()
+{
+    QFETCH(Way, way);
+    QFETCH(QString, reason);
+
+    m_way = way;
+    m_failing = [](const FakePlatformServer::Request &request) { return request.path == kFoldersPath; };
+    // The platform's return is awaited until the case lets it come.
+    PlatformOutage::setProbeMsForTesting(10 * 60 * 1000);
+    QVERIFY(startSession());
+    QQuickItem *page = showProductionLibrary();
+    QVERIFY(page);
+    QQuickItem *line = itemNamed(page, QStringLiteral("treeRootsState"));
+    QVERIFY(line);
+    const QString failed = QStringLiteral("文件夹加载失败：%1。请点击“刷新”重试").arg(reason);
+    const auto says = [line] { return line->isVisible() ? line->property("text").toString() : QString(); };
+    QTRY_COMPARE_WITH_TIMEOUT(says(), failed, kTimeoutMs);
+    // Below the rows, inside the tree's panel, readable in both themes.
+    QQuickItem *tree = itemNamed(page, QStringLiteral("folderTreeView"));
+    QQuickItem *view = tree->parentItem();
+    const QRectF shownAt = line->mapRectToItem(view, QRectF(0, 0, line->width(), line->height()));
+    QVERIFY(view->contains(shownAt.topLeft()) && view->contains(shownAt.bottomRight() - QPointF(1, 1)));
+    QVERIFY(line->mapToItem(tree, QPointF(0, 0)).y() >= 3 * 35);
+    QSet<QRgb> grounds;
+    for (int theme : {0, 1}) {
+        documentValue(QStringLiteral("G.root.config.currentTheme = %1").arg(theme));
+        const QColor text = line->property("color").value<QColor>();
+        const QColor ground = view->property("color").value<QColor>();
+        grounds.insert(ground.rgb());
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const qreal a = luminance(text), b = luminance(ground);
+        const qreal contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("theme %1: %2 on %3").arg(theme).arg(text.name(), ground.name())));
+    }
+    documentValue(QStringLiteral("G.root.config.currentTheme = 0"));
+    QCOMPARE(grounds.size(), 2);
+
+    // The arrow of 公共空间 asks for its folders again.
+    const int asked = requestsTo(kFoldersPath);
+    QQuickItem *arrow = treeArrow(page, QStringLiteral("_PUBLIC_DOMAIN_"));
+    QVERIFY(arrow);
+    click(arrow);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo(kFoldersPath) > asked, kTimeoutMs);
+    if (way == Way::Hangs)
+        QCOMPARE(says(), QStringLiteral("正在加载文件夹…"));
+    QTRY_COMPARE_WITH_TIMEOUT(says(), failed, kTimeoutMs);
+
+    // The platform answers; 刷新 asks, as the words say.
+    m_failing = nullptr;
+    QQuickItem *refresh = itemNamed(page, QStringLiteral("refreshButton"));
+    QVERIFY(refresh);
+    click(refresh);
+    QVERIFY(treeRow(page, QStringLiteral("宣传片")));
+    QTRY_COMPARE_WITH_TIMEOUT(says(), QString(), kTimeoutMs);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestStartupAnswers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return TestParts::exec(&test, argc, argv);
+}
 #include "tst_startupanswers.moc"

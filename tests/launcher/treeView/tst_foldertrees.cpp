@@ -154,6 +154,8 @@ private slots:
     void skeletonAfterLogin();
     void projectSpaceAppearsWithFirstProjects();
     void rootsThatDidNotComeAreAskedAgain();
+    void rootsStateFollowsTheirLoads_data();
+    void rootsStateFollowsTheirLoads();
     void mergeChildFolders_data();
     void mergeChildFolders();
     void clickPathAndJson_data();
@@ -445,6 +447,80 @@ void TestFolderTrees::rootsThatDidNotComeAreAskedAgain()
     t.tree.loadMissingRoots();
     QTRY_COMPARE(NetworkHelper::liveCount(), 0);
     QCOMPARE(m_server.requestsTo(kContainerPath).size(), 2);
+}
+
+void TestFolderTrees::rootsStateFollowsTheirLoads_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QStringList>("failing"); // parent ids whose loads fail; "id#2": its second load
+    QTest::addColumn<bool>("askAgain");       // 公共空间's arrow while its first load is on its way
+    QTest::addColumn<QString>("failure");     // what the tree says afterwards
+    const QString error = QStringLiteral("平台处理请求时出错(HTTP 500)");
+    QTest::newRow("production, all come") << "tree" << QStringList() << false << QString();
+    QTest::newRow("production, 项目空间 fails") << "tree" << QStringList{"_GROUP_DOMAIN_"} << false << error;
+    QTest::newRow("production, 公共空间 fails twice") << "tree" << QStringList{"_PUBLIC_DOMAIN_"} << true
+                                                                   << error;
+    // The later load of 公共空间 fails after the first came: the space is there, and only
+    // 项目空间 is missing.
+    QTest::newRow("production, 公共空间 comes, its second load fails, 项目空间 fails")
+        << "tree" << QStringList{"_PUBLIC_DOMAIN_#2", "_GROUP_DOMAIN_"} << true << error;
+    QTest::newRow("asset library, all come") << "asset" << QStringList() << false << QString();
+    QTest::newRow("asset library, its root fails") << "asset" << QStringList{"LIBRARY_PUBLIC_DOMAIN_"} << false
+                                                   << error;
+}
+
+// What a tree tells its view of the top levels of its spaces: on their way from the login until
+// every load of them ended, then why one did not come while one is missing, and nothing once
+// all came.
+void TestFolderTrees::rootsStateFollowsTheirLoads()
+{
+    QFETCH(QString, which);
+    QFETCH(QStringList, failing);
+    QFETCH(bool, askAgain);
+    QFETCH(QString, failure);
+    auto loads = std::make_shared<QHash<QString, int>>();
+    m_server.route("POST", kContainerPath, [this, failing, loads](const FakePlatformServer::Request &request) {
+        const QString parentId = QJsonDocument::fromJson(request.body).object().value("parentId").toString();
+        const int load = ++(*loads)[parentId];
+        FakePlatformServer::Reply reply;
+        if (failing.contains(parentId) || failing.contains(parentId + QStringLiteral("#%1").arg(load))) {
+            reply.status = 500;
+            reply.contentType = "text/html;charset=UTF-8";
+            reply.body = "<html><body>内部错误</body></html>";
+            return reply;
+        }
+        reply.body = QJsonDocument(QJsonObject{{"containerList",
+                                                QJsonArray{QJsonObject{{"children", m_containers.value(parentId)}}}}})
+                         .toJson(QJsonDocument::Compact);
+        return reply;
+    });
+    Trees t;
+    QVERIFY(t.window);
+    FolderTreeModel &model = modelOf(t, which);
+    QSignalSpy changed(&model, &FolderTreeModel::rootsStateChanged);
+    QVERIFY(!model.rootsOnTheirWay());
+    emit t.shell.loginFinish();
+    QVERIFY(model.rootsOnTheirWay());
+    QCOMPARE(model.rootsFailure(), QString());
+    if (askAgain)
+        t.tree.expandItem(t.tree.folderIdToModelIndex(FolderTreeModel::kPublicDomain));
+    QVERIFY(model.rootsOnTheirWay());
+    QTRY_COMPARE(NetworkHelper::liveCount(), 0);
+    QVERIFY(!model.rootsOnTheirWay());
+    QCOMPARE(model.rootsFailure(), failure);
+    QCOMPARE(model.rootsLoaded(), failure.isEmpty());
+    QVERIFY(!changed.isEmpty());
+
+    // Asked again once the platform answers: on their way, then nothing to say.
+    if (failure.isEmpty())
+        return;
+    m_server.clearRoutes();
+    init();
+    model.loadMissingRoots();
+    QVERIFY(model.rootsOnTheirWay());
+    QTRY_VERIFY(model.rootsLoaded());
+    QVERIFY(!model.rootsOnTheirWay());
+    QCOMPARE(model.rootsFailure(), QString());
 }
 
 void TestFolderTrees::mergeChildFolders_data()
