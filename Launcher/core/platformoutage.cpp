@@ -46,6 +46,9 @@ PlatformOutage::~PlatformOutage()
 void PlatformOutage::setProbeMsForTesting(int ms)
 {
     s_probeMs = ms > 0 ? ms : kProbeMs;
+    // A question already asked periodically is asked at the new period from now on.
+    if (s_timer && s_timer->isActive())
+        s_timer->start(s_probeMs);
 }
 
 bool PlatformOutage::note(const QString &id)

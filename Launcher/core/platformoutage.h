@@ -36,7 +36,7 @@ public:
     PlatformOutage(const PlatformOutage &) = delete;
     PlatformOutage &operator=(const PlatformOutage &) = delete;
 
-    // Tests shorten the period; 0 or less restores kProbeMs.
+    // Tests shorten the period, at once; 0 or less restores kProbeMs.
     static void setProbeMsForTesting(int ms);
 
     // The words that end the reason of a task that failed for want of the platform; transfer

@@ -9,6 +9,7 @@
 #include "tasklistrows.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -18,7 +19,8 @@ const QString kListedRunningStatuses = QStringLiteral("0,1,2,3,4");
 const QStringList kDownloadKeys = {QStringLiteral("id"),       QStringLiteral("taskId"),         QStringLiteral("status"),
                                    QStringLiteral("name"),     QStringLiteral("fileSize"),       QStringLiteral("downloadedSize"),
                                    QStringLiteral("created"),  QStringLiteral("finished"),       QStringLiteral("errorInfo"),
-                                   QStringLiteral("sizeKnown"), QStringLiteral("percent"),        QStringLiteral("speed")};
+                                   QStringLiteral("sizeKnown"), QStringLiteral("percent"),        QStringLiteral("speed"),
+                                   QStringLiteral("waitText")};
 
 } // namespace
 
@@ -40,8 +42,9 @@ TaskListRows *DownloadManager::downloadRows(const QString &statusList)
     }
     const QString tenantId = m_tenantId;
     const QString userId = m_userId;
+    const QSet<QString> waiting = waitingForPlatformAnswer();
     // A row is found by its TASKID, which has an index, and its ID.
-    auto read = [live, tenantId, userId](const QString &id, const QString &taskId) {
+    auto read = [live, tenantId, userId, waiting](const QString &id, const QString &taskId) {
         QVector<QVariant> values;
         DOWNLOAD_TASK row;
         if (!localDatabase || !localDatabase->loadDownloadListRow(tenantId, userId, taskId, id, row))
@@ -51,14 +54,17 @@ TaskListRows *DownloadManager::downloadRows(const QString &statusList)
         QVariant sizeKnown;
         QVariant percent;
         QVariant speed;
+        QVariant waitText;
         // FILESIZE is a stand-in until the file list is known: the view says so.
         if (status != DownloadFinished) {
             sizeKnown = row.sizeKnown != 0;
             percent = downloadinternal::unfinishedPercentText(qMax(row.PROGRESS, now.progress), row.FILESIZE, status);
             speed = now.speed;
+            if ((status == DownloadWaiting || status == DownloadPreparing) && waiting.contains(row.ID))
+                waitText = downloadinternal::kPlatformWaitText;
         }
         values = {row.ID,      row.TASKID,   status,    row.NAME,  row.FILESIZE, row.PROGRESS,
-                  row.CREATED, row.FINISHED, row.ERRORINFO,       sizeKnown, percent,      speed};
+                  row.CREATED, row.FINISHED, row.ERRORINFO,       sizeKnown, percent,      speed, waitText};
         return values;
     };
     return new TaskListRows(kDownloadKeys, QStringLiteral("id"), ids, read, taskIds);

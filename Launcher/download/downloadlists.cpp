@@ -46,6 +46,8 @@ QJsonArray DownloadManager::buildDownloadList(const QString &statusList)
             const qint64 downloaded = qMax(row.PROGRESS, now ? now->progress : 0);
             items.addText("percent", downloadinternal::unfinishedPercentText(downloaded, row.FILESIZE, status));
             items.addText("speed", now ? now->speed : QString());
+            if ((status == DownloadWaiting || status == DownloadPreparing) && waitsForPlatformAnswer(row.ID))
+                items.addText("waitText", downloadinternal::kPlatformWaitText);
         }
         items.endItem();
     }

@@ -52,18 +52,9 @@ DownloadManager::DownloadManager(BaseSlotsClass *baseSlots, QObject *parent)
                 &DownloadManager::loadDownloadFileInfoRetSlot);
         connect(sharedWebNet, &WebNet::loadDownloadFileInfoByResIdRetSig, this,
                 &DownloadManager::loadDownloadFileInfoByResIdRetSlot);
-        connect(sharedWebNet, &WebNet::answerMissing, this, &DownloadManager::targetsMissing);
+        connect(sharedWebNet, &WebNet::answerMissing, this, &DownloadManager::answerMissing);
+        connect(sharedWebNet, &WebNet::downloadTargetsLoaded, this, &DownloadManager::targetsLoaded);
     }
-}
-
-void DownloadManager::targetsMissing(HttpAction action)
-{
-    if (action != LOAD_DOWNLOAD_TARGET || !m_loginKnown)
-        return;
-    // Without them no clip download can be prepared this session.
-    qWarning() << "the download targets did not come; they are asked for again once the platform answers";
-    m_targetsMissing = true;
-    m_targetOutage.note(QStringLiteral("targets"));
 }
 
 void DownloadManager::askForMissingTargets()
@@ -71,7 +62,7 @@ void DownloadManager::askForMissingTargets()
     if (!m_targetsMissing || !m_loginKnown || !sharedWebNet)
         return;
     m_targetsMissing = false;
-    sharedWebNet->loadDownLoadTargetId();
+    askForTargets();
 }
 
 DownloadManager::~DownloadManager()
@@ -90,7 +81,7 @@ DownloadManager::~DownloadManager()
 bool DownloadManager::addDownloadTask(QString hiPath, QString lowPath, int totalCount, QString folderPath,
                                       QString folderResId, QString resId, QString favId, QString name,
                                       QString downloadPath, bool part, double inpoint, double outpoint, bool hiFile,
-                                      bool isAssetLib)
+                                      bool isAssetLib, QString *storedId)
 {
     qDebug() << "addDownloadTask resId: " << resId << "  resName:" << name << " hiFile:" << hiFile;
     auto *task = new DOWNLOAD_TASK;
@@ -113,6 +104,16 @@ bool DownloadManager::addDownloadTask(QString hiPath, QString lowPath, int total
         task->HI_PATH = hiPath;
     else
         task->LOW_PATH = lowPath;
+    if (part) {
+        ClipApplication application;
+        application.id = createUuidString();
+        application.name = name;
+        application.inpoint = inpoint;
+        application.outpoint = outpoint;
+        application.high = hiFile;
+        application.assetLib = isAssetLib;
+        task->REQUESTID = applicationText(application);
+    }
     if (!task->FOLDERRESID.isEmpty())
         beginFolderDownload(*task);
     // Two tasks never write one local file: a name taken in the target folder gets a number.
@@ -126,17 +127,9 @@ bool DownloadManager::addDownloadTask(QString hiPath, QString lowPath, int total
         return false;
     }
     notifyCounts();
-    if (part) {
-        const QString taskId = task->TASKID;
-        delete task;
-        const bool sent = sharedWebNet
-                          && sharedWebNet->addDownloadApplication(createUuidString(), taskId, resId, name, inpoint,
-                                                                  outpoint, hiFile, isAssetLib);
-        // No application could be sent (no download target known): the clip would never be prepared.
-        if (!sent)
-            addDownloadApplicationSlot(taskId, false);
-        return true;
-    }
+    if (storedId)
+        *storedId = task->ID;
+    // A clip applies first: the platform prepares it, then its files are asked for.
     tryToDownload(task, true);
     if (!m_taskList.contains(task))
         delete task;
@@ -253,8 +246,10 @@ void DownloadManager::init()
     m_userId = loginUser ? loginUser->userId : QString();
     m_targetsMissing = false;
     m_targetOutage.clear();
-    if (sharedWebNet)
-        sharedWebNet->loadDownLoadTargetId();
+    m_awaitingTargets.clear();
+    m_applying.clear();
+    m_targetsAsked = false;
+    askForTargets();
     m_threadAry.clear();
     m_outage.clear();
     const int n = localDatabase ? localDatabase->batchUpdateDownStaskToWaitByStatus(m_tenantId, m_userId,
@@ -300,6 +295,8 @@ void DownloadManager::logout()
     m_outage.clear();
     m_targetOutage.clear();
     m_targetsMissing = false;
+    m_awaitingTargets.clear();
+    m_applying.clear();
     m_toldReasons.clear();
     loopWaitUpdateDownTask();
     recycleNoUseTask();

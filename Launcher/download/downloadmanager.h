@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,8 +43,16 @@ public:
 
     // The download targets (where a clip download is prepared) that the login asked for and
     // did not get are asked for again: the platform's answer after they went missing runs
-    // this, and so does 刷新.
+    // this, and so does 刷新. The clips that wait for them apply once they come.
     void askForMissingTargets();
+
+    // What became of a download the library has just handed over (by its row's ID): under way,
+    // waiting for the platform to answer (its row says so), or failed (the user has been told
+    // why).
+    enum class StartState { UnderWay, Waiting, Failed };
+    StartState startStateOf(const QString &id);
+    // The notice a library download that waits for the platform is told with.
+    static QString platformWaitNotice();
 
     // Invokable from the views.
     Q_INVOKABLE QObject *model() { return this; }
@@ -69,9 +78,11 @@ public:
     static void setOutageProbeMsForTesting(int ms);
 
     // One top-level task from the library; true when its row was stored.
+    // A clip (part) is prepared by the platform on a download application, which the row keeps
+    // until the platform has taken it. storedId, when given, receives the new row's ID.
     bool addDownloadTask(QString hiPath, QString lowPath, int totalCount, QString folderPath, QString folderResId,
                          QString resId, QString favId, QString name, QString downloadPath, bool part,
-                         double inpoint, double outpoint, bool hiFile, bool isAssetLib);
+                         double inpoint, double outpoint, bool hiFile, bool isAssetLib, QString *storedId = nullptr);
     // Rows for the task ids of a download application or a link: the first page now, the rest
     // by the submit loop.
     void addDownloadTask(QStringList subTaskIdList, QString folderResId);
@@ -188,6 +199,43 @@ private:
     // same lock) and hands the task to a worker unless the user paused it meanwhile.
     void takeFileList(DOWNLOAD_TASK *task, const QJsonArray &files,
                       const std::function<void(DOWNLOAD_TASK *)> &setFields);
+    // A task whose files are not known yet asks the platform for them, now and every turn of the
+    // file-information loop.
+    void awaitFileList(DOWNLOAD_TASK *task);
+
+    // The download application of a clip, kept in the row's REQUESTID (compact JSON) from the
+    // row's creation until the platform has taken it: a task the platform never received is
+    // applied for again, never asked for as if it had been.
+    struct ClipApplication
+    {
+        QString id;
+        QString name;
+        double inpoint = 0;
+        double outpoint = 0;
+        bool high = true;
+        bool assetLib = false;
+        bool valid = false;
+    };
+    static QString applicationText(const ClipApplication &application);
+    static ClipApplication pendingApplication(const DOWNLOAD_TASK &task);
+    // Whether the task's clip still has to be applied for.
+    static bool needsApplication(const DOWNLOAD_TASK &task);
+    // Sends the application of a started clip task, or makes it wait for the download targets.
+    void applyForClip(DOWNLOAD_TASK *task);
+    // The application of the task could not be made or was not taken: the task fails with
+    // errorInfo, and waits for the platform when it did not answer (platformAway).
+    void applicationFailed(const QString &id, const QString &errorInfo, bool platformAway);
+    // The download targets came: the clips waiting for them apply, or fail when there is none.
+    void targetsLoaded();
+    void askForTargets();
+    // A reply the session needs did not come (WebNet::answerMissing).
+    void answerMissing(HttpAction action, const QString &context, const QString &reason, bool answered);
+    // Whether the task waits for an answer of the platform to its application or for the
+    // download targets.
+    bool waitsForPlatformAnswer(const QString &id) const;
+    QSet<QString> waitingForPlatformAnswer() const;
+    // The views follow a task that begins or ends waiting for the platform.
+    void noteWaitChanged(const QString &id);
 
     // Rows of one library folder download deleted by the command under way.
     struct FolderLosingRows
@@ -313,9 +361,14 @@ private:
     int m_loadTaskIdRetryCount = 0;
     PlatformOutage m_outage;
     // The download targets of the login did not come: asked for again once the platform answers.
-    void targetsMissing(HttpAction action);
     PlatformOutage m_targetOutage;
     bool m_targetsMissing = false;
+    // A request for the download targets is on its way.
+    bool m_targetsAsked = false;
+    // Started clip tasks waiting for the download targets, and those whose application is on
+    // its way; by ID.
+    QStringList m_awaitingTargets;
+    QSet<QString> m_applying;
     // By ID, the failure reason last told of a row; a start by the user asks to be told again.
     QHash<QString, QString> m_toldReasons;
     // By folder id and DOWNLOADPATH.

@@ -11,6 +11,10 @@
 
 namespace downloadinternal {
 
+// What a task that waits for the platform to answer (its clip application, the download
+// targets) says in the running list.
+inline const QString kPlatformWaitText = QStringLiteral("等待平台应答");
+
 inline bool isTopLevel(const DOWNLOAD_TASK *task)
 {
     return task->ID == task->TASKID;

@@ -135,6 +135,15 @@ void DownloadManager::tryToDownload(DOWNLOAD_TASK *task, bool isAuto)
         startDownLoadThread(task);
         return;
     }
+    if (needsApplication(*task)) {
+        applyForClip(task);
+        return;
+    }
+    awaitFileList(task);
+}
+
+void DownloadManager::awaitFileList(DOWNLOAD_TASK *task)
+{
     emit startDownDragResSign(task->RESOURCEID, task->FAVID, task->NAME, isTopLevel(task) && task->DOWNPART != 0);
     // A new task asks at once; the loop asks again for those the platform has not prepared yet.
     requestFileInfo(task);
@@ -223,6 +232,7 @@ void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
 {
     qDebug() << "startDownload taskIdList:" << taskIdList;
     int over = 0;
+    bool waitsForPlatform = false;
     // A row that ended waits for the batch update: written first, the table tells its end.
     if (!isAuto && !m_waitUpdateTaskAry.isEmpty())
         loopWaitUpdateDownTask();
@@ -237,6 +247,7 @@ void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
         } else if (!isAuto && (!startable(taskStatus(task)) || isHeld(task))) {
             // Already under way, or ended: nothing to start, and nothing waits.
             qDebug() << "startDownload task neither waiting, paused nor failed, skip:" << id;
+            waitsForPlatform = waitsForPlatform || waitsForPlatformAnswer(id);
         } else {
             int running = 0;
             {
@@ -254,6 +265,7 @@ void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
                     m_outage.forget(id);
                 }
                 tryToDownload(task, isAuto);
+                waitsForPlatform = waitsForPlatform || (!isAuto && m_awaitingTargets.contains(id));
             }
         }
         if (!m_taskList.contains(task))
@@ -261,6 +273,9 @@ void DownloadManager::startDownload(QStringList taskIdList, bool isAuto)
     }
     if (!isAuto && over > 0)
         showToast(QStringLiteral("超出任务数【%1】,【%2】条任务排队").arg(maxDownloadTaskCount).arg(over));
+    // A start that cannot go on before the platform answers says so rather than doing nothing.
+    if (waitsForPlatform)
+        showToast(platformWaitNotice());
 }
 
 void DownloadManager::startWaitingDownloadTasks()
@@ -280,6 +295,8 @@ void DownloadManager::pauseDownload(QStringList taskIdList)
             qDebug() << "pauseDownload task neither waiting, running nor failed, skip:" << id;
             continue;
         }
+        // A clip waiting for the download targets waits no more; started again, it applies then.
+        m_awaitingTargets.removeAll(id);
         if (DOWNLOAD_TASK *task = listedTask(id)) {
             setTaskStatus(task, DownloadPaused);
             updateStatusAndDownLoadedFileSize2DB(task->ID, DownloadPaused, double(taskProgress(task)));
@@ -320,6 +337,9 @@ int DownloadManager::toRequestDeleteTask(QString taskId)
     }
     const int r = deleteTaskFromDB(taskId);
     m_toldReasons.remove(taskId);
+    // A late answer to its application finds nothing to go on with.
+    m_awaitingTargets.removeAll(taskId);
+    m_applying.remove(taskId);
     if (r > 0 && isTopLevel(&row) && !row.ID.isEmpty() && !row.FOLDERRESID.isEmpty()) {
         // A row of a library folder download: the folder can hold one file less.
         FolderLosingRows &folder = m_foldersLosingRows[{row.FOLDERRESID, row.DOWNLOADPATH}];

@@ -145,7 +145,7 @@ int QresModel::toDownload(QJsonObject resObj, QString path, bool isAssetLib, QSt
     }
 
     int result = 0;
-    const QString taskId = state.unfinishedId;
+    QString taskId = state.unfinishedId;
     if (!taskId.isEmpty()) {
         // The same resource and file are still on the way to the same place: that task starts again.
         if (DOWNLOAD_TASK *task = m_downloadManager->listedOrStoredTask(taskId)) {
@@ -160,9 +160,20 @@ int QresModel::toDownload(QJsonObject resObj, QString path, bool isAssetLib, QSt
                                                   intOf(resObj, "totalCount"), textOf(resObj, "folderPath"), folderId,
                                                   resId, favId, fileName, path, isClip || isAssetPart,
                                                   doubleOf(resObj, "inpoint"), doubleOf(resObj, "outpoint"), hiFile,
-                                                  isAssetLib)) {
+                                                  isAssetLib, &taskId)) {
         result = 1;
     }
+    // A download that cannot start before the platform answers, or that failed at once, is not
+    // shown as under way: the card can be clicked again, and the row says why.
+    const DownloadManager::StartState started =
+        result == 1 ? m_downloadManager->startStateOf(taskId) : DownloadManager::StartState::UnderWay;
+    if (started == DownloadManager::StartState::Waiting) {
+        if (fromUi)
+            showToast(DownloadManager::platformWaitNotice());
+        return 0;
+    }
+    if (started == DownloadManager::StartState::Failed)
+        return 0; // the download manager has told why
     if (fromUi)
         showToast(QStringLiteral("资源下载中，请稍候"));
     return result;

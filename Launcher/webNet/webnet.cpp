@@ -67,7 +67,7 @@ const CompletionRule kRules[] = {
     {UPDATE_RESOURCE, nullptr, nullptr, Failure::UpdateResource},
     {READ_APPLICATION, "ReadApplicaton timeout!", nullptr, Failure::Missing, LogSuffix::None, false, true},
     {LOAD_DOWNLOAD_TARGET, "loadDownLoadTargetId timeout!", nullptr, Failure::Missing},
-    {ADD_DOWNLOAD_APPLICATION, "addDownloadApplication timeout!", nullptr},
+    {ADD_DOWNLOAD_APPLICATION, "addDownloadApplication timeout!", nullptr, Failure::Missing},
     {LOAD_CHILD_FOLDER_BY_PARENT_ID, "LoadChildFolderByParentID timeout!", nullptr, Failure::Missing},
     {LOAD_CHILD_FOLDER_BY_FOLDER_ID, "LoadChildFolderByFolderID timeout!", nullptr},
     {VUN_RES_LINK_LOAD_API, "LoadResInfo timeout!", nullptr, Failure::Listing},

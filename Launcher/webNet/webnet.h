@@ -140,10 +140,14 @@ signals:
     // (GET_FOLDER_SPACE, context the folder id), and the answers the start-up and the login ask
     // for once (the system type, the default environment values, the application information,
     // the user's security level, the download targets, the resource classes, the operation
-    // groups, the privileges (context the call information) and a tree's child folders (context
-    // the parent folder)). reason says why, for the user, and answered whether the platform
-    // itself answered (an error status or an unreadable reply).
+    // groups, the privileges (context the call information), a tree's child folders (context
+    // the parent folder)), and a clip's download application (context the task id). reason says
+    // why, for the user, and answered whether the platform itself answered (an error status or
+    // an unreadable reply).
     void answerMissing(HttpAction action, QString context, QString reason, bool answered);
+    // The platform answered the download target list: downloadTargetId and
+    // downloadAssetLibTargetId hold what it named (each may still be empty).
+    void downloadTargetsLoaded();
     // The platform told its system type (systemType) and the default environment values (the KNN
     // flag).
     void systemTypeLoaded();

@@ -181,11 +181,15 @@ bool WebNet::httpFinished(HttpAction httpAction, QNetworkReply *reply, QVariant 
         // A list without targets of a kind is an answer; anything but a list is not.
         usable = document.isArray();
         handleDownloadTargets(document);
+        if (usable)
+            emit downloadTargetsLoaded();
         break;
     case ADD_DOWNLOAD_APPLICATION: {
+        // An answer that names no task is no answer: the task waits for one (answerMissing).
         const QJsonObject item = object.value(QStringLiteral("item")).toObject();
         const QJsonArray taskList = item.value(QStringLiteral("taskList")).toArray();
-        if (isObject && !taskList.isEmpty())
+        usable = isObject && !taskList.isEmpty();
+        if (usable)
             emit addDownloadApplicationSig(taskList.first().toString(), item.value(QStringLiteral("success")).toBool());
         break;
     }

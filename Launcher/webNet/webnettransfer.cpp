@@ -52,9 +52,10 @@ bool WebNet::addDownloadApplication(QString applicationId, QString taskId, QStri
     };
     const QString body = jsonText(request);
     qDebug() << "webnet addDownloadApplication strRequestJson:" << body;
+    // The task id comes back with an answer that could not be used, or none at all.
     startRequest(ADD_DOWNLOAD_APPLICATION, Verb::PostJson,
                  platformUrl(QStringLiteral("%1/downloadservice/downloadApplication/addDownloadApplication")), body,
-                 nullptr, 10000);
+                 new QVariant(taskId), 10000);
     return true;
 }
 

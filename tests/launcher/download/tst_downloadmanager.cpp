@@ -62,6 +62,10 @@ private slots:
     void folderDownloadedTwice();
     void clipNeedsAnApplication_data();
     void clipNeedsAnApplication();
+    void clipWaitsForTheTargets_data();
+    void clipWaitsForTheTargets();
+    void clipAppliesAgainWhenRetried_data();
+    void clipAppliesAgainWhenRetried();
     void rowsOfOneTaskIdKeepTheirOwnState();
     void sameApplicationTwiceAddsNothing();
     void priorityMovesTheQueue();
@@ -109,6 +113,10 @@ private:
     void serveFilesById(const QString &taskId, const QJsonArray &files, const QString &folderPath = QString(),
                         int status = 100, const QString &desc = QString());
     QString fileInfo(const QJsonArray &entries) const { return QString::fromUtf8(QJsonDocument(entries).toJson()); }
+    // The platform takes a clip's application: the clip's files become known by its task id.
+    FakePlatformServer::Reply takeApplication(const FakePlatformServer::Request &request, const QByteArray &clip);
+    // The running list's item of a row; empty when it is not listed.
+    static QJsonObject runningItem(DownloadManager &manager, const QString &id);
     int rowStatus(const QString &taskId) { return m_db.row(taskId).value(QStringLiteral("STATUS")).toInt(); }
     // How many of the tasks have bytes in their partial file (each in its own folder).
     int partialFiles(const QStringList &ids);
@@ -863,15 +871,17 @@ void TestDownloadManager::clipNeedsAnApplication_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("status");
-    QTest::newRow("accepted") << "accepted" << 5;
-    QTest::newRow("refused") << "refused" << 4;
-    QTest::newRow("no download target") << "notarget" << 4;
+    QTest::addColumn<QString>("error");
+    QTest::newRow("accepted") << "accepted" << 5 << QString();
+    QTest::newRow("refused") << "refused" << 4 << QStringLiteral("添加下载任务申请失败");
+    QTest::newRow("no download target") << "notarget" << 4 << QStringLiteral("添加下载任务申请失败:平台未提供下载目标");
 }
 
 void TestDownloadManager::clipNeedsAnApplication()
 {
     QFETCH(QString, answer);
     QFETCH(int, status);
+    QFETCH(QString, error);
     downloadTargetId.clear();
     m_server.route("POST", Application, [this, answer](const FakePlatformServer::Request &request) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -908,12 +918,244 @@ void TestDownloadManager::clipNeedsAnApplication()
                  m_files.value("clip.mp4"));
     } else {
         QTRY_COMPARE(rowStatus(taskId), status);
-        QCOMPARE(m_db.row(taskId).value("ERRORINFO").toString(), QStringLiteral("添加下载任务申请失败"));
+        QCOMPARE(m_db.row(taskId).value("ERRORINFO").toString(), error);
         QCOMPARE(m_server.requestsTo(Application).size(), answer == QLatin1String("refused") ? 1 : 0);
     }
     m_server.routeJson("GET", Targets, R"([{"type": 11, "name": "down", "id": "tgt-1"}])");
 }
 
+
+namespace {
+
+QString applicationTaskId(const FakePlatformServer::Request &request)
+{
+    return QJsonDocument::fromJson(request.body)
+        .object()
+        .value("resourceList")
+        .toArray()
+        .first()
+        .toObject()
+        .value("taskId")
+        .toString();
+}
+
+FakePlatformServer::Reply applicationAnswer(const QString &taskId, bool success)
+{
+    FakePlatformServer::Reply reply;
+    const QJsonObject item{{"taskList", QJsonArray{taskId}}, {"success", success}};
+    reply.body = QJsonDocument(QJsonObject{{"item", item}}).toJson();
+    return reply;
+}
+
+const QByteArray kBothTargets =
+    R"([{"type": 11, "name": "down", "id": "tgt-1"}, {"type": 1, "name": "lib", "id": "tgt-a"}])";
+
+} // namespace
+
+FakePlatformServer::Reply TestDownloadManager::takeApplication(const FakePlatformServer::Request &request,
+                                                               const QByteArray &clip)
+{
+    const QString taskId = applicationTaskId(request);
+    m_files.insert(QStringLiteral("clip.mp4"), clip);
+    serveFilesById(taskId, {serviceFileEntry(QStringLiteral("clip.mp4"), clip.size())});
+    return applicationAnswer(taskId, true);
+}
+
+QJsonObject TestDownloadManager::runningItem(DownloadManager &manager, const QString &id)
+{
+    for (const QJsonValue &item : manager.getDownloadingList().value("list").toArray()) {
+        if (item.toObject().value("id").toString() == id)
+            return item.toObject();
+    }
+    return QJsonObject();
+}
+
+// A clip downloaded while the download targets did not come (the platform answered what is no
+// list, an error page, or only its gateway answered) is not failed: it waits for them, and its
+// row says so. Once the platform names them the clip is applied for, by itself and once, and its
+// file comes whole.
+void TestDownloadManager::clipWaitsForTheTargets_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("targets");
+    QTest::addColumn<bool>("assetLib");
+    QTest::newRow("not a list") << 200 << QByteArray(R"({"type": 11})") << false;
+    QTest::newRow("error page") << 500 << QByteArray("<html>Internal Server Error</html>") << false;
+    QTest::newRow("gateway, the platform away") << 503 << QByteArray("<html>503 Service Unavailable</html>") << false;
+    QTest::newRow("asset library, not a list") << 200 << QByteArray("oops") << true;
+}
+
+void TestDownloadManager::clipWaitsForTheTargets()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, targets);
+    QFETCH(bool, assetLib);
+    downloadTargetId.clear();
+    downloadAssetLibTargetId.clear();
+    DownloadManager::setOutageProbeMsForTesting(200);
+    const auto restoreRoutes = qScopeGuard([this] {
+        m_server.clearRoutes();
+        servePlatform();
+    });
+    FakePlatformServer::Reply missing;
+    missing.status = status;
+    missing.body = targets;
+    m_server.routeReply("GET", Targets, missing);
+    const QByteArray clip = downloadTestData(5555, 7);
+    m_server.route("POST", Application, [this, clip](const FakePlatformServer::Request &request) {
+        return takeApplication(request, clip);
+    });
+    LogCapture log;
+    DownloadManager manager(nullptr);
+    manager.init();
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the download targets did not come")), kComesWithinMs);
+
+    QString id;
+    QVERIFY(manager.addDownloadTask(QStringLiteral("hi.mxf"), QString(), 1, QString(), QString(), QStringLiteral("res-c"),
+                                    QString(), QStringLiteral("Cut.mp4"), QString(), true, 25, 50, true, assetLib, &id));
+    QCOMPARE(m_db.row(id).value("DOWNPART").toInt(), 1);
+    const QJsonObject item = runningItem(manager, id);
+    QCOMPARE(item.value("status").toInt(), int(DownloadPreparing));
+    QCOMPARE(item.value("waitText").toString(), QStringLiteral("等待平台应答"));
+    QCOMPARE(manager.startStateOf(id), DownloadManager::StartState::Waiting);
+    QCOMPARE(rowStatus(id), 0);
+    QVERIFY(m_db.row(id).value("ERRORINFO").toString().isEmpty());
+    // Nothing was applied for, and no file of a task the platform does not know was asked for.
+    QCOMPARE(m_server.requestsTo(Application).size(), 0);
+    QCOMPARE(m_server.requestsTo(FilesById).size(), 0);
+
+    // The platform names its targets when it is asked again.
+    m_server.routeJson("GET", Targets, kBothTargets);
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(id), 5, kComesWithinMs);
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/Cut.mp4")), clip);
+    const auto applied = m_server.requestsTo(Application);
+    QCOMPARE(applied.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(applied[0].body).object();
+    QCOMPARE(body.value("targetid").toString(), assetLib ? QStringLiteral("tgt-a") : QStringLiteral("tgt-1"));
+    const QJsonObject resource = body.value("resourceList").toArray().first().toObject();
+    QCOMPARE(resource.value("taskId").toString(), id);
+    QCOMPARE(resource.value("inpoint").toDouble(), 25.0);
+    QCOMPARE(resource.value("outpoint").toDouble(), 50.0);
+    QVERIFY(m_db.row(id).value("ERRORINFO").toString().isEmpty());
+}
+
+// A clip whose application could not be made (no download target) or that the platform did not
+// take (refused, an error page, an answer that is none) fails with the reason and is not shown as
+// under way. The user's retry (一键重试, 开始, 下载 again) applies for the same clip again and never
+// asks for the files of a task the platform does not know. One whose application got no answer
+// from the platform applies again by itself once it answers.
+void TestDownloadManager::clipAppliesAgainWhenRetried_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("retry");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no download target, 一键重试")
+        << "no target" << "一键重试" << QStringLiteral("添加下载任务申请失败:平台未提供下载目标");
+    QTest::newRow("refused, 开始") << "refused" << "开始" << QStringLiteral("添加下载任务申请失败");
+    QTest::newRow("error page, 下载 again")
+        << "500" << "下载" << QStringLiteral("添加下载任务申请失败:平台处理请求时出错(HTTP 500)");
+    QTest::newRow("no answer to read, 一键重试")
+        << "garbage" << "一键重试" << QStringLiteral("添加下载任务申请失败:平台的应答无法识别(HTTP 200)");
+    QTest::newRow("gateway, the platform's return")
+        << "503" << "" << QStringLiteral("添加下载任务申请失败:平台处理请求时出错(HTTP 503),平台恢复后将自动继续下载");
+}
+
+void TestDownloadManager::clipAppliesAgainWhenRetried()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, retry);
+    QFETCH(QString, error);
+    DownloadManager::setOutageProbeMsForTesting(200);
+    bool takes = false;
+    const auto restoreRoutes = qScopeGuard([this] {
+        m_server.clearRoutes();
+        servePlatform();
+    });
+    downloadTargetId.clear();
+    if (failure == QLatin1String("no target"))
+        m_server.routeJson("GET", Targets, "[]");
+    // Whether the platform answers: only its gateway does while it is away.
+    m_server.route("GET", QStringLiteral("/api/survivalNotice"), [&](const FakePlatformServer::Request &) {
+        FakePlatformServer::Reply reply;
+        reply.status = failure == QLatin1String("503") && !takes ? 503 : 200;
+        reply.body = "{}";
+        return reply;
+    });
+    const QByteArray clip = downloadTestData(4321, 9);
+    m_server.route("POST", Application, [this, &takes, &failure, clip](const FakePlatformServer::Request &request) {
+        if (takes)
+            return takeApplication(request, clip);
+        FakePlatformServer::Reply reply = applicationAnswer(applicationTaskId(request), false);
+        if (failure == QLatin1String("500") || failure == QLatin1String("503")) {
+            reply.status = failure.toInt();
+            reply.contentType = "text/html";
+            reply.body = "<html><body>unavailable</body></html>";
+        } else if (failure == QLatin1String("garbage")) {
+            reply.body = "busy";
+        }
+        return reply;
+    });
+    LogCapture log;
+    DownloadManager manager(nullptr);
+    QSignalSpy finished(&manager, &DownloadManager::downloadFinished);
+    manager.init();
+    if (failure != QLatin1String("no target"))
+        QTRY_COMPARE(downloadTargetId, QStringLiteral("tgt-1"));
+    QString id;
+    QVERIFY(manager.addDownloadTask(QStringLiteral("hi.mxf"), QString(), 1, QString(), QString(), QStringLiteral("res-c"),
+                                    QString(), QStringLiteral("Cut.mp4"), QString(), true, 25, 50, true, false, &id));
+    // Until it takes the application the platform knows no such task.
+    serveFilesById(id, {}, QString(), 101, QStringLiteral("下载任务不存在"));
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(id), 4, kComesWithinMs);
+    QCOMPARE(m_db.row(id).value("ERRORINFO").toString(), error);
+    const int appliedBefore = m_server.requestsTo(Application).size();
+    QCOMPARE(appliedBefore, failure == QLatin1String("no target") ? 0 : 1);
+
+    // The platform takes the application from now on.
+    takes = true;
+    m_server.routeJson("GET", Targets, kBothTargets);
+    if (retry == QStringLiteral("一键重试")) {
+        manager.retry();
+    } else if (retry == QStringLiteral("开始")) {
+        manager.startDownload({id});
+    } else if (retry == QStringLiteral("下载")) {
+        // The library's 下载 of the same resource starts its unfinished task.
+        DOWNLOAD_TASK *task = manager.listedOrStoredTask(id);
+        QVERIFY(task);
+        manager.tryToDownload(task, true);
+        if (!manager.listedTask(id))
+            delete task;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rowStatus(id), 5, kComesWithinMs);
+    QCOMPARE(readWholeFile(m_db.downloadFolder() + QStringLiteral("/Cut.mp4")), clip);
+    QVERIFY(m_db.row(id).value("ERRORINFO").toString().isEmpty());
+
+    // The same clip applied for again: application, range and task as the first time.
+    const auto applied = m_server.requestsTo(Application);
+    QVERIFY(applied.size() > appliedBefore);
+    if (!retry.isEmpty())
+        QCOMPARE(applied.size(), appliedBefore + 1);
+    const QJsonObject last = QJsonDocument::fromJson(applied.last().body).object();
+    QCOMPARE(last.value("resourceList").toArray().first().toObject().value("taskId").toString(), id);
+    QCOMPARE(last.value("targetid").toString(), QStringLiteral("tgt-1"));
+    for (const auto &request : applied) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(body.value("resourceList"), last.value("resourceList"));
+        QCOMPARE(body.value("application").toObject().value("id"), last.value("application").toObject().value("id"));
+    }
+    // Its files were asked for only once the platform had the task.
+    int sinceTaken = 0;
+    for (const auto &request : m_server.requests()) {
+        if (request.path == Application)
+            sinceTaken = 0;
+        else if (request.path == FilesById)
+            ++sinceTaken;
+    }
+    QCOMPARE(sinceTaken, m_server.requestsTo(FilesById).size());
+    // The failure was not shown as under way, and was told once.
+    QVERIFY(finished.contains(QVariantList{id, "res-c", "", "Cut.mp4", false}));
+    QCOMPARE(log.count(QStringLiteral("DownloadManager toast: \"") + error), 1);
+}
 
 // Rows may share a task id (a link task downloaded twice, or by two users): each write, list
 // and command acts on the row it names, of the logged-in user only.

@@ -34,6 +34,7 @@ private slots:
     void resourceBecomesTask();
     void localCopyIsReported();
     void unfinishedTaskRestarts();
+    void clipWhileTheTargetsAreMissing();
     void folderAlreadyPresent_data();
     void folderAlreadyPresent();
     void folderAfterAFailedAttempt();
@@ -142,6 +143,9 @@ void TestQresModelDownload::init()
     QDir(m_db.downloadFolder()).removeRecursively();
     QFile::remove(m_lib->tree.path(QStringLiteral("temp/waitDownloadList.json")));
     login(QStringLiteral("T1"), QStringLiteral("U1"));
+    // The platform names its download targets, which a clip's application needs.
+    m_server.routeJson("GET", DownloadPaths::Targets,
+                       R"([{"type": 11, "name": "down", "id": "tgt-1"}, {"type": 1, "name": "lib", "id": "tgt-a"}])");
     m_manager = std::make_unique<DownloadManager>(nullptr);
     m_manager->init();
     newModel();
@@ -253,6 +257,19 @@ void TestQresModelDownload::resourceBecomesTask()
     QFETCH(QString, lowPath);
     QFETCH(int, part);
     dragUseHightCodeFile = highSetting;
+    if (part) {
+        // The platform takes the clip's application once it has named the targets.
+        m_server.route("POST", DownloadPaths::Application, [](const FakePlatformServer::Request &request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            const QJsonValue taskId = body.value("resourceList").toArray().first().toObject().value("taskId");
+            FakePlatformServer::Reply reply;
+            reply.body = QJsonDocument(QJsonObject{{"item", QJsonObject{{"taskList", QJsonArray{taskId}},
+                                                                        {"success", true}}}})
+                             .toJson();
+            return reply;
+        });
+        QTRY_VERIFY(!(isAssetLib ? downloadAssetLibTargetId : downloadTargetId).isEmpty());
+    }
 
     QCOMPARE(m_model->toDownload(item, QStringLiteral("/target"), isAssetLib, QString(), true), 1);
     const QList<QSqlRecord> created = rows();
@@ -339,6 +356,47 @@ void TestQresModelDownload::unfinishedTaskRestarts()
     m_manager->init();
     QCOMPARE(m_model->toDownload(resource("r1", "News"), QString()), 1);
     QCOMPARE(m_db.count(), 2);
+}
+
+// A clip downloaded while the download targets have not come is not shown as under way: the
+// card stays clickable (0) and the user is told it waits for the platform, also when 下载 is
+// clicked again, which keeps its one task. Once the targets come, 下载 applies for it.
+void TestQresModelDownload::clipWhileTheTargetsAreMissing()
+{
+    // The login's answer is in; this run's platform names no targets when asked again.
+    QTRY_VERIFY(!downloadTargetId.isEmpty());
+    m_server.routeJson("GET", DownloadPaths::Targets, "oops");
+    downloadTargetId.clear();
+    downloadAssetLibTargetId.clear();
+    m_manager->init();
+    QTRY_VERIFY(!m_server.requestsTo(DownloadPaths::Targets).isEmpty());
+    QVERIFY(requestsSettled());
+    QJsonObject clip = resource("r1", "News");
+    clip.insert("isFavoritesRes", true);
+    clip.insert("resLength", 1000);
+    clip.insert("inpoint", 25);
+    clip.insert("outpoint", 75);
+
+    QCOMPARE(m_model->toDownload(clip, QString(), false, QString(), true), 0);
+    QCOMPARE(toasts(), QStringList{DownloadManager::platformWaitNotice()});
+    QCOMPARE(m_db.count(QStringLiteral("STATUS=0 and DOWNPART=1")), 1);
+    QCOMPARE(m_model->toDownload(clip, QString(), false, QString(), true), 0);
+    QCOMPARE(toasts(), (QStringList{DownloadManager::platformWaitNotice(), DownloadManager::platformWaitNotice()}));
+    QCOMPARE(m_db.count(), 1);
+    QCOMPARE(m_server.requestsTo(DownloadPaths::Application).size(), 0);
+
+    // The targets come with the platform's return; a 下载 on the failed clip applies for it.
+    m_server.routeJson("GET", DownloadPaths::Targets, R"([{"type": 11, "name": "down", "id": "tgt-1"}])");
+    m_manager->askForMissingTargets();
+    QTRY_COMPARE(m_server.requestsTo(DownloadPaths::Application).size(), 1);
+    QVERIFY(requestsSettled());
+    // No platform route takes it: it fails, and a 下载 applies for it again, told as under way.
+    QTRY_COMPARE(m_db.count(QStringLiteral("STATUS=4")), 1);
+    m_lib->window()->setProperty("toasts", QVariantList());
+    QCOMPARE(m_model->toDownload(clip, QString(), false, QString(), true), 1);
+    QCOMPARE(toasts(), QStringList{QStringLiteral("资源下载中，请稍候")});
+    QTRY_COMPARE(m_server.requestsTo(DownloadPaths::Application).size(), 2);
+    QCOMPARE(m_db.count(), 1);
 }
 
 void TestQresModelDownload::folderAlreadyPresent_data()

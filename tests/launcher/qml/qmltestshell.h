@@ -9,6 +9,7 @@
 #include "launcherobjects.h"
 #include "logcapture.h"
 #include "networkhelper.h"
+#include "platformoutage.h"
 #include "loginuser.h"
 #include "readpermissionsapply.h"
 #include "testinstalltree.h"
@@ -58,6 +59,15 @@ public:
         loginUser->userId = userId;
     }
     Q_INVOKABLE QString installRoot() const { return ::installRoot; }
+    // The download targets are forgotten, as in a run whose login did not get them.
+    Q_INVOKABLE void forgetDownloadTargets()
+    {
+        downloadTargetId.clear();
+        downloadAssetLibTargetId.clear();
+    }
+    // How often the platform is asked whether it answers while something waits for it (0: the
+    // program's own period).
+    Q_INVOKABLE void setOutageProbeMs(int ms) { PlatformOutage::setProbeMsForTesting(ms); }
 
     // The window a document made becomes the shell's main window until it is destroyed, so
     // that what the library sends to the window reaches it.

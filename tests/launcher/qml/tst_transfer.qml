@@ -13,6 +13,9 @@ TestCase {
     property var transfer: null
     property var header: null
 
+    // The toasts a case counts; it sets the target, cleanup() lets it go.
+    SignalSpy { id: toastSpy; signalName: "showNext" }
+
     function clearTasks() {
         TestShell.sql("delete from TSK_DOWNLOAD")
         TestShell.sql("delete from TSK_UPLOAD")
@@ -89,6 +92,8 @@ TestCase {
     }
 
     function cleanup() {
+        toastSpy.target = null
+        toastSpy.clear()
         tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin, "a platform request outlived its case")
         compare(TestShell.takeQmlWarnings(), [])
     }
@@ -829,6 +834,82 @@ TestCase {
         // The platform answers without storage: the job has failed and waits no more.
         tryCompare(row, "status", 1, comesWithin)
         verify(!wait.visible)
+        FakePlatform.reset()
+    }
+
+    // A clip downloaded while the download targets have not come is not under way: the library
+    // says it waits, and its row says so rather than fetching its file information; 开始 says so
+    // too. Once the targets come it applies by itself; an application the platform does not take
+    // fails with its reason, and 一键重试 applies for the same clip again.
+    function test_clipWaitsForItsTargets() {
+        var targets = "/vun/api/app/loadLocalDownloadTargetList"
+        var application = "/downloadservice/downloadApplication/addDownloadApplication"
+        var waitNotice = "资源下载等待平台应答，平台应答后将自动开始"
+        TestShell.forgetDownloadTargets()
+        TestShell.adoptMainWindow(window)
+        // Whether the platform answers is asked every few tenths of a second, not every 30 s.
+        TestShell.setOutageProbeMs(200)
+        FakePlatform.reply("GET", targets, "oops")
+        DownloadManager.init()
+        tryVerify(function () { return FakePlatform.requests(targets).length === 1 }, comesWithin)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin)
+        var toasts = toastSpy
+        toasts.target = window.toastManager
+        function lastToast() {
+            var shown = window.toastManager.toastArray
+            return shown.length > 0 ? shown[shown.length - 1].text : ""
+        }
+        var clip = { "id": "rc1", "name": "片段一", "type": 0, "isFavoritesRes": true, "resLength": 1000,
+                     "inpoint": 25, "outpoint": 50, "hiFileName": "hi.mp4", "extName": "mp4", "standardRate": 25,
+                     "standardScale": 1, "filePath": "/srv/rc1/hi.mp4" }
+        compare(QresModel.toDownload(clip, "", false, "", true), 0)
+        tryCompare(toasts, "count", 1, comesWithin)
+        compare(lastToast(), waitNotice)
+        var id = TestShell.sql("select ID from TSK_DOWNLOAD where RESOURCEID='rc1'")
+        verify(id)
+        window.tabTo("download")
+        var p = transfer.currentPanel
+        compare(p.objectName, "transRightDownRunningPanelObjectName")
+        tryVerify(function () { return p.indexOfId(id) >= 0 }, comesWithin)
+        var row = rowAt(p, p.indexOfId(id))
+        var wait = findChild(row, "downloadWaitText")
+        tryVerify(function () { return wait.visible }, comesWithin)
+        compare(wait.text, "等待平台应答")
+        compare(row.sizeText, "")
+        verify(!row.failed)
+        clickRow(p, p.indexOfId(id))
+        mouseClick(button("startButton"))
+        tryCompare(toasts, "count", 2, comesWithin)
+        compare(lastToast(), waitNotice)
+        compare(FakePlatform.requests(application).length, 0)
+
+        // The platform names its targets when asked again, and does not take the application.
+        FakePlatform.handle("POST", application, function (request) {
+            return { "item": { "success": false, "taskList": [request.body.resourceList[0].taskId] } }
+        })
+        FakePlatform.reply("GET", targets, [{ "type": 11, "name": "down", "id": "tgt-1" }])
+        tryVerify(function () { return FakePlatform.requests(application).length === 1 }, comesWithin)
+        tryVerify(function () {
+            var r = rowAt(p, p.indexOfId(id))
+            return r && r.status === 4 && r.tipText === "失败原因:添加下载任务申请失败"
+        }, comesWithin)
+        verify(!findChild(rowAt(p, p.indexOfId(id)), "downloadWaitText").visible)
+
+        // 一键重试: the same clip is applied for again, and taken.
+        FakePlatform.unhandle("POST", application)
+        FakePlatform.handle("POST", application, function (request) {
+            return { "item": { "success": true, "taskList": [request.body.resourceList[0].taskId] } }
+        })
+        mouseClick(button("retryButton"))
+        tryVerify(function () { return FakePlatform.requests(application).length === 2 }, comesWithin)
+        var sent = FakePlatform.requests(application)
+        compare(sent[1].body.resourceList, sent[0].body.resourceList)
+        compare(sent[1].body.resourceList[0].taskId, id)
+        compare(sent[1].body.targetid, "tgt-1")
+        tryVerify(function () { var r = rowAt(p, p.indexOfId(id)); return r && r.status === 1 }, comesWithin)
+        tryVerify(function () { return FakePlatform.requestsInFlight() === 0 }, comesWithin)
+        DownloadManager.tryDeleteDownloadTask([id], true)
+        TestShell.setOutageProbeMs(0)
         FakePlatform.reset()
     }
 

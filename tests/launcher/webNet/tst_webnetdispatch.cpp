@@ -190,15 +190,22 @@ void TestWebNetDispatch::kinds_data()
                                       << QByteArray(R"j({"answerMissing":[[null,"","平台的应答无法识别(HTTP 200)",true]],)j"
                                                     R"("Loopfinished":[[]]})")
                                       << QStringList();
-    QTest::newRow("13 no targets of a kind") << 13 << QByteArray("[]") << QVariant() << none
+    QTest::newRow("13 no targets of a kind") << 13 << QByteArray("[]") << QVariant()
+                                             << QByteArray(R"({"downloadTargetsLoaded":[[]]})")
                                              << QStringList{"get downTarget fail"};
     QTest::newRow("13 not a list") << 13 << QByteArray(R"({"type":11})") << QVariant()
                                    << QByteArray(R"j({"answerMissing":[[null,"","平台的应答无法识别(HTTP 200)",true]]})j")
                                    << QStringList{"get downTarget fail"};
     QTest::newRow("14") << 14 << QByteArray(R"({"item":{"success":true,"taskList":["t9","t10"]}})") << QVariant()
                         << QByteArray(R"({"addDownloadApplicationSig":[["t9",true]]})") << QStringList();
+    // An answer that names no task is none: the task it was sent for learns so by its context.
     QTest::newRow("14 empty taskList") << 14 << QByteArray(R"({"item":{"success":true,"taskList":[]}})")
-                                       << QVariant() << none << QStringList();
+                                       << QVariant("t9")
+                                       << QByteArray(R"j({"answerMissing":[[null,"t9","平台的应答无法识别(HTTP 200)",true]]})j")
+                                       << QStringList();
+    QTest::newRow("14 not an object") << 14 << QByteArray("busy") << QVariant("t9")
+                                      << QByteArray(R"j({"answerMissing":[[null,"t9","平台的应答无法识别(HTTP 200)",true]]})j")
+                                      << QStringList();
     QTest::newRow("17 has no handling") << 17 << QByteArray("{}") << QVariant() << none << QStringList();
     QTest::newRow("20 last storage wins") << 20
                                           << QByteArray(R"({"storageList":[{"usedSpace":1,"totalSpace":10},)"

@@ -254,7 +254,7 @@ void TestWebNetTransfer::request_data()
     QTest::newRow("targets") << Call::Targets << QString() << QByteArray("GET")
                              << "/vun/api/app/loadLocalDownloadTargetList" << "tenantId=T1&userId=U1" << QByteArray()
                              << QByteArray(R"([{"id":"d2","type":11,"name":"x"},{"id":"a1","type":1,"name":"y"}])")
-                             << QByteArray("{}")
+                             << QByteArray(R"({"downloadTargetsLoaded":[[]]})")
                              << "loadLocalDownloadTargetIdUrl: \"" + m_server.baseUrl()
                                     + "/vun/api/app/loadLocalDownloadTargetList?tenantId=T1&userId=U1\"";
     QTest::newRow("files by resource id")
@@ -382,10 +382,12 @@ void TestWebNetTransfer::failureGivesOnlyTheLogLine()
         WebNet::setTimeoutCapForTesting(0);
         QVERIFY(completed);
         QVERIFY(runQueuedBefore(&web));
-        // The download targets, which the session needs, are told missing as well.
-        if (call == Call::Targets)
+        // The download targets, which the session needs, and a clip's application, which its
+        // task waits on (named by the context), are told missing as well.
+        if (call == Call::Targets || call == Call::Application)
             QCOMPARE(QJsonValue(recorder.emissions()),
-                     parseJson(QByteArray(R"({"answerMissing":[[null,"",")")
+                     parseJson(QByteArray(R"({"answerMissing":[[null,")")
+                               + (call == Call::Application ? "task-1" : "") + "\",\""
                                + (timeout ? "平台无应答\",false" : "平台处理请求时出错(HTTP 500)\",true") + "]]}"));
         else
             QCOMPARE(recorder.count(), 0);
