@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QMutexLocker>
 #include <QTimer>
 
 #include <limits>
@@ -91,12 +90,12 @@ void DownloadManager::loadDownloadFileInfoRetSlot(QString taskId, QJsonObject js
             task->fileInfoRetryCount += 1;
             if (task->fileInfoRetryCount > loopDownTaskFileMaxCount) {
                 track(task);
-                {
-                    QMutexLocker locker(&downTaskFieldMutex());
-                    task->STATUS = DownloadWaiting;
-                    task->ERRORINFO = desc;
-                    task->errorKind = 5;
-                }
+                if (!changeUnlessHeld(task, [&desc](DOWNLOAD_TASK *t) {
+                        t->STATUS = DownloadWaiting;
+                        t->ERRORINFO = desc;
+                        t->errorKind = 5;
+                    }))
+                    return;
                 downloadFinishedSlot(task->ID);
                 qWarning() << "loadDownloadFileInfo for max retryCount:" << taskId;
             } else if (!m_taskList.contains(task)) {
@@ -105,12 +104,12 @@ void DownloadManager::loadDownloadFileInfoRetSlot(QString taskId, QJsonObject js
             return;
         }
         track(task);
-        {
-            QMutexLocker locker(&downTaskFieldMutex());
-            task->STATUS = DownloadFailed;
-            task->DOWNLOADSTATUS = status;
-            task->ERRORINFO = desc;
-        }
+        if (!changeUnlessHeld(task, [status, &desc](DOWNLOAD_TASK *t) {
+                t->STATUS = DownloadFailed;
+                t->DOWNLOADSTATUS = status;
+                t->ERRORINFO = desc;
+            }))
+            return;
         downloadFinishedSlot(task->ID);
         return;
     }
@@ -142,11 +141,11 @@ void DownloadManager::loadDownloadFileInfoByResIdRetSlot(QString taskId, QJsonOb
     track(task);
     const QJsonArray files = jsonResult.value(task->RESOURCEID).toArray();
     if (files.isEmpty()) {
-        {
-            QMutexLocker locker(&downTaskFieldMutex());
-            task->STATUS = DownloadFailed;
-            task->ERRORINFO = QStringLiteral("该资源文件未准备就绪或不存在");
-        }
+        if (!changeUnlessHeld(task, [](DOWNLOAD_TASK *t) {
+                t->STATUS = DownloadFailed;
+                t->ERRORINFO = QStringLiteral("该资源文件未准备就绪或不存在");
+            }))
+            return;
         downloadFinishedSlot(task->ID);
         return;
     }
@@ -176,16 +175,21 @@ void DownloadManager::takeFileList(DOWNLOAD_TASK *task, const QJsonArray &files,
         }
         total += qint64(size);
     }
-    const bool paused = taskStatus(task) == DownloadPaused;
-    {
-        QMutexLocker locker(&downTaskFieldMutex());
-        if (setFields)
-            setFields(task);
-        task->FILESIZE = total;
-        task->TASKFILEINFO = QString::fromUtf8(QJsonDocument(files).toJson(QJsonDocument::Indented));
-        // A task the user paused meanwhile keeps its file list and stays paused.
-        if (!paused)
-            task->STATUS = DownloadPreparing;
+    const QString fileInfo = QString::fromUtf8(QJsonDocument(files).toJson(QJsonDocument::Indented));
+    bool paused = false;
+    // A late copy of the list finds the task taken by a worker as it came: it is left alone.
+    if (!changeUnlessHeld(task, [&](DOWNLOAD_TASK *t) {
+            if (setFields)
+                setFields(t);
+            t->FILESIZE = total;
+            t->TASKFILEINFO = fileInfo;
+            // A task the user paused meanwhile keeps its file list and stays paused.
+            paused = t->STATUS == DownloadPaused;
+            if (!paused)
+                t->STATUS = DownloadPreparing;
+        })) {
+        qDebug() << "takeFileList task taken by a worker meanwhile:" << task->ID;
+        return;
     }
     updateTaskDataToDB(task);
     if (m_inRunningUi)

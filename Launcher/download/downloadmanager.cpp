@@ -190,6 +190,16 @@ bool DownloadManager::isHeld(const DOWNLOAD_TASK *task) const
     return downTaskHeldRecords.contains(const_cast<DOWNLOAD_TASK *>(task));
 }
 
+bool DownloadManager::changeUnlessHeld(DOWNLOAD_TASK *task, const std::function<void(DOWNLOAD_TASK *)> &change)
+{
+    QMutexLocker queueLocker(&downTaskWorkQueueMutex);
+    if (downTaskHeldRecords.contains(task) || downTaskRowHeld(task->ID))
+        return false;
+    QMutexLocker fieldLocker(&downTaskFieldMutex());
+    change(task);
+    return true;
+}
+
 void DownloadManager::dropRecord(DOWNLOAD_TASK *task)
 {
     m_taskList.removeAll(task);

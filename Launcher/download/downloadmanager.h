@@ -294,6 +294,11 @@ private:
     // Removes the record from the list and the work queue and frees it unless a worker holds it.
     void dropRecord(DOWNLOAD_TASK *task);
     bool isHeld(const DOWNLOAD_TASK *task) const;
+    // Runs change (under the field lock) on a record that no worker holds, nor any record of
+    // its row, and gives true; gives false and changes nothing when one does. The look and the
+    // change are one step for the workers, which take their records under the same lock: a
+    // record a worker takes meanwhile is never changed behind its back.
+    bool changeUnlessHeld(DOWNLOAD_TASK *task, const std::function<void(DOWNLOAD_TASK *)> &change);
     bool awaitsFileList(const DOWNLOAD_TASK *task) const;
     // The task ids of a link without those the user has unfinished rows of, whose newest row
     // IDs go to unfinishedRows; each task id once.

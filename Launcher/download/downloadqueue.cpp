@@ -119,18 +119,19 @@ void DownloadManager::tryToDownload(DOWNLOAD_TASK *task, bool isAuto)
         task = listed;
     else
         m_taskList.append(task);
-    {
-        QMutexLocker locker(&downTaskWorkQueueMutex);
-        if (downTaskHeldRecords.contains(task) || downTaskRowHeld(task->ID)) {
-            qDebug() << "tryToDownload task held by a worker:" << task->TASKID;
-            return;
-        }
+    bool wasPreparing = false;
+    if (!changeUnlessHeld(task, [isAuto, &wasPreparing](DOWNLOAD_TASK *t) {
+            wasPreparing = t->STATUS == DownloadPreparing;
+            if (!isAuto || !wasPreparing)
+                t->STATUS = DownloadPreparing;
+        })) {
+        qDebug() << "tryToDownload task held by a worker:" << task->TASKID;
+        return;
     }
-    if (isAuto && taskStatus(task) == DownloadPreparing) {
+    if (isAuto && wasPreparing) {
         qDebug() << "tryToDownload status in stop return for:" << task->TASKID << " isAuto:" << isAuto;
         return;
     }
-    setTaskStatus(task, DownloadPreparing);
     if (!task->TASKFILEINFO.isEmpty()) {
         startDownLoadThread(task);
         return;
@@ -175,22 +176,23 @@ void DownloadManager::startDownLoadThread(DOWNLOAD_TASK *task)
         QMutexLocker locker(&downTaskFieldMutex());
         task->targetFolder = path;
     }
-    if (taskStatus(task) == DownloadPreparing) {
-        bool queued = false;
-        {
-            QMutexLocker locker(&downTaskWorkQueueMutex);
-            if (!downTaskWorkQueue.contains(task)) {
-                enqueue(task);
-                downTaskWorkQueueCondition.wakeOne();
-                queued = true;
-            }
+    bool queued = false;
+    {
+        // Looked at under the lock a worker takes records with: a record a worker took since
+        // it was handed here is not queued a second time.
+        QMutexLocker locker(&downTaskWorkQueueMutex);
+        if (taskStatus(task) == DownloadPreparing && !downTaskWorkQueue.contains(task)
+            && !downTaskHeldRecords.contains(task) && !downTaskRowHeld(task->ID)) {
+            enqueue(task);
+            downTaskWorkQueueCondition.wakeOne();
+            queued = true;
         }
-        if (queued) {
-            qDebug() << "DownloadManager taskId:" << task->ID << " push to downTaskWorkQueue";
-            if (isTopLevel(task))
-                emit startDownDragResSign(task->FOLDERRESID.isEmpty() ? task->RESOURCEID : task->FOLDERRESID,
-                                          task->FAVID, task->NAME, false);
-        }
+    }
+    if (queued) {
+        qDebug() << "DownloadManager taskId:" << task->ID << " push to downTaskWorkQueue";
+        if (isTopLevel(task))
+            emit startDownDragResSign(task->FOLDERRESID.isEmpty() ? task->RESOURCEID : task->FOLDERRESID,
+                                      task->FAVID, task->NAME, false);
     }
     // One worker per task that may run, never more workers than the limit: idle workers of this
     // login take queued tasks as soon as they are woken.

@@ -18,3 +18,19 @@ constexpr int kComesWithinMs = 120000;
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kComesWithinMs)
 #define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, kComesWithinMs)
 #define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kComesWithinMs)
+
+// Qt Test's QTRY_* count their time-out in steps of QTest::qWait, which a busy machine
+// stretches, and when it has run out they wait twice as long again before they fail, only to
+// say whether a longer time-out would have done: a wait of kComesWithinMs for what never comes
+// would outlast the program's limit and end as a hang, with no word of what was waited for.
+// Here every QTRY_* waits by the clock and fails when its time-out has passed.
+#include <QDeadlineTimer>
+#undef QTRY_LOOP_IMPL
+#undef QTRY_TIMEOUT_DEBUG_IMPL
+#define QTRY_LOOP_IMPL(expr, timeoutValue, step)                                                                       \
+    if (!(expr))                                                                                                       \
+        QTest::qWait(0);                                                                                               \
+    for (QDeadlineTimer qt_test_deadline(timeoutValue, Qt::PreciseTimer);                                             \
+         !(expr) && !qt_test_deadline.hasExpired();)                                                                   \
+        QTest::qWait(int(qBound(qint64(1), qt_test_deadline.remainingTime(), qint64(step))));
+#define QTRY_TIMEOUT_DEBUG_IMPL(expr, timeoutValue, step)

@@ -281,7 +281,10 @@ void TestBaseSlotsClass::silentPlatformIsToldAtStartup()
         return static_cast<QLabel *>(nullptr);
     };
     // Looked at when the second request arrives: the first one has waited its time-out (3 s,
-    // the cap of this platform that never answers) by then.
+    // the cap of this platform that never answers) by then. Each request waits as long: the
+    // server must have it before the client gives it up, and on a busy machine a request made
+    // on a network access of its own (the upload token's) can take far longer than a blink to
+    // leave.
     QString shownText;
     bool windowBefore = true;
     QObject context;
@@ -291,8 +294,6 @@ void TestBaseSlotsClass::silentPlatformIsToldAtStartup()
         if (QLabel *label = notice())
             shownText = label->text();
         windowBefore = mainWindow() != nullptr;
-        // The others need not wait as long.
-        WebNet::setTimeoutCapForTesting(300);
     });
     WebNet::setTimeoutCapForTesting(3000);
     const auto restoreCap = qScopeGuard([] { WebNet::setTimeoutCapForTesting(0); });
