@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QMutexLocker>
 #include <QTimer>
 
 #include <limits>
