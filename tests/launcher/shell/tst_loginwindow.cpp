@@ -603,6 +603,8 @@ void TestLoginWindow::pageComesBackByItself()
         QVERIFY(shownPageStatus(m_window));
     }
 
+    // Back, the portal has the usual time to answer.
+    LoginWindow::setPageTimeoutMsForTesting(0);
     m_pageBack = true;
     if (fault == PageFault::Refused)
         QVERIFY(m_server->start(port));
@@ -646,7 +648,10 @@ void TestLoginWindow::retryButtonAsksAgain()
 // A page that came is shown when only something it brings does not come in time.
 void TestLoginWindow::latePartsDoNotHideThePage()
 {
-    LoginWindow::setPageTimeoutMsForTesting(1500);
+    // The browser runs already: only the late picture takes the time.
+    QVERIFY(openWindow());
+    delete m_window.data();
+    LoginWindow::setPageTimeoutMsForTesting(5000);
     m_loginPage.body.replace("</body>", "<img src=\"/late.png\"></body>");
     FakePlatformServer::Reply late;
     late.stall = true;
