@@ -62,8 +62,9 @@ inline bool logIn(LoginWindow *window, const QString &name, const QString &passw
     QWebEngineView *view = window ? window->findChild<QWebEngineView *>() : nullptr;
     if (!view)
         return false;
+    // The window shows the page once it has come; until then there is nothing to type into.
     QPoint nameAt(-1, -1);
-    if (!QTest::qWaitFor([&] { return view->focusProxy() && (nameAt = centreOf(view, QStringLiteral("loginName"), timeoutMs)).x() >= 0; },
+    if (!QTest::qWaitFor([&] { return view->isVisible() && view->focusProxy() && (nameAt = centreOf(view, QStringLiteral("loginName"), timeoutMs)).x() >= 0; },
                          timeoutMs)) {
         qWarning() << "the portal page showed no login form";
         return false;

@@ -96,6 +96,8 @@ private slots:
     void rememberedRows();
     void portalLogin();
     void refusedPortalLogin();
+    void portalBackAfterAnAwayStart_data();
+    void portalBackAfterAnAwayStart();
     void startLinks_data();
     void startLinks();
 
@@ -218,6 +220,73 @@ void TestLauncherSession::refusedPortalLogin()
     QVERIFY(!output.contains("login finished"));
     QCOMPARE(tree->rows("CAM_LOGIN"), before);
     QVERIFY(tree->rows("COM_SETTING").isEmpty());
+}
+
+void TestLauncherSession::portalBackAfterAnAwayStart_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("gateway"); // a gateway answers 503 for the portal; else nothing listens
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("start, portal refused") << "" << false << QStringLiteral("无法连接登录门户");
+    // 注销 restarts the program with this argument and no remembered login of the user.
+    QTest::newRow("restart after a logout, gateway 503") << "restartLauncher" << true
+                                                         << QStringLiteral("登录门户暂不可用(HTTP 503)");
+}
+
+// Started without a remembered login while the portal is away, the program says why in the
+// portal window, and logs in through it once the portal is back, with no click.
+void TestLauncherSession::portalBackAfterAnAwayStart()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, gateway);
+    QFETCH(QString, reason);
+    bool back = false;
+    FakePlatformServer::Reply landing;
+    landing.body = fixture("landing.html");
+    landing.contentType = "text/html; charset=utf-8";
+    FakePlatformServer portal;
+    QVERIFY(portal.start());
+    const quint16 port = portal.port();
+    const QString portalUrl = portal.baseUrl();
+    // While away, the gateway answers every address of the portal alike.
+    portal.route("GET", "/*", [&](const FakePlatformServer::Request &request) {
+        FakePlatformServer::Reply reply;
+        if (!back) {
+            reply.status = 503;
+            reply.contentType = "text/plain";
+            reply.body = "503 Service Unavailable";
+        } else if (request.path.startsWith(QLatin1String("/dist/"))) {
+            reply = landing;
+        } else if (request.path == QLatin1String("/wcm/mlfcenter.do")) {
+            reply.body = fixture("currentuser.json");
+        } else {
+            reply.status = 404;
+        }
+        return reply;
+    });
+    if (!gateway)
+        portal.stop();
+
+    auto tree = makeTree();
+    QVERIFY(tree);
+    tree->writeIni(QStringLiteral("URL=%1\nTWPXUrl=%1/twpx\nloginMode=2\nOrgCode=org1\nportalUrl=%2\n"
+                                  "loginPageUrl=%2/dist/index.html\n")
+                       .arg(m_server->baseUrl(), portalUrl));
+    Run run(*tree, argument.isEmpty() ? QStringList() : QStringList{argument});
+    const QString failed = QStringLiteral("the portal login page %1/dist/index.html did not come: %2")
+                               .arg(portalUrl, reason);
+    QVERIFY2(run.waitFor(failed), qPrintable(run.output()));
+    QVERIFY(!run.output().contains("login finished"));
+
+    back = true;
+    if (!gateway)
+        QVERIFY(portal.start(port));
+    QVERIFY2(run.waitFor(QStringLiteral("login finished, tenant: \"org1\" user: \"u1\"")), qPrintable(run.output()));
+    QVERIFY(run.output().contains(QStringLiteral("the portal login page %1/dist/index.html answers again").arg(portalUrl)));
+    QCOMPARE(portal.requestsTo("/wcm/mlfcenter.do").size(), 1);
+    const QList<QVariantMap> rows = tree->rows("CAM_LOGIN");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value("USERID").toString(), QStringLiteral("u1"));
 }
 
 void TestLauncherSession::startLinks_data()

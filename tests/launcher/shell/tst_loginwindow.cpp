@@ -1,5 +1,6 @@
 #include "fakeplatformserver.h"
 #include "global.h"
+#include "logcapture.h"
 #include "loginwindow.h"
 #include "waits.h"
 
@@ -7,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QLabel>
 #include <QNetworkCookie>
 #include <QPointer>
+#include <QPushButton>
 #include <QQuickWindow>
 #include <QScopedPointer>
 #include <QSignalSpy>
@@ -62,6 +65,23 @@ QVariant runScript(QWebEngineView *view, const QString &script)
     return result;
 }
 
+// What the window shows in the browser's place while it has no page: its status line and its
+// retry button; null while the panel is not on screen.
+QLabel *shownPageStatus(LoginWindow *window)
+{
+    auto *label = window->findChild<QLabel *>(QStringLiteral("loginPageStatus"));
+    return label && label->isVisible() ? label : nullptr;
+}
+
+QPushButton *retryButton(LoginWindow *window)
+{
+    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("重试"))
+            return button;
+    }
+    return nullptr;
+}
+
 QStringList cookieNames(const QSignalSpy &spy)
 {
     QStringList names;
@@ -70,7 +90,12 @@ QStringList cookieNames(const QSignalSpy &spy)
     return names;
 }
 
+// How the portal fails to give the login page until it is back.
+enum class PageFault { Refused, Answers503, Answers500, NoPage, Hangs, ViewRefused, ViewHangs };
+
 } // namespace
+
+Q_DECLARE_METATYPE(PageFault)
 
 class TestLoginWindow : public QObject
 {
@@ -93,6 +118,10 @@ private slots:
     void failedLandingThenSuccess();
     void landingIsCaseSensitive();
     void closeDuringQuery();
+    void pageComesBackByItself_data();
+    void pageComesBackByItself();
+    void retryButtonAsksAgain();
+    void latePartsDoNotHideThePage();
     // These two run the application's event loop and must come last.
     void closeAfterLoginKeepsProgramRunning();
     void closeByHandEndsProgram();
@@ -106,7 +135,13 @@ private:
     bool reported(const QStringList &names) const;
     QString expectedCookieHeader() const;
 
+    void routeLoginPage();
+
     QScopedPointer<FakePlatformServer> m_server;
+    FakePlatformServer::Reply m_loginPage;
+    PageFault m_pageFault = PageFault::Refused;
+    bool m_pageBack = true;
+    int m_pageAsked = 0;
     QPointer<LoginWindow> m_window;
     QScopedPointer<QSignalSpy> m_cookieSpy;
     FakePlatformServer::Reply m_userReply;
@@ -153,11 +188,13 @@ void TestLoginWindow::init()
     QVERIFY(m_server->start());
     portalUrl = m_server->baseUrl();
 
-    FakePlatformServer::Reply login;
-    login.contentType = "text/html;charset=UTF-8";
-    login.body = fixture(QStringLiteral("login.html"));
-    login.headers.insert("Set-Cookie", "JSESSIONID=" + m_sessionValue + "; Path=/; HttpOnly");
-    m_server->routeReply("GET", QStringLiteral("/wcm/verifyids.jsp"), login);
+    m_loginPage = FakePlatformServer::Reply();
+    m_loginPage.contentType = "text/html;charset=UTF-8";
+    m_loginPage.body = fixture(QStringLiteral("login.html"));
+    m_loginPage.headers.insert("Set-Cookie", "JSESSIONID=" + m_sessionValue + "; Path=/; HttpOnly");
+    m_pageBack = true;
+    m_pageAsked = 0;
+    routeLoginPage();
 
     FakePlatformServer::Reply landing;
     landing.contentType = "text/html;charset=UTF-8";
@@ -169,10 +206,53 @@ void TestLoginWindow::init()
 
 void TestLoginWindow::cleanup()
 {
+    LoginWindow::setPageTimeoutMsForTesting(0);
+    LoginWindow::setPageRetryMsForTesting(0);
     delete m_window.data();
     m_cookieSpy.reset();
     m_server.reset();
     portalUrl.clear();
+}
+
+// The login page, or while the portal is not back, what its fault gives instead.
+void TestLoginWindow::routeLoginPage()
+{
+    m_server->route("GET", QStringLiteral("/wcm/verifyids.jsp"), [this](const FakePlatformServer::Request &) {
+        ++m_pageAsked;
+        FakePlatformServer::Reply reply;
+        if (m_pageBack)
+            return m_loginPage;
+        switch (m_pageFault) {
+        case PageFault::Refused:
+            break;
+        case PageFault::Answers503:
+            // A gateway in front of a portal that is away.
+            reply.status = 503;
+            reply.contentType = "text/plain";
+            reply.body = "503 Service Unavailable";
+            break;
+        case PageFault::Answers500:
+            reply.status = 500;
+            reply.contentType = "text/html";
+            reply.body = "<html><head><title>Error report</title></head><body>HTTP Status 500</body></html>";
+            break;
+        case PageFault::NoPage:
+            reply.body = "{}";
+            break;
+        case PageFault::Hangs:
+            reply.stall = true;
+            break;
+        case PageFault::ViewRefused:
+        case PageFault::ViewHangs:
+            // The page is answered once, then the portal goes away before the browser asks.
+            if (m_pageAsked == 1)
+                return m_loginPage;
+            reply.drop = m_pageFault == PageFault::ViewRefused;
+            reply.stall = m_pageFault == PageFault::ViewHangs;
+            break;
+        }
+        return reply;
+    });
 }
 
 bool TestLoginWindow::reported(const QStringList &names) const
@@ -466,6 +546,129 @@ void TestLoginWindow::closeDuringQuery()
     QVERIFY(destroyed.wait(kComesWithinMs));
     QCOMPARE(success.count(), 0);
     QCOMPARE(fail.count(), 0);
+}
+
+void TestLoginWindow::pageComesBackByItself_data()
+{
+    QTest::addColumn<PageFault>("fault");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("refused") << PageFault::Refused << QStringLiteral("无法连接登录门户");
+    QTest::newRow("gateway 503") << PageFault::Answers503 << QStringLiteral("登录门户暂不可用(HTTP 503)");
+    QTest::newRow("error page 500") << PageFault::Answers500 << QStringLiteral("登录门户处理请求时出错(HTTP 500)");
+    QTest::newRow("no page") << PageFault::NoPage << QStringLiteral("登录门户的应答不是登录页面(HTTP 200)");
+    QTest::newRow("hangs") << PageFault::Hangs << QStringLiteral("登录门户无应答");
+    QTest::newRow("refused to the browser") << PageFault::ViewRefused << QStringLiteral("无法连接登录门户");
+    QTest::newRow("hangs in the browser") << PageFault::ViewHangs << QStringLiteral("登录门户无应答");
+}
+
+// While the portal gives no login page the window says so and why, in place of the browser's
+// own page; once the portal is back the page comes by itself and the log-on works.
+void TestLoginWindow::pageComesBackByItself()
+{
+    QFETCH(PageFault, fault);
+    QFETCH(QString, reason);
+
+    const bool hangs = fault == PageFault::Hangs || fault == PageFault::ViewHangs;
+    if (hangs)
+        LoginWindow::setPageTimeoutMsForTesting(1500);
+    LoginWindow::setPageRetryMsForTesting(300);
+    m_pageFault = fault;
+    m_pageBack = false;
+    const quint16 port = m_server->port();
+    if (fault == PageFault::Refused)
+        m_server->stop();
+
+    LogCapture capture;
+    m_window = new LoginWindow(QUrl(portalUrl + QStringLiteral("/wcm/verifyids.jsp?ticket=t-secret")));
+    QSignalSpy success(m_window.data(), &LoginWindow::loginSuccess);
+    m_window->resize(1200, 796);
+    m_window->show();
+    QWebEngineView *view = viewOf(m_window);
+
+    QTRY_VERIFY_WITH_TIMEOUT(shownPageStatus(m_window), kPageMs);
+    QTRY_COMPARE_WITH_TIMEOUT(shownPageStatus(m_window)->text(), QStringLiteral("无法打开登录页面:") + reason, kPageMs);
+    QVERIFY(!view->isVisible());
+    QVERIFY(retryButton(m_window) && retryButton(m_window)->isVisible());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("澄帆"));
+    // The log names the page without its query, and the failure.
+    QTRY_VERIFY(capture.contains(QStringLiteral("did not come: ") + reason));
+    for (const LogCapture::Line &line : capture.lines())
+        QVERIFY2(!line.text.contains(QLatin1String("t-secret")), qPrintable(line.text));
+    QVERIFY(capture.contains(QStringLiteral("the portal login page %1/wcm/verifyids.jsp did not come").arg(portalUrl)));
+    // Asked again while away, by itself.
+    if (fault != PageFault::Refused) {
+        const int asked = m_pageAsked;
+        QTRY_VERIFY_WITH_TIMEOUT(m_pageAsked > asked, kPageMs);
+        QVERIFY(shownPageStatus(m_window));
+    }
+
+    // Back, the portal has the usual time to answer.
+    LoginWindow::setPageTimeoutMsForTesting(0);
+    m_pageBack = true;
+    if (fault == PageFault::Refused)
+        QVERIFY(m_server->start(port));
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kPageMs);
+    QVERIFY(!shownPageStatus(m_window));
+    QCOMPARE(runScript(view, QStringLiteral("document.getElementById('submitLoginBtn').value")).toString(),
+             QStringLiteral("登录"));
+    QVERIFY(capture.contains(QStringLiteral("the portal login page %1/wcm/verifyids.jsp answers again").arg(portalUrl)));
+
+    land(QStringLiteral("/dist/"));
+    QVERIFY(success.wait(kPageMs));
+    QCOMPARE(success.first().at(0).toJsonObject().value("userId").toString(), QStringLiteral("u1"));
+    QCOMPARE(m_server->requestsTo(kUserQueryPath).count(), 1);
+}
+
+// 重试, clicked, asks for the page at once, and again while it does not come.
+void TestLoginWindow::retryButtonAsksAgain()
+{
+    LoginWindow::setPageRetryMsForTesting(3600000); // only the button asks again
+    m_pageFault = PageFault::Answers503;
+    m_pageBack = false;
+    m_window = new LoginWindow(QUrl(portalUrl + QStringLiteral("/wcm/verifyids.jsp")));
+    m_window->resize(1200, 796);
+    m_window->show();
+    QWebEngineView *view = viewOf(m_window);
+    QTRY_VERIFY_WITH_TIMEOUT(shownPageStatus(m_window) && retryButton(m_window)->isEnabled(), kPageMs);
+    QCOMPARE(m_pageAsked, 1);
+
+    QTest::mouseClick(retryButton(m_window), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pageAsked, 2, kPageMs);
+    QTRY_VERIFY_WITH_TIMEOUT(retryButton(m_window)->isEnabled(), kPageMs);
+    QVERIFY(shownPageStatus(m_window)->text().contains(QStringLiteral("HTTP 503")));
+    QVERIFY(!view->isVisible());
+
+    m_pageBack = true;
+    QTest::mouseClick(retryButton(m_window), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kPageMs);
+    QVERIFY(!shownPageStatus(m_window));
+}
+
+// A page that came is shown when only something it brings does not come in time.
+void TestLoginWindow::latePartsDoNotHideThePage()
+{
+    // The browser runs already: only the late picture takes the time.
+    QVERIFY(openWindow());
+    delete m_window.data();
+    LoginWindow::setPageTimeoutMsForTesting(5000);
+    m_loginPage.body.replace("</body>", "<img src=\"/late.png\"></body>");
+    FakePlatformServer::Reply late;
+    late.stall = true;
+    m_server->routeReply("GET", QStringLiteral("/late.png"), late);
+
+    LogCapture capture;
+    m_window = new LoginWindow(QUrl(portalUrl + QStringLiteral("/wcm/verifyids.jsp")));
+    m_window->resize(1200, 796);
+    m_window->show();
+    QWebEngineView *view = viewOf(m_window);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kPageMs);
+    QVERIFY(!shownPageStatus(m_window));
+    QCOMPARE(m_server->requestsTo(QStringLiteral("/late.png")).count(), 1);
+    QVERIFY(capture.contains(QStringLiteral("is shown before all it brings has come")));
+    QVERIFY(!capture.contains(QStringLiteral("did not come")));
+    QCOMPARE(runScript(view, QStringLiteral("document.getElementById('submitLoginBtn').value")).toString(),
+             QStringLiteral("登录"));
 }
 
 void TestLoginWindow::closeAfterLoginKeepsProgramRunning()

@@ -45,10 +45,9 @@ QString shownLoginNotice()
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (!qobject_cast<LoginWindow *>(widget) || !widget->isVisible())
             continue;
-        for (QLabel *label : widget->findChildren<QLabel *>()) {
-            if (label->isVisible() && !label->text().isEmpty())
-                return label->text();
-        }
+        auto *label = widget->findChild<QLabel *>(QStringLiteral("loginNotice"));
+        if (label && label->isVisible() && !label->text().isEmpty())
+            return label->text();
     }
     return QString();
 }
@@ -317,6 +316,7 @@ void TestSession::refusedPortalLoginIsExplained()
             page = widget->findChild<QWebEngineView *>();
     }
     QVERIFY(page);
+    QTRY_VERIFY(page->isVisible()); // the portal's page is on screen: the user can log in on it
     page->load(QUrl(m_server.baseUrl() + QStringLiteral("/dist/index.html")));
     QTRY_VERIFY_WITH_TIMEOUT(capture.contains("nobody is logged in"), kComesWithinMs);
     QTRY_COMPARE(loginWindowCount(), 1);
