@@ -1,6 +1,6 @@
 # render_svg_pictures(OUT_VAR SOURCE_DIR OUTPUT_DIR PREFIX NAME...): adds the build steps that
 # render SOURCE_DIR/PREFIX/NAME.svg to OUTPUT_DIR/PREFIX/NAME.png with svgtopng (built by
-# Clipdeck) and puts the PNG paths in OUT_VAR.
+# Clipdeck, with the build's own runtime folder) and puts the PNG paths in OUT_VAR.
 function(render_svg_pictures out_var source_dir output_dir prefix)
     set(outputs)
     foreach(name IN LISTS ARGN)
@@ -9,7 +9,7 @@ function(render_svg_pictures out_var source_dir output_dir prefix)
         get_filename_component(dir ${output} DIRECTORY)
         add_custom_command(OUTPUT ${output}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-            COMMAND svgtopng ${source} ${output}
+            COMMAND ${BUILD_PROGRAM_ENV} $<TARGET_FILE:svgtopng> ${source} ${output}
             DEPENDS svgtopng ${source}
             COMMENT "Rendering ${prefix}/${name}.png"
             VERBATIM)

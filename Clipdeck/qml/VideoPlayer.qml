@@ -50,6 +50,11 @@ ApplicationWindow {
     property var standardScale: 1
     // An out point of 0 (or none, or one before the in point) means: play to the end.
     property bool hasOutPoint: false
+    // Playback held at the out point on a position report while it played: the back end may
+    // still tell of the media's end it ran into meanwhile, after the player was sent elsewhere.
+    property bool mediaEndMayFollow: false
+    // Whether the player played before it last stopped.
+    property bool playedBeforeStop: false
 
     // The queued catalogue edits of edit mode (CatalogueEdits.qml).
     property alias shouldRemovedVoiceIdList: catalogueEditsId.shouldRemovedVoiceIdList
@@ -364,10 +369,13 @@ ApplicationWindow {
         }
         // New media is put on the in point by the range rule once it has loaded; the same media
         // again (a reload) goes back to the in point at once.
-        if (String(player.source) === url)
+        if (String(player.source) === url) {
             player.setPosition(startMsTime)
-        else
+        } else {
+            // Nothing more comes of the earlier media.
+            mediaEndMayFollow = false
             player.source = url
+        }
         player.play()
     }
 
@@ -385,8 +393,29 @@ ApplicationWindow {
         if (position < startMsTime) {
             player.setPosition(startMsTime)
         } else if (hasOutPoint && position >= holdMsTime()) {
+            if (player.playbackState === MediaPlayer.PlayingState)
+                mediaEndMayFollow = true
             holdAtOutPoint()
         }
+    }
+
+    // The media ran into its end. After playback held at the out point, this can be late news
+    // of the end it ran into then, coming after play at the out point replayed from the in point
+    // or a seek went back into the range: the back end has stopped the player for it, so it
+    // plays on (or stays paused) where it was sent. Otherwise playback holds at the out point.
+    function mediaEnded() {
+        var position = player.position
+        var late = mediaEndMayFollow && position < holdMsTime()
+        mediaEndMayFollow = false
+        if (!late) {
+            holdAtOutPoint()
+            return
+        }
+        if (playedBeforeStop)
+            player.play()
+        else
+            player.pause()
+        player.setPosition(position)
     }
 
     function holdAtOutPoint() {
@@ -595,13 +624,18 @@ ApplicationWindow {
                 loops: MediaPlayer.Once
 
                 onPositionChanged: appWindow.applyRange()
+                onPlaybackStateChanged: {
+                    if (playbackState !== MediaPlayer.StoppedState)
+                        appWindow.playedBeforeStop = playbackState === MediaPlayer.PlayingState
+                }
                 // Some back ends drop a seek made before the media has loaded.
                 onMediaStatusChanged: {
                     if (mediaStatus === MediaPlayer.LoadedMedia || mediaStatus === MediaPlayer.BufferedMedia)
                         appWindow.applyRange()
-                    // Playback ran into the media's end between two position reports.
+                    // Playback ran into the media's end between two position reports, or the news
+                    // of an end it held at comes late.
                     else if (mediaStatus === MediaPlayer.EndOfMedia && appWindow.hasOutPoint)
-                        appWindow.holdAtOutPoint()
+                        appWindow.mediaEnded()
                 }
                 onErrorOccurred: function(error, errorString) {
                     console.log("onErrorOccurred:" + errorString)

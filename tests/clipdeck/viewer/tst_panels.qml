@@ -880,8 +880,12 @@ TestCase {
         tryVerify(function() { return !list.moving && list.contentY > 300 }, comesWithin)
         var before = list.contentY
         toggleEditMode()
-        var shown = list.itemAt(list.width / 2, list.contentY + list.height / 2)
-        verify(shown)
+        // The rows scrolled to are made while the window draws: on a busy machine, a while later.
+        var shown = null
+        tryVerify(function() {
+            shown = list.itemAt(list.width / 2, list.contentY + list.height / 2)
+            return shown !== null
+        }, comesWithin, "no row in the middle of the list")
         var row = openVoiceEditor(shown.itemData.id)
         typeText("!")
         mouseClick(item("modifyBtnObjName", row))

@@ -68,6 +68,20 @@ TestCase {
         viewer.setResoureInfo(resource)
     }
 
+    // Waits until condition holds, as tryVerify does; a failure tells what describe() gives
+    // when the wait has ended: where the player stands then, not where it stood before.
+    function waitUntil(condition, describe) {
+        var until = Date.now() + comesWithin
+        while (!condition() && Date.now() < until)
+            wait(50)
+        verify(condition(), describe())
+    }
+
+    // Where the player stands, for a failure's message.
+    function stands() {
+        return player.position + " in state " + player.playbackState
+    }
+
     function waitPlayable() {
         tryVerify(function() {
             if (player.error !== MediaPlayer.NoError)
@@ -192,11 +206,11 @@ TestCase {
         verify(!slider.activeFocus)
         var position = player.position
         keyClick(Qt.Key_Right)
-        tryVerify(function() { return Math.abs(player.position - (position + 5000)) <= 40 }, comesWithin,
-                  "Right went to " + player.position + " from " + position)
+        waitUntil(function() { return Math.abs(player.position - (position + 5000)) <= 40 },
+                  function() { return "Right went to " + player.position + " from " + position })
         keyClick(Qt.Key_Left)
-        tryVerify(function() { return Math.abs(player.position - position) <= 40 }, comesWithin,
-                  "Left went to " + player.position + " from " + position)
+        waitUntil(function() { return Math.abs(player.position - position) <= 40 },
+                  function() { return "Left went to " + player.position + " from " + position })
 
         var tab = findChild(viewer.contentItem, "tabBtnVoiceObjName")
         mouseClick(tab)
@@ -212,8 +226,8 @@ TestCase {
         waitPlayable()
         pausedAt(10000)
         keyClick(Qt.Key_Right)
-        tryVerify(function() { return Math.abs(player.position - player.duration) <= 40 }, comesWithin,
-                  "Right went to " + player.position + " of " + player.duration)
+        waitUntil(function() { return Math.abs(player.position - player.duration) <= 40 },
+                  function() { return "Right went to " + player.position + " of " + player.duration })
         compare(player.error, MediaPlayer.NoError)
         compare(player.playbackState, MediaPlayer.PausedState)
     }
@@ -226,37 +240,100 @@ TestCase {
         waitPlayable()
         pausedAt(11000)
         keyClick(Qt.Key_Space)
-        tryVerify(function() { return player.playbackState !== MediaPlayer.PlayingState }, comesWithin,
-                  "still playing at " + player.position)
-        tryVerify(function() { return player.position >= 11800 }, comesWithin, "ended at " + player.position)
+        waitUntil(function() { return player.playbackState !== MediaPlayer.PlayingState },
+                  function() { return "still playing at " + player.position })
+        waitUntil(function() { return player.position >= 11800 }, function() { return "ended at " + stands() })
         verify(player.playbackState === MediaPlayer.PausedState, "state " + player.playbackState)
 
         // Play at the out point: from the in point.
         keyClick(Qt.Key_Space)
-        tryVerify(function() {
+        waitUntil(function() {
             return player.playbackState === MediaPlayer.PlayingState && player.position >= 5000
                     && player.position < 7000
-        }, comesWithin, "play at the end went to " + player.position + " in state " + player.playbackState)
+        }, function() { return "play at the end went to " + stands() })
 
         // Right near the end stops at the end, and so does a second Right.
         pausedAt(10000)
         keyClick(Qt.Key_Right)
-        tryVerify(function() { return player.position >= 11800 }, comesWithin, "Right went to " + player.position)
+        waitUntil(function() { return player.position >= 11800 }, function() { return "Right went to " + stands() })
         keyClick(Qt.Key_Right)
         // A marker: Left from the end lands 5 s before it, not on the in point.
         keyClick(Qt.Key_Left)
-        tryVerify(function() { return Math.abs(player.position - 7000) <= 250 }, comesWithin,
-                  "Left from the end went to " + player.position)
+        waitUntil(function() { return Math.abs(player.position - 7000) <= 250 },
+                  function() { return "Left from the end went to " + stands() })
         compare(player.playbackState, MediaPlayer.PausedState)
 
         // Space at the end after Right: from the in point.
         keyClick(Qt.Key_Right)
-        tryVerify(function() { return player.position >= 11800 }, comesWithin, "Right went to " + player.position)
+        waitUntil(function() { return player.position >= 11800 }, function() { return "Right went to " + stands() })
         keyClick(Qt.Key_Space)
-        tryVerify(function() {
+        waitUntil(function() {
             return player.playbackState === MediaPlayer.PlayingState && player.position >= 5000
                     && player.position < 7000
-        }, comesWithin, "Space at the end went to " + player.position + " in state " + player.playbackState)
+        }, function() { return "Space at the end went to " + stands() })
         compare(player.error, MediaPlayer.NoError)
+    }
+
+    // The back end tells of the end the media ran into only after playback held at the out
+    // point at the media's end, when a key has already sent the player elsewhere: the GUI thread
+    // is held up shortly before the end, so that the end is reached and its news waits while the
+    // next position report holds playback at the out point; the key comes the moment it holds.
+    property bool heldUp: false
+    property var keyAtTheHold: null
+    Connections {
+        id: lateEnd
+        target: null
+        ignoreUnknownSignals: true
+        function onPositionChanged() {
+            if (!heldUp && player.playbackState === MediaPlayer.PlayingState && player.position > 11500) {
+                heldUp = true
+                var until = Date.now() + 1500
+                while (Date.now() < until) {}
+            } else if (heldUp && keyAtTheHold !== null && player.playbackState === MediaPlayer.PausedState
+                       && player.position === 11960) {
+                var key = keyAtTheHold
+                keyAtTheHold = null
+                keyClick(key)
+            }
+        }
+    }
+
+    function test_9b_keyAtTheHoldBeforeTheMediaEndIsTold_data() {
+        return [
+            // Play at the out point replays from the in point.
+            {tag: "play", key: Qt.Key_Space, from: 5000},
+            // Back 5 s from the out point, paused, and play from there.
+            {tag: "back 5 s", key: Qt.Key_Left, from: 6960},
+        ]
+    }
+
+    function test_9b_keyAtTheHoldBeforeTheMediaEndIsTold(data) {
+        show("125", "300")
+        waitPlayable()
+        pausedAt(11500)
+        heldUp = false
+        keyAtTheHold = data.key
+        lateEnd.target = player
+        keyClick(Qt.Key_Space)
+        tryVerify(function() { return keyAtTheHold === null }, comesWithin, "never held at the out point")
+        lateEnd.target = null
+        if (data.key === Qt.Key_Left) {
+            waitUntil(function() {
+                return player.playbackState === MediaPlayer.PausedState && Math.abs(player.position - data.from) <= 40
+            }, function() { return "back 5 s went to " + stands() })
+            playingReports = []
+            reports.target = player
+            keyClick(Qt.Key_Space)
+        } else {
+            playingReports = []
+            reports.target = player
+        }
+        // It plays on for a second from where it was sent.
+        waitUntil(function() {
+            return player.playbackState === MediaPlayer.PlayingState && player.position >= data.from + 1000
+        }, function() { return "no play from " + data.from + ": " + stands() })
+        reports.target = null
+        var before = playingReports.filter(function(position) { return position < data.from - 40 })
+        compare(before, [], "played from before " + data.from)
     }
 }

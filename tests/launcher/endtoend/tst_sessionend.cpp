@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 // The end of a desktop session while Launcher downloads: the session's X server stops and
 // Launcher is sent SIGTERM at the same moment. The staged Launcher runs on an X server of its own
@@ -55,13 +56,19 @@ public:
             kTimeoutMs);
         if (named && output.contains('\n'))
             m_display = QStringLiteral(":") + QString::fromLatin1(output.trimmed());
+        m_socket = socketInode();
         return !m_display.isEmpty();
     }
 
-    // Gone at once, as at the end of a session.
+    // Gone, as at the end of a session, where the display manager ends its server with SIGTERM:
+    // the server closes its connections at once and removes its sockets and lock file from the
+    // temporary folder, which it cannot do when it is killed.
     void stop()
     {
         if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (m_process.waitForFinished(kComesWithinMs))
             return;
         m_process.kill();
         m_process.waitForFinished(kComesWithinMs);
@@ -69,9 +76,21 @@ public:
 
     QString display() const { return m_display; }
 
+    // Whether the socket the server listened on is still in the temporary folder. Another server
+    // that takes the display number afterwards makes a socket of its own.
+    bool leftItsSocket() const { return m_socket != 0 && socketInode() == m_socket; }
+
 private:
+    ino_t socketInode() const
+    {
+        struct stat status;
+        const QByteArray path = "/tmp/.X11-unix/X" + m_display.mid(1).toLatin1();
+        return !m_display.isEmpty() && ::stat(path.constData(), &status) == 0 ? status.st_ino : 0;
+    }
+
     QProcess m_process;
     QString m_display;
+    ino_t m_socket = 0;
 };
 
 // One Launcher process, killed at the end of the case when it is still there.
@@ -245,6 +264,8 @@ void TestSessionEnd::endsWhenTheDisplayGoesWithTheSignal()
     QVERIFY2(process.waitForFinished(kEndMs), "Launcher is still ending: " + launcher.outputTail());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit, "Launcher crashed: " + launcher.outputTail());
     QVERIFY2(process.exitCode() == 0 || process.exitCode() == 1, launcher.outputTail().constData());
+    QVERIFY2(!display.leftItsSocket(),
+             qPrintable(QStringLiteral("the X server of %1 left its socket").arg(display.display())));
 
     QCOMPARE(downloadRows(tree), kFileCount);
     QCOMPARE(downloadRows(tree, 4), 0); // none failed
