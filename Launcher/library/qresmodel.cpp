@@ -80,6 +80,11 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
                     return missing;
                 },
                 [this](const QStringList &ids) {
+                    // What the library page shows of the selection: its list and its space.
+                    if (ids.contains(QLatin1String("listing")))
+                        askForListingAgain();
+                    if (ids.contains(QLatin1String("space")) && m_treeModel && m_loggedIn)
+                        m_treeModel->askMissingFolderSpace();
                     // The space list's outage asks again for all that is missing, the rights of
                     // the selection among it; the others for what they name alone.
                     if (ids.contains(QLatin1String("spaces"))) {
@@ -140,6 +145,13 @@ QresModel::QresModel(BaseSlotsClass *baseSlots, QTreeModel *treeModel, AssetTree
 
     if (m_baseSlots)
         connect(m_baseSlots, &BaseSlotsClass::loginFinish, this, &QresModel::init);
+    // The storage line of the folder shown, likewise.
+    if (m_treeModel) {
+        connect(m_treeModel, &QTreeModel::folderSpaceMissing, this, [this] {
+            if (m_loggedIn)
+                m_outage.note(QStringLiteral("space"));
+        });
+    }
     // The first folder levels of the trees, asked for at the login, likewise.
     for (FolderTreeModel *tree : folderTrees()) {
         connect(tree, &FolderTreeModel::rootsMissing, this, [this] {
@@ -241,6 +253,10 @@ bool QresModel::stillMissing(const QString &outageId) const
         return !m_answered.contains(LOAD_ENVIRONMENT);
     if (outageId == QLatin1String("privileges"))
         return mChainMissing;
+    if (outageId == QLatin1String("listing"))
+        return resInfoResultList && WebNet::newestListingAwaitsPlatform(resInfoResultList);
+    if (outageId == QLatin1String("space"))
+        return m_treeModel && m_treeModel->folderSpaceAwaitsPlatform();
     if (outageId == QLatin1String("roots")) {
         const QList<FolderTreeModel *> trees = folderTrees();
         return std::any_of(trees.cbegin(), trees.cend(),

@@ -95,6 +95,9 @@ signals:
     void folderSpaceSig(double used, double total);
     // A listing of the library page got no page: the page's list shows why instead of items.
     void listingFailed(bool isPicSearch, bool isAssetLib, QString reason);
+    // The listing that got no page for want of the platform is asked for again, now that it
+    // answers: the page's list shows the wait instead of why.
+    void listingAskedAgain(bool isAssetLib);
 
 public slots:
     void init();
@@ -287,13 +290,15 @@ signals:
 
 private:
     void askForSpaces();
+    // Asks again for the newest listing when it got no page for want of the platform.
+    void askForListingAgain();
     // The production library's and the asset library's folder trees, where there are.
     QList<FolderTreeModel *> folderTrees() const;
     // Asks for one of the login's answers that has not come, unless it was asked for within its
     // time-out.
     void askUnlessAnswered(HttpAction kind, void (WebNet::*ask)());
     void answerMissing(HttpAction action, QString context, QString reason, bool answered);
-    // Whether what an outage id names ("spaces", "environment") is still missing.
+    // Whether what an outage id names ("spaces", "environment", "listing") is still missing.
     bool stillMissing(const QString &outageId) const;
 
     bool m_loggedIn = false;

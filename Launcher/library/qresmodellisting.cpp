@@ -253,6 +253,22 @@ void QresModel::LoadResFailed(bool isPicSearch, bool isAssetLib, QString reason)
     // The list now holds nothing still being processed: the re-listing ends at its next tick.
     mNeedRefreshCurrentResLib = false;
     emit listingFailed(isPicSearch, isAssetLib, reason);
+    // Unless the platform refused it, the page is asked for again once the platform answers,
+    // while no other listing has been asked for.
+    if (m_loggedIn && resInfoResultList && WebNet::newestListingAwaitsPlatform(resInfoResultList)) {
+        qWarning() << "the listing did not come; it is asked for again once the platform answers";
+        m_outage.note(QStringLiteral("listing"));
+    }
+}
+
+void QresModel::askForListingAgain()
+{
+    bool isAssetLib = false;
+    if (!m_loggedIn || !resInfoResultList || !WebNet::newestListingAwaitsPlatform(resInfoResultList, &isAssetLib))
+        return;
+    qDebug() << "the listing that did not come is asked for again";
+    if (WebNet::askNewestListingAgain(resInfoResultList))
+        emit listingAskedAgain(isAssetLib);
 }
 
 void QresModel::loopRefreshCurrentResLibTask()

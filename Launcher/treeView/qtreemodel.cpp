@@ -3,6 +3,7 @@
 #include "baseslotsclass.h"
 #include "global.h"
 #include "loginuser.h"
+#include "platformreason.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -16,8 +17,14 @@ QTreeModel::QTreeModel(BaseSlotsClass *baseSlots, QObject *parent)
     connect(&m_folderSpaceNet, &WebNet::GetFolderSpaceFinished, this, &QTreeModel::GetFolderSpaceFinished);
     connect(&m_folderSpaceNet, &WebNet::answerMissing, this,
             [this](HttpAction action, const QString &folderId, const QString &reason) {
-                if (action == GET_FOLDER_SPACE && folderId == m_spaceFolderId)
-                    emit folderSpaceFailed(reason);
+                if (action != GET_FOLDER_SPACE || folderId != m_spaceFolderId)
+                    return;
+                emit folderSpaceFailed(reason);
+                // Asked for again once the platform answers, unless it refused the request.
+                if (!platformreason::refusal(m_folderSpaceNet.replyStatus()) && !m_loginUserId.isEmpty()) {
+                    m_spaceAwaitsPlatform = true;
+                    emit folderSpaceMissing();
+                }
             });
     connect(&m_folderLoadNet, &WebNet::answerMissing, this,
             [this](HttpAction action, const QString &parentId, const QString &reason) {
@@ -231,9 +238,19 @@ void QTreeModel::showFolderSpace(QString folderId, int domainType, bool again)
     askFolderSpace(folderId, domainType, true);
 }
 
+void QTreeModel::askMissingFolderSpace()
+{
+    if (!m_spaceAwaitsPlatform || m_loginUserId.isEmpty())
+        return;
+    qDebug() << "the space of the folder shown is asked for again:" << m_spaceFolderId;
+    askFolderSpace(m_spaceFolderId, m_spaceDomainType, true);
+}
+
 void QTreeModel::askFolderSpace(const QString &folderId, int domainType, bool clearOthers)
 {
     m_spaceFolderId = folderId;
+    m_spaceDomainType = domainType;
+    m_spaceAwaitsPlatform = false;
     const bool hasNoSpace = domainType == 2 || domainType == 13 || domainType == 14 || domainType == 15
                             || domainType == 17 || folderId == kGroupDomain || folderId == kGlobalDomain;
     if (hasNoSpace)
@@ -297,5 +314,6 @@ void QTreeModel::submitCensorRetSig(bool success)
 void QTreeModel::logout()
 {
     qDebug() << "c++ QTreeModel logout be invoke";
+    m_spaceAwaitsPlatform = false;
     resetSubtrees({kPublicDomain, kGroupDomain, loginUserId()});
 }

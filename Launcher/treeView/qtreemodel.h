@@ -26,11 +26,19 @@ public:
     // it was the folder asked for last; again asks all the same (its content changed). The
     // folder's node gives the domain type when the tree holds it, else domainType does.
     Q_INVOKABLE void showFolderSpace(QString folderId, int domainType, bool again = false);
+    // The space of the folder shown got no answer for want of the platform (not a refusal):
+    // askMissingFolderSpace asks for it again, once the platform answers.
+    bool folderSpaceAwaitsPlatform() const { return m_spaceAwaitsPlatform; }
+    void askMissingFolderSpace();
     Q_INVOKABLE void submitCensor(QString ruleCode, QString columnCode, QString columnName, QString resourceId);
     Q_INVOKABLE void logout() override;
     // Asks again for the top levels of 公共空间 and 项目空间 that have not come since the login.
     void loadMissingRoots() override;
     bool rootsLoaded() const override;
+
+signals:
+    // The storage line's folder space did not come for want of the platform.
+    void folderSpaceMissing();
 
 public slots:
     // Builds the domain roots and loads the first folder levels for the logged-in user.
@@ -52,6 +60,8 @@ private:
     WebNet m_folderLoadNet;  // folder loads of this tree only
     WebNet m_folderSpaceNet; // folder space of this tree only
     QString m_spaceFolderId;
+    int m_spaceDomainType = -1;
+    bool m_spaceAwaitsPlatform = false;
     QString m_loginUserId;
     QSet<QString> m_rootsLoaded; // the roots whose top level came since the login
 };

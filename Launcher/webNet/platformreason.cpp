@@ -37,6 +37,11 @@ QString ofReply(const QNetworkReply *reply)
     return reply ? ofStatus(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) : noAnswer();
 }
 
+bool refusal(int httpStatus)
+{
+    return httpStatus >= 400 && httpStatus < 500;
+}
+
 QString failed(const QString &what, const QString &reason)
 {
     return reason.isEmpty() ? what + QStringLiteral("失败") : what + QStringLiteral("失败:") + reason;

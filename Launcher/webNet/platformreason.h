@@ -21,6 +21,10 @@ QString unavailable(int httpStatus);
 QString ofStatusOrGateway(int httpStatus);
 // The same for a finished reply; noAnswer when there is none (a time-out).
 QString ofReply(const QNetworkReply *reply);
+// Whether an answer with this HTTP status refuses the request itself (4xx): the platform's
+// considered answer, which asking again unchanged does not change. No answer, a gateway's or the
+// platform's own error and an answer that cannot be read may pass once the platform answers.
+bool refusal(int httpStatus);
 // "<what>失败:<reason>", or "<what>失败" without a reason.
 QString failed(const QString &what, const QString &reason);
 

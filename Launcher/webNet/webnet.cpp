@@ -178,6 +178,10 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
         return;
     }
 
+    // What the receivers of the reply's signals may ask about it.
+    const int replyStatus = status == HttpTimedOut || !reply ? 0 : WebNet::httpStatus(reply);
+    web->setReplyStatus(replyStatus);
+
     // Read what the failure handling needs before the dispatch releases the context.
     const QString ctxText = ctx ? contextText(*ctx) : QString();
     const bool ctxFlag = ctx ? contextFlag(*ctx) : false;
@@ -237,7 +241,8 @@ void completeRequest(HttpAction action, int status, QNetworkReply *reply, void *
             case Failure::Listing:
                 // A reply the dispatch could not use has been reported by it.
                 if (status != HttpReplyFinished)
-                    web->listingFailed(action, ctxCopy, transferFailureReason(status, reply));
+                    web->listingFailed(action, ctxCopy, transferFailureReason(status, reply),
+                                       platformreason::refusal(replyStatus));
                 break;
             case Failure::Unanswered:
                 // Likewise: a reply the dispatch could not use has been reported by it.

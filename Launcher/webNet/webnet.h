@@ -66,6 +66,11 @@ public:
     // request gave nothing usable, in the user's words; for a caller that could not use it.
     int lastSyncStatus() const { return m_lastSyncStatus; }
     QString lastSyncFailure() const;
+    // The HTTP status of the asynchronous reply being handled (0: none came: no answer, a
+    // time-out, no connection). A receiver of a failure signal reads it during the emission.
+    int replyStatus() const { return m_replyStatus; }
+    // Set by the completion of each asynchronous request before its reply is handled.
+    void setReplyStatus(int httpStatus) { m_replyStatus = httpStatus; }
 
     // Tests shorten every request's time-out to at most this many milliseconds (0: off).
     static void setTimeoutCapForTesting(int ms);
@@ -77,7 +82,16 @@ public:
     // list has arrived is asked for again by spacesArrived, unless a later listing into the same
     // result list was asked for meanwhile; forgetSpaces starts over for the next login.
     static void spacesArrived();
+    // Starts over for the next login: the held listing and the listing that waits for the
+    // platform are dropped.
     static void forgetSpaces();
+    // The newest listing into list got no page because the platform did not answer, or answered
+    // with its own error or with what cannot be read (not a refusal of the request), and no
+    // listing into list has been asked for since. isAssetLib: the library whose page it is.
+    static bool newestListingAwaitsPlatform(const SResInfoAry *list, bool *isAssetLib = nullptr);
+    // Asks for that listing again as it was asked for (the same folder, search, page and order);
+    // false when none waits or nothing could be sent.
+    static bool askNewestListingAgain(const SResInfoAry *list);
     // Why a request got no reply to read, in the user's words: no answer (timedOut or no
     // reply), the platform's HTTP error status, or a broken connection.
     static QString failureReason(bool timedOut, QNetworkReply *reply);
@@ -205,6 +219,7 @@ private:
     QNetworkAccessManager *m_manager = nullptr; // made on first use, after the application exists
     QHash<QNetworkReply *, QEventLoop *> m_replyWaits; // replies waited for through innerHttpFinished
     int m_lastSyncStatus = 0;
+    int m_replyStatus = 0;
 
     // Resource listings and searches (webnetlisting.cpp), folder trees, folder space and the
     // folder enumeration for download (webnetfolders.cpp), picture and face searches
@@ -217,8 +232,8 @@ public:
                      SResInfoAry *resultList, QString keyword, QString resTypeName, QString orderBy, int page,
                      int pageSize);
     // Reports a listing (context of LoadResInfo's request) that got no usable page, unless a
-    // later listing has replaced it.
-    void listingFailed(HttpAction action, const QVariant &ctx, const QString &reason);
+    // later listing has replaced it; refused: the platform refused the request itself (4xx).
+    void listingFailed(HttpAction action, const QVariant &ctx, const QString &reason, bool refused = false);
     // Search bodies.
     void CreateResInfoRequest(QString picBase64, bool useKeywordsSearch, QString searchResourceIds, QString idList,
                               QString folderId, int domainType, QString keyword, QString resTypeName, QString userId,
@@ -264,6 +279,8 @@ private:
     // Whether a reply of this listing is still wanted: no later listing into its list, and for a
     // link listing no other folder opened since.
     static bool listingWanted(HttpAction action, const SResData &data);
+    // The listing got no page for want of the platform: it may be asked for again.
+    static void listingAwaitsPlatform(const SResData &data, bool isAssetLib);
 
     // Application, environment and account requests, and the heart-beat (webnetaccount.cpp).
 public:

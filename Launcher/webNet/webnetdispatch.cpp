@@ -543,7 +543,7 @@ bool WebNet::listingWanted(HttpAction action, const SResData &data)
     return action != VUN_RES_LINK_LOAD_API || latestListFolderId == data.folderId;
 }
 
-void WebNet::listingFailed(HttpAction action, const QVariant &ctx, const QString &reason)
+void WebNet::listingFailed(HttpAction action, const QVariant &ctx, const QString &reason, bool refused)
 {
     if (ctx.userType() != qMetaTypeId<SResData>())
         return;
@@ -551,10 +551,13 @@ void WebNet::listingFailed(HttpAction action, const QVariant &ctx, const QString
     if (!data.list || !listingWanted(action, data))
         return;
     qWarning() << "listing failed, folder:" << data.folderId << "reason:" << reason;
+    const bool isAssetLib = action != VUN_RES_LINK_LOAD_API && data.isAssetLib;
+    if (!refused)
+        listingAwaitsPlatform(data, isAssetLib);
     if (action == VUN_RES_LINK_LOAD_API)
         emit LoadResFailed(false, false, reason);
     else
-        emit LoadResFailed(data.isPicSearch, data.isAssetLib, reason);
+        emit LoadResFailed(data.isPicSearch, isAssetLib, reason);
 }
 
 void WebNet::handleResourceListing(HttpAction action, const QString &replyText, const QJsonDocument &document,

@@ -67,6 +67,22 @@ HeldListing &heldListing()
     return held;
 }
 
+// The newest listing into each result list as it was asked for, so that one that got no page
+// for want of the platform can be asked for again as it was.
+struct AskedListing
+{
+    quint64 serial = 0;
+    bool awaitsPlatform = false;
+    bool isAssetLib = false;
+    std::function<bool()> send;
+};
+
+QHash<const SResInfoAry *, AskedListing> &askedListings()
+{
+    static QHash<const SResInfoAry *, AskedListing> asked;
+    return asked;
+}
+
 } // namespace
 
 void WebNet::spacesArrived()
@@ -81,6 +97,35 @@ void WebNet::forgetSpaces()
 {
     s_spacesKnown = false;
     heldListing() = HeldListing();
+    askedListings().clear();
+}
+
+void WebNet::listingAwaitsPlatform(const SResData &data, bool isAssetLib)
+{
+    const auto it = askedListings().find(data.list);
+    if (it == askedListings().end() || it->serial != data.listingSerial)
+        return;
+    it->awaitsPlatform = true;
+    it->isAssetLib = isAssetLib;
+}
+
+bool WebNet::newestListingAwaitsPlatform(const SResInfoAry *list, bool *isAssetLib)
+{
+    const auto it = askedListings().constFind(list);
+    if (it == askedListings().constEnd() || !it->awaitsPlatform || it->serial != newestListing().value(list))
+        return false;
+    if (isAssetLib)
+        *isAssetLib = it->isAssetLib;
+    return true;
+}
+
+bool WebNet::askNewestListingAgain(const SResInfoAry *list)
+{
+    if (!newestListingAwaitsPlatform(list))
+        return false;
+    // Asking again numbers a new listing, which takes this one's place.
+    const std::function<bool()> send = askedListings().value(list).send;
+    return send && send();
 }
 
 quint64 WebNet::noteNewListing(const SResInfoAry *list)
@@ -106,6 +151,29 @@ bool WebNet::LoadResInfo(QString picBase64, bool useKeywordsSearch, QString sear
     // Numbered when asked for, not when sent: the share lookups below wait in a nested loop,
     // during which the user may already have asked for another page.
     const quint64 serial = noteNewListing(resultList);
+    {
+        // As asked for: the favourites link below changes the record.
+        const QPointer<WebNet> self(this);
+        const QString folderId = folder->id;
+        const QString folderName = folder->name;
+        const QString linkFolderId = folder->linkFolderId;
+        const int domainType = folder->domainType;
+        const bool isAssetLib = folder->isAssetLib;
+        askedListings()[resultList] = {serial, false, isAssetLib, [=]() -> bool {
+                                           if (!self)
+                                               return false;
+                                           SResFolderList again;
+                                           again.id = folderId;
+                                           again.name = folderName;
+                                           again.linkFolderId = linkFolderId;
+                                           again.domainType = domainType;
+                                           again.isAssetLib = isAssetLib;
+                                           clearResInfoList(*resultList);
+                                           return self->LoadResInfo(picBase64, useKeywordsSearch,
+                                                                    searchResourceIds, &again, resultList, keyword,
+                                                                    resTypeName, orderBy, page, pageSize);
+                                       }};
+    }
     if (!s_spacesKnown && folder->domainType == 3
         && (folder->id.isEmpty() || folder->id == QLatin1String("_GLOBAL_DOMAIN_"))) {
         const QPointer<WebNet> self(this);

@@ -155,6 +155,15 @@ Item {
             footer.updatePageInfo(1, 0, 0)
     }
 
+    // The listing whose failure the list shows is asked for again by itself (the platform
+    // answers again): the reason gives way to the wait until its page or its failure comes.
+    function listingAskedAgain() {
+        if (dragRunning || listingError === "")
+            return
+        listingError = ""
+        awaitingListing = true
+    }
+
     function showPage(isPicSearch, page) {
         var items = page && page.resourceList ? page.resourceList : []
         // The same listing again (the timed re-listing among others) keeps the checks of the
@@ -351,6 +360,10 @@ Item {
         function onListingFailed(isPicSearch, isAssetLib, reason) {
             if (isAssetLib === fileList.isAssetLib)
                 fileList.listingFailed(isPicSearch, reason)
+        }
+        function onListingAskedAgain(isAssetLib) {
+            if (isAssetLib === fileList.isAssetLib)
+                fileList.listingAskedAgain()
         }
     }
 

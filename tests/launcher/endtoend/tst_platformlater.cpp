@@ -9,6 +9,7 @@
 #include "waits.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -59,6 +60,7 @@ private slots:
     void uploadsGoOnOnceThePlatformComes();
     void assetLibraryComesWithThePlatform();
     void rightsOfTheSelectedFolderComeWithThePlatform();
+    void searchOfTheSelectedFolderComesWithThePlatform();
 
 private:
     // Starts Launcher's objects on the install tree and waits for the remembered user's login.
@@ -282,6 +284,83 @@ void TestPlatformLater::rightsOfTheSelectedFolderComeWithThePlatform()
     QTRY_VERIFY_WITH_TIMEOUT(newFolder->isVisible() && upload->isVisible(), kTimeoutMs);
     QVERIFY(downloadAllowed.evaluate().toBool());
     QVERIFY(seen.contains(QStringLiteral("GET /authorizeservice/api/userPrivilegeList")));
+}
+
+// Launcher starts while nothing answers; the user chooses 公共空间 and searches it for a word.
+// The list and the storage line say why they stay empty. Then the platform comes: the search's
+// page and the space's figures come without another click, and a clip found downloads whole.
+void TestPlatformLater::searchOfTheSelectedFolderComesWithThePlatform()
+{
+    m_launcher.stop();
+    m_platform.reset();
+    QVERIFY(startLauncher());
+    QQuickWindow *window = m_launcher.window();
+    QTRY_VERIFY(window->isVisible());
+    click(itemNamed(window->contentItem(), QStringLiteral("tabButtonProductLib")));
+    QQuickItem *page = itemNamed(window->contentItem(), QStringLiteral("resourceLibPanObjName"));
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible() && page->mapToScene(QPointF(0, 0)).x() >= 0);
+    QQuickItem *fileList = itemNamed(page, QStringLiteral("resoureLibFileListObjectName"));
+    QQuickItem *failed = itemNamed(page, QStringLiteral("listingFailedText"));
+    QQuickItem *storage = itemNamed(page, QStringLiteral("treeStorageText"));
+    QVERIFY(fileList && failed && storage);
+    const auto storageText = [storage] { return storage->property("text").toString(); };
+    QQuickItem *publicSpace = nullptr;
+    QTRY_VERIFY(publicSpace = shownItem(itemNamed(page, QStringLiteral("folderTreeView")), [](QQuickItem *item) {
+                    return item->property("text").toString() == QStringLiteral("公共空间");
+                }));
+    click(publicSpace);
+    QTRY_VERIFY_WITH_TIMEOUT(failed->isVisible(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(storageText().startsWith(QStringLiteral("空间使用情况获取失败：")), kTimeoutMs);
+    QQuickItem *field = itemNamed(page, QStringLiteral("keyWordsInput"));
+    QVERIFY(field);
+    click(field);
+    const QString word = QStringLiteral("晨景");
+    for (const QChar c : word)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTRY_COMPARE(field->property("text").toString(), word);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(NetworkHelper::liveCount(), 0, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(failed->isVisible(), kTimeoutMs);
+
+    m_platform = std::make_unique<SamplePlatform>(m_data.path());
+    QString error;
+    QVERIFY2(m_platform->start(&error, m_port->port()), qPrintable(error));
+    const QString clip = QStringLiteral("城市晨景");
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(card = shownItem(fileList, [&clip](QQuickItem *item) {
+                                 return item->objectName() == QLatin1String("thumbCard")
+                                        && shownItem(item, [&clip](QQuickItem *text) {
+                                               return text->property("text").toString() == clip;
+                                           });
+                             }),
+                             kTimeoutMs);
+    QVERIFY(!failed->isVisible());
+    QTRY_VERIFY2_WITH_TIMEOUT(storageText().startsWith(QStringLiteral("空间使用占比")), qPrintable(storageText()),
+                              kTimeoutMs);
+
+    // 下载 on the clip's card: its file comes whole.
+    QString served;
+    QDirIterator media(m_data.filePath(QStringLiteral("media/res-clip-city")), {QStringLiteral("*.mov")}, QDir::Files);
+    if (media.hasNext())
+        served = media.next();
+    QVERIFY(!served.isEmpty());
+    QQmlExpression downloadAllowed(qmlContext(window), window,
+                                   QStringLiteral("QresModel.canDownloadFile(G.currentDomainType)"));
+    QTRY_VERIFY_WITH_TIMEOUT(downloadAllowed.evaluate().toBool(), kTimeoutMs);
+    click(shownItem(card, [](QQuickItem *item) { return item->objectName() == QLatin1String("downloadMark"); }));
+    const QString target = m_launcher.tree().homeDir() + QStringLiteral("/Desktop/DownloadPath/") + clip
+                           + QLatin1Char('_') + QFileInfo(served).fileName();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QVariantMap &row : m_launcher.tree().rows(QStringLiteral("TSK_DOWNLOAD"))) {
+                if (row.value(QStringLiteral("RESOURCEID")).toString() == QLatin1String("res-clip-city"))
+                    return row.value(QStringLiteral("STATUS")).toInt() == 5;
+            }
+            return false;
+        }(),
+        kTimeoutMs);
+    QVERIFY(fileContent(target) == fileContent(served));
 }
 
 QTEST_MAIN(TestPlatformLater)

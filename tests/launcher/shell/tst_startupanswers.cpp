@@ -44,9 +44,35 @@ const QString kGroupsPath = QStringLiteral("/resourcemanagerservice/api/operatio
 const QString kTargetsPath = QStringLiteral("/vun/api/app/loadLocalDownloadTargetList");
 const QString kPrivilegesPath = QStringLiteral("/authorizeservice/api/userPrivilegeList");
 const QString kFoldersPath = QStringLiteral("/resourcemanagerservice/api/resource/container/get");
+const QString kSearchPath = QStringLiteral("/resourcemanagerservice/api/search");
+const QString kPublicSpacePath = QStringLiteral("/storagemanagerservice/api/storage/space/public/_PUBLIC_DOMAIN_/tenant-7");
+const QString kHeartBeatPath = QStringLiteral("/api/survivalNotice");
+const QString kFilesPath = QStringLiteral("/downloadservice/api/downloadApplication/loadDownloadFilesByResIds");
+const QString kFileSizePath = QStringLiteral("/downloadservice/api/downloadApplication/getFileSizeByFullPathName");
+const QString kFileDataPath = QStringLiteral("/downloadservice/api/downloadApplication/downloadFileByFullPathName");
+// What a search for this word in 公共空间 finds.
+const QString kKeyword = QStringLiteral("晨景");
 
-// How the platform fails while it fails.
-enum class Way { Away, Hangs, Gateway, ErrorPage, Garbage };
+// How the platform fails while it fails; a refusal is its considered answer to the request.
+enum class Way { Away, Hangs, Gateway, ErrorPage, Garbage, Refusal };
+
+// The clip a listing shows: in 公共空间, found there by kKeyword, or in the user's own folder.
+struct Clip
+{
+    const char *id;
+    const char *name;
+};
+const Clip kPublicClip{"clip-pub", "宣传短片"};
+const Clip kFoundClip{"clip-found", "城市晨景"};
+const Clip kOwnClip{"clip-mine", "我的短片"};
+
+QByteArray clipData()
+{
+    QByteArray data;
+    for (int i = 0; i < 40000; ++i)
+        data.append(char('a' + i % 26));
+    return data;
+}
 
 // The default environment values and the login's environment values share their address.
 bool asksDefaultEnvironment(const FakePlatformServer::Request &request)
@@ -60,6 +86,18 @@ QStringList texts(const QVariant &value)
     if (value.userType() == qMetaTypeId<QJSValue>())
         return value.value<QJSValue>().toVariant().toStringList();
     return value.toStringList();
+}
+
+// The folder a search lists or searches in.
+QString listedFolder(const FakePlatformServer::Request &request)
+{
+    for (const QJsonValue &value : QJsonDocument::fromJson(request.body).object().value("conditions").toArray()) {
+        const QJsonObject condition = value.toObject();
+        const QString field = condition.value("id").toString();
+        if (field == QLatin1String("FOLDERID") || field == QLatin1String("FULLPATH"))
+            return condition.value("value").toString();
+    }
+    return QString();
 }
 
 QByteArray fileContent(const QString &path)
@@ -93,6 +131,9 @@ private slots:
     void selectedFolderRightsComeWithThePlatform();
     void treeSaysWhyItsSpacesAreMissing_data();
     void treeSaysWhyItsSpacesAreMissing();
+    void shownListingComesWithThePlatform_data();
+    void shownListingComesWithThePlatform();
+    void refusedListingIsNotAskedAgain();
 
 private:
     // The platform's answer to every request of the start-up and the login; those the failing
@@ -108,6 +149,12 @@ private:
     bool importDialogOpen() const { return documentValue(QStringLiteral("G.importFileDialog.opened")).toBool(); }
     QString lastToast() const;
     int uploadRows() const;
+    // The status of the user's download of a resource; -1 while there is none.
+    int downloadStatus(const QString &resourceId) const;
+    // The searches the platform received since the requests were cleared that list or search
+    // folderId, with the keyword or without.
+    int searchesOf(const QString &folderId, bool withKeyword) const;
+    void typeText(const QString &text);
     QVariant documentValue(const QString &expression) const;
     void click(QQuickItem *item);
     // The production library's page, shown by a click on its tab.
@@ -132,6 +179,7 @@ private:
     // security level.
     QString m_securityMode = QStringLiteral("1");
     bool m_userWithoutLevel = false;
+    int m_listingDelayMs = 0; // the platform's time for a search
 };
 
 void TestStartupAnswers::initTestCase()
@@ -150,6 +198,7 @@ void TestStartupAnswers::init()
     m_failing = nullptr;
     m_securityMode = QStringLiteral("1");
     m_userWithoutLevel = false;
+    m_listingDelayMs = 0;
     m_server.clearRequests();
     WebNet::setTimeoutCapForTesting(8000);
     m_log = std::make_unique<LogCapture>(true);
@@ -198,6 +247,10 @@ FakePlatformServer::Reply TestStartupAnswers::failure() const
     case Way::Garbage:
         reply.contentType = "text/html";
         reply.body = "<html><body>系统维护中，请稍后再试</body></html>";
+        break;
+    case Way::Refusal:
+        reply.status = 403;
+        reply.body = QJsonDocument(QJsonObject{{"success", false}, {"message", "没有访问权限"}}).toJson();
         break;
     }
     return reply;
@@ -250,6 +303,32 @@ FakePlatformServer::Reply TestStartupAnswers::answer(const FakePlatformServer::R
                                         {"domainType", 0}});
         }
         json(QJsonObject{{"containerList", QJsonArray{QJsonObject{{"children", children}}}}});
+    } else if (path == kSearchPath) {
+        // One clip: the one found by the keyword, else the one in the folder listed.
+        const Clip clip = request.body.contains(kKeyword.toUtf8()) ? kFoundClip
+                          : listedFolder(request) == kUser                  ? kOwnClip
+                                                                            : kPublicClip;
+        const QJsonObject item{{"id", clip.id}, {"name", QString::fromUtf8(clip.name)}, {"type", 0}, {"status", 1},
+                               {"fileStatus", 1}, {"usedSpace", clipData().size()},
+                               {"files", QJsonArray{QJsonObject{{"fileName", "clip.mp4"}, {"uncPath", "\\\\share\\clips"},
+                                                                {"fileType", 0}, {"isMain", 1}, {"width", 1920},
+                                                                {"height", 1080}}}}};
+        json(QJsonObject{{"commonResponse", QJsonObject{{"success", true}}}, {"currentPage", 0}, {"totalPage", 1},
+                         {"totalCount", 1}, {"itemList", QJsonArray{item}}});
+        reply.delayMs = m_listingDelayMs;
+    } else if (path == kPublicSpacePath) {
+        json(QJsonObject{{"storageList", QJsonArray{QJsonObject{{"totalSpace", 10737418240.0}, {"usedSpace", 3221225472.0}}}}});
+    } else if (path == kFilesPath) {
+        QJsonObject files;
+        for (const Clip &clip : {kPublicClip, kFoundClip, kOwnClip}) {
+            files.insert(clip.id, QJsonArray{QJsonObject{{"pathId", "p1"}, {"relativePath", "rel"}, {"fileName", "clip.mp4"},
+                                                         {"fileSize", clipData().size()}, {"targetFileName", "clip.mp4"}}});
+        }
+        json(files);
+    } else if (path == kFileSizePath) {
+        json(QJsonObject{{"fileSize", clipData().size()}});
+    } else if (path == kFileDataPath) {
+        return FakePlatformServer::rangeReply(clipData(), request);
     } else {
         reply.body = "{}";
     }
@@ -305,6 +384,41 @@ int TestStartupAnswers::uploadRows() const
     }
     QSqlDatabase::removeDatabase(name);
     return rows;
+}
+
+int TestStartupAnswers::downloadStatus(const QString &resourceId) const
+{
+    const QString name = QStringLiteral("download-rows");
+    int status = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_launcher.tree().databasePath());
+        QSqlQuery query(db);
+        if (db.open() && query.prepare(QStringLiteral("select STATUS from TSK_DOWNLOAD where RESOURCEID=? and USERID=?"))) {
+            query.addBindValue(resourceId);
+            query.addBindValue(kUser);
+            if (query.exec() && query.next())
+                status = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return status;
+}
+
+int TestStartupAnswers::searchesOf(const QString &folderId, bool withKeyword) const
+{
+    int count = 0;
+    for (const FakePlatformServer::Request &request : m_server.requestsTo(kSearchPath)) {
+        if (listedFolder(request) == folderId && request.body.contains(kKeyword.toUtf8()) == withKeyword)
+            ++count;
+    }
+    return count;
+}
+
+void TestStartupAnswers::typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, m_launcher.window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 QVariant TestStartupAnswers::documentValue(const QString &expression) const
@@ -820,6 +934,165 @@ void TestStartupAnswers::treeSaysWhyItsSpacesAreMissing()
     click(refresh);
     QVERIFY(treeRow(page, QStringLiteral("宣传片")));
     QTRY_COMPARE_WITH_TIMEOUT(says(), QString(), kTimeoutMs);
+}
+
+void TestStartupAnswers::shownListingComesWithThePlatform_data()
+{
+    QTest::addColumn<Way>("way");
+    // What the user has the page show while the platform fails: 公共空间 ("folder"), a search in
+    // it ("search"), or 公共空间 and then 目录树 ("another").
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("away, 公共空间") << Way::Away << QStringLiteral("folder");
+    QTest::newRow("hangs, 公共空间") << Way::Hangs << QStringLiteral("folder");
+    QTest::newRow("gateway 503, 公共空间") << Way::Gateway << QStringLiteral("folder");
+    QTest::newRow("error page, 公共空间") << Way::ErrorPage << QStringLiteral("folder");
+    QTest::newRow("text that is no answer, 公共空间") << Way::Garbage << QStringLiteral("folder");
+    QTest::newRow("away, a search in 公共空间") << Way::Away << QStringLiteral("search");
+    QTest::newRow("away, 公共空间 and then 目录树") << Way::Away << QStringLiteral("another");
+}
+
+// The whole platform fails from the start while the user has the production library show a
+// folder or a search: the list and the storage line say why they are empty. Once the platform
+// answers, what the page shows comes by itself, the list showing its wait meanwhile: the page of
+// the listing shown last and its folder's space, and nothing the user left. A clip of it can be
+// downloaded at once.
+void TestStartupAnswers::shownListingComesWithThePlatform()
+{
+    QFETCH(Way, way);
+    QFETCH(QString, shown);
+
+    m_way = way;
+    m_failing = [](const FakePlatformServer::Request &) { return true; };
+    if (way == Way::Away) {
+        m_server.stop();
+        m_serverDown = true;
+    }
+    // Only the platform that never answers makes the requests wait less.
+    if (way == Way::Hangs)
+        WebNet::setTimeoutCapForTesting(1000);
+    QVERIFY(startSession());
+    QQuickItem *page = showProductionLibrary();
+    QVERIFY(page);
+    QQuickItem *fileList = itemNamed(page, QStringLiteral("resoureLibFileListObjectName"));
+    QVERIFY(fileList);
+    QQuickItem *failed = itemNamed(fileList, QStringLiteral("listingFailedText"));
+    QQuickItem *waiting = itemNamed(fileList, QStringLiteral("listingWaitText"));
+    QQuickItem *storage = itemNamed(page, QStringLiteral("treeStorageText"));
+    QVERIFY(failed && waiting && storage);
+    const auto listedIds = [fileList] {
+        QStringList ids;
+        for (const QVariant &item : fileList->property("resourceFileList").toList())
+            ids << item.toMap().value(QStringLiteral("id")).toString();
+        return ids;
+    };
+    const auto storageText = [storage] { return storage->property("text").toString(); };
+
+    QQuickItem *publicSpace = treeRow(page, QStringLiteral("公共空间"));
+    QVERIFY(publicSpace);
+    int failures = m_log->count("listing failed, folder:");
+    click(publicSpace);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count("listing failed, folder:") > failures, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(failed->isVisible(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(storageText().startsWith(QStringLiteral("空间使用情况获取失败：")), kTimeoutMs);
+    Clip expected = kPublicClip;
+    if (shown == QLatin1String("search")) {
+        QQuickItem *field = itemNamed(page, QStringLiteral("keyWordsInput"));
+        QVERIFY(field);
+        click(field);
+        typeText(kKeyword);
+        QTRY_COMPARE(field->property("text").toString(), kKeyword);
+        failures = m_log->count("listing failed, folder:");
+        QTest::keyClick(m_launcher.window(), Qt::Key_Return);
+        expected = kFoundClip;
+    } else if (shown == QLatin1String("another")) {
+        QQuickItem *arrow = treeArrow(page, QStringLiteral("_PERSON_DOMAIN_"));
+        QVERIFY(arrow);
+        click(arrow);
+        QQuickItem *own = treeRow(page, QStringLiteral("目录树"));
+        QVERIFY(own);
+        failures = m_log->count("listing failed, folder:");
+        click(own);
+        expected = kOwnClip;
+        // The personal space has no storage line.
+        QTRY_COMPARE(storageText(), QString());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count("listing failed, folder:") > failures, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(failed->isVisible(), kTimeoutMs);
+    QVERIFY(listedIds().isEmpty());
+
+    // The platform answers; its searches take a while, so that the wait can be seen.
+    m_listingDelayMs = 1500;
+    m_server.clearRequests();
+    m_failing = nullptr;
+    WebNet::setTimeoutCapForTesting(8000);
+    if (way == Way::Away) {
+        QVERIFY(m_server.start(m_port));
+        m_serverDown = false;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(waiting->isVisible() && !failed->isVisible(), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(listedIds(), QStringList{QString::fromLatin1(expected.id)}, kTimeoutMs);
+    QVERIFY(!failed->isVisible());
+    QVERIFY(!waiting->isVisible());
+    if (shown == QLatin1String("another")) {
+        QCOMPARE(storageText(), QString());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(storageText(), QStringLiteral("空间使用占比3.00G/10.00G"), kTimeoutMs);
+    }
+    // Only what the page shows was asked for again.
+    QVERIFY(settled());
+    QCOMPARE(searchesOf(QStringLiteral("_PUBLIC_DOMAIN_"), false), shown == QLatin1String("folder") ? 1 : 0);
+    QCOMPARE(searchesOf(QStringLiteral("_PUBLIC_DOMAIN_"), true), shown == QLatin1String("search") ? 1 : 0);
+    QCOMPARE(searchesOf(kUser, false), shown == QLatin1String("another") ? 1 : 0);
+    QCOMPARE(requestsTo(kPublicSpacePath), shown == QLatin1String("another") ? 0 : 1);
+
+    // 下载 on the clip's card.
+    QTRY_VERIFY_WITH_TIMEOUT(documentValue(QStringLiteral("QresModel.canDownloadFile(G.currentDomainType)")).toBool(),
+                             kTimeoutMs);
+    QQuickItem *card = shownItem(fileList, [&expected](QQuickItem *item) {
+        return item->objectName() == QLatin1String("thumbCard")
+               && shownItem(item, [&expected](QQuickItem *text) {
+                      return text->property("text").toString() == QString::fromUtf8(expected.name);
+                  });
+    });
+    QVERIFY(card);
+    QQuickItem *mark = shownItem(card, [](QQuickItem *item) { return item->objectName() == QLatin1String("downloadMark"); });
+    QVERIFY(mark);
+    click(mark);
+    QTRY_COMPARE_WITH_TIMEOUT(downloadStatus(QString::fromLatin1(expected.id)), 5, kTimeoutMs);
+    QVERIFY(lastToast() != QStringLiteral("当前无下载权限！"));
+}
+
+// A listing and a folder space that the platform refuses with its own words are not asked for
+// again by themselves, while the platform answers other questions: the list keeps saying why.
+void TestStartupAnswers::refusedListingIsNotAskedAgain()
+{
+    m_way = Way::Refusal;
+    // The operation groups stay missing, so that the platform is asked whether it answers.
+    m_failing = [](const FakePlatformServer::Request &request) {
+        return request.path == kSearchPath || request.path == kPublicSpacePath || request.path == kGroupsPath;
+    };
+    QVERIFY(startSession());
+    QQuickItem *page = showProductionLibrary();
+    QVERIFY(page);
+    QQuickItem *failed = itemNamed(page, QStringLiteral("listingFailedText"));
+    QQuickItem *storage = itemNamed(page, QStringLiteral("treeStorageText"));
+    QVERIFY(failed && storage);
+    QQuickItem *publicSpace = treeRow(page, QStringLiteral("公共空间"));
+    QVERIFY(publicSpace);
+    click(publicSpace);
+    QTRY_VERIFY_WITH_TIMEOUT(failed->isVisible(), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(storage->property("text").toString().startsWith(QStringLiteral("空间使用情况获取失败：")),
+                             kTimeoutMs);
+    QVERIFY(settled());
+    const int listings = requestsTo(kSearchPath);
+    const int spaces = requestsTo(kPublicSpacePath);
+
+    const int probes = requestsTo(kHeartBeatPath);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo(kHeartBeatPath) >= probes + 2, kTimeoutMs);
+    QVERIFY(settled());
+    QCOMPARE(requestsTo(kSearchPath), listings);
+    QCOMPARE(requestsTo(kPublicSpacePath), spaces);
+    QVERIFY(failed->isVisible());
 }
 
 int main(int argc, char *argv[])
