@@ -34,20 +34,6 @@ namespace {
 constexpr int kTimeoutMs = kComesWithinMs;
 const QString kFolder = QStringLiteral("pub-promo");
 
-// The first visible item below root that test accepts, or null.
-QQuickItem *shownItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &test)
-{
-    if (!root)
-        return nullptr;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->isVisible() && test(child))
-            return child;
-        if (QQuickItem *found = shownItem(child, test))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestPlatformLater : public QObject
@@ -65,6 +51,7 @@ private slots:
 private:
     // Starts Launcher's objects on the install tree and waits for the remembered user's login.
     bool startLauncher();
+    void startAwayAndChoosePublicSpace(QQuickItem *&page);
     // A file of the import dialog's kind, as one submission of it.
     void submit(const QString &id, const QString &file);
     // The upload row of id in the database; empty while there is none.
@@ -246,10 +233,9 @@ void TestPlatformLater::click(QQuickItem *item)
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
-// Launcher starts while nothing answers, and the user chooses 公共空间; then the platform comes.
-// The space's rights come with it, without another choice: 新建 and 上传 show, and its clips may
-// be downloaded.
-void TestPlatformLater::rightsOfTheSelectedFolderComeWithThePlatform()
+// Launcher starts while nothing answers, shows the production library and the user chooses
+// 公共空间 in its tree; page is the library page.
+void TestPlatformLater::startAwayAndChoosePublicSpace(QQuickItem *&page)
 {
     m_launcher.stop();
     m_platform.reset();
@@ -257,7 +243,7 @@ void TestPlatformLater::rightsOfTheSelectedFolderComeWithThePlatform()
     QQuickWindow *window = m_launcher.window();
     QTRY_VERIFY(window->isVisible());
     click(itemNamed(window->contentItem(), QStringLiteral("tabButtonProductLib")));
-    QQuickItem *page = itemNamed(window->contentItem(), QStringLiteral("resourceLibPanObjName"));
+    page = itemNamed(window->contentItem(), QStringLiteral("resourceLibPanObjName"));
     QVERIFY(page);
     QTRY_VERIFY(page->isVisible() && page->mapToScene(QPointF(0, 0)).x() >= 0);
     QQuickItem *publicSpace = nullptr;
@@ -265,6 +251,18 @@ void TestPlatformLater::rightsOfTheSelectedFolderComeWithThePlatform()
                     return item->property("text").toString() == QStringLiteral("公共空间");
                 }));
     click(publicSpace);
+}
+
+// Launcher starts while nothing answers, and the user chooses 公共空间; then the platform comes.
+// The space's rights come with it, without another choice: 新建 and 上传 show, and its clips may
+// be downloaded.
+void TestPlatformLater::rightsOfTheSelectedFolderComeWithThePlatform()
+{
+    QQuickItem *page = nullptr;
+    startAwayAndChoosePublicSpace(page);
+    if (QTest::currentTestFailed())
+        return;
+    QQuickWindow *window = m_launcher.window();
     QQmlExpression downloadAllowed(qmlContext(window), window,
                                    QStringLiteral("QresModel.canDownloadFile(G.currentDomainType)"));
     QTRY_COMPARE(QQmlExpression(qmlContext(window), window, QStringLiteral("G.currentDomainType")).evaluate().toInt(), 0);
@@ -291,25 +289,16 @@ void TestPlatformLater::rightsOfTheSelectedFolderComeWithThePlatform()
 // page and the space's figures come without another click, and a clip found downloads whole.
 void TestPlatformLater::searchOfTheSelectedFolderComesWithThePlatform()
 {
-    m_launcher.stop();
-    m_platform.reset();
-    QVERIFY(startLauncher());
+    QQuickItem *page = nullptr;
+    startAwayAndChoosePublicSpace(page);
+    if (QTest::currentTestFailed())
+        return;
     QQuickWindow *window = m_launcher.window();
-    QTRY_VERIFY(window->isVisible());
-    click(itemNamed(window->contentItem(), QStringLiteral("tabButtonProductLib")));
-    QQuickItem *page = itemNamed(window->contentItem(), QStringLiteral("resourceLibPanObjName"));
-    QVERIFY(page);
-    QTRY_VERIFY(page->isVisible() && page->mapToScene(QPointF(0, 0)).x() >= 0);
     QQuickItem *fileList = itemNamed(page, QStringLiteral("resoureLibFileListObjectName"));
     QQuickItem *failed = itemNamed(page, QStringLiteral("listingFailedText"));
     QQuickItem *storage = itemNamed(page, QStringLiteral("treeStorageText"));
     QVERIFY(fileList && failed && storage);
     const auto storageText = [storage] { return storage->property("text").toString(); };
-    QQuickItem *publicSpace = nullptr;
-    QTRY_VERIFY(publicSpace = shownItem(itemNamed(page, QStringLiteral("folderTreeView")), [](QQuickItem *item) {
-                    return item->property("text").toString() == QStringLiteral("公共空间");
-                }));
-    click(publicSpace);
     QTRY_VERIFY_WITH_TIMEOUT(failed->isVisible(), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(storageText().startsWith(QStringLiteral("空间使用情况获取失败：")), kTimeoutMs);
     QQuickItem *field = itemNamed(page, QStringLiteral("keyWordsInput"));

@@ -452,24 +452,6 @@ QQuickItem *TestStartupAnswers::showProductionLibrary()
     return page;
 }
 
-namespace {
-
-// The first visible item below root that test accepts, or null.
-QQuickItem *shownItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &test)
-{
-    if (!root)
-        return nullptr;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->isVisible() && test(child))
-            return child;
-        if (QQuickItem *found = shownItem(child, test))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 QQuickItem *TestStartupAnswers::treeRow(QQuickItem *page, const QString &name) const
 {
     QQuickItem *tree = itemNamed(page, QStringLiteral("folderTreeView"));
