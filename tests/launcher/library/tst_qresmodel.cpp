@@ -78,6 +78,8 @@ private:
     QJsonObject lastPage(const char *probe) const;
     bool newMountControl();
     void checkUnmounts(int calls) const;
+    // The rights requests the platform received, each as "domainType" or "domainType/groupId".
+    QStringList privilegeRequestsSent() const;
     FakePlatformServer m_server;
     // The mount program's remote control, a server of its own for each case: the unmount gives
     // up after 100 ms, and a busy machine may deliver such a call late, into the next case.
@@ -132,6 +134,18 @@ FakePlatformServer::Reply failedReply(const QString &failure)
 }
 
 } // namespace
+
+QStringList TestQresModel::privilegeRequestsSent() const
+{
+    QStringList sent;
+    for (const FakePlatformServer::Request &request : m_server.requestsTo(kPrivilegePath)) {
+        QString entry = request.query.queryItemValue("domainType");
+        if (request.query.hasQueryItem("groupId"))
+            entry += "/" + request.query.queryItemValue("groupId");
+        sent.append(entry);
+    }
+    return sent;
+}
 
 void TestQresModel::initTestCase()
 {
@@ -902,14 +916,7 @@ void TestQresModel::privilegeChain()
         QTRY_COMPARE(m_log->count("getUserPrivilegeListSlot callInfo:"),
                      m_log->count("needToLoadPrivilegeList") + m_log->count("to get nextDomainType:"));
     }
-    QStringList sent;
-    for (const FakePlatformServer::Request &request : m_server.requestsTo(kPrivilegePath)) {
-        QString entry = request.query.queryItemValue("domainType");
-        if (request.query.hasQueryItem("groupId"))
-            entry += "/" + request.query.queryItemValue("groupId");
-        sent.append(entry);
-    }
-    QCOMPARE(sent, requests);
+    QCOMPARE(privilegeRequestsSent(), requests);
     QTRY_COMPARE(QJsonObject::fromVariantMap(window->property("privileges").toMap()), privileges);
 }
 
@@ -1120,14 +1127,7 @@ void TestQresModel::rightsWhileTheSelectionIsAskedAgain()
                                             : QStringList{"PID_RESOURCE_MOVE"});
     QCOMPARE(userPrivileges.toJson(), after);
     QTRY_COMPARE(shown(), after);
-    QStringList sent;
-    for (const FakePlatformServer::Request &request : m_server.requestsTo(kPrivilegePath)) {
-        QString entry = request.query.queryItemValue("domainType");
-        if (request.query.hasQueryItem("groupId"))
-            entry += "/" + request.query.queryItemValue("groupId");
-        sent.append(entry);
-    }
-    QCOMPARE(sent, requests);
+    QCOMPARE(privilegeRequestsSent(), requests);
     QVERIFY(!m_log->contains("request dropped, its WebNet is gone"));
 }
 
