@@ -103,19 +103,38 @@ QMap<QString, QModelIndex> chooserEntries(QFileDialog *chooser)
     return entries;
 }
 
-// What the chooser holds, for a failure's message: its name field and the selected entries.
-QString chooserState(QFileDialog *chooser)
+// The chooser's entries as its list shows them, top to bottom.
+QStringList chooserOrder(QFileDialog *chooser)
 {
-    if (!chooser)
-        return QStringLiteral("the chooser is gone");
+    QStringList names;
+    if (QAbstractItemView *view = chooserList(chooser)) {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names << view->model()->index(row, 0, root).data().toString();
+    }
+    return names;
+}
+
+// The entries selected in the chooser's list.
+QStringList chooserSelection(QFileDialog *chooser)
+{
     QStringList selected;
     if (QAbstractItemView *view = chooserList(chooser)) {
         for (const QModelIndex &row : view->selectionModel()->selectedRows())
             selected << row.data().toString();
     }
+    return selected;
+}
+
+// What the chooser holds, for a failure's message: its name field and the selected entries.
+QString chooserState(QFileDialog *chooser)
+{
+    if (!chooser)
+        return QStringLiteral("the chooser is gone");
     auto *nameField = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     return QStringLiteral("the name field reads [%1], selected: %2")
-        .arg(nameField ? nameField->text() : QStringLiteral("(none)"), selected.join(QStringLiteral(", ")));
+        .arg(nameField ? nameField->text() : QStringLiteral("(none)"),
+             chooserSelection(chooser).join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -661,6 +680,9 @@ void TestWindowEndToEnd::chooseAsAUser(QFileDialog *chooser, const QStringList &
                                                     : verb == QLatin1String("ctrl+click") ? Qt::ControlModifier
                                                                                           : Qt::NoModifier;
             QTest::mouseClick(window, Qt::LeftButton, modifiers, at);
+            // The user sees the entry taken into the selection before the next step.
+            QTRY_VERIFY2(chooserSelection(chooser).contains(what),
+                         qPrintable(step + QStringLiteral(": ") + chooserState(chooser)));
         } else if (verb == QLatin1String("type")) {
             auto *nameField = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(nameField && nameField->isVisible());
@@ -763,9 +785,9 @@ void TestWindowEndToEnd::chooserTakesWhatIsChosen()
     const QStringList entries = chooser->fileMode() == QFileDialog::Directory
                                     ? QStringList{"other", "sub"}
                                     : QStringList{"other", "sub", "f1.mp4", "f2.mp4", "f3.mp4", "f4.mp4", "f5.mp4"};
-    QTRY_COMPARE_WITH_TIMEOUT(chooserEntries(chooser).keys().size(), entries.size(), kTimeoutMs);
-    for (const QString &entry : entries)
-        QVERIFY2(chooserEntries(chooser).contains(entry), qPrintable(entry));
+    // The chooser reads the folder on a thread of its own and sorts what it found as it comes: a
+    // user points at an entry once the list shows them all in their order, folders first.
+    QTRY_COMPARE_WITH_TIMEOUT(chooserOrder(chooser), entries, kTimeoutMs);
 
     chooseAsAUser(chooser, steps);
     if (QTest::currentTestFailed())
