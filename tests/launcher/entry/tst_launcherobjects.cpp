@@ -426,11 +426,13 @@ void TestLauncherObjects::qtFileChooserSpeaksChinese()
     const int needed = static_cast<QAbstractItemView *>(details)->sizeHintForColumn(3);
     QVERIFY2(details->header()->sectionSize(3) >= needed,
              qPrintable(QStringLiteral("%1 < %2").arg(details->header()->sectionSize(3)).arg(needed)));
-    // And in sight at the size the chooser opens: every column ends inside the list, which itself
-    // lies on the screen.
-    const int end = details->header()->sectionViewportPosition(3) + details->header()->sectionSize(3);
-    QVERIFY2(end <= details->viewport()->width(),
-             qPrintable(QStringLiteral("the dates end at %1 of %2").arg(end).arg(details->viewport()->width())));
+    // And in sight at the size the chooser opens, once its layout has taken the fit in: every
+    // column ends inside the list, which itself lies on the screen.
+    const auto datesEnd = [&] {
+        return details->header()->sectionViewportPosition(3) + details->header()->sectionSize(3);
+    };
+    QTRY_VERIFY2(datesEnd() <= details->viewport()->width(),
+                 qPrintable(QStringLiteral("the dates end at %1 of %2").arg(datesEnd()).arg(details->viewport()->width())));
     QVERIFY(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
     QTRY_VERIFY2(cutShort(dialog).isEmpty(), qPrintable(cutShort(dialog)));
     if (choice == QLatin1String("selectFolder"))
