@@ -113,7 +113,7 @@ QString UploadThread::platformReturnPromise()
 QString UploadThread::answerFailureText(int status, bool readable)
 {
     // A refusal is final; an error or an answer that cannot be read may pass.
-    if (status >= 400 && status < 500)
+    if (platformreason::refusal(status))
         return platformreason::ofStatus(status);
     if (status >= 500 || !readable || status != 200)
         return platformreason::ofStatus(status) + QStringLiteral(",请稍后重试");
